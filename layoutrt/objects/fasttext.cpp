@@ -117,10 +117,10 @@ bool wraps(FormFastText* t) {
 // so that what the printer draws of a text fitted to it stays inside its box; while it is printed
 // its own context is the printer's. A form keeps the screen's measure (its font context is the
 // screen's).
-bool measuresOnPrinter(UIManager* m) {
-  const FormMgr* f = FMrecord(m);
-  return f && (f->documentFlags & kFMDocReport) && !screenDesigned(m) && !isPrinting(m);
+bool measuresOnPrinter(UIManager* m, const FormMgr* f) {
+  return f && (f->documentFlags & kFMDocReport) && !(f->displayFlags & kFMDispScreen) && !isPrinting(m);
 }
+bool measuresOnPrinter(UIManager* m) { return measuresOnPrinter(m, FMrecord(m)); }
 // The printer's information context of the font service. The application's printer is set up
 // on the first measure that needs it (once: without a printer the screen's context stands in),
 // and fonts that have not heard of the printer yet (it was set up after them) are told of it,
@@ -155,14 +155,22 @@ struct SharedContext {
     selected = nullptr;
   }
 };
+// A font opened for the page, and the height of a line in it as one of the page's contexts
+// measured it for a document at a scale (in the document's twips; -1 until measured).
+struct PageFont {
+  HFONT font = nullptr;
+  UIManager* document = nullptr;
+  HDC dc = nullptr;
+  std::int32_t scaleZoom = 0, lineTwips = -1;
+};
 struct PageMeasures {
   int depth = 0;
   SharedContext screen, printer;
-  std::map<std::tuple<FontId, int, std::int32_t>, HFONT> fonts;
+  std::map<std::tuple<FontId, int, std::int32_t>, PageFont> fonts;
   // The entry of the font asked for last (consecutive lines are mostly in one font).
   std::tuple<FontId, int, std::int32_t> lastKey{};
-  HFONT* last = nullptr;
-  HFONT& fontFor(FontId id, int device, std::int32_t zoom) {
+  PageFont* last = nullptr;
+  PageFont& fontFor(FontId id, int device, std::int32_t zoom) {
     const std::tuple<FontId, int, std::int32_t> key{id, device, zoom};
     if (!last || key != lastKey) {
       last = &fonts[key];
@@ -176,16 +184,20 @@ struct PageMeasures {
     int x = 0, y = 0;
   } screenDpi, printerDpi;
   // The printer's context as the font service now has it: a new printer leaves none of the
-  // old one's fonts or state.
+  // old one's fonts or state. A context found apart from the screen's stays the printer's for
+  // as long as the font service keeps it (a printer set up anew makes it new contexts).
+  bool printerApart = false;
   HDC printerIC(UIManager* m) {
+    if (printerApart && printer.dc && fonGetIC(FON_PRINTER) == printer.dc) return printer.dc;
     HDC ic = printerContext(m);
+    printerApart = ic && ic != fonGetIC(FON_SCREEN);
     if (ic != printer.dc) {
       printer = {};
       printerDpi = {};
       last = nullptr;
       for (auto at = fonts.begin(); at != fonts.end();)
         if (std::get<1>(at->first) == FON_PRINTER) {
-          DeleteObject(at->second);
+          DeleteObject(at->second.font);
           at = fonts.erase(at);
         } else {
           ++at;
@@ -210,7 +222,7 @@ struct PageMeasures {
   void end() {
     screen.restore();
     if (printer.dc == fonGetIC(FON_PRINTER)) printer.restore();
-    for (auto& [key, font] : fonts) DeleteObject(font);
+    for (auto& [key, entry] : fonts) DeleteObject(entry.font);
     fonts.clear();
     if (screen.dc) DeleteDC(screen.dc);
     *this = {};
@@ -223,13 +235,17 @@ struct SelectedFont {
   HDC dc;
   HFONT font = nullptr;
   HGDIOBJ old = nullptr;
+  PageFont* entry = nullptr;  // the page's font, when it is the one selected
   SelectedFont(HDC d, FormFastText* t, int device, std::int32_t zoom) : dc(d) {
     const FontId id = FontId(t->font ? t->font : 1);
     if (SharedContext* page = gPage.depth > 0 ? gPage.of(dc) : nullptr) {
-      HFONT& shared = gPage.fontFor(id, device, zoom);
+      PageFont& kept = gPage.fontFor(id, device, zoom);
+      HFONT& shared = kept.font;
       if (!shared) shared = fonOpenFont(id, device, zoom);
-      // What others selected into the printer's context meanwhile is not ours.
-      if (page->selected && GetCurrentObject(dc, OBJ_FONT) != page->selected) page->selected = nullptr;
+      // What others selected into the printer's context meanwhile is not ours (the page's
+      // context of the screen has no other user).
+      if (page == &gPage.printer && page->selected && GetCurrentObject(dc, OBJ_FONT) != page->selected)
+        page->selected = nullptr;
       if (!shared) {
         // No font: the context's own, as a fresh context measures with.
         if (page->selected) SelectObject(dc, page->first);
@@ -239,6 +255,7 @@ struct SelectedFont {
         if (!page->first) page->first = was;
         page->selected = shared;
       }
+      if (shared) entry = &kept;
       return;
     }
     font = fonOpenFont(id, device, zoom);
@@ -365,11 +382,41 @@ struct MeasureDC {
     if (!m) return;
     scaleX = m->scaleX, scaleY = m->scaleY;
     scaled = true;
+    scaleZoom = z;
     if (gPage.depth <= 0 || !gPage.scaleFor(m, dc, z)) UIMcomputeScaleFactors(m, dc, z);
   }
   bool kept = false;  // the page's context, left open
   std::int32_t scaleX = 0, scaleY = 0;
+  std::int32_t scaleZoom = 0;  // the zoom of the scale set for the call
 };
+
+// The document's own conversion of pixels to twips (a pure function of its scale).
+bool plainPix2Pos(const UIManager* m) {
+  return m->cls->ops[kSlotPix2Pos] == reinterpret_cast<UIOpSlot>(UIM_def_pix2Pos);
+}
+
+// A single line's height is its font's whatever its text: the height in twips a line in the
+// object's font measured on the context of the page that the object measures on now, for its
+// document at the same scale; -1 when none was measured (or the object wraps, or no page is
+// composed).
+std::int32_t knownLineHeight(FormFastText* t) {
+  if (gPage.depth <= 0) return -1;
+  UIManager* m = static_cast<UIContainer*>(static_cast<UIObject*>(t))->manager;
+  const FormMgr* f = FMrecord(m);
+  if (!f || !plainPix2Pos(m) || wraps(t)) return -1;
+  // The context MeasureDC takes, when it is one of the page's.
+  HDC dc = measuresOnPrinter(m, f) ? gPage.printerIC(m) : nullptr;
+  int device = FON_PRINTER;
+  std::int32_t zoom = 1024, scaleZoom = 0;
+  if (!dc) {
+    if (m->dc || m->window || !gPage.screen.dc) return -1;
+    dc = gPage.screen.dc;
+    if (!isPrinting(m)) device = FON_SCREEN;
+    if (f->zoomScale > 0) zoom = scaleZoom = f->zoomScale;
+  }
+  const PageFont& e = gPage.fontFor(FontId(t->font ? t->font : 1), device, zoom);
+  return e.font && e.document == m && e.dc == dc && e.scaleZoom == scaleZoom ? e.lineTwips : -1;
+}
 
 // The twips rectangle of the object's inner box, from (0, 0).
 LongRect innerSize(FormFastText* t) {
@@ -404,10 +451,14 @@ std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end,
   std::int32_t lineHeight = 0;
   if (start < n && wrap) widthOf(mdc.dc, text + start, 1, &lineHeight);
   int lines = 0, last = 0;
+  // A line measured in the page's font on the page's context gives the font's line height for
+  // the document at this scale.
+  PageFont* known = nullptr;
   if (!wrap) {
     SIZE e{};
-    GetTextExtentPoint32A(mdc.dc, text + start, end - start, &e);
+    const bool measured = GetTextExtentPoint32A(mdc.dc, text + start, end - start, &e);
     if (start < n && e.cy > 0) lineHeight = e.cy;
+    if (measured && lineHeight > 0 && font.entry && mdc.scaled && plainPix2Pos(m)) known = font.entry;
     // Counting: the one line fits the height, or nothing does.
     const bool fits = e.cy <= px.bottom - px.top;
     px.right = e.cx;
@@ -438,7 +489,9 @@ std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end,
     size->cx = out[1].x - out[0].x;
     size->cy = out[2].y - out[0].y;
   }
-  return (sameHeight ? out[2].y : out[3].y) - out[0].y;
+  const std::int32_t lineTwips = (sameHeight ? out[2].y : out[3].y) - out[0].y;
+  if (known) *known = PageFont{known->font, m, mdc.dc, mdc.scaleZoom, lineTwips};
+  return lineTwips;
 }
 
 // ---- Class operations ------------------------------------------------------------------------
@@ -743,7 +796,14 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
     return;
   }
   SIZE s{};
-  FTmeasure(t, heightLimit, &s);
+  // A copy that keeps its width needs only its height: a single line's is its font's.
+  const std::int32_t line = t->layoutFlags & kFOFitWidth ? -1 : knownLineHeight(t);
+  if (line >= 0) {
+    s.cy = line;
+    t->lineCount = 1;
+  } else {
+    FTmeasure(t, heightLimit, &s);
+  }
   if ((t->layoutFlags & kFOFitHeight) && s.cy != heightLimit) t->height = s.cy + FTinsetHeight(t);
   if (t->layoutFlags & kFOFitWidth) {
     const std::int32_t inner = t->width - FTinsetWidth(t);

@@ -379,6 +379,52 @@ TEST_F(PageCopies, APrinterSetUpWhileAPageIsMeasuredGivesItsResolution) {
   report_test::DropTestPrinter(desk->window());
 }
 
+// A copy fitted to its height while a page is composed takes the height it takes alone, page
+// after page of lines in one font: after a line in another font, after another printer was set
+// up, in a document measured on the screen, and with its words wrapped over lines.
+TEST_F(PageCopies, CopiesFittedForAPageTakeTheHeightTheyTakeAlone) {
+  UIManager* made = nullptr;
+  ReportBand* band = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Windowless(made, band));
+  UIManager* screen = NewReport("ORDERS.DB");
+  ASSERT_TRUE(screen && !screen->window);
+  FMrecord(screen)->displayFlags |= kFMDispScreen;
+  FormFastText* probe = fastText(band, "Probe", "Line", LongRect{0, 0, 3000, 200});
+  FormFastText* shown = fastText(FMrecordBand(screen), "Shown", "Line", LongRect{0, 0, 3000, 200});
+  FormFastText* wrapped = fastText(band, "Wrapped", "one two three four five six", LongRect{0, 0, 600, 200});
+  probe->state &= ~kFTWordWrap;
+  shown->state &= ~kFTWordWrap;
+  const FontId small = FontId(probe->font ? probe->font : 1), large = fonPutSize(small, 24);
+  auto fitted = [](FormFastText* t, FontId font) {
+    t->font = font;
+    t->height = 200;
+    FTfitToText(t, t->height);
+    return t->height;
+  };
+  ASSERT_TRUE(report_test::SetUpTestPrinter(desk->window(), 72));
+  const std::int32_t smallAlone = fitted(probe, small), largeAlone = fitted(probe, large);
+  const std::int32_t shownAlone = fitted(shown, small), wrappedAlone = fitted(wrapped, small);
+  ASSERT_NE(smallAlone, largeAlone);
+  ASSERT_NE(smallAlone, shownAlone);
+  ASSERT_GT(wrappedAlone, smallAlone) << "the wrapped copy takes more than one line";
+  std::int32_t fine = 0;
+  {
+    const FTmeasuringPage page;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(smallAlone, fitted(probe, small)) << i;
+    EXPECT_EQ(largeAlone, fitted(probe, large));
+    EXPECT_EQ(smallAlone, fitted(probe, small));
+    EXPECT_EQ(shownAlone, fitted(shown, small));
+    EXPECT_EQ(smallAlone, fitted(probe, small));
+    EXPECT_EQ(wrappedAlone, fitted(wrapped, small));
+    EXPECT_EQ(1, probe->lineCount);
+    ASSERT_TRUE(report_test::SetUpTestPrinter(desk->window(), 150));
+    fine = fitted(probe, small);
+  }
+  EXPECT_EQ(fitted(probe, small), fine);
+  EXPECT_NE(smallAlone, fine) << "the page measured with the printer set up while it was composed";
+  report_test::DropTestPrinter(desk->window());
+}
+
 // A field deleted when empty leaves no copy for a record whose value is blank, and the objects
 // below it close up; with a value it stands as designed.
 TEST_F(PageCopies, AnEmptyFieldDeletedWhenEmptyLeavesNoCopy) {

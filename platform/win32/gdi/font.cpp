@@ -578,12 +578,19 @@ FontRealization* RealizeFont(DcObject* dc) {
   if (font == nullptr) font = FindAs<FontObject>(GetStockObject(SYSTEM_FONT), OBJ_FONT);
   if (font == nullptr) return nullptr;
   const LOGFONTA& log = font->log;
+  // A font's record never changes, so its last realization serves while the mapping
+  // gives the same size (as it does when it scales as the one the realization was sized for).
+  const auto& last = font->state.realized;
+  const Mapping& map = dc->mapping;
+  const int sized[5] = {map.viewportExt.cx, map.windowExt.cx, map.viewportExt.cy, map.windowExt.cy,
+                        map.pictureDivisor};
+  if (last && std::equal(sized, sized + 5, font->state.sized)) return last.get();
   int height = FontHeightToDevice(dc, log.lfHeight);
   int width = log.lfWidth == 0 ? 0 : std::max(1, std::abs(LengthToDeviceX(dc, log.lfWidth)));
-  // A font's record never changes, so its last realization serves while the mapping
-  // gives the same size.
-  const auto& last = font->state.realized;
-  if (last && last->requestHeight == height && last->requestWidth == width) return last.get();
+  if (last && last->requestHeight == height && last->requestWidth == width) {
+    std::copy(sized, sized + 5, font->state.sized);
+    return last.get();
+  }
   // The key: "face|height|width|weight|IUS|charset|pitch|escapement", the face in lower case
   // and I, U, S 0 or 1; put together by hand, as every new font object of a size asks for it.
   std::string key;
@@ -625,6 +632,7 @@ FontRealization* RealizeFont(DcObject* dc) {
     realizations[key] = made;
   }
   font->state.realized = made;
+  std::copy(sized, sized + 5, font->state.sized);
   return made.get();
 }
 

@@ -17,6 +17,9 @@ struct TextState {
 struct FontRealization;
 struct FontState {
   std::shared_ptr<FontRealization> realized;
+  // The scale of the mapping the realization was sized for (viewport and window extents
+  // across and up, the picture divisor): a context that maps the same way sizes it the same.
+  int sized[5] = {};
 };
 
 }  // namespace vrgdi

@@ -910,6 +910,33 @@ TEST(TextMapping, TwipsOnTheDisplay) {
   SetMapMode(dc, MM_TEXT);
 }
 
+// One font selected into two contexts that map differently is sized for each in turn: under
+// three device pixels a unit it is realised three times as large, so that its logical extent is
+// about the one it has on a plain context, measured before, between and after.
+TEST(TextMapping, OneFontInTwoMappingsIsSizedForEach) {
+  Canvas plain(100, 50), scaled(100, 50);
+  SetMapMode(scaled.dc(), MM_ANISOTROPIC);
+  SetWindowExtEx(scaled.dc(), 1, 1, nullptr);
+  SetViewportExtEx(scaled.dc(), 3, 3, nullptr);
+  HFONT font = MakeFont("Arial", -13);
+  HGDIOBJ wasPlain = SelectObject(plain.dc(), font), wasScaled = SelectObject(scaled.dc(), font);
+  SIZE alone{};
+  ASSERT_TRUE(GetTextExtentPoint32A(plain.dc(), "Sized text", 10, &alone));
+  ASSERT_GT(alone.cx, 30);
+  for (int round = 0; round < 2; ++round) {
+    SIZE p{}, s{};
+    ASSERT_TRUE(GetTextExtentPoint32A(scaled.dc(), "Sized text", 10, &s));
+    ASSERT_TRUE(GetTextExtentPoint32A(plain.dc(), "Sized text", 10, &p));
+    EXPECT_EQ(alone.cx, p.cx) << round;
+    EXPECT_EQ(alone.cy, p.cy) << round;
+    EXPECT_NEAR(alone.cx, s.cx, 3) << round;
+    EXPECT_NEAR(alone.cy, s.cy, 1) << round;
+  }
+  SelectObject(plain.dc(), wasPlain);
+  SelectObject(scaled.dc(), wasScaled);
+  DeleteObject(font);
+}
+
 // Formatted text ----------------------------------------------------------------------
 
 int TextHeight(HDC dc) {
