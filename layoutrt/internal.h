@@ -76,6 +76,8 @@ void FMfreeDataModel(FormMgr* f);
 int cloneDataModel(const FormMgr* from, FormMgr* to);
 // Every link of the tree that remembers the object as its governing object forgets it.
 void forgetGoverningObject(TableLink* root, const void* object);
+// Whether a link of a data model (or of its details) has a governing object.
+bool anyGoverningObject(const TableLink* root);
 // A property's size in the catalog; a logical value, 16 or 32 bits as the catalog sizes it.
 std::uint32_t catalogSize(std::uint32_t id);
 bool logicalIn(const void* value, std::uint32_t id);
@@ -145,6 +147,34 @@ int foModeChange(UIObject* o, int phase);
 std::uint32_t foNotice(UIObject* o, FOnotice* n);
 void foDetach(UIObject* o);
 int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*));
+// The teardown of a tree of copies in one go (a page's copies): what each placed object of the
+// tree would look up again as it goes (its document's record, the application record, the font
+// palette, whether the document's data model has governing objects at all) is looked up once.
+// An object of another document, and every object after a listener was told of one that went,
+// look theirs up as usual. Teardowns nest.
+class LRTTESTAPI CopiesTeardown {
+ public:
+  explicit CopiesTeardown(UIObject* root);
+  ~CopiesTeardown();
+  CopiesTeardown(const CopiesTeardown&) = delete;
+  CopiesTeardown& operator=(const CopiesTeardown&) = delete;
+  // The teardown under way for an object's document, or null.
+  static CopiesTeardown* of(const UIObject* o) {
+    CopiesTeardown* t = current_;
+    return t && t->usable && static_cast<const UIContainer*>(o)->manager == t->form ? t : nullptr;
+  }
+
+  UIManager* form = nullptr;
+  FormMgr* record = nullptr;
+  APInfo* app = nullptr;
+  bool toolbar = false;    // the font palette is there
+  bool governing = true;   // the data model may name an object as governing
+  bool usable = false;
+
+ private:
+  CopiesTeardown* outer_;
+  static inline CopiesTeardown* current_ = nullptr;
+};
 int fmModeChange(UIObject* o, int phase);
 // Selects (mode non-zero) or deselects a placed object.
 void selectPlaced(FormObj* o, int mode);

@@ -172,7 +172,7 @@ int uicDestroy(UIObject* o) {
   if (isManager(o))
     uidDeleteList(static_cast<UIManager*>(o));
   else if (m)
-    uidUncatalog(m, o);
+    forgetNumber(m, c);
   return uioDestroy(o);
 }
 
@@ -738,18 +738,37 @@ void UICinsertObject(UIObject* c, UIObject* o, UIObject* before) {
 void UICremoveObject(UIObject* c, UIObject* o) {
   UIContainer* k = asContainer(c);
   if (!k || !o || o->container != c) return;
-  UIObject* first = k->first;
-  if (o == first) {
-    k->first = o->next;
-    if (k->first) k->first->prev = o->prev;
-  } else {
-    o->prev->next = o->next;
-    if (o->next)
-      o->next->prev = o->prev;
-    else
-      first->prev = o->prev;
+  unlinkChild(k, o);
+}
+
+namespace objsvc {
+namespace {
+// The insert-child operations declared to take a child out plainly, besides the container's own.
+constexpr int kPlainRemovals = 4;
+UICinsertChildOp gPlainRemovals[kPlainRemovals] = {};
+}  // namespace
+
+void uicTakeOut(UIObject* o) {
+  UIObject* c = o->container;
+  const auto op = reinterpret_cast<UICinsertChildOp>(c->cls->ops[kSlotInsertChild]);
+  bool plain = op == uicInsertChild;
+  for (int i = 0; !plain && i < kPlainRemovals && gPlainRemovals[i]; ++i) plain = op == gPlainRemovals[i];
+  if (plain)
+    unlinkChild(static_cast<UIContainer*>(c), o);
+  else
+    op(c, o, 0, nullptr, 0);
+}
+}  // namespace objsvc
+
+void UICdeclarePlainRemoval(UICinsertChildOp op) {
+  if (!op || op == uicInsertChild) return;
+  for (UICinsertChildOp& slot : gPlainRemovals) {
+    if (slot == op) return;
+    if (!slot) {
+      slot = op;
+      return;
+    }
   }
-  o->container = nullptr;
 }
 
 void UICemptyContainer(UIObject* c) {

@@ -30,6 +30,34 @@ void uioInvalidate(UIObject* o, const LongRect* area, int flags);
 UIObject* uicCreate(UIClassInfo* cls);
 int uicDestroy(UIObject* o);
 int uicInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+// Takes an object that goes out of its container, through the container's operation unless
+// that takes it out plainly.
+void uicTakeOut(UIObject* o);
+// Unlinks an object from the list of the container it is in.
+inline void unlinkChild(UIContainer* k, UIObject* o) {
+  UIObject* first = k->first;
+  if (o == first) {
+    k->first = o->next;
+    if (k->first) k->first->prev = o->prev;
+  } else {
+    o->prev->next = o->next;
+    if (o->next)
+      o->next->prev = o->prev;
+    else
+      first->prev = o->prev;
+  }
+  o->container = nullptr;
+}
+// The slot of a container's number in its manager's identifier list, cleared only while it
+// still holds the container.
+inline void forgetNumber(UIManager* m, UIContainer* c) {
+  UIDlist* l = m->ids;
+  if (!l || !c->number) return;
+  const std::uint32_t i = std::uint16_t(c->number - 1);
+  if (i >= l->slotCount || l->slots[i] != c) return;
+  l->slots[i] = nullptr;
+  if (i < l->searchStart) l->searchStart = i;
+}
 UIObject* uicClone(UIObject* o, std::uint32_t flags, UIObject* target);
 int uicSave(UIObject* o, BIOSTRUCT* s, int phase);
 void uicChildOrigin(UIObject* c, UIObject* child, LongPoint* out);

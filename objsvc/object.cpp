@@ -93,8 +93,8 @@ UIObject* uioCreate(UIClassInfo* cls) {
 
 int uioDestroy(UIObject* o) {
   if (!o) return 1;
-  if (o->container) UICinsertChild(o->container, o, 0, nullptr, 0);
-  if (UIOisNamed(o)) std::free(reinterpret_cast<char*>(o->name));
+  if (o->container) uicTakeOut(o);
+  if (UIOisNamed(o)) UIOgiveBlock(reinterpret_cast<char*>(o->name));
   o->name = 0;
   if (o->methods || o->sources) dsvtRemove(o);
   // A timer left behind would fire on freed memory.
@@ -530,7 +530,7 @@ int UIOputName(UIObject* o, const char* name) {
     UIOlegalizeName(text);
     if (o->container && !UICisUniqueName(o->container, o, text)) UICgetUniqueName(o->container, text);
     copy = heapCopy(text);
-  } else if ((copy = static_cast<char*>(std::malloc(length + 1))) != nullptr) {
+  } else if ((copy = UIOtakeBlock(length + 1)) != nullptr) {
     // Kept as given (at most 255 characters).
     std::memcpy(copy, name, length);
     copy[length] = 0;

@@ -82,4 +82,61 @@ class BlockPool {
   char* end_ = nullptr;
 };
 
+// Small heap blocks (objects' names and texts) kept when they are given back, for the next ones
+// of their size: the objects of a page that go give theirs to the next page's, which take them
+// back instead of asking the heap. Every block stays the heap's own, so one freed with free()
+// anywhere else is freed as before, and any block of the heap may be given back. A size keeps
+// at most kKept blocks. Not for more than one thread.
+class HeapBlockCache {
+ public:
+  static constexpr std::size_t kStep = 16, kSizes = 4, kKept = 4096;
+
+  // A heap block of at least `size` bytes (1 for none): a whole number of steps, so that it can
+  // be kept when it comes back.
+  char* take(std::size_t size) {
+    const std::size_t steps = (size + kStep - 1) / kStep;
+    if (steps == 0 || steps > kSizes) return static_cast<char*>(std::malloc(size ? size : 1));
+    Kept& k = kept_[steps - 1];
+    if (Block* b = k.first) {
+      k.first = b->next;
+      --k.count;
+      return reinterpret_cast<char*>(b);
+    }
+    return static_cast<char*>(std::malloc(steps * kStep));
+  }
+
+  // Keeps a heap block under the whole steps it holds, or frees it.
+  void give(void* block, std::size_t usable) {
+    if (!block) return;
+    const std::size_t steps = usable / kStep < kSizes ? usable / kStep : kSizes;
+    if (steps == 0 || kept_[steps - 1].count >= kKept) return std::free(block);
+    Kept& k = kept_[steps - 1];
+    auto* b = static_cast<Block*>(block);
+    b->next = k.first;
+    k.first = b;
+    ++k.count;
+  }
+
+  // Frees every block kept.
+  void release() {
+    for (Kept& k : kept_) {
+      while (Block* b = k.first) {
+        k.first = b->next;
+        std::free(b);
+      }
+      k.count = 0;
+    }
+  }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  struct Kept {
+    Block* first = nullptr;
+    std::size_t count = 0;
+  };
+  Kept kept_[kSizes] = {};
+};
+
 }  // namespace objsvc

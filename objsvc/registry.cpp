@@ -2,6 +2,7 @@
 // table of 32-bit object handles.
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 #include "coresvc/resload.h"
@@ -41,16 +42,17 @@ constexpr std::uint32_t kSlotBits = 20, kSlotMask = (1u << kSlotBits) - 1, kGene
 struct HandleSlot {
   UIObject* object = nullptr;
   std::uint32_t generation = 1;
+  std::uint32_t nextFree = 0;  // a free slot's next free slot plus one, 0 at the end
 };
 std::vector<HandleSlot> gHandles;
-std::vector<std::uint32_t> gFreeSlots;
+std::uint32_t gFreeHandles = 0;  // the free slot given back last, plus one
 }  // namespace
 
 std::uint32_t handleNew(UIObject* o) {
   std::uint32_t slot;
-  if (!gFreeSlots.empty()) {
-    slot = gFreeSlots.back();
-    gFreeSlots.pop_back();
+  if (gFreeHandles) {
+    slot = gFreeHandles - 1;
+    gFreeHandles = gHandles[slot].nextFree;
   } else {
     if (gHandles.size() >= kSlotMask) return 0;
     gHandles.emplace_back();
@@ -64,15 +66,22 @@ void handleFree(std::uint32_t handle) {
   const std::uint32_t slot = (handle & kSlotMask) - 1;
   if (!handle || slot >= gHandles.size()) return;
   HandleSlot& h = gHandles[slot];
+  // A slot given back already stays on the free list once.
+  if (!h.object) return;
   h.object = nullptr;
-  h.generation = (h.generation % kGenerationMask) + 1;
-  gFreeSlots.push_back(slot);
+  h.generation = h.generation >= kGenerationMask ? 1 : h.generation + 1;
+  h.nextFree = gFreeHandles;
+  gFreeHandles = slot + 1;
 }
+
+namespace {
+HeapBlockCache gHeapBlocks;
+}  // namespace
 
 char* heapCopy(const char* text) {
   if (!text) return nullptr;
   const size_t n = std::strlen(text);
-  char* p = static_cast<char*>(std::malloc(n + 1));
+  char* p = gHeapBlocks.take(n + 1);
   if (p) std::memcpy(p, text, n + 1);
   return p;
 }
@@ -189,6 +198,12 @@ UIObject* AllocateObject(UIClassInfo* cls) {
   return o;
 }
 
+char* UIOtakeBlock(std::size_t size) { return gHeapBlocks.take(size); }
+
+void UIOgiveBlock(void* block) {
+  if (block) gHeapBlocks.give(block, malloc_usable_size(block));
+}
+
 UIObject* CreateObjectOfClass(int, UIClassInfo* cls) {
   if (!cls || !cls->ops[kSlotCreate]) return nullptr;
   return reinterpret_cast<UIOcreateOp>(cls->ops[kSlotCreate])(cls);
@@ -246,6 +261,7 @@ int UIOexit() {
     gRegistered = 0;
     for (std::vector<int>& bucket : gByLength) bucket.clear();
     documentsRelease();
+    gHeapBlocks.release();
   }
   return gUseCount;
 }

@@ -105,14 +105,7 @@ int uidCatalog(UIManager* m, UIObject* o) {
 }
 
 void uidUncatalog(UIManager* m, UIObject* o) {
-  const UIContainer* c = asContainer(o);
-  if (!m || !m->ids || !c || !c->number) return;
-  // The slot of the object's number, cleared only while it still holds the object.
-  UIDlist* l = m->ids;
-  const std::uint32_t i = std::uint16_t(c->number - 1);
-  if (i >= l->slotCount || l->slots[i] != o) return;
-  l->slots[i] = nullptr;
-  if (i < l->searchStart) l->searchStart = i;
+  if (UIContainer* c = asContainer(o); m && c) forgetNumber(m, c);
 }
 
 std::uint32_t uidCountToMax(UIManager* m) { return m ? UIDlistCountUpToMax(m->ids) : 0; }

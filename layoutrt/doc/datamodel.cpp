@@ -142,6 +142,12 @@ void forgetGoverningObject(TableLink* root, const void* object) {
   if (object) forgetWalk(root, object);
 }
 
+bool anyGoverningObject(const TableLink* root) {
+  for (const TableLink* l = root; l; l = l->next)
+    if (l->boundObject || anyGoverningObject(l->firstOneToOne) || anyGoverningObject(l->firstOneToMany)) return true;
+  return false;
+}
+
 void FMfreeDataModel(FormMgr* f) {
   if (!f) return;
   // Freeing a link closes its table first.

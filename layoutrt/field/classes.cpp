@@ -290,8 +290,10 @@ int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
   return phase == 1 ? writeKept(s, static_cast<FormObj*>(o)->kept) : 0;
 }
 int foDestroy(UIObject* o) {
-  // The tear-off palette lets go of an object that goes.
-  FOBrefreshTearOff(o, 0, 0);
+  // The tear-off palette lets go of an object that goes (a teardown of copies knows whether
+  // there is one).
+  const CopiesTeardown* going = CopiesTeardown::of(o);
+  if (!going || going->toolbar) FOBrefreshTearOff(o, 0, 0);
   return placedDestroy(o, [](UIObject* object) {
     UIManager* m = static_cast<UIContainer*>(object)->manager;
     if (!(m && (m->deferral & kUIDefDestroy))) freeKept(&static_cast<FormObj*>(object)->kept);

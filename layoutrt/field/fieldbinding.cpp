@@ -137,6 +137,8 @@ int FOBrebindTo(UIObject* o, UIObject* gov, TableLink* link, TableLink* govLink,
 void setupRebindOps(UIClassInfo* formObj) {
   formObj->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(foRebind);
   formObj->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(foInsertChild);
+  // A child taken out of a placed container is taken out as any container does.
+  UICdeclarePlainRemoval(foInsertChild);
 }
 void setupFieldRebind(UIClassInfo* field) { field->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(fieldRebind); }
 }  // namespace layoutrt

@@ -516,7 +516,8 @@ UIObject* ftCreate(UIClassInfo* cls) {
 int ftDestroy(UIObject* o) {
   FormFastText* t = as(o);
   if (t->state & kFTMemo) FTreleaseMemo(t);
-  std::free(t->text);
+  // The text is kept for the next copy's.
+  UIOgiveBlock(t->text);
   t->text = nullptr;
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
@@ -835,9 +836,10 @@ int FastTextSetText(UIObject* o, const char* text) {
   if (!t) return kPRNotValid;
   t->text = nullptr;
   if (!text) return 0;
-  t->text = static_cast<char*>(std::malloc(std::strlen(text) + 1));
+  const std::size_t size = std::strlen(text) + 1;
+  t->text = UIOtakeBlock(size);
   if (!t->text) return kOutOfMemory;
-  std::strcpy(t->text, text);
+  std::memcpy(t->text, text, size);
   return 0;
 }
 

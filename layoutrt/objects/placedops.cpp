@@ -15,6 +15,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/textfmt.h"
 #include "layoutrt/designwin.h"
 #include "objsvc/scroll_forms.h"
 #include "objsvc/props.h"
@@ -571,9 +572,33 @@ std::uint32_t layoutrt::foNotice(UIObject* object, FOnotice* n) {
   return answer;
 }
 
+namespace layoutrt {
+CopiesTeardown::CopiesTeardown(UIObject* root) : outer_(current_) {
+  current_ = this;
+  form = root ? static_cast<UIContainer*>(root)->manager : nullptr;
+  record = FMrecord(form);
+  if (!record) return;
+  app = AppGetInfo();
+  toolbar = TextToolbarContext() != nullptr;
+  governing = anyGoverningObject(record->dataModel);
+  usable = true;
+}
+CopiesTeardown::~CopiesTeardown() { current_ = outer_; }
+
+namespace {
+// The form an object lives in and its record, from the teardown under way when it covers them.
+inline FormMgr* goingRecordOf(UIObject* o, const CopiesTeardown* going, UIManager** form) {
+  if (!going) return lrplacedops::recordOf(o, form);
+  *form = going->form;
+  return going->record;
+}
+}  // namespace
+}  // namespace layoutrt
+
 void layoutrt::foDetach(UIObject* object) {
   UIManager* m = nullptr;
-  FormMgr* f = lrplacedops::recordOf(object, &m);
+  const CopiesTeardown* going = CopiesTeardown::of(object);
+  FormMgr* f = goingRecordOf(object, going, &m);
   if (!f) return;
   if (f->activeObject == object) f->activeObject = nullptr;
   if (f->mouseObject == object) f->mouseObject = nullptr;
@@ -590,17 +615,24 @@ void layoutrt::foDetach(UIObject* object) {
     if (!stale && (reportDesign || (static_cast<UIContainer*>(object)->scrollFlags & 0x80)))
       FMdiscardObjectCaches(m, object);
   }
-  forgetGoverningObject(f->dataModel, object);
+  if (!going || going->governing) forgetGoverningObject(f->dataModel, object);
 }
 
 int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
   FormObj* o = lrplacedops::asPlaced(object);
   UIManager* m = nullptr;
-  FormMgr* f = lrplacedops::recordOf(object, &m);
+  CopiesTeardown* going = CopiesTeardown::of(object);
+  FormMgr* f = goingRecordOf(object, going, &m);
   if (f) {
     if (!(f->state & kFMStNotifyHeld)) {
       object->modeBits |= 0x4;
-      lrplacedops::notifyListeners(f, o, 4, 0, 0);
+      if (!going) {
+        lrplacedops::notifyListeners(f, o, 4, 0, 0);
+      } else if (going->app && going->app->notifyRegistries[4]) {
+        // A listener may change anything: the objects after this one look theirs up again.
+        going->usable = false;
+        lrplacedops::notifyListeners(f, o, 4, 0, 0);
+      }
     }
     if (!(m->managerFlags & kUIMgrDestroyed)) {
       object->objectFlags |= kUIODestroyed;

@@ -922,7 +922,10 @@ int RMproduceBand(objsvc::ReportRun* run, RMplacedBand* placed, const RMbandRest
   // The instance: a plain container of the band's width that holds the copies.
   UIObject* inst = FMcreateObjectOfClass(design, FindUIClassInfo("Group"));
   if (!inst) return lrcopies::kOutOfMemory;
-  std::shared_ptr<UIObject> held(inst, [](UIObject* o) { UIOdestroy(o); });
+  std::shared_ptr<UIObject> held(inst, [](UIObject* o) {
+    CopiesTeardown going(o);
+    UIOdestroy(o);
+  });
   auto* c = static_cast<UIContainer*>(inst);
   c->manager = design;
   c->scrollFlags &= ~std::uint32_t(0x480);

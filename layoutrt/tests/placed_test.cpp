@@ -12,6 +12,7 @@
 
 #include "coresvc/tablelink.h"
 #include "docfixture.h"
+#include "internal.h"
 #include "layoutrt/shapes.h"
 #include "maker/txtlist.h"
 #include "objsvc/props.h"
@@ -322,6 +323,71 @@ TEST_F(PlacedOps, HitTestDestroyWhileInUseDetachAndNotices) {
   EXPECT_EQ(0, f->selectionCount);
   EXPECT_EQ(nullptr, UICfindName(page, "Gone", 0, 0));
   group->objectFlags &= ~(kUIODeferred | kUIODestroyed);
+}
+
+// A tree of copies torn down in one go looks its document's lookups up once, but still does
+// what each object going does where there is something to do: a listener hears of every object
+// (and the objects after it look theirs up again), a governing object is forgotten by its link,
+// the form forgets it as its active object, an object of another document keeps its own.
+TEST_F(PlacedOps, ATeardownOfCopiesStillDoesWhatEachObjectNeeds) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormMgr* f = FMrecord(d);
+  UIObject* group = add(page, "Box", "Group");
+  UIObject* a = add(group, "Box", "A");
+  UIObject* b = add(a, "Button", "B");
+  add(group, "Button", "C");
+  TableLink* root = FMnewTableLink("C:\\DATA\\orders");
+  f->dataModel = root;
+  root->boundObject = b;
+  f->activeObject = b;
+  const std::uint32_t handles[] = {UIOhandle(group), UIOhandle(a), UIOhandle(b)};
+  gHeard.clear();
+  {
+    CopiesTeardown going(group);
+    EXPECT_TRUE(going.usable && going.governing);
+    UIOdestroy(group);
+    EXPECT_FALSE(going.usable) << "a listener was told: the rest look theirs up";
+  }
+  EXPECT_EQ(4, heardOf(4)) << "the group and the three objects inside it";
+  EXPECT_EQ(nullptr, root->boundObject);
+  EXPECT_EQ(nullptr, f->activeObject);
+  for (std::uint32_t h : handles) EXPECT_EQ(nullptr, UIOfromHandle(h));
+  // Where nobody registered for the notice the lookups hold for the whole tree; a governing
+  // object is still forgotten.
+  apnArray* listeners = app->notifyRegistries[4];
+  app->notifyRegistries[4] = nullptr;
+  gHeard.clear();
+  UIObject* other = nullptr;
+  UIManager* second = form(&other);
+  UIObject* box = add(page, "Box", "Again");
+  UIObject* inner = add(box, "Button", "Inner");
+  UIObject* foreign = add(other, "Button", "Foreign");
+  FMrecord(second)->activeObject = foreign;
+  root->boundObject = inner;
+  {
+    CopiesTeardown going(box);
+    UIOdestroy(box);
+    EXPECT_TRUE(going.usable);
+    // An object of another document destroyed meanwhile is its own document's.
+    UIOdestroy(foreign);
+    EXPECT_EQ(nullptr, FMrecord(second)->activeObject);
+  }
+  EXPECT_EQ(nullptr, root->boundObject);
+  EXPECT_EQ(0, heardOf(4));
+  EXPECT_EQ(nullptr, UICfindName(page, "Again", 0, 0));
+  // A data model without governing objects has nothing to forget in a teardown.
+  root->boundObject = nullptr;
+  UIObject* last = add(page, "Box", "Last");
+  {
+    CopiesTeardown going(last);
+    EXPECT_FALSE(going.governing);
+    UIOdestroy(last);
+  }
+  EXPECT_EQ(nullptr, UICfindName(page, "Last", 0, 0));
+  app->notifyRegistries[4] = listeners;
+  f->dataModel = nullptr;
+  FMfreeTableLink(root);
 }
 
 // A changed property is told to the desktop as notification 11 with the object's class type, the

@@ -1,5 +1,7 @@
 // The containers' list upkeep, bounds changes, containment and record actions, the file numbers
 // of stored siblings, the event records' prototypes, and values' comparisons and texts.
+#include <vector>
+
 #include "kelrun/ui/events.h"
 #include "objtest.h"
 
@@ -29,6 +31,46 @@ TEST_F(Containers, RemovingTheLastChildKeepsTheBackLink) {
   EXPECT_EQ(nullptr, b->next);
   EXPECT_EQ(nullptr, c->container);
   UICinsertChild(page, c, 1, nullptr, 0);
+}
+
+// A container class with an insert-child operation of its own hears of every child that goes;
+// once its operation is declared one that takes children out plainly, a child that goes is
+// unlinked without it, the list kept whole either way.
+std::vector<UIObject*> gTakenOut;
+int countingInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
+  if (!insert) gTakenOut.push_back(child);
+  return reinterpret_cast<UICinsertChildOp>(UICregister()->ops[kSlotInsertChild])(c, child, insert, before, keep);
+}
+TEST_F(Containers, AChildThatGoesLeavesThroughItsContainersOperationUnlessThatIsPlain) {
+  static UIClassInfo cls = testClass("Counting", 52, UICregister(), 36);
+  cls.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(countingInsertChild);
+  ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+  UIObject* box = child(page, &cls, "Box");
+  UIObject* x = child(box, UICregister(), "X");
+  UIObject* y = child(box, UICregister(), "Y");
+  UIObject* z = child(box, UICregister(), "Z");
+  gTakenOut.clear();
+  UIOdestroy(y);
+  ASSERT_EQ(1u, gTakenOut.size()) << "the container's own operation takes the child out";
+  EXPECT_EQ(y, gTakenOut[0]);
+  EXPECT_EQ(z, x->next);
+  EXPECT_EQ(x, z->prev);
+  UICdeclarePlainRemoval(countingInsertChild);
+  gTakenOut.clear();
+  UIOdestroy(z);
+  EXPECT_TRUE(gTakenOut.empty()) << "declared plain, it is passed by";
+  EXPECT_EQ(nullptr, x->next);
+  EXPECT_EQ(x, x->prev) << "the last child is the first's back link again";
+  UIOdestroy(x);
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(box)->first);
+  // Destroying the container empties it the same way, its children first.
+  UIObject* w = child(box, UICregister(), "W");
+  const std::uint32_t handle = UIOhandle(w);
+  UIOdestroy(box);
+  EXPECT_EQ(nullptr, UIOfromHandle(handle));
+  EXPECT_EQ(c, static_cast<UIContainer*>(page)->first->prev) << "the page's own list is whole";
+  EXPECT_EQ(nullptr, c->next);
+  EXPECT_TRUE(gTakenOut.empty());
 }
 
 TEST_F(Containers, AContainerResizedAtItsLeftEdgeKeepsItsChildrenInPlace) {

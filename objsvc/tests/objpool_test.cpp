@@ -4,6 +4,8 @@
 // free under the address sanitizer).
 #include "objpool.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "objtest.h"
@@ -84,6 +86,46 @@ TEST(ObjectPool, BlocksAcrossSlabsAndTheLargestStayApart) {
   EXPECT_TRUE(given.empty());
   for (void* p : again) pool.give(p);
   pool.release();
+}
+
+// Small heap blocks given back are kept for the next block they hold whole: never handed out
+// for more than they hold, whatever size the heap gave them; taken blocks may go to free().
+TEST(HeapBlocks, AKeptBlockServesOnlySizesItHoldsWhole) {
+  objsvc::HeapBlockCache cache;
+  constexpr std::size_t kStep = objsvc::HeapBlockCache::kStep;
+  char* a = cache.take(10);
+  ASSERT_NE(nullptr, a);
+  cache.give(a, kStep);
+  EXPECT_EQ(a, cache.take(kStep)) << "a block taken for 10 bytes holds a whole step";
+  cache.give(a, kStep);
+  char* longer = cache.take(kStep + 1);
+  EXPECT_NE(a, longer) << "a longer block is never the shorter one";
+  std::memset(longer, 'x', kStep + 1);
+  // A block the heap made for 40 bytes holds two whole steps, not three.
+  auto* heap = static_cast<char*>(std::malloc(40));
+  cache.give(heap, 40);
+  char* three = cache.take(3 * kStep);
+  EXPECT_NE(heap, three);
+  char* two = cache.take(2 * kStep);
+  EXPECT_EQ(heap, two);
+  std::memset(two, 'y', 2 * kStep);
+  // A block above the largest size kept comes from the heap, and is kept as one of that size.
+  constexpr std::size_t kLargest = objsvc::HeapBlockCache::kSizes * kStep;
+  char* big = cache.take(kLargest + 1);
+  ASSERT_NE(nullptr, big);
+  cache.give(big, kLargest + 1);
+  char* bigger = cache.take(kLargest + 1);
+  EXPECT_NE(big, bigger) << "sizes above the largest are not kept for";
+  EXPECT_EQ(big, cache.take(kLargest));
+  EXPECT_EQ(a, cache.take(1)) << "the first block is still kept";
+  for (char* p : {a, longer, three, two, big, bigger}) std::free(p);
+  cache.release();
+  // Through the runtime: a name given back is taken by the next name it holds.
+  char* name = UIOtakeBlock(7);
+  ASSERT_NE(nullptr, name);
+  UIOgiveBlock(name);
+  EXPECT_EQ(name, UIOtakeBlock(12));
+  std::free(name);
 }
 
 class ObjectMemory : public objtest::ObjTest {};

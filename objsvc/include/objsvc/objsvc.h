@@ -294,6 +294,11 @@ OBJAPI UIClassInfo* GetUIClassInfoAtIndex(int index);
 OBJAPI UIObject* AllocateObject(UIClassInfo* cls);
 OBJAPI UIObject* CreateObjectOfClass(int reserved, UIClassInfo* cls);
 OBJAPI void FreeObject(UIObject* o);
+// Heap blocks for objects' names and texts: a block of at least `size` bytes (null without
+// memory), and a block of the heap given back, kept for the next one of its size. A block from
+// UIOtakeBlock may as well be freed with free(), and any heap block may be given back.
+OBJAPI char* UIOtakeBlock(std::size_t size);
+OBJAPI void UIOgiveBlock(void* block);
 OBJAPI int DescendedFrom(const UIObject* o, std::uint32_t key);
 OBJAPI int UIOinit(HWND window);
 OBJAPI int UIOexit();
@@ -399,6 +404,10 @@ OBJAPI void UICaddObject(UIObject* c, UIObject* o, int atEnd);
 OBJAPI void UICinsertObject(UIObject* c, UIObject* o, UIObject* before);
 OBJAPI void UICremoveObject(UIObject* c, UIObject* o);
 OBJAPI void UICemptyContainer(UIObject* c);
+// Declares a container class's insert-child operation one that takes a child out exactly as
+// UICremoveObject does (nothing else happens on the way out), so that an object that goes is
+// taken out of such a container directly.
+OBJAPI void UICdeclarePlainRemoval(UICinsertChildOp op);
 OBJAPI UIObject* UICfindName(UIObject* c, const char* path, int recurse, int includeSelf);
 OBJAPI UIObject* UICfindNameAbsolute(UIObject* c, const char* path);
 OBJAPI int UICisUniqueName(UIObject* c, UIObject* o, const char* name);
