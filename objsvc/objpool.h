@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define OBJPOOL_HIDE(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define OBJPOOL_SHOW(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define OBJPOOL_HIDE(p, n) ((void)(p), (void)(n))
+#define OBJPOOL_SHOW(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace objsvc {
 
@@ -86,7 +94,9 @@ class BlockPool {
 // of their size: the objects of a page that go give theirs to the next page's, which take them
 // back instead of asking the heap. Every block stays the heap's own, so one freed with free()
 // anywhere else is freed as before, and any block of the heap may be given back. A size keeps
-// at most kKept blocks. Not for more than one thread.
+// at most kKept blocks; a kept block is out of bounds to the address checker until it is taken
+// again, so a name or text used after its object went is still caught. Not for more than one
+// thread.
 class HeapBlockCache {
  public:
   static constexpr std::size_t kStep = 16, kSizes = 4, kKept = 4096;
@@ -98,6 +108,7 @@ class HeapBlockCache {
     if (steps == 0 || steps > kSizes) return static_cast<char*>(std::malloc(size ? size : 1));
     Kept& k = kept_[steps - 1];
     if (Block* b = k.first) {
+      OBJPOOL_SHOW(b, steps * kStep);
       k.first = b->next;
       --k.count;
       return reinterpret_cast<char*>(b);
@@ -115,12 +126,14 @@ class HeapBlockCache {
     b->next = k.first;
     k.first = b;
     ++k.count;
+    OBJPOOL_HIDE(b, steps * kStep);
   }
 
   // Frees every block kept.
   void release() {
     for (Kept& k : kept_) {
-      while (Block* b = k.first) {
+      for (std::size_t steps = std::size_t(&k - kept_) + 1; Block* b = k.first;) {
+        OBJPOOL_SHOW(b, steps * kStep);
         k.first = b->next;
         std::free(b);
       }

@@ -126,6 +126,17 @@ TEST(HeapBlocks, AKeptBlockServesOnlySizesItHoldsWhole) {
   UIOgiveBlock(name);
   EXPECT_EQ(name, UIOtakeBlock(12));
   std::free(name);
+#if defined(__SANITIZE_ADDRESS__)
+  // A kept block is out of bounds to the address checker until it is taken again, so a text
+  // used after its object went is still caught.
+  char* kept = cache.take(kStep);
+  cache.give(kept, kStep);
+  EXPECT_TRUE(__asan_address_is_poisoned(kept + 8));
+  EXPECT_EQ(kept, cache.take(kStep));
+  EXPECT_FALSE(__asan_address_is_poisoned(kept + 8));
+  cache.give(kept, kStep);
+  cache.release();
+#endif
 }
 
 class ObjectMemory : public objtest::ObjTest {};
