@@ -554,13 +554,88 @@ bool StartLevel(Cursor& c, int* rc) {
   // snapshot it reads, or older; not known when another statement's read is under way.
   c.streamStamp = c.stream && sqlite3_txn_state(c.table->db, "main") == SQLITE_TXN_NONE ? ReadWalStamp(*c.table)
                                                                                         : WalStamp();
+  c.streamChanges = sqlite3_total_changes64(c.table->db);
+  c.streamWrites = c.table->writes;
   return c.stream != nullptr;
+}
+
+// Whether the table is still as a held record found it: nobody committed since (the log
+// index is the same), and neither this connection nor this process changed it; never inside
+// a write transaction of the connection, whose rollback would undo its changes.
+static bool HeldStateHolds(Table& t, const Cursor::HeldRow& h, const volatile BYTE* index) {
+  return h.rowid != 0 && h.shape == t.shape && h.writes == t.writes &&
+         h.changes == sqlite3_total_changes64(t.db) && sqlite3_txn_state(t.db, "main") != SQLITE_TXN_WRITE &&
+         WalStampHolds(index, h.stamp);
+}
+
+// Keeps the image of a record (as stored when `state` was taken) among the cursor's held rows.
+static void HoldRow(Cursor& c, sqlite3_int64 rowid, uint64_t hash, const BYTE* rec, const Cursor::HeldRow& state) {
+  Cursor::HeldRow* slot = nullptr;
+  for (auto& h : c.held)
+    if (h.rowid == rowid) slot = &h;
+  if (!slot) {
+    slot = &c.held[c.heldNext];
+    c.heldNext = (c.heldNext + 1) % c.held.size();
+  }
+  slot->stamp = state.stamp;
+  slot->changes = state.changes;
+  slot->writes = state.writes;
+  slot->shape = state.shape;
+  slot->hash = hash;
+  slot->image.assign(rec, rec + c.table->recBufSize);
+  slot->rowid = rowid;
+}
+
+// The state of the table a read that begins now sees, for a record it reads to be held: known
+// for a table kept with a log index, when no read or write of its connection is under way (a
+// read under way may see an older state than the index shows now).
+static bool StateForHold(Table& t, Cursor::HeldRow& state) {
+  if (!t.wal || t.dbase || t.server || !t.db || sqlite3_txn_state(t.db, "main") != SQLITE_TXN_NONE) return false;
+  state.stamp = ReadWalStamp(t);
+  state.changes = sqlite3_total_changes64(t.db);
+  state.writes = t.writes;
+  state.shape = t.shape;
+  return state.stamp.known;
+}
+
+// The held image of record `rowid` while the table is still as it was when it was read.
+static const Cursor::HeldRow* RowHeld(Cursor& c, sqlite3_int64 rowid) {
+  Table& t = *c.table;
+  if (!t.wal || !rowid) return nullptr;
+  for (auto& h : c.held)
+    if (h.rowid == rowid) {
+      if (h.image.size() == t.recBufSize && HeldStateHolds(t, h, WalIndexOf(t))) return &h;
+      h.rowid = 0;  // the table changed since: of no more use
+      return nullptr;
+    }
+  return nullptr;
+}
+
+// The row a walk gives up is held while nobody changed the table since the walk's read began:
+// its image is the one the cursor read last (a writable cursor keeps it), its hash the one kept.
+static void HoldWalkRow(Cursor& c) {
+  Table& t = *c.table;
+  if (!c.stream || !c.atInStream || c.pos != Pos::On || c.streamRowWritten || !c.streamStamp.known || !t.wal ||
+      c.readImageRowid != c.rowid || c.readImage.size() != t.recBufSize)
+    return;
+  const uint64_t* hash = nullptr;
+  for (const auto& im : c.images)
+    if (im.first == c.rowid) hash = &im.second;
+  Cursor::HeldRow state;
+  state.stamp = c.streamStamp;
+  state.changes = c.streamChanges;
+  state.writes = c.streamWrites;
+  state.shape = t.shape;
+  state.rowid = c.rowid;
+  if (!hash || !HeldStateHolds(t, state, t.keptWalk == &c ? t.keptIndex : WalIndexOf(t))) return;
+  HoldRow(c, c.rowid, *hash, c.readImage.data(), state);
 }
 
 }  // namespace cw
 
 void Park(Cursor& c) {
   c.parks++;
+  HoldWalkRow(c);
   Materialize(c);
   c.atInStream = false;
   c.EndStream();
@@ -814,6 +889,14 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
     }
     return ZQE_OK;
   }
+  if (const Cursor::HeldRow* h = rec ? RowHeld(c, c.rowid) : nullptr) {
+    // Read lately, and nothing changed the table since: the record as stored now.
+    std::memcpy(rec, h->image.data(), t.recBufSize);
+    NoteImage(c, c.rowid, h->hash, rec);
+    return ZQE_OK;
+  }
+  Cursor::HeldRow state;
+  const bool holdable = rec && StateForHold(t, state);
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, RowSql(c), &rc);
   if (!q) return MapSqlite(rc);
@@ -825,6 +908,7 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
       uint64_t hash = 0;
       RowToBuffer(t, q, rec, CanWrite(c) ? &hash : nullptr);
       NoteImage(c, c.rowid, hash, rec);  // what the caller now holds of the record
+      if (holdable) HoldRow(c, c.rowid, hash, rec, state);
     }
   } else if (rc == SQLITE_DONE) {
     Materialize(c);
