@@ -253,6 +253,13 @@ struct Cursor {
   };
   std::array<HeldRow, 4> held{};
   size_t heldNext = 0;
+  // The first record of the cursor's order over its conditions, as a walk from the beginning
+  // read it (row id 0: none), with the key of that order and those conditions and the
+  // records' state the walk's numbers began from: a walk from the beginning again over the
+  // same conditions answers from here while nothing changed the table since.
+  HeldRow first;
+  std::string firstKey;
+  RecordsState firstRecords;
   // The connection's changes and the table's writes as the walk's read began.
   sqlite3_int64 streamChanges = 0;
   uint64_t streamWrites = 0;
@@ -559,6 +566,9 @@ ZqeResult IndexFromDesc(const Table& t, const ZqeIndexDesc& d, Index& ix);
 // Cursors.
 // Keeps the position's values and ends the walk (before the table is written).
 void Park(Cursor& c);
+// Gives the walk up for a cursor that leaves its position: the values of what it stood on are
+// not read, the position being the next one's.
+void Leave(Cursor& c);
 // The same before a write; the writer keeps a position it has not needed to read yet.
 void ParkForWrite(Cursor& c, bool writer);
 ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec);

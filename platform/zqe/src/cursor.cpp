@@ -618,6 +618,10 @@ static void HoldWalkRow(Cursor& c) {
   if (!c.stream || !c.atInStream || c.pos != Pos::On || c.streamRowWritten || !c.streamStamp.known || !t.wal ||
       c.readImageRowid != c.rowid || c.readImage.size() != t.recBufSize)
     return;
+  for (const auto& h : c.held)
+    if (h.rowid == c.rowid && h.changes == c.streamChanges && h.writes == c.streamWrites &&
+        std::memcmp(h.stamp.header, c.streamStamp.header, sizeof h.stamp.header) == 0)
+      return;  // held already from this walk's read
   const uint64_t* hash = nullptr;
   for (const auto& im : c.images)
     if (im.first == c.rowid) hash = &im.second;
@@ -638,6 +642,14 @@ void Park(Cursor& c) {
   HoldWalkRow(c);
   Materialize(c);
   c.atInStream = false;
+  c.EndStream();
+}
+
+void Leave(Cursor& c) {
+  c.parks++;
+  HoldWalkRow(c);
+  c.atInStream = false;
+  c.atByRowid = false;
   c.EndStream();
 }
 
@@ -708,11 +720,74 @@ ZqeResult Walk(Cursor& c, bool forward, BYTE* rec) {
 
 }  // namespace cw
 
+namespace cw {
+
+// The hash kept of the record `rowid` as the cursor read it (0 when none is kept: a cursor that
+// cannot write keeps none).
+static uint64_t KeptHash(const Cursor& c, sqlite3_int64 rowid) {
+  for (const auto& im : c.images)
+    if (im.first == rowid) return im.second;
+  return 0;
+}
+
+// The walk from the beginning just read the first record of the cursor's order into rec: it is
+// kept while nobody changed the table since the walk's read began (records a filter function
+// lets through are not known before it is asked).
+static void HoldFirst(Cursor& c, const BYTE* rec, const RecordsState& before) {
+  Table& t = *c.table;
+  c.first.rowid = 0;
+  if (!rec || !before.known || !t.wal || !c.stream || !c.atInStream || !c.streamStamp.known || c.streamRowWritten ||
+      HasFilterFunctions(c))
+    return;
+  Cursor::HeldRow state;
+  state.stamp = c.streamStamp;
+  state.changes = c.streamChanges;
+  state.writes = c.streamWrites;
+  state.shape = t.shape;
+  state.rowid = c.rowid;
+  if (!HeldStateHolds(t, state, t.keptWalk == &c ? t.keptIndex : WalIndexOf(t))) return;
+  state.hash = KeptHash(c, c.rowid);
+  state.image.assign(rec, rec + t.recBufSize);
+  c.firstKey = KeptOrderKey(c);
+  c.firstRecords = before;
+  c.first = std::move(state);
+}
+
+// The kept first record, when the cursor's order and conditions are those it was read under and
+// nothing changed the table since.
+static bool FirstHeld(Cursor& c) {
+  Table& t = *c.table;
+  if (!c.first.rowid || !t.wal) return false;
+  if (c.first.image.size() != t.recBufSize || HasFilterFunctions(c) || !HeldStateHolds(t, c.first, WalIndexOf(t))) {
+    c.first.rowid = 0;
+    return false;
+  }
+  return KeptOrderKey(c) == c.firstKey;
+}
+
+}  // namespace cw
+
 // A move by one record; the sequence number follows it: the first record from the
 // beginning, the last from the end, the one after or before a record whose number is kept.
 // The places kept before stay true while the records and the key do, whatever the move.
 ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
   const bool fromEnd = c.pos == (forward ? Pos::Bof : Pos::Eof);
+  if (fromEnd && forward && FirstHeld(c)) {
+    // The first record as the last walk from the beginning read it; its values are read when
+    // a move from it needs them.
+    Leave(c);
+    c.ClearAt();
+    c.rowid = c.first.rowid;
+    c.pos = Pos::On;
+    c.crackBefore = false;
+    c.atByRowid = true;
+    if (rec) {
+      std::memcpy(rec, c.first.image.data(), c.table->recBufSize);
+      NoteImage(c, c.rowid, c.first.hash, rec);
+    }
+    StartNumbers(c, c.firstRecords, false, 1);
+    return ZQE_OK;
+  }
   const auto* place = c.crackBefore ? nullptr : KeptPlace(c);
   if (place && !KeyHolds(c)) place = nullptr;
   const int64_t offset = place ? place->second + (forward ? 1 : -1) : 0;
@@ -722,6 +797,7 @@ ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
   if (r != ZQE_OK || c.pos != Pos::On) return r;
   if (fromEnd) {
     StartNumbers(c, before, !forward, forward ? 1 : 0);
+    if (forward) HoldFirst(c, rec, before);
   } else if (place) {
     NotePlace(c, offset);
     c.seq.parks = c.parks;  // a walk the move itself gave up changed no condition
@@ -739,6 +815,18 @@ void StandOnWritten(Cursor& c, sqlite3_int64 rowid) {
 }
 
 ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec) {
+  HoldWalkRow(c);
+  if (!rec && RowHeld(c, rowid)) {
+    Leave(c);
+    // Read lately and nothing changed the table since: the record is there; its values are
+    // read when a move from it needs them.
+    c.ClearAt();
+    c.rowid = rowid;
+    c.pos = Pos::On;
+    c.crackBefore = false;
+    c.atByRowid = true;
+    return ZQE_OK;
+  }
   Park(c);
   int rc;
   sqlite3_stmt* q = c.table->stmts.Get(c.table->db, RowSql(c), &rc);
@@ -1165,7 +1253,7 @@ ZQEAPI ZqeSetToBegin(hZqeCur cur) {
     c->listPos = -1;
     return Report(ZQE_OK, "");
   }
-  Park(*c);
+  Leave(*c);
   c->ClearAt();
   c->pos = Pos::Bof;
   return Report(ZQE_OK, "");
@@ -1178,7 +1266,7 @@ ZQEAPI ZqeSetToEnd(hZqeCur cur) {
     c->listPos = long(c->list.size());
     return Report(ZQE_OK, "");
   }
-  Park(*c);
+  Leave(*c);
   c->ClearAt();
   c->pos = Pos::Eof;
   return Report(ZQE_OK, "");
