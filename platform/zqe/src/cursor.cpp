@@ -611,28 +611,42 @@ static const Cursor::HeldRow* RowHeld(Cursor& c, sqlite3_int64 rowid) {
   return nullptr;
 }
 
-// The row a walk gives up is held while nobody changed the table since the walk's read began:
-// its image is the one the cursor read last (a writable cursor keeps it), its hash the one kept.
-static void HoldWalkRow(Cursor& c) {
-  Table& t = *c.table;
-  if (!c.stream || !c.atInStream || c.pos != Pos::On || c.streamRowWritten || !c.streamStamp.known || !t.wal ||
-      c.readImageRowid != c.rowid || c.readImage.size() != t.recBufSize)
-    return;
-  for (const auto& h : c.held)
-    if (h.rowid == c.rowid && h.changes == c.streamChanges && h.writes == c.streamWrites &&
-        std::memcmp(h.stamp.header, c.streamStamp.header, sizeof h.stamp.header) == 0)
-      return;  // held already from this walk's read
-  const uint64_t* hash = nullptr;
+// The hash kept of the record `rowid` as the cursor read it (none kept: a cursor that cannot
+// write keeps none).
+static bool KeptHash(const Cursor& c, sqlite3_int64 rowid, uint64_t* hash) {
   for (const auto& im : c.images)
-    if (im.first == c.rowid) hash = &im.second;
-  Cursor::HeldRow state;
+    if (im.first == rowid) {
+      *hash = im.second;
+      return true;
+    }
+  return false;
+}
+
+// The state the walk's row was read in, for the row to be held: while nobody changed the table
+// since the walk's read began (false otherwise).
+static bool WalkRowState(Cursor& c, Cursor::HeldRow& state) {
+  Table& t = *c.table;
+  if (!t.wal || !c.stream || !c.atInStream || c.pos != Pos::On || !c.streamStamp.known || c.streamRowWritten)
+    return false;
   state.stamp = c.streamStamp;
   state.changes = c.streamChanges;
   state.writes = c.streamWrites;
   state.shape = t.shape;
   state.rowid = c.rowid;
-  if (!hash || !HeldStateHolds(t, state, t.keptWalk == &c ? t.keptIndex : WalIndexOf(t))) return;
-  HoldRow(c, c.rowid, *hash, c.readImage.data(), state);
+  return HeldStateHolds(t, state, t.keptWalk == &c ? t.keptIndex : WalIndexOf(t));
+}
+
+// The row a walk gives up is held while nobody changed the table since the walk's read began:
+// its image is the one the cursor read last (a writable cursor keeps it), its hash the one kept.
+static void HoldWalkRow(Cursor& c) {
+  if (!c.stream || c.readImageRowid != c.rowid || c.readImage.size() != c.table->recBufSize) return;
+  for (const auto& h : c.held)
+    if (h.rowid == c.rowid && h.changes == c.streamChanges && h.writes == c.streamWrites &&
+        std::memcmp(h.stamp.header, c.streamStamp.header, sizeof h.stamp.header) == 0)
+      return;  // held already from this walk's read
+  uint64_t hash = 0;
+  Cursor::HeldRow state;
+  if (KeptHash(c, c.rowid, &hash) && WalkRowState(c, state)) HoldRow(c, c.rowid, hash, c.readImage.data(), state);
 }
 
 }  // namespace cw
@@ -722,32 +736,15 @@ ZqeResult Walk(Cursor& c, bool forward, BYTE* rec) {
 
 namespace cw {
 
-// The hash kept of the record `rowid` as the cursor read it (0 when none is kept: a cursor that
-// cannot write keeps none).
-static uint64_t KeptHash(const Cursor& c, sqlite3_int64 rowid) {
-  for (const auto& im : c.images)
-    if (im.first == rowid) return im.second;
-  return 0;
-}
-
 // The walk from the beginning just read the first record of the cursor's order into rec: it is
 // kept while nobody changed the table since the walk's read began (records a filter function
 // lets through are not known before it is asked).
 static void HoldFirst(Cursor& c, const BYTE* rec, const RecordsState& before) {
-  Table& t = *c.table;
   c.first.rowid = 0;
-  if (!rec || !before.known || !t.wal || !c.stream || !c.atInStream || !c.streamStamp.known || c.streamRowWritten ||
-      HasFilterFunctions(c))
-    return;
   Cursor::HeldRow state;
-  state.stamp = c.streamStamp;
-  state.changes = c.streamChanges;
-  state.writes = c.streamWrites;
-  state.shape = t.shape;
-  state.rowid = c.rowid;
-  if (!HeldStateHolds(t, state, t.keptWalk == &c ? t.keptIndex : WalIndexOf(t))) return;
-  state.hash = KeptHash(c, c.rowid);
-  state.image.assign(rec, rec + t.recBufSize);
+  if (!rec || !before.known || HasFilterFunctions(c) || !WalkRowState(c, state)) return;
+  KeptHash(c, c.rowid, &state.hash);
+  state.image.assign(rec, rec + c.table->recBufSize);
   c.firstKey = KeptOrderKey(c);
   c.firstRecords = before;
   c.first = std::move(state);
