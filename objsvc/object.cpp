@@ -520,20 +520,29 @@ int UIOputName(UIObject* o, const char* name) {
   if (!o) return 0;
   const std::uintptr_t raw = reinterpret_cast<std::uintptr_t>(name);
   if (raw < 0x10000) return UIOputNumber(o, std::uint32_t(raw));
-  if (!*name) return UIOputNumber(o, objectNumber(o));
-  const size_t length = strnlen(name, 255);
+  return UIOputNameParts(o, name, strnlen(name, 255), nullptr, 0);
+}
+
+int UIOputNameParts(UIObject* o, const char* name, std::size_t length, const char* tail, std::size_t tailLength) {
+  if (!o) return 0;
+  // At most 255 characters, the name's first.
+  if (length > 255) length = 255;
+  if (tailLength > 255 - length) tailLength = 255 - length;
+  if (!length && !tailLength) return UIOputNumber(o, objectNumber(o));
   char* copy = nullptr;
   if (!(o->modeBits & (kUIMLoading | kUIMNamingDeferred)) && !keepsNames(o)) {
     char text[256];
     std::memcpy(text, name, length);
-    text[length] = 0;
+    if (tailLength) std::memcpy(text + length, tail, tailLength);
+    text[length + tailLength] = 0;
     UIOlegalizeName(text);
     if (o->container && !UICisUniqueName(o->container, o, text)) UICgetUniqueName(o->container, text);
     copy = heapCopy(text);
-  } else if ((copy = UIOtakeBlock(length + 1)) != nullptr) {
-    // Kept as given (at most 255 characters).
+  } else if ((copy = UIOtakeBlock(length + tailLength + 1)) != nullptr) {
+    // Kept as given.
     std::memcpy(copy, name, length);
-    copy[length] = 0;
+    if (tailLength) std::memcpy(copy + length, tail, tailLength);
+    copy[length + tailLength] = 0;
   }
   if (UIOisNamed(o)) std::free(reinterpret_cast<char*>(o->name));
   // A failed copy leaves the object unnamed.

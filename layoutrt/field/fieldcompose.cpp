@@ -107,25 +107,26 @@ void FFnameCopy(UIObject* copy, UIObject* field, int onlyIfNamed) {
     UIOputName(copy, UIOnameText(field));
     return;
   }
-  // The field's name as it reads (a given name's first 31 characters).
-  char name[300];
+  // The field's name as it reads (a given name's first 31 characters), then the copy's number:
+  // put together straight into the copy's name.
+  char read[32];
+  const char* own = read;
   size_t at = 0;
   if (UIOisNamed(field)) {
-    const char* own = UIOnameText(field);
+    own = UIOnameText(field);
     at = strnlen(own, 31);
-    std::memcpy(name, own, at);
-    name[at] = 0;
   } else {
-    UIOgetName(field, name);
-    at = std::strlen(name);
+    UIOgetName(field, read);
+    at = std::strlen(read);
   }
+  char number[16];
+  size_t digits = 0;
   if (!plain) {
-    // The copy's number after the field's name (a name reads at most 31 characters: it fits).
     const std::to_chars_result r =
-        std::to_chars(name + at, name + sizeof name - 1, unsigned(static_cast<UIContainer*>(copy)->number));
-    name[r.ec == std::errc() ? r.ptr - name : at] = 0;
+        std::to_chars(number, number + sizeof number, unsigned(static_cast<UIContainer*>(copy)->number));
+    if (r.ec == std::errc()) digits = size_t(r.ptr - number);
   }
-  UIOputName(copy, name);
+  UIOputNameParts(copy, own, at, number, digits);
 }
 
 UIObject* FFmakeStaticFrame(UIManager* document, FormField* f, UIObject** labelCopy, std::int32_t width,

@@ -498,18 +498,10 @@ std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end,
 UIObject* ftCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
+  // An object's memory comes zeroed: no text, frame, pattern, font, state, value, layout or
+  // source yet; the fill is none.
   FormFastText* t = as(o);
-  t->text = nullptr;
   t->fill = 0xFFFFFFFFu;
-  t->frame = FormFrame{0, 0, 0};
-  t->pattern = FormPattern{0, 0};
-  t->font = t->fontColour = 0;
-  t->alignment = 0;
-  t->state = 0;
-  NewValueProp(&t->value);
-  t->start = t->end = t->lineHeight = t->lineCount = 0;
-  t->source = nullptr;
-  o->layoutFlags = 0;
   t->formFlags &= ~1u;
   return o;
 }
@@ -826,7 +818,16 @@ UIClassInfo* fastTextClass() {
 }  // namespace lrfasttext
 FormFastText* FTcreate(UIManager* document) {
   UIClassInfo* cls = fastTextClass();
-  UIObject* o = cls ? (document ? FMcreateObjectOfClass(document, cls) : CreateObjectOfClass(0, cls)) : nullptr;
+  if (!cls) return nullptr;
+  // Without a style-sheet slot there is no prototype to copy, and a running report's caches stay
+  // as they are: its copies are made by the class straight.
+  static const bool slotless = StyleSheetSlotOf(kFMTypeFastText) == 0;
+  const FormMgr* f = slotless ? FMrecord(document) : nullptr;
+  UIObject* o = nullptr;
+  if (f && (f->documentFlags & (kFMDocReport | kFMDocDesign)) == kFMDocReport)
+    o = reinterpret_cast<UIOcreateOp>(cls->ops[kSlotCreate])(cls);
+  else
+    o = document ? FMcreateObjectOfClass(document, cls) : CreateObjectOfClass(0, cls);
   // Made for the document: measured in its metrics before it is placed anywhere.
   if (o && document && !static_cast<UIContainer*>(o)->manager) static_cast<UIContainer*>(o)->manager = document;
   return FTobject(o);

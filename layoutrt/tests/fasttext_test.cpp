@@ -184,6 +184,39 @@ TEST_F(FastTexts, TheClassRegistersWithItsPropertiesAndRefusals) {
   EXPECT_EQ(FMgetDefaultThickness(d), copied);
 }
 
+// A FastText made where a used one went (its memory taken again) starts from the defaults: no
+// text, frame, pattern, font, alignment, state, value, source or layout, and no fill.
+TEST_F(FastTexts, ANewFastTextKeepsNothingOfOneThatWent) {
+  UIManager* d = newDocument();
+  for (int round = 0; round < 2; ++round) {
+    FormFastText* t = FTcreate(d);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(nullptr, t->text);
+    EXPECT_EQ(0xFFFFFFFFu, t->fill);
+    const std::uint8_t* frame = reinterpret_cast<const std::uint8_t*>(&t->frame);
+    EXPECT_TRUE(std::all_of(frame, frame + sizeof t->frame, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(0u, t->pattern.colour | t->pattern.style);
+    EXPECT_EQ(0u, t->font | t->fontColour | t->alignment | t->state | t->layoutFlags);
+    EXPECT_EQ(0u, t->formFlags & 1u);
+    EXPECT_EQ(0, t->value.type);
+    EXPECT_EQ(0, t->start | t->end | t->lineHeight | t->lineCount);
+    EXPECT_EQ(nullptr, t->source);
+    EXPECT_EQ(d, static_cast<UIContainer*>(t)->manager);
+    // Everything set before it goes.
+    EXPECT_EQ(0, FastTextSetText(t, "Left behind"));
+    t->fill = 0x123456;
+    std::memset(&t->frame, 0x5A, sizeof t->frame);
+    t->font = 3;
+    t->fontColour = 0xFF;
+    t->alignment = 2;
+    t->state = kFTFromText;
+    t->layoutFlags = kFOFitHeight;
+    t->start = t->end = t->lineHeight = t->lineCount = 9;
+    t->source = t;
+    UIOdestroy(t);
+  }
+}
+
 TEST_F(FastTexts, TheLayoutBreaksAtBlanksAndKeepsNumbersWhole) {
   // A break falling inside 1,234.50 moves the whole number to the next line.
   const char* total = "Total 1,234.50";

@@ -151,6 +151,33 @@ TEST_F(Names, AManagerThatKeepsNamesTakesThemAsGiven) {
   EXPECT_STREQ("Total", UIOnameText(first));
 }
 
+// A name of two pieces reads as the one name they make: taken as given while the manager keeps
+// names (cut at 255 characters, the tail first), else legalized and made unique as a whole;
+// neither piece needs its zero, and no pieces at all give the object its number.
+TEST_F(Names, ANameOfTwoPiecesIsTheNameTheyMake) {
+  UIObject* first = child(form, fieldClass, "Qty12");
+  UIObject* copy = child(form, fieldClass);
+  const char qty[] = {'Q', 't', 'y', 'X'}, digits[] = {'1', '2', '9'};
+  UIOputNameParts(copy, qty, 3, digits, 2);
+  EXPECT_STREQ("Qty1", UIOnameText(copy)) << "legalized and made unique as one name";
+  form->deferral |= kUIDefKeepNames;
+  UIOputNameParts(copy, qty, 3, digits, 2);
+  EXPECT_STREQ("Qty12", UIOnameText(copy));
+  UIOputNameParts(copy, "2nd total", 9, nullptr, 0);
+  EXPECT_STREQ("2nd total", UIOnameText(copy));
+  const std::string longName(254, 'n');
+  UIOputNameParts(copy, longName.c_str(), longName.size(), digits, 3);
+  EXPECT_EQ(longName + "1", UIOnameText(copy));
+  UIOputNameParts(copy, std::string(300, 'm').c_str(), 300, digits, 3);
+  EXPECT_EQ(std::string(255, 'm'), UIOnameText(copy));
+  static_cast<UIContainer*>(copy)->number = 7;
+  UIOputNameParts(copy, qty, 0, digits, 0);
+  EXPECT_FALSE(UIOisNamed(copy));
+  EXPECT_EQ("#Field7", nameOf(copy));
+  form->deferral &= ~kUIDefKeepNames;
+  EXPECT_STREQ("Qty12", UIOnameText(first));
+}
+
 TEST_F(Names, LegalNames) {
   const struct {
     const char* name;

@@ -291,6 +291,7 @@ OBJAPI UIClassInfo* GetUIClassInfo(std::uint32_t key);
 OBJAPI UIClassInfo* FindUIClassInfo(const char* name);
 OBJAPI int GetUIClassInfoCount();
 OBJAPI UIClassInfo* GetUIClassInfoAtIndex(int index);
+// The class's object size of memory, all zero, with a handle; null without memory.
 OBJAPI UIObject* AllocateObject(UIClassInfo* cls);
 OBJAPI UIObject* CreateObjectOfClass(int reserved, UIClassInfo* cls);
 OBJAPI void FreeObject(UIObject* o);
@@ -379,6 +380,10 @@ OBJAPI UIObject* UIOfromHandle(std::uint32_t handle);
 // Objects.
 OBJAPI void UIOgetName(const UIObject* o, char* buffer);  // at least 32 bytes
 OBJAPI int UIOputName(UIObject* o, const char* name);     // a number: (const char*)(uintptr_t)n
+// The name of two pieces, the first `length` characters of `name` and `tailLength` of `tail`
+// after them (neither need end in a zero); an empty one gives the object its number.
+OBJAPI int UIOputNameParts(UIObject* o, const char* name, std::size_t length, const char* tail,
+                           std::size_t tailLength);
 OBJAPI int UIOputNumber(UIObject* o, std::uint32_t number);
 OBJAPI void UIOfullName(const UIObject* o, const UIObject* top, char* buffer);  // 256 bytes
 OBJAPI void UIOpathName(const UIObject* o, const UIObject* top, char* buffer);  // 256 bytes
