@@ -427,10 +427,25 @@ int PlainWhole(char* out, DWORD* flag, DWORD display, const void* value, const F
   // the 16 bytes from the first digit can be copied whole.
   char digits[32] = {};
   char* first = digits + 16;
-  do {
-    *--first = char('0' + whole % 10);
-    whole /= 10;
-  } while (whole);
+  // Two digits a step, from a table of the pairs 00 to 99.
+  static constexpr struct Pairs {
+    char text[200];
+    constexpr Pairs() : text() {
+      for (int i = 0; i < 100; ++i) text[2 * i] = char('0' + i / 10), text[2 * i + 1] = char('0' + i % 10);
+    }
+  } kPairs;
+  while (whole >= 100) {
+    const unsigned pair = unsigned(whole % 100);
+    whole /= 100;
+    first -= 2;
+    memcpy(first, kPairs.text + 2 * pair, 2);
+  }
+  if (whole >= 10) {
+    first -= 2;
+    memcpy(first, kPairs.text + 2 * whole, 2);
+  } else {
+    *--first = char('0' + whole);
+  }
   const int e = int(digits + 16 - first);
   const int zeros = n.leadDigits > e ? n.leadDigits - e : 0;
   // Leading zeros beyond the room are left to the general layout.

@@ -182,7 +182,7 @@ TEST_F(FmtValue, WholeFloatingAmounts) {
 TEST_F(FmtValue, WholeValuesOfEveryTypeShowAsTheGeneralLayout) {
   const char* specs[] = {"W.0", "W.0,EC", "W.0,EL4", "W.0,ECL7", "W.0,EN.D,", "W.0,S+", "W.0,S-0",
                          "W.2", "W.2,ET", "W.0,E-3", "W.0,E(kr),S+4", "W.0,ECL15"};
-  const int32_t values[] = {1, 7, 999, 1000, 32767, 32768, 100003, 1234567, 2147483647, 0, -5, -32767};
+  const int32_t values[] = {1, 7, 42, 99, 100, 999, 1000, 32767, 32768, 100003, 1234567, 2147483647, 0, -5, -32767};
   const DWORD capitals = DWORD(FMT_CASE_UPPER) << FMT_DISP_CASE_SHIFT;
   for (const char* spec : specs) {
     Compiled f(spec);

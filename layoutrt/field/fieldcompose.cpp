@@ -518,7 +518,7 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
       const int kind = plainMemo(f, &memo);
       if (kind == 2) empty = true;
       // Long, justified or tabbed memos are read as formatted values for a rich-text copy.
-      if (kind == 1 && (FFgetValue(f, &value) || (value.flags & kVPBlank))) empty = true;
+      if (kind == 1 && (FFgetValueReusing(f, &value, nullptr) || (value.flags & kVPBlank))) empty = true;
       longText = kind == 0;
     } else if (display == kFDGraphic || display == kFDOle) {
       const std::uint32_t was = f->editorFlags & kFEReading;
@@ -531,7 +531,7 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
       if (!empty && value.type == kVTOle && !VPget<OLE2STORAGE*>(&value)) empty = true;
       if (!empty && value.type != kVTGraphic && value.type != kVTOle) empty = true;
     } else {
-      if (FFgetValue(f, &value) || (value.flags & kVPBlank)) empty = true;
+      if (FFgetValueReusing(f, &value, nullptr) || (value.flags & kVPBlank)) empty = true;
       if (value.type == kVTText && (!VPtext(&value) || !VPtext(&value)[0])) empty = true;
     }
     if (empty || buttons) FreeValueProp(&value);

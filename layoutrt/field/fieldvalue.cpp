@@ -540,6 +540,14 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
     }
     VPset(value, out);
     if (!out) value->flags &= ~kVPOwns;
+  } else if (b.kind == kFBTable && !b.summaryEntry && b.tableLink && !(b.summaryOp & kFBSummaryMask) && column &&
+             (column->type == kFTBcd || column->length <= 16)) {
+    // A column's own datum is read in the column's width (a BCD as a number of 8 bytes): a
+    // small buffer takes it.
+    std::uint8_t buffer[16] = {};
+    rc = FMfieldGet(b.tableLink, b.fieldNumber, nullptr, buffer, &outFlags);
+    std::memcpy(value->data, buffer, sizeof value->data);
+    value->flags &= ~kVPOwns;
   } else {
     std::uint8_t buffer[256] = {};
     rc = readBinding(document, field, b, buffer, sizeof buffer, &outFlags);

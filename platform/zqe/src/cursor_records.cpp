@@ -77,8 +77,32 @@ ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec) {
   return Report(ZQE_OK, "");
 }
 
+namespace {
+// The engine's lock held over one call, for a caller that has looked up the state already.
+struct HeldState {
+  explicit HeldState(State& s) : s(s) {
+    s.lock.lock();
+    s.lockDepth++;
+  }
+  ~HeldState() {
+    s.lockDepth--;
+    s.lock.unlock();
+  }
+  HeldState(const HeldState&) = delete;
+  HeldState& operator=(const HeldState&) = delete;
+  State& s;
+};
+}  // namespace
+
 ZQEAPI ZqeGetField(hZqeCur cur, WORD field, const BYTE* rec, void* dest, WORD* blank) {
-  CURSOR_OR_FAIL(cur);
+  // A report reads every field of every row through here: the engine's state is looked up once
+  // for the lock and the start check.
+  State& s = S();
+  HeldState held(s);
+  if (!s.started) return Report(ZQE_NOTINITIALIZED, "");
+  Cursor* c = GetCursor(cur);
+  if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
+  const Table& t = *c->table;
   if (field < 1 || field > t.fields.size()) return Report(ZQE_INVALIDFIELDNO, c->name);
   if (!rec) return Report(ZQE_INVALIDPARAM, "");
   const ZqeFieldDesc& d = t.fields[field - 1].desc;
