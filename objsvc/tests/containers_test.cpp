@@ -33,14 +33,18 @@ TEST_F(Containers, RemovingTheLastChildKeepsTheBackLink) {
   UICinsertChild(page, c, 1, nullptr, 0);
 }
 
+// An insert-child operation that notes each child taken out in `heard`.
+template <std::vector<UIObject*>* heard>
+int notingInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
+  if (!insert) heard->push_back(child);
+  return reinterpret_cast<UICinsertChildOp>(UICregister()->ops[kSlotInsertChild])(c, child, insert, before, keep);
+}
+
 // A container class with an insert-child operation of its own hears of every child that goes;
 // once its operation is declared one that takes children out plainly, a child that goes is
 // unlinked without it, the list kept whole either way.
 std::vector<UIObject*> gTakenOut;
-int countingInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
-  if (!insert) gTakenOut.push_back(child);
-  return reinterpret_cast<UICinsertChildOp>(UICregister()->ops[kSlotInsertChild])(c, child, insert, before, keep);
-}
+constexpr UICinsertChildOp countingInsertChild = notingInsertChild<&gTakenOut>;
 TEST_F(Containers, AChildThatGoesLeavesThroughItsContainersOperationUnlessThatIsPlain) {
   static UIClassInfo cls = testClass("Counting", 52, UICregister(), 36);
   cls.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(countingInsertChild);
@@ -77,10 +81,7 @@ TEST_F(Containers, AChildThatGoesLeavesThroughItsContainersOperationUnlessThatIs
 // watching container inside it still hears of each of its own children going, and once the
 // inner plain container is empty the watching container around it hears of the rest.
 std::vector<UIObject*> gWatched;
-int watchingInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
-  if (!insert) gWatched.push_back(child);
-  return reinterpret_cast<UICinsertChildOp>(UICregister()->ops[kSlotInsertChild])(c, child, insert, before, keep);
-}
+constexpr UICinsertChildOp watchingInsertChild = notingInsertChild<&gWatched>;
 TEST_F(Containers, NestedEmptyingsTakeEachChildOutTheWayItsOwnContainerDoes) {
   static UIClassInfo cls = testClass("Watching", 53, UICregister(), 36);
   cls.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(watchingInsertChild);
