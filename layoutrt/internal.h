@@ -146,7 +146,6 @@ void foDraw(UIObject* o, const LongRect* area);
 int foModeChange(UIObject* o, int phase);
 std::uint32_t foNotice(UIObject* o, FOnotice* n);
 void foDetach(UIObject* o);
-int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*));
 // The teardown of a tree of copies in one go (a page's copies): what each placed object of the
 // tree would look up again as it goes (its document's record, the application record, the font
 // palette, whether the document's data model has governing objects at all) is looked up once.
@@ -175,6 +174,9 @@ class LRTTESTAPI CopiesTeardown {
   CopiesTeardown* outer_;
   static inline CopiesTeardown* current_ = nullptr;
 };
+// The placed part of an object that goes, then its parent class's part; `going` is the teardown
+// under way for the object's document (CopiesTeardown::of), or null.
+int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*), CopiesTeardown* going);
 int fmModeChange(UIObject* o, int phase);
 // Selects (mode non-zero) or deselects a placed object.
 void selectPlaced(FormObj* o, int mode);

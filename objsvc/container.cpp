@@ -746,17 +746,24 @@ namespace {
 // The insert-child operations declared to take a child out plainly, besides the container's own.
 constexpr int kPlainRemovals = 4;
 UICinsertChildOp gPlainRemovals[kPlainRemovals] = {};
+// The container whose children are going one after another (UICemptyContainer) when its class
+// takes a child out plainly: each child that goes unlinks itself without asking the class.
+UIObject* gEmptyingPlain = nullptr;
+
+bool plainRemoval(const UIObject* c) {
+  const auto op = reinterpret_cast<UICinsertChildOp>(c->cls->ops[kSlotInsertChild]);
+  bool plain = op == uicInsertChild;
+  for (int i = 0; !plain && i < kPlainRemovals && gPlainRemovals[i]; ++i) plain = op == gPlainRemovals[i];
+  return plain;
+}
 }  // namespace
 
 void uicTakeOut(UIObject* o) {
   UIObject* c = o->container;
-  const auto op = reinterpret_cast<UICinsertChildOp>(c->cls->ops[kSlotInsertChild]);
-  bool plain = op == uicInsertChild;
-  for (int i = 0; !plain && i < kPlainRemovals && gPlainRemovals[i]; ++i) plain = op == gPlainRemovals[i];
-  if (plain)
+  if (c == gEmptyingPlain || plainRemoval(c))
     unlinkChild(static_cast<UIContainer*>(c), o);
   else
-    op(c, o, 0, nullptr, 0);
+    reinterpret_cast<UICinsertChildOp>(c->cls->ops[kSlotInsertChild])(c, o, 0, nullptr, 0);
 }
 }  // namespace objsvc
 
@@ -774,12 +781,16 @@ void UICdeclarePlainRemoval(UICinsertChildOp op) {
 void UICemptyContainer(UIObject* c) {
   UIContainer* k = asContainer(c);
   if (!k) return;
+  // Emptyings nest: a child that goes empties its own children first.
+  UIObject* const outer = gEmptyingPlain;
+  gEmptyingPlain = k->first && plainRemoval(c) ? c : nullptr;
   UIObject* child = k->first;
   while (child) {
     UIObject* next = child->next;
     UIOdestroy(child);
     child = next;
   }
+  gEmptyingPlain = outer;
 }
 
 UIObject* UICfindName(UIObject* c, const char* path, int recurse, int includeSelf) {

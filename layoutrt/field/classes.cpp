@@ -292,13 +292,16 @@ int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
 int foDestroy(UIObject* o) {
   // The tear-off palette lets go of an object that goes (a teardown of copies knows whether
   // there is one).
-  const CopiesTeardown* going = CopiesTeardown::of(o);
-  if (!going || going->toolbar) FOBrefreshTearOff(o, 0, 0);
+  CopiesTeardown* going = CopiesTeardown::of(o);
+  if (!going || going->toolbar) {
+    FOBrefreshTearOff(o, 0, 0);
+    going = CopiesTeardown::of(o);
+  }
   return placedDestroy(o, [](UIObject* object) {
     UIManager* m = static_cast<UIContainer*>(object)->manager;
     if (!(m && (m->deferral & kUIDefDestroy))) freeKept(&static_cast<FormObj*>(object)->kept);
     return parentOp<UIOdestroyOp>(gFormObjClass, kSlotDestroy)(object);
-  });
+  }, going);
 }
 
 UIObject* fmClone(UIObject* o, std::uint32_t flags, UIObject* target) {

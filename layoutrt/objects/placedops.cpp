@@ -595,11 +595,11 @@ inline FormMgr* goingRecordOf(UIObject* o, const CopiesTeardown* going, UIManage
 }  // namespace
 }  // namespace layoutrt
 
-void layoutrt::foDetach(UIObject* object) {
-  UIManager* m = nullptr;
-  const CopiesTeardown* going = CopiesTeardown::of(object);
-  FormMgr* f = goingRecordOf(object, going, &m);
-  if (!f) return;
+namespace layoutrt {
+namespace {
+// What a placed object that goes leaves behind in its document's record: the record's pointers
+// to it, its caches, its part in the data model's governing objects.
+inline void detachFrom(UIObject* object, FormMgr* f, UIManager* m, const CopiesTeardown* going) {
   if (f->activeObject == object) f->activeObject = nullptr;
   if (f->mouseObject == object) f->mouseObject = nullptr;
   if (f->menuObject == object) f->menuObject = nullptr;
@@ -617,11 +617,18 @@ void layoutrt::foDetach(UIObject* object) {
   }
   if (!going || going->governing) forgetGoverningObject(f->dataModel, object);
 }
+}  // namespace
+}  // namespace layoutrt
 
-int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
+void layoutrt::foDetach(UIObject* object) {
+  UIManager* m = nullptr;
+  const CopiesTeardown* going = CopiesTeardown::of(object);
+  if (FormMgr* f = goingRecordOf(object, going, &m)) detachFrom(object, f, m, going);
+}
+
+int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*), CopiesTeardown* going) {
   FormObj* o = lrplacedops::asPlaced(object);
   UIManager* m = nullptr;
-  CopiesTeardown* going = CopiesTeardown::of(object);
   FormMgr* f = goingRecordOf(object, going, &m);
   if (f) {
     if (!(f->state & kFMStNotifyHeld)) {
@@ -644,9 +651,15 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     // A report in design holds no page cache: a run's cache goes with its run. Not built: the
     // data-bound objects outside the object that follow a record object inside it (data
     // binding); focus leaving the object in run mode.
-    UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
+    // The placed objects' own detach, with what the teardown under way has looked up already
+    // (unless a listener was told of the object).
+    const auto detach = UIop<void (*)(UIObject*)>(object, kFOSlotDetach);
+    if (detach == foDetach && going && going->usable)
+      detachFrom(object, f, m, going);
+    else
+      detach(object);
   }
-  dropTwin(o);
+  if (o->twin) dropTwin(o);
   if (o->orderList) {
     std::free(o->orderList);
     o->orderList = nullptr;

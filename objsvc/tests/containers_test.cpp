@@ -33,14 +33,18 @@ TEST_F(Containers, RemovingTheLastChildKeepsTheBackLink) {
   UICinsertChild(page, c, 1, nullptr, 0);
 }
 
+// An insert-child operation that notes each child taken out in `heard`.
+template <std::vector<UIObject*>* heard>
+int notingInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
+  if (!insert) heard->push_back(child);
+  return reinterpret_cast<UICinsertChildOp>(UICregister()->ops[kSlotInsertChild])(c, child, insert, before, keep);
+}
+
 // A container class with an insert-child operation of its own hears of every child that goes;
 // once its operation is declared one that takes children out plainly, a child that goes is
 // unlinked without it, the list kept whole either way.
 std::vector<UIObject*> gTakenOut;
-int countingInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
-  if (!insert) gTakenOut.push_back(child);
-  return reinterpret_cast<UICinsertChildOp>(UICregister()->ops[kSlotInsertChild])(c, child, insert, before, keep);
-}
+constexpr UICinsertChildOp countingInsertChild = notingInsertChild<&gTakenOut>;
 TEST_F(Containers, AChildThatGoesLeavesThroughItsContainersOperationUnlessThatIsPlain) {
   static UIClassInfo cls = testClass("Counting", 52, UICregister(), 36);
   cls.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(countingInsertChild);
@@ -71,6 +75,43 @@ TEST_F(Containers, AChildThatGoesLeavesThroughItsContainersOperationUnlessThatIs
   EXPECT_EQ(c, static_cast<UIContainer*>(page)->first->prev) << "the page's own list is whole";
   EXPECT_EQ(nullptr, c->next);
   EXPECT_TRUE(gTakenOut.empty());
+}
+
+// Containers emptied inside one another: a plain container's children are unlinked plainly, a
+// watching container inside it still hears of each of its own children going, and once the
+// inner plain container is empty the watching container around it hears of the rest.
+std::vector<UIObject*> gWatched;
+constexpr UICinsertChildOp watchingInsertChild = notingInsertChild<&gWatched>;
+TEST_F(Containers, NestedEmptyingsTakeEachChildOutTheWayItsOwnContainerDoes) {
+  static UIClassInfo cls = testClass("Watching", 53, UICregister(), 36);
+  cls.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(watchingInsertChild);
+  ASSERT_EQ(0, RegisterUIClass(&cls, nullptr));
+  // page (plain) > outer (watching) > [plain > [x, inner (watching) > [y, z]], w]
+  UIObject* outer = child(page, &cls, "Outer");
+  UIObject* plain = child(outer, UICregister(), "Plain");
+  UIObject* x = child(plain, UICregister(), "X");
+  UIObject* inner = child(plain, &cls, "Inner");
+  UIObject* y = child(inner, UICregister(), "Y");
+  UIObject* z = child(inner, UICregister(), "Z");
+  UIObject* w = child(outer, UICregister(), "W");
+  const std::uint32_t handles[] = {UIOhandle(outer), UIOhandle(plain), UIOhandle(x), UIOhandle(inner),
+                                   UIOhandle(y),     UIOhandle(z),     UIOhandle(w)};
+  gWatched.clear();
+  UIOdestroy(outer);
+  const std::vector<UIObject*> heard{y, z, plain, w};
+  EXPECT_EQ(heard, gWatched) << "the watching containers hear of their own children only";
+  for (std::uint32_t h : handles) EXPECT_EQ(nullptr, UIOfromHandle(h));
+  EXPECT_EQ(a, static_cast<UIContainer*>(page)->first);
+  EXPECT_EQ(c, a->prev) << "the page's list is whole";
+  EXPECT_EQ(nullptr, c->next);
+  // A page emptied plainly, after the watching emptying inside it, unlinks its children.
+  UIObject* watcher = child(page, &cls, "Watcher");
+  UIObject* v = child(watcher, UICregister(), "V");
+  gWatched.clear();
+  UICemptyContainer(page);
+  EXPECT_EQ(std::vector<UIObject*>{v}, gWatched);
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(page)->first);
+  a = b = c = nullptr;
 }
 
 TEST_F(Containers, AContainerResizedAtItsLeftEdgeKeepsItsChildrenInPlace) {
