@@ -440,11 +440,9 @@ namespace tableframepage_test {
 // copy's document, last among its children, with the same state bits, and with what its
 // container passes down (here: hidden by its container).
 TEST_F(FramePages, ARowsCopyComesIntoTheFramesCopyAsAnyCopyDoes) {
-  FormTable* t = FrameOver(1, 1);
+  FormTable* t = FrameOfBoxes(300, {{105, 0, 1000, 200}});
   ASSERT_TRUE(t);
   FormRecord* row = t->rowRecord;
-  EmptyOut(row);
-  placeIn(row, "Box", {105, 0, 1000, 200});
   auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
   ASSERT_TRUE(target);
   auto* frameCopy = static_cast<UIObject*>(target);
