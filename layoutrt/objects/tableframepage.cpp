@@ -272,9 +272,14 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
   const bool row = !isHeader && target && part->cls && part->cls->key == kFMTypeRecord;
   UIObject* copy = UIop<UIOcloneOp>(part, kSlotClone)(part, row ? 0x5 : 0x1, into);
   if (!copy) return kOutOfMemory;
-  if (row && FOBinsertEmptyCopy(into, copy)) {
-    UIOdestroy(copy);
-    return kOutOfMemory;
+  if (row) {
+    // As a clone's own insert, the copy stands in the frame's copy whatever the binding check
+    // answers.
+    FOBinsertEmptyCopy(into, copy);
+    if (copy->container != into) {
+      UIOdestroy(copy);
+      return kOutOfMemory;
+    }
   }
   auto* box = static_cast<UIContainer*>(copy);
   const auto fail = [&](int rc) {
