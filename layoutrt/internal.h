@@ -89,6 +89,9 @@ const PRpropEntry* formPropertyList(int* count);
 // The document's tiling of its pages.
 void retileAfter(FormDocument* d, UIObject* page);
 int fmInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+// Puts a record's copy that holds nothing yet into a placed container (as UICinsertChild does; a
+// record that holds objects, or a container of its own insert, goes the general way).
+int FOBinsertEmptyCopy(UIObject* container, UIObject* copy);
 void fmSetChildBounds(UIObject* c, UIObject* child, const LongRect* r);
 // The placed-object records.
 int savePlacedRecords(FormObj* o, BIOSTRUCT* s);

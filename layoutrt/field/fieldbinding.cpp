@@ -129,6 +129,18 @@ std::uint32_t FOBrecordSource(UIObject* object, int map, UIObject** gov, TableLi
   }
   return answer;
 }
+// A record's copy that holds nothing yet (a table frame's row for a report page, made without its
+// objects) goes into a placed container as into any container: the binding search of the general
+// insert changes nothing for it (the record answers only for itself), and the objects placed into
+// it afterwards are checked as they come in.
+int FOBinsertEmptyCopy(UIObject* o, UIObject* child) {
+  if (UIop<UICinsertChildOp>(o, kSlotInsertChild) != &foInsertChild || !child->cls ||
+      child->cls->key != kFMTypeRecord || ((child->objectFlags & kUIOContainer) && static_cast<UIContainer*>(child)->first))
+    return UICinsertChild(o, child, 1, nullptr, 0);
+  auto parent = reinterpret_cast<UICinsertChildOp>(containerClass()->ops[kSlotInsertChild]);
+  return parent(o, child, 1, nullptr, 0);
+}
+
 int FOBrebindTo(UIObject* o, UIObject* gov, TableLink* link, TableLink* govLink, std::uint32_t own,
                 std::uint32_t answer, std::uint32_t mode) {
   return rebind(o, gov, link, govLink, own, answer, mode);

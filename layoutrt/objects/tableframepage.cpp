@@ -12,6 +12,7 @@
 
 #include "coresvc/tablelink.h"
 #include "fasttext.h"
+#include "internal.h"
 #include "layoutrt/band.h"
 #include "layoutrt/records.h"
 #include "layoutrt/reportcompose.h"
@@ -266,8 +267,20 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
   const bool detachedHeader = frame->header && (frame->header->headerFlags & kTHDetached);
   const bool detachedPart = isHeader && detachedHeader;
   UIObject* into = detachedPart || !target ? part->container : static_cast<UIObject*>(target);
-  UIObject* copy = UIop<UIOcloneOp>(part, kSlotClone)(part, 0x1, into);
+  // A row's copy is made on its own (0x4) and then put into the frame's copy, where it holds
+  // nothing yet.
+  const bool row = !isHeader && target && part->cls && part->cls->key == kFMTypeRecord;
+  UIObject* copy = UIop<UIOcloneOp>(part, kSlotClone)(part, row ? 0x5 : 0x1, into);
   if (!copy) return kOutOfMemory;
+  if (row) {
+    // As a clone's own insert, the copy stands in the frame's copy whatever the binding check
+    // answers.
+    FOBinsertEmptyCopy(into, copy);
+    if (copy->container != into) {
+      UIOdestroy(copy);
+      return kOutOfMemory;
+    }
+  }
   auto* box = static_cast<UIContainer*>(copy);
   const auto fail = [&](int rc) {
     UIOdestroy(copy);

@@ -436,6 +436,41 @@ TEST_F(FramePages, ThePartsObjectsFollowTheColumnsOfThePageCopy) {
 }  // namespace tableframepage_test
 
 namespace tableframepage_test {
+// A row's copy comes into the frame's copy as a copy that the general insert puts there: in the
+// copy's document, last among its children, with the same state bits, and with what its
+// container passes down (here: hidden by its container).
+TEST_F(FramePages, ARowsCopyComesIntoTheFramesCopyAsAnyCopyDoes) {
+  FormTable* t = FrameOfBoxes(300, {{105, 0, 1000, 200}});
+  ASSERT_TRUE(t);
+  FormRecord* row = t->rowRecord;
+  auto* target = static_cast<FormTable*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0x3, record));
+  ASSERT_TRUE(target);
+  auto* frameCopy = static_cast<UIObject*>(target);
+  frameCopy->modeBits |= kUIMHiddenByContainer;
+  UIObject* general = UIop<UIOcloneOp>(row, kSlotClone)(row, 0x1, frameCopy);
+  ASSERT_TRUE(general);
+  UIObject* out = nullptr;
+  TFpartRest* rest = nullptr;
+  ASSERT_EQ(0, FormTableInstantiatePart(t, row, 5000, 0, 400, nullptr, target, &out, &rest));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(nullptr, rest);
+  EXPECT_EQ(frameCopy, out->container);
+  EXPECT_EQ(out, static_cast<UIContainer*>(frameCopy)->first->prev) << "last of the frame copy's children";
+  EXPECT_EQ(general, out->prev);
+  EXPECT_EQ(static_cast<UIContainer*>(frameCopy)->manager, static_cast<UIContainer*>(out)->manager);
+  EXPECT_TRUE(out->modeBits & kUIMHiddenByContainer) << "its container's state passed down";
+  EXPECT_EQ(general->modeBits, out->modeBits);
+  EXPECT_EQ(general->objectFlags, out->objectFlags);
+  EXPECT_EQ(static_cast<FormRecord*>(general)->link, static_cast<FormRecord*>(out)->link);
+  EXPECT_EQ(out, static_cast<UIObject*>(target->rowRecord));
+  ASSERT_TRUE(static_cast<UIContainer*>(out)->first) << "the box placed into the copy";
+  EXPECT_EQ(out, static_cast<UIContainer*>(out)->first->container);
+  EXPECT_EQ(400, out->top);
+  UIOdestroy(target);
+}
+}  // namespace tableframepage_test
+
+namespace tableframepage_test {
 // Rows that show nothing are dropped as the page's rows are placed (the row record and its only
 // field have DeleteWhenEmpty, every third line's Text is blank): the rows after a dropped one
 // follow the last row kept, each shown line once and in order over the pages.
