@@ -144,6 +144,8 @@ UIObject* foPrototype(UIObject* o);
 UIObject* foHitTest(UIObject* o, LongPoint point);
 void foDraw(UIObject* o, const LongRect* area);
 int foModeChange(UIObject* o, int phase);
+// The registered container class (the placed objects' parent class).
+UIClassInfo* containerClass();
 std::uint32_t foNotice(UIObject* o, FOnotice* n);
 void foDetach(UIObject* o);
 int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*));

@@ -94,8 +94,8 @@ class BlockPool {
 // of their size: the objects of a page that go give theirs to the next page's, which take them
 // back instead of asking the heap. Every block stays the heap's own, so one freed with free()
 // anywhere else is freed as before, and any block of the heap may be given back. A size keeps
-// at most kKept blocks; a kept block is out of bounds to the address checker until it is taken
-// again, so a name or text used after its object went is still caught. Not for more than one
+// at most kKept blocks; a kept block (past its first word) is out of bounds to the address
+// checker until it is taken again, so a name or text used after its object went is still caught. Not for more than one
 // thread.
 class HeapBlockCache {
  public:
@@ -108,7 +108,7 @@ class HeapBlockCache {
     if (steps == 0 || steps > kSizes) return static_cast<char*>(std::malloc(size ? size : 1));
     Kept& k = kept_[steps - 1];
     if (Block* b = k.first) {
-      OBJPOOL_SHOW(b, steps * kStep);
+      OBJPOOL_SHOW(b, steps * kStep);  // (its first word, the link, is never hidden)
       k.first = b->next;
       --k.count;
       return reinterpret_cast<char*>(b);
@@ -126,7 +126,8 @@ class HeapBlockCache {
     b->next = k.first;
     k.first = b;
     ++k.count;
-    OBJPOOL_HIDE(b, steps * kStep);
+    // The link stays visible, so the leak checker still finds the blocks behind it.
+    OBJPOOL_HIDE(reinterpret_cast<char*>(b) + sizeof(Block), steps * kStep - sizeof(Block));
   }
 
   // Frees every block kept.
