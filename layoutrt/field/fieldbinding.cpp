@@ -5,6 +5,15 @@
 #include "fieldint.h"
 
 namespace layoutrt {
+// The container class, looked up by name again only once it is no longer registered (every
+// insertion and removal of a placed object's child passes here, and the
+// inner box of every text copy).
+UIClassInfo* containerClass() {
+  static UIClassInfo* cls = nullptr;
+  if (!cls || !(cls->flags & kUIClassRegistered)) cls = FindUIClassInfo("UIContainer");
+  return cls;
+}
+
 namespace {
 // The governing object, link and answer of an object's place: the form and its root (0x400) on
 // the form, else the container's answer to request 13.
@@ -44,13 +53,6 @@ int foRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint3
   return FOBcanBindInto(o, gov, govAnswer);
 }
 
-// The container class, looked up by name again only once it is no longer registered (every
-// insertion and removal of a placed object's child passes here).
-UIClassInfo* containerClass() {
-  static UIClassInfo* cls = nullptr;
-  if (!cls || !(cls->flags & kUIClassRegistered)) cls = FindUIClassInfo("UIContainer");
-  return cls;
-}
 
 // A child that comes into a placed container: every data-bound object inside it is asked whether
 // it takes its data where it now lies (applied at once); one that refuses answers 33026.

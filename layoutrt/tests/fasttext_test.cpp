@@ -18,6 +18,7 @@
 #include "layoutrt/rtfdoc.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "textobj/textobj.h"
 
 namespace fasttext_test {
@@ -351,6 +352,71 @@ TEST_F(FastTexts, FittingTakesTheTextsSize) {
   FTfitToText(t, 2000);
   EXPECT_EQ(0, t->width);
   EXPECT_EQ(0, t->height);
+}
+
+// A text's inner box is given again for the same rectangle, frame and scale without being
+// worked out again: a frame, a scale, an exact-edges option or scroll bars that changed since
+// give the box they make now.
+TEST_F(FastTexts, TheInnerBoxFollowsTheFrameTheScaleAndTheScrollBars) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  FormFastText* t = fastText(page, "Name", {0, 0, 1440, 1440});
+  ASSERT_TRUE(t);
+  FormMgr* f = FMrecord(d);
+  ASSERT_TRUE(f);
+  f->drawingOptions &= ~0x4u;
+  auto inner = [&] {
+    LongRect r{0, 0, 1440, 1440};
+    UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &r);
+    return std::vector<std::int32_t>{r.left, r.top, r.right, r.bottom};
+  };
+  // What the frame alone makes of the rectangle.
+  auto framed = [&] {
+    LongRect r{0, 0, 1440, 1440};
+    std::uint32_t first = 0, second = 0;
+    std::memcpy(&first, &t->frame, 4);
+    std::memcpy(&second, reinterpret_cast<const std::uint8_t*>(&t->frame) + 4, 3);
+    FOBinnerBox(t, &r, first, second);
+    return std::vector<std::int32_t>{r.left, r.top, r.right, r.bottom};
+  };
+  const std::vector<std::int32_t> screen{15, 15, 1425, 1425}, printer{19, 19, 1420, 1420};
+  t->frame = FormFrame{0, 0, 20};
+  UIMsetScaleFactors(d, 96, 96, 0);
+  EXPECT_EQ(screen, inner());
+  EXPECT_EQ(screen, inner());
+  // Another scale (the printer's) and back.
+  UIMsetScaleFactors(d, 600, 600, 0);
+  EXPECT_EQ(printer, inner());
+  UIMsetScaleFactors(d, 96, 96, 0);
+  EXPECT_EQ(screen, inner());
+  // A thicker line, then no frame.
+  t->frame.thickness = 60;
+  const std::vector<std::int32_t> thick = inner();
+  EXPECT_EQ(framed(), thick);
+  EXPECT_GT(thick[0], screen[0]);
+  t->frame.style = 5;
+  EXPECT_EQ(framed(), inner());
+  EXPECT_NE(thick, inner());
+  // Exact edges on a rectangle off the pixel grid.
+  t->frame = FormFrame{0, 0, 20};
+  f->drawingOptions |= 0x4u;
+  LongRect off{7, 7, 1441, 1441}, expected = off;
+  FOBinnerBox(t, &expected, 0, 20u << 8);
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &off);
+  EXPECT_EQ((std::vector<std::int32_t>{expected.left, expected.top, expected.right, expected.bottom}),
+            (std::vector<std::int32_t>{off.left, off.top, off.right, off.bottom}));
+  f->drawingOptions &= ~0x4u;
+  // Scroll bars shown take their room off the box.
+  EXPECT_EQ(screen, inner());
+  auto* c = static_cast<UIContainer*>(static_cast<UIObject*>(t));
+  const std::uint16_t flags = c->scrollFlags;
+  c->scrollFlags |= 0x4 | 0x8 | 0x10 | 0x20;
+  LongPoint bars{};
+  ASSERT_TRUE(UICgetScrollBarSize(t, &bars));
+  ASSERT_GT(bars.x, 0);
+  EXPECT_EQ((std::vector<std::int32_t>{15, 15, 1425 - bars.x, 1425 - bars.y}), inner());
+  c->scrollFlags = flags;
+  EXPECT_EQ(screen, inner());
 }
 
 TEST_F(FastTexts, AMemoFieldsTextIsReadWhenFirstNeeded) {
