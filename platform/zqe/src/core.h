@@ -240,29 +240,6 @@ struct Cursor {
   // sets only the fields the caller changed and leaves the indexes of the others alone.
   std::vector<BYTE> readImage;
   sqlite3_int64 readImageRowid = 0;
-  // Records this cursor read lately while nothing changed the table since (row id 0: none):
-  // a read of one of them again answers from here while the table is still as it was then
-  // (see RowHeld), a ring with the oldest at heldNext.
-  struct HeldRow {
-    sqlite3_int64 rowid = 0;
-    uint64_t hash = 0;  // the stored values' RowHash
-    WalStamp stamp;     // the log index as the record was read
-    sqlite3_int64 changes = 0;
-    uint64_t writes = 0, shape = 0;
-    std::vector<BYTE> image;
-  };
-  std::array<HeldRow, 4> held{};
-  size_t heldNext = 0;
-  // The first record of the cursor's order over its conditions, as a walk from the beginning
-  // read it (row id 0: none), with the key of that order and those conditions and the
-  // records' state the walk's numbers began from: a walk from the beginning again over the
-  // same conditions answers from here while nothing changed the table since.
-  HeldRow first;
-  std::string firstKey;
-  RecordsState firstRecords;
-  // The connection's changes and the table's writes as the walk's read began.
-  sqlite3_int64 streamChanges = 0;
-  uint64_t streamWrites = 0;
   // A list cursor holds fixed records instead of a table.
   bool isList = false;
   std::vector<std::vector<BYTE>> list;
@@ -472,16 +449,14 @@ bool LayoutTable(Table& t);
 // a write.
 class RowHash {
  public:
-  void Add(sqlite3_value* v) { Add(v, sqlite3_value_type(v)); }
-  // The same for a value whose type (sqlite3_value_type) the caller has asked already.
-  void Add(sqlite3_value* v, int type) {
-    switch (type) {
+  void Add(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
       case SQLITE_INTEGER: AddInt(sqlite3_value_int64(v)); break;
       case SQLITE_FLOAT: AddDouble(sqlite3_value_double(v)); break;
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
         const BYTE* b = static_cast<const BYTE*>(sqlite3_value_blob(v));
-        AddBytes(type, b, b ? size_t(sqlite3_value_bytes(v)) : 0);
+        AddBytes(sqlite3_value_type(v), b, b ? size_t(sqlite3_value_bytes(v)) : 0);
         break;
       }
       default: AddNull(); break;
@@ -566,9 +541,6 @@ ZqeResult IndexFromDesc(const Table& t, const ZqeIndexDesc& d, Index& ix);
 // Cursors.
 // Keeps the position's values and ends the walk (before the table is written).
 void Park(Cursor& c);
-// Gives the walk up for a cursor that leaves its position: the values of what it stood on are
-// not read, the position being the next one's.
-void Leave(Cursor& c);
 // The same before a write; the writer keeps a position it has not needed to read yet.
 void ParkForWrite(Cursor& c, bool writer);
 ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec);

@@ -554,116 +554,15 @@ bool StartLevel(Cursor& c, int* rc) {
   // snapshot it reads, or older; not known when another statement's read is under way.
   c.streamStamp = c.stream && sqlite3_txn_state(c.table->db, "main") == SQLITE_TXN_NONE ? ReadWalStamp(*c.table)
                                                                                         : WalStamp();
-  c.streamChanges = sqlite3_total_changes64(c.table->db);
-  c.streamWrites = c.table->writes;
   return c.stream != nullptr;
-}
-
-// Whether the table is still as a held record found it: nobody committed since (the log
-// index is the same), and neither this connection nor this process changed it; never inside
-// a write transaction of the connection, whose rollback would undo its changes.
-static bool HeldStateHolds(Table& t, const Cursor::HeldRow& h, const volatile BYTE* index) {
-  return h.rowid != 0 && h.shape == t.shape && h.writes == t.writes &&
-         h.changes == sqlite3_total_changes64(t.db) && sqlite3_txn_state(t.db, "main") != SQLITE_TXN_WRITE &&
-         WalStampHolds(index, h.stamp);
-}
-
-// Keeps the image of a record (as stored when `state` was taken) among the cursor's held rows.
-static void HoldRow(Cursor& c, sqlite3_int64 rowid, uint64_t hash, const BYTE* rec, const Cursor::HeldRow& state) {
-  Cursor::HeldRow* slot = nullptr;
-  for (auto& h : c.held)
-    if (h.rowid == rowid) slot = &h;
-  if (!slot) {
-    slot = &c.held[c.heldNext];
-    c.heldNext = (c.heldNext + 1) % c.held.size();
-  }
-  slot->stamp = state.stamp;
-  slot->changes = state.changes;
-  slot->writes = state.writes;
-  slot->shape = state.shape;
-  slot->hash = hash;
-  slot->image.assign(rec, rec + c.table->recBufSize);
-  slot->rowid = rowid;
-}
-
-// The state of the table a read that begins now sees, for a record it reads to be held: known
-// for a table kept with a log index, when no read or write of its connection is under way (a
-// read under way may see an older state than the index shows now).
-static bool StateForHold(Table& t, Cursor::HeldRow& state) {
-  if (!t.wal || t.dbase || t.server || !t.db || sqlite3_txn_state(t.db, "main") != SQLITE_TXN_NONE) return false;
-  state.stamp = ReadWalStamp(t);
-  state.changes = sqlite3_total_changes64(t.db);
-  state.writes = t.writes;
-  state.shape = t.shape;
-  return state.stamp.known;
-}
-
-// The held image of record `rowid` while the table is still as it was when it was read.
-static const Cursor::HeldRow* RowHeld(Cursor& c, sqlite3_int64 rowid) {
-  Table& t = *c.table;
-  if (!t.wal || !rowid) return nullptr;
-  for (auto& h : c.held)
-    if (h.rowid == rowid) {
-      if (h.image.size() == t.recBufSize && HeldStateHolds(t, h, WalIndexOf(t))) return &h;
-      h.rowid = 0;  // the table changed since: of no more use
-      return nullptr;
-    }
-  return nullptr;
-}
-
-// The hash kept of the record `rowid` as the cursor read it (none kept: a cursor that cannot
-// write keeps none).
-static bool KeptHash(const Cursor& c, sqlite3_int64 rowid, uint64_t* hash) {
-  for (const auto& im : c.images)
-    if (im.first == rowid) {
-      *hash = im.second;
-      return true;
-    }
-  return false;
-}
-
-// The state the walk's row was read in, for the row to be held: while nobody changed the table
-// since the walk's read began (false otherwise).
-static bool WalkRowState(Cursor& c, Cursor::HeldRow& state) {
-  Table& t = *c.table;
-  if (!t.wal || !c.stream || !c.atInStream || c.pos != Pos::On || !c.streamStamp.known || c.streamRowWritten)
-    return false;
-  state.stamp = c.streamStamp;
-  state.changes = c.streamChanges;
-  state.writes = c.streamWrites;
-  state.shape = t.shape;
-  state.rowid = c.rowid;
-  return HeldStateHolds(t, state, t.keptWalk == &c ? t.keptIndex : WalIndexOf(t));
-}
-
-// The row a walk gives up is held while nobody changed the table since the walk's read began:
-// its image is the one the cursor read last (a writable cursor keeps it), its hash the one kept.
-static void HoldWalkRow(Cursor& c) {
-  if (!c.stream || c.readImageRowid != c.rowid || c.readImage.size() != c.table->recBufSize) return;
-  for (const auto& h : c.held)
-    if (h.rowid == c.rowid && h.changes == c.streamChanges && h.writes == c.streamWrites &&
-        std::memcmp(h.stamp.header, c.streamStamp.header, sizeof h.stamp.header) == 0)
-      return;  // held already from this walk's read
-  uint64_t hash = 0;
-  Cursor::HeldRow state;
-  if (KeptHash(c, c.rowid, &hash) && WalkRowState(c, state)) HoldRow(c, c.rowid, hash, c.readImage.data(), state);
 }
 
 }  // namespace cw
 
 void Park(Cursor& c) {
   c.parks++;
-  HoldWalkRow(c);
   Materialize(c);
   c.atInStream = false;
-  c.EndStream();
-}
-
-void Leave(Cursor& c) {
-  c.parks++;
-  HoldWalkRow(c);
-  c.atInStream = false;
-  c.atByRowid = false;
   c.EndStream();
 }
 
@@ -734,57 +633,11 @@ ZqeResult Walk(Cursor& c, bool forward, BYTE* rec) {
 
 }  // namespace cw
 
-namespace cw {
-
-// The walk from the beginning just read the first record of the cursor's order into rec: it is
-// kept while nobody changed the table since the walk's read began (records a filter function
-// lets through are not known before it is asked).
-static void HoldFirst(Cursor& c, const BYTE* rec, const RecordsState& before) {
-  c.first.rowid = 0;
-  Cursor::HeldRow state;
-  if (!rec || !before.known || HasFilterFunctions(c) || !WalkRowState(c, state)) return;
-  KeptHash(c, c.rowid, &state.hash);
-  state.image.assign(rec, rec + c.table->recBufSize);
-  c.firstKey = KeptOrderKey(c);
-  c.firstRecords = before;
-  c.first = std::move(state);
-}
-
-// The kept first record, when the cursor's order and conditions are those it was read under and
-// nothing changed the table since.
-static bool FirstHeld(Cursor& c) {
-  Table& t = *c.table;
-  if (!c.first.rowid || !t.wal) return false;
-  if (c.first.image.size() != t.recBufSize || HasFilterFunctions(c) || !HeldStateHolds(t, c.first, WalIndexOf(t))) {
-    c.first.rowid = 0;
-    return false;
-  }
-  return KeptOrderKey(c) == c.firstKey;
-}
-
-}  // namespace cw
-
 // A move by one record; the sequence number follows it: the first record from the
 // beginning, the last from the end, the one after or before a record whose number is kept.
 // The places kept before stay true while the records and the key do, whatever the move.
 ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
   const bool fromEnd = c.pos == (forward ? Pos::Bof : Pos::Eof);
-  if (fromEnd && forward && FirstHeld(c)) {
-    // The first record as the last walk from the beginning read it; its values are read when
-    // a move from it needs them.
-    Leave(c);
-    c.ClearAt();
-    c.rowid = c.first.rowid;
-    c.pos = Pos::On;
-    c.crackBefore = false;
-    c.atByRowid = true;
-    if (rec) {
-      std::memcpy(rec, c.first.image.data(), c.table->recBufSize);
-      NoteImage(c, c.rowid, c.first.hash, rec);
-    }
-    StartNumbers(c, c.firstRecords, false, 1);
-    return ZQE_OK;
-  }
   const auto* place = c.crackBefore ? nullptr : KeptPlace(c);
   if (place && !KeyHolds(c)) place = nullptr;
   const int64_t offset = place ? place->second + (forward ? 1 : -1) : 0;
@@ -794,7 +647,6 @@ ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
   if (r != ZQE_OK || c.pos != Pos::On) return r;
   if (fromEnd) {
     StartNumbers(c, before, !forward, forward ? 1 : 0);
-    if (forward) HoldFirst(c, rec, before);
   } else if (place) {
     NotePlace(c, offset);
     c.seq.parks = c.parks;  // a walk the move itself gave up changed no condition
@@ -812,18 +664,6 @@ void StandOnWritten(Cursor& c, sqlite3_int64 rowid) {
 }
 
 ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec) {
-  HoldWalkRow(c);
-  if (!rec && RowHeld(c, rowid)) {
-    Leave(c);
-    // Read lately and nothing changed the table since: the record is there; its values are
-    // read when a move from it needs them.
-    c.ClearAt();
-    c.rowid = rowid;
-    c.pos = Pos::On;
-    c.crackBefore = false;
-    c.atByRowid = true;
-    return ZQE_OK;
-  }
   Park(c);
   int rc;
   sqlite3_stmt* q = c.table->stmts.Get(c.table->db, RowSql(c), &rc);
@@ -974,14 +814,6 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
     }
     return ZQE_OK;
   }
-  if (const Cursor::HeldRow* h = rec ? RowHeld(c, c.rowid) : nullptr) {
-    // Read lately, and nothing changed the table since: the record as stored now.
-    std::memcpy(rec, h->image.data(), t.recBufSize);
-    NoteImage(c, c.rowid, h->hash, rec);
-    return ZQE_OK;
-  }
-  Cursor::HeldRow state;
-  const bool holdable = rec && StateForHold(t, state);
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, RowSql(c), &rc);
   if (!q) return MapSqlite(rc);
@@ -993,7 +825,6 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
       uint64_t hash = 0;
       RowToBuffer(t, q, rec, CanWrite(c) ? &hash : nullptr);
       NoteImage(c, c.rowid, hash, rec);  // what the caller now holds of the record
-      if (holdable) HoldRow(c, c.rowid, hash, rec, state);
     }
   } else if (rc == SQLITE_DONE) {
     Materialize(c);
@@ -1250,7 +1081,7 @@ ZQEAPI ZqeSetToBegin(hZqeCur cur) {
     c->listPos = -1;
     return Report(ZQE_OK, "");
   }
-  Leave(*c);
+  Park(*c);
   c->ClearAt();
   c->pos = Pos::Bof;
   return Report(ZQE_OK, "");
@@ -1263,7 +1094,7 @@ ZQEAPI ZqeSetToEnd(hZqeCur cur) {
     c->listPos = long(c->list.size());
     return Report(ZQE_OK, "");
   }
-  Leave(*c);
+  Park(*c);
   c->ClearAt();
   c->pos = Pos::Eof;
   return Report(ZQE_OK, "");

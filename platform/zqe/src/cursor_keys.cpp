@@ -220,7 +220,7 @@ static void AppendKeyBytes(const Cursor& c, WORD directKey, WORD fields, const B
 ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low, WORD lowIncl,
                    WORD highFields, WORD highLen, const BYTE* high, WORD highIncl) {
   CURSOR_OR_FAIL(cur);
-  Leave(*c);
+  Park(*c);
   c->ClearAt();
   c->pos = Pos::Bof;
   if (!low && !high) {

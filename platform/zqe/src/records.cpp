@@ -137,21 +137,20 @@ std::string SelectList(const Table& t) {
 }
 
 // BLOB fields keep only their blank byte (their contents come through the BLOB operations).
-// Each column is fetched once, as a value, and its type asked once; it is read (and hashed)
-// from there. A whole number, the stored form of most fields, is read once for both.
+// Each column is fetched once, as a value, and read (and hashed) from there.
 void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
   RowHash h;
   std::memset(rec, 0, t.recBufSize);
   sqlite3_int64 rowid = sqlite3_column_int64(s, 0);
   std::memcpy(rec + t.rowIdOffset, &rowid, 8);
+  // The type is asked only for a value that could be blank.
   for (size_t i = 0; i < t.fields.size(); i++) {
     const ZqeFieldDesc& d = t.fields[i].desc;
     sqlite3_value* v = sqlite3_column_value(s, int(i) + 1);
-    const int type = sqlite3_value_type(v);
+    if (hash) h.Add(v);
     BYTE* p = rec + d.offset;
     switch (d.type) {
       case ZQE_FLD_ALPHA: {
-        if (hash) h.Add(v, type);
         const char* u = (const char*)sqlite3_value_text(v);
         if (!u)
           rec[d.nullOffset] = 1;
@@ -162,9 +161,8 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
       case ZQE_FLD_SHORT:
       case ZQE_FLD_USHORT:
       case ZQE_FLD_LOGICAL: {
-        const sqlite3_int64 n = sqlite3_value_int64(v);
-        if (hash) type == SQLITE_INTEGER ? h.AddInt(n) : h.Add(v, type);
-        if (type == SQLITE_NULL) rec[d.nullOffset] = 1;
+        sqlite3_int64 n = sqlite3_value_int64(v);
+        if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         WORD w = WORD(n);
         std::memcpy(p, &w, 2);
         break;
@@ -173,9 +171,8 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
       case ZQE_FLD_TIME:
       case ZQE_FLD_LONG:
       case ZQE_FLD_ULONG: {
-        const sqlite3_int64 n = sqlite3_value_int64(v);
-        if (hash) type == SQLITE_INTEGER ? h.AddInt(n) : h.Add(v, type);
-        if (type == SQLITE_NULL) rec[d.nullOffset] = 1;
+        sqlite3_int64 n = sqlite3_value_int64(v);
+        if (n == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         DWORD w = DWORD(n);
         std::memcpy(p, &w, 4);
         break;
@@ -183,33 +180,29 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
       case ZQE_FLD_NUMBER:
       case ZQE_FLD_FLOATIEEE:
       case ZQE_FLD_TIMESTAMP: {
-        if (hash) h.Add(v, type);
         double x = sqlite3_value_double(v);
-        if (type == SQLITE_NULL) rec[d.nullOffset] = 1;
+        if (x == 0 && sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         std::memcpy(p, &x, 8);
         break;
       }
       case ZQE_FLD_BCD: {
-        if (hash) h.Add(v, type);
         const char* txt = (const char*)sqlite3_value_text(v);
         if (!txt || !TextToBcd(txt, d.units1, d.units2, p)) rec[d.nullOffset] = 1;
         break;
       }
       case ZQE_FLD_BYTES: {
-        if (hash) h.Add(v, type);
         const void* b = sqlite3_value_blob(v);
         int n = std::min<int>(sqlite3_value_bytes(v), d.length);
-        if (!b && type == SQLITE_NULL)
+        if (!b && sqlite3_value_type(v) == SQLITE_NULL)
           rec[d.nullOffset] = 1;
         else if (b && n > 0)
           std::memcpy(p, b, size_t(n));
         break;
       }
       case ZQE_FLD_VARBYTES: {
-        if (hash) h.Add(v, type);
         const void* b = sqlite3_value_blob(v);
         int n = std::min<int>(sqlite3_value_bytes(v), d.length - 2);
-        if (!b && type == SQLITE_NULL) {
+        if (!b && sqlite3_value_type(v) == SQLITE_NULL) {
           rec[d.nullOffset] = 1;
           break;
         }
@@ -219,8 +212,7 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
         break;
       }
       default:  // BLOB kinds: only whether there is one
-        if (hash) h.Add(v, type);
-        if (type == SQLITE_NULL) rec[d.nullOffset] = 1;
+        if (sqlite3_value_type(v) == SQLITE_NULL) rec[d.nullOffset] = 1;
         break;
     }
   }

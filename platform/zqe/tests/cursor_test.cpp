@@ -497,50 +497,6 @@ TEST_F(Small, WritesAndKeyViolationsKeepOrderAndData) {
   ZqeCloseCursor(&ro);
 }
 
-// A record read again is the record as stored now: a cursor that read it lately answers from
-// what it read only while nothing changed the table since (another process's writes: the
-// multi-user tests), neither another cursor of the program nor a transaction it rolled back.
-TEST_F(Small, ARecordReadAgainIsAsStoredAfterOthersChangeIt) {
-  Rec r(c);
-  BYTE mark[16] = {};
-  auto standOnFirst = [&] {
-    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
-    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);  // id 10
-    ASSERT_EQ(ZqeGetBookMark(c, mark), ZQE_OK);
-    ASSERT_EQ(ZqeSetToBookMark(c, mark), ZQE_OK);  // the walk given up, the cursor on the record
-    ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
-    ASSERT_EQ(r.Get<LONG>(1), 10);
-  };
-  standOnFirst();
-  EXPECT_EQ(r.Text(2), "Vera");
-  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);  // nothing changed: the same
-  EXPECT_EQ(r.Text(2), "Vera");
-
-  // Another cursor of this program changes it.
-  standOnFirst();
-  hZqeCur p = Open("PEOPLE");
-  Rec q(p);
-  ASSERT_EQ(ZqeGetNextRecord(p, 0, q.data(), nullptr), ZQE_OK);
-  ASSERT_EQ(q.Get<LONG>(1), 10);
-  q.Put<SHORT>(3, 77);
-  ASSERT_EQ(ZqeModifyRecord(p, q.data(), 0), ZQE_OK);
-  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
-  EXPECT_EQ(r.Get<SHORT>(3), 77);
-  ZqeCloseCursor(&p);
-
-  // Inside a transaction of the cursor's own, a change it undoes is undone for its reads too.
-  standOnFirst();
-  hZqeXact x = 0;
-  ASSERT_EQ(ZqeBeginTran(db, ZQE_XIL_REPEATABLEREAD, &x), ZQE_OK);
-  r.Put<SHORT>(3, 5);
-  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
-  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
-  EXPECT_EQ(r.Get<SHORT>(3), 5);
-  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
-  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
-  EXPECT_EQ(r.Get<SHORT>(3), 77);
-}
-
 // Threads that walk cursors of their own at once, opening and closing them meanwhile, each
 // read every record in order: one thread at a time is inside the engine.
 class Threads : public ZqeDir {};

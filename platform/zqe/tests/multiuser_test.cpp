@@ -229,14 +229,6 @@ void MultiUser::WritesOfAnotherProcess() {
   ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, ULONG_PTR(&refreshed), 0, nullptr, &CountRefresh), ZQE_OK);
   ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);
   EXPECT_EQ(refreshed, 0);  // nothing changed yet
-  // A cursor stands on record 1 and reads it twice (the second read answers from the first).
-  hZqeCur reader = Orders();
-  Rec seen(reader);
-  ASSERT_EQ(GoTo(reader, 1), ZQE_OK);
-  for (int i = 0; i < 2; i++) {
-    ASSERT_EQ(ZqeGetRecord(reader, 0, seen.data(), nullptr), ZQE_OK);
-    EXPECT_EQ(seen.Text(2), "name1");
-  }
   // Read records 1 and 2 and leave the walk open on record 2.
   Rec r1(c), r2(c);
   ASSERT_EQ(GoTo(c, 1, r1.data()), ZQE_OK);
@@ -252,11 +244,6 @@ void MultiUser::WritesOfAnotherProcess() {
   EXPECT_EQ(refreshed, 1);
   ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);
   EXPECT_EQ(refreshed, 1);  // once per change
-  // The reader's read of it again is of the record as the other process left it, not of the
-  // one it read before.
-  ASSERT_EQ(ZqeGetRecord(reader, 0, seen.data(), nullptr), ZQE_OK);
-  EXPECT_EQ(seen.Text(2), "child");
-  ZqeCloseCursor(&reader);
   // The cursor still stands on record 2, which the other process deleted.
   r2.PutText(2, "late");
   EXPECT_EQ(ZqeModifyRecord(c, r2.data(), 0), ZQE_DELETED);

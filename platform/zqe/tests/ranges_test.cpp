@@ -195,45 +195,6 @@ TEST_F(DetailRanges, WalksFromABookmarkStayInTheRange) {
   EXPECT_EQ(count, 0u);
 }
 
-// A walk from the start of the same range again begins with its first record as stored now:
-// another cursor's record before it, the first one deleted, a rolled-back insert.
-TEST_F(DetailRanges, TheSameRangeAgainStartsWithItsFirstRecordAsStoredNow) {
-  Rec r(c);
-  auto first = [&]() -> LONG {
-    EXPECT_EQ(SetOrder(2), ZQE_OK);
-    EXPECT_EQ(ZqeSetToBegin(c), ZQE_OK);
-    EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
-    return r.Get<LONG>(1) * 10 + r.Get<LONG>(2);
-  };
-  EXPECT_EQ(first(), 21);
-  EXPECT_EQ(first(), 21);
-  EXPECT_EQ(Moves(true), (std::vector<LONG>{22, 23, 24, 25, 26}));
-  hZqeCur other = Open("L");
-  Rec w(other);
-  w.Put<LONG>(1, 2);
-  w.Put<LONG>(2, 0);
-  ASSERT_EQ(ZqeInsertRecord(other, 0, w.data()), ZQE_OK);
-  EXPECT_EQ(first(), 20);
-  DWORD n = 0;
-  ASSERT_EQ(ZqeGetSeqNo(c, &n), ZQE_OK);
-  EXPECT_EQ(n, 1u);
-  EXPECT_EQ(Moves(true), (std::vector<LONG>{21, 22, 23, 24, 25, 26}));
-  EXPECT_EQ(first(), 20);
-  std::vector<BYTE> mark(16);
-  ASSERT_EQ(ZqeGetBookMark(c, mark.data()), ZQE_OK);
-  ASSERT_EQ(ZqeSetToBookMark(other, mark.data()), ZQE_OK);
-  ASSERT_EQ(ZqeDeleteRecord(other, nullptr), ZQE_OK);
-  EXPECT_EQ(first(), 21);
-  hZqeXact x = 0;
-  ASSERT_EQ(ZqeBeginTran(db, ZQE_XIL_REPEATABLEREAD, &x), ZQE_OK);
-  ASSERT_EQ(ZqeInsertRecord(other, 0, w.data()), ZQE_OK);
-  EXPECT_EQ(first(), 20);
-  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
-  EXPECT_EQ(first(), 21);
-  EXPECT_EQ(Moves(true), (std::vector<LONG>{22, 23, 24, 25, 26}));
-  ZqeCloseCursor(&other);
-}
-
 // On an index whose fields go different ways, the low key is the low end by value on
 // every field, as on a wholly descending index.
 class MixedRanges : public ZqeDir {};
