@@ -147,8 +147,6 @@ UIObject* foPrototype(UIObject* o);
 UIObject* foHitTest(UIObject* o, LongPoint point);
 void foDraw(UIObject* o, const LongRect* area);
 int foModeChange(UIObject* o, int phase);
-// The registered container class (the placed objects' parent class).
-UIClassInfo* containerClass();
 std::uint32_t foNotice(UIObject* o, FOnotice* n);
 void foDetach(UIObject* o);
 // The teardown of a tree of copies in one go (a page's copies): what each placed object of the

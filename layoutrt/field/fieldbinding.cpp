@@ -5,16 +5,15 @@
 #include "fieldint.h"
 
 namespace layoutrt {
+namespace {
 // The container class, looked up by name again only once it is no longer registered (every
-// insertion and removal of a placed object's child passes here, and the
-// inner box of every text copy).
+// insertion and removal of a placed object's child passes here).
 UIClassInfo* containerClass() {
   static UIClassInfo* cls = nullptr;
   if (!cls || !(cls->flags & kUIClassRegistered)) cls = FindUIClassInfo("UIContainer");
   return cls;
 }
 
-namespace {
 // The governing object, link and answer of an object's place: the form and its root (0x400) on
 // the form, else the container's answer to request 13.
 std::uint32_t governing(UIObject* o, UIObject** object, TableLink** link) {

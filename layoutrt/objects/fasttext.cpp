@@ -544,56 +544,13 @@ UIObject* ftClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   return c;
 }
 
-// The inner boxes given last, by what they depend on when the document converts with its own
-// scale and the copy has no scroll bars: the document's scale and exact-edges option, the
-// frame's style and thickness, the flat look and the rectangle (a text copy is fitted and placed
-// by the inner box of the same few rectangles, row after row).
-struct KeptInnerBox {
-  std::int32_t scaleX, scaleY;
-  LongRect in, out;
-  std::int16_t thickness;
-  std::uint8_t style, options;  // options: 1 exact edges, 2 flat look, 4 in use
-};
-KeptInnerBox gKeptInner[16];
-constexpr std::uint32_t kFlatLook = 0x10000;
-constexpr std::uint16_t kScrollBarsPresent = 0x4 | 0x8;
-
-// The frame's inner box of the rectangle, then the room of the scroll bars taken off: as the
-// object's class computes it.
-void ftInnerRectOf(UIObject* o, LongRect* r, UICinnerRectOp base) {
+void ftInnerRect(UIObject* o, LongRect* r) {
   FormFastText* t = as(o);
   std::uint32_t first = 0, second = 0;
   std::memcpy(&first, &t->frame, 4);
   std::memcpy(&second, reinterpret_cast<const std::uint8_t*>(&t->frame) + 4, 3);
   FOBinnerBox(o, r, first, second);
-  if (base) base(o, r);
-}
-
-void ftInnerRect(UIObject* o, LongRect* r) {
-  FormFastText* t = as(o);
-  auto base = baseOp<UICinnerRectOp>(kSlotInnerRect);
-  UIManager* m = static_cast<UIContainer*>(o)->manager;
-  const FormMgr* f = FMrecord(m);
-  // The container's own operation takes off only the room of scroll bars that are there.
-  const UIClassInfo* container = containerClass();
-  if (!f || !container || base != reinterpret_cast<UICinnerRectOp>(container->ops[kSlotInnerRect]) ||
-      (static_cast<UIContainer*>(o)->scrollFlags & kScrollBarsPresent) || (o->objectFlags & kUIOManager) ||
-      !plainPix2Pos(m) || m->cls->ops[kSlotPos2Pix] != reinterpret_cast<UIOpSlot>(UIM_def_pos2Pix))
-    return ftInnerRectOf(o, r, base);
-  const std::uint8_t options =
-      std::uint8_t((f->drawingOptions & 0x4 ? 1 : 0) | (t->formFlags & kFlatLook ? 2 : 0) | 4);
-  const std::uint32_t hash =
-      std::uint32_t(r->right) * 7 + std::uint32_t(r->bottom) * 11 + std::uint32_t(t->frame.thickness) + t->frame.style;
-  KeptInnerBox& e = gKeptInner[(hash ^ (hash >> 4)) & 15];
-  if (e.in.right == r->right && e.in.bottom == r->bottom && e.in.left == r->left && e.in.top == r->top &&
-      e.scaleX == m->scaleX && e.scaleY == m->scaleY && e.thickness == t->frame.thickness &&
-      e.style == t->frame.style && e.options == options) {
-    *r = e.out;
-    return;
-  }
-  const LongRect in = *r;
-  ftInnerRectOf(o, r, nullptr);
-  e = KeptInnerBox{m->scaleX, m->scaleY, in, *r, t->frame.thickness, t->frame.style, options};
+  baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
 }
 
 void ftDraw(UIObject* o, const LongRect* area) {
