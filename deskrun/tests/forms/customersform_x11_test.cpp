@@ -6,10 +6,15 @@
 // hold what the user last saw posted and every other record as it was.
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "layoutrt/runmode.h"
+#include "textobj/textobj.h"
+#include "uidriver/uidriver.h"
 #include "xdeskfixture.h"
 
 namespace customersform_x11_test {
@@ -204,6 +209,54 @@ TEST_F(CustomersForm, TextLongerThanItsFieldIsRefusedByTheForm) { refusesTextLon
 
 TEST_F(CustomersForm, TextLongerThanItsFieldIsRefusedByTheTableWindow) {
   refusesTextLongerThanTheName("CUSTOMER.DB", "F9");
+}
+
+// The same in this process, the keys handed to the running form as its window hands them on,
+// the message box answered by the UI driver: it says "Text will not fit in field.", the field keeps its 30 characters, and the
+// record cancelled leaves the table as it was.
+TEST_F(CustomersForm, TheFormSaysTheTextWillNotFitAndKeepsWhatFits) {
+  // The Text library, the fields' editor, stays for the process once started, as in the desktop.
+  ASSERT_EQ(0, txtInit(0));
+  ASSERT_TRUE(FormTextRegister(desk->window()));
+  UIManager* d = readBackAndRun(work + "\\CUSTOMERS.fsl");
+  ASSERT_TRUE(d);
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+  FormField* name = nullptr;
+  for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+    if (nameOf(o) == "Name") name = FFfield(o);
+  ASSERT_TRUE(name);
+  std::vector<std::string> shown;  // the texts of the message boxes' controls
+  vrplat::uidriver::AddDialogRule({}, {vrplat::uidriver::Run([&](HWND box) {
+                                         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                                           char text[256] = {};
+                                           GetWindowTextA(c, text, sizeof text);
+                                           if (text[0]) shown.push_back(text);
+                                         }
+                                       }),
+                                       vrplat::uidriver::CloseDialog()});
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3078));  // edit mode
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  const std::string thirty = "abcdefghijklmnopqrstuvwxyzABCD";
+  // Key-downs as the form's window hands them on: the virtual key with its character.
+  auto type = [&](const std::string& text) {
+    for (char c : text) {
+      const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+      FDMkeyEvent(d, std::toupper(static_cast<unsigned char>(c)), c, upper ? 0x4 : 0, 0);
+    }
+  };
+  type(thirty);
+  EXPECT_TRUE(shown.empty()) << "thirty characters fit";
+  type("E");
+  EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "Text will not fit in field."))
+      << ::testing::PrintToString(shown);
+  char text[256] = {};
+  FFgetValueText(name, text);
+  EXPECT_EQ(thirty, std::string(text)) << "the field keeps what fits";
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3082));  // Cancel Changes
+  vrplat::uidriver::ClearDialogRules();
+  FMcloseAllTables(d);
+  UIOdestroy(d);
+  EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
 }
 
 }  // namespace customersform_x11_test
