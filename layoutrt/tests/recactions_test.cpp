@@ -155,8 +155,8 @@ TEST_F(Records, ADetailOfANewMasterPostsTheMasterFirst) {
   EXPECT_EQ(0, FDMpostRecord(d, m, 0));
 }
 
-// The names of a table's records (its second field), read through a cursor of its own.
-std::vector<std::string> NamesIn(hZqeDb db, const std::string& path) {
+// The second field's texts of a table, read through a cursor of its own.
+std::vector<std::string> Names(hZqeDb db, const std::string& path) {
   std::vector<std::string> out;
   hZqeCur cur = 0;
   EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, path.c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
@@ -164,10 +164,10 @@ std::vector<std::string> NamesIn(hZqeDb db, const std::string& path) {
   ZqeGetCursorProps(cur, &props);
   std::vector<BYTE> rec(props.recBufSize);
   while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
-    char text[256] = {};
+    char text[64] = {};
     WORD blank = 0;
     ZqeGetField(cur, 2, rec.data(), text, &blank);
-    out.push_back(blank ? "(blank)" : text);
+    out.push_back(text);
   }
   ZqeCloseCursor(&cur);
   return out;
@@ -209,12 +209,12 @@ TEST_F(Records, APostWritesTheEditedRecordWhateverElseReadItsCursor) {
     reader.read(d, m, lines);
     ASSERT_EQ(0, FDMpostRecord(d, m, 0x01));  // posted, still in edit
     expected[record] = "Changed";
-    EXPECT_EQ(expected, NamesIn(db, Path("ORDERS")));
+    EXPECT_EQ(expected, Names(db, Path("ORDERS")));
     ASSERT_EQ(0, FMfieldPut(m, 2, "Again"));
     reader.read(d, m, lines);
     ASSERT_EQ(0, Action(d, 3081));  // posted and unlocked
     expected[record] = "Again";
-    EXPECT_EQ(expected, NamesIn(db, Path("ORDERS")));
+    EXPECT_EQ(expected, Names(db, Path("ORDERS")));
     EXPECT_EQ((std::vector<LONG>{1, 2, 3, 4}), Ids("ORDERS")) << "the keys as they were";
   }
 }
@@ -333,24 +333,6 @@ TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
   lastMessage();
   app->flags &= ~DWORD(0x0100);
   l->openState &= ~DWORD(TLS_SERVER);
-}
-
-// The second field's texts of a table, read through a cursor of its own.
-std::vector<std::string> Names(hZqeDb db, const std::string& path) {
-  std::vector<std::string> out;
-  hZqeCur cur = 0;
-  EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, path.c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
-  ZqeCursorProps props{};
-  ZqeGetCursorProps(cur, &props);
-  std::vector<BYTE> rec(props.recBufSize);
-  while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
-    char text[64] = {};
-    WORD blank = 0;
-    ZqeGetField(cur, 2, rec.data(), text, &blank);
-    out.push_back(text);
-  }
-  ZqeCloseCursor(&cur);
-  return out;
 }
 
 TEST_F(Records, LeavingRunModePostsTheEditedRecordOrRefusesUnlessForced) {
