@@ -56,6 +56,13 @@ bool recordsDiffer(TableLink* l, const BYTE* a, const BYTE* b) {
 void updateLockedMark(FormMgr* f) {
 }
 
+// The fields are put into the link's record buffer, so that buffer is what a commit writes: the
+// co-editing library is told so once the record is in it. Left to the library, a commit writes
+// whichever buffer last received the record through the cursor, and other readers of the same
+// cursor (a detail following its master, the record status) read it into buffers of their own,
+// which are gone or hold the record as it was by the time the edit is posted.
+int nameEditBuffer(TableLink* l) { return fmEngine().editCoed(l->cursor, l->recordBuffer); }
+
 // Begins the co-edit of the link's current record and reads it again under the lock.
 int lockCurrent(FormMgr* f, TableLink* l) {
   FMbookEnds(l, 0);
@@ -65,6 +72,7 @@ int lockCurrent(FormMgr* f, TableLink* l) {
   if (r) return r;
   bioCloseOpenBlobs(reinterpret_cast<void*>(std::uintptr_t(l->cursor)), l->recordBuffer);
   r = fmEngine().getRecord(l->cursor, 0, l->recordBuffer, nullptr);
+  if (r == 0) r = nameEditBuffer(l);
   if (r) {
     fmEngine().undoCoed(l->cursor);
     return r;
@@ -96,6 +104,7 @@ int commitEdit(TableLink* l, DWORD options, WORD* moved) {
     int r = insertNew(l);
     if (r == 0 && (options & kOptKeepEditing)) {
       if ((r = fmEngine().editCoed(l->cursor, nullptr)) == 0) r = fmEngine().getRecord(l->cursor, 0, l->recordBuffer, nullptr);
+      if (r == 0) r = nameEditBuffer(l);
     }
     return r;
   }

@@ -180,7 +180,7 @@ class DesktopOnXTest : public data_test::DataTest {
     return true;
   }
   // The records of a table as the engine reads them, each as its fields' texts joined by "|"
-  // (kinds: L a long field, A a text field).
+  // (kinds: L a long field, N a number field, with two decimals, A a text field).
   std::vector<std::string> rows(const char* name, const std::string& kinds) {
     std::vector<std::string> out;
     hZqeCur cur = 0;
@@ -197,6 +197,12 @@ class DesktopOnXTest : public data_test::DataTest {
           LONG v = 0;
           ZqeGetField(cur, i, rec.data(), &v, &blank);
           if (!blank) line += std::to_string(v);
+        } else if (kinds[i - 1] == 'N') {
+          double v = 0;
+          ZqeGetField(cur, i, rec.data(), &v, &blank);
+          char text[64] = {};
+          std::snprintf(text, sizeof text, "%.2f", v);
+          if (!blank) line += text;
         } else {
           char text[256] = {};
           ZqeGetField(cur, i, rec.data(), text, &blank);
