@@ -64,12 +64,7 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   // File|Open|Script, the script's file name typed into the "Open Script" dialog.
   void openScript(::Window frame, const std::string& fileName) {
-    key(frame, XK_Alt_L);
-    key(frame, XK_f, Mod1Mask);
-    key(frame, XK_Right);
-    key(frame, XK_Down);
-    key(frame, XK_Down);
-    key(frame, XK_Return);
+    testsupport::ChooseFileOpenScript(display, frame, 150);
     const ::Window dialog = waitWindow("Open Script");
     ASSERT_NE(0u, dialog);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // settled on the display
