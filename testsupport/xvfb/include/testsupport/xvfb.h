@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -76,6 +77,22 @@ inline void SendXKey(::Display* display, ::Window xid, KeySym symbol, bool down,
   event.xkey.keycode = XKeysymToKeycode(display, symbol);
   event.xkey.same_screen = True;
   XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+}
+
+// File|Open|Script chosen with the keys in the desktop's frame: Alt, F, the Open submenu and its
+// third entry (its kinds are listed Form, Report, Script), each key pressed and released with a
+// pause after it. The "Open Script" dialog comes up.
+inline void ChooseFileOpenScript(::Display* display, ::Window frame, int pauseMs) {
+  const struct {
+    KeySym symbol;
+    unsigned int state;
+  } keys[] = {{XK_Alt_L, 0}, {XK_f, Mod1Mask}, {XK_Right, 0}, {XK_Down, 0}, {XK_Down, 0}, {XK_Return, 0}};
+  for (const auto& k : keys)
+    for (bool down : {true, false}) {
+      SendXKey(display, frame, k.symbol, down, k.state);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
 }
 
 // A part of the server's screen (the root window) as 0x00RRGGBB values, rows top down; empty
