@@ -312,5 +312,110 @@ TEST_F(ServerScriptTest, AScriptsNamesWithQuotesAndSemicolonsAreTheServersNames)
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM victim"), "1");
 }
 
+// The records of a local table as the server's rows are read back below: "Id|Name|Amount",
+// by Id, joined by ",".
+std::string LocalRows(hZqeDb db, const char* name) {
+  std::string out;
+  for (const std::string& row : testsupport::ZqeTableRows(db, name)) out += (out.empty() ? "" : ",") + row;
+  return out;
+}
+std::string ServerRows(const char* table) {
+  return gServer->Query(std::string("SELECT string_agg(concat_ws('|', \"Id\", \"Name\", \"Amount\"), ',' ORDER BY "
+                                    "\"Id\") FROM ") +
+                        table);
+}
+// Whether the server refuses two rows of one Id: the table's key is the server's.
+bool ServerKeyed(const char* table) {
+  return gServer->Query(std::string("INSERT INTO ") + table + " (\"Id\") VALUES (99), (99)").find("(failed)") == 0;
+}
+
+// Tables move between the machine and the server as they move between folders: a copy onto a
+// server alias makes the server table with the fields, the key and every record; a copy back,
+// and one on the server, do the same; an add merges by the key in both directions, and a table
+// created like another with its key takes records added to it. psql sees every row.
+TEST_F(ServerScriptTest, CopyAddAndCreateLikeMoveTablesBetweenTheMachineAndTheServer) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS items; DROP TABLE IF EXISTS items2; DROP TABLE IF EXISTS "
+                                 "liked; SELECT 'ok'"));
+  Create("ITEMS", 5);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeBatchTable(db, "MORE", [] {
+              std::vector<ZqeFieldDesc> f(3);
+              std::memset(f.data(), 0, sizeof(ZqeFieldDesc) * f.size());
+              std::strcpy(f[0].name, "Id");
+              f[0].type = ZQE_FLD_LONG;
+              std::strcpy(f[1].name, "Name");
+              f[1].type = ZQE_FLD_ALPHA;
+              f[1].units1 = 20;
+              std::strcpy(f[2].name, "Amount");
+              f[2].type = ZQE_FLD_NUMBER;
+              return f;
+            }(), true, 4, [](hZqeCur c, BYTE* rec, LONG i) {
+              LONG id = i + 3;  // 4 to 7: two the server has, two it has not
+              char n[16];
+              std::snprintf(n, sizeof n, "M%ld", long(id));
+              const double amount = id * 10.0;
+              ZqeResult r = ZqePutField(c, 1, rec, &id);
+              if (r == ZQE_OK) r = ZqePutField(c, 2, rec, n);
+              if (r == ZQE_OK) r = ZqePutField(c, 3, rec, &amount);
+              return r;
+            }));
+  DbScript s(
+      "proc copyTo(names String) LongInt\r\n"
+      "  var t Table dest Table a Array[] String endVar\r\n"
+      "  names.breakApart(a, \">\")\r\n"
+      "  t.attach(a[1])\r\n"
+      "  dest.attach(a[2])\r\n"
+      "  if not t.copy(dest) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc addTo(names String) LongInt\r\n"
+      "  var t Table dest Table a Array[] String endVar\r\n"
+      "  names.breakApart(a, \">\")\r\n"
+      "  t.attach(a[1])\r\n"
+      "  dest.attach(a[2])\r\n"
+      "  if not t.add(dest) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc keys(name String) LongInt\r\n"
+      "  var tc TCursor n LongInt endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  n = tc.nKeyFields() * 100 + tc.nRecords()\r\n"
+      "  tc.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc liked(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name like \"ITEMS\" key \"Id\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string five = "1|N1|1.5,2|N2|3,3|N3|4.5,4|N4|6,5|N5|7.5";
+  // The machine's table onto the server, and back.
+  EXPECT_EQ(1, s.run("COPYTO", "ITEMS>:SRV:items"));
+  EXPECT_EQ(ServerRows("items"), five);
+  EXPECT_TRUE(ServerKeyed("items"));
+  EXPECT_EQ(105, s.run("KEYS", ":SRV:items"));
+  EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>BACK"));
+  EXPECT_EQ(LocalRows(db, "BACK"), five);
+  EXPECT_EQ(105, s.run("KEYS", "BACK"));
+  // From one server table to another.
+  EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>:SRV:items2"));
+  EXPECT_EQ(ServerRows("items2"), five);
+  EXPECT_TRUE(ServerKeyed("items2"));
+  // Adds merge by the key: 4 and 5 change, 6 and 7 come in, 1 to 3 stay.
+  const std::string merged = "1|N1|1.5,2|N2|3,3|N3|4.5,4|M4|40,5|M5|50,6|M6|60,7|M7|70";
+  EXPECT_EQ(1, s.run("ADDTO", "MORE>:SRV:items"));
+  EXPECT_EQ(ServerRows("items"), merged);
+  EXPECT_EQ(1, s.run("ADDTO", ":SRV:items>BACK"));
+  EXPECT_EQ(LocalRows(db, "BACK"), merged);
+  // A table created like another, with its key, on the server.
+  EXPECT_EQ(1, s.run("LIKED", ":SRV:liked"));
+  EXPECT_TRUE(ServerKeyed("liked"));
+  gServer->Query("DELETE FROM liked");
+  EXPECT_EQ(1, s.run("ADDTO", "ITEMS>:SRV:liked"));
+  EXPECT_EQ(1, s.run("ADDTO", "MORE>:SRV:liked"));
+  EXPECT_EQ(ServerRows("liked"), merged);
+  EXPECT_EQ(Codes(), std::vector<DWORD>());
+}
+
 }  // namespace srvscript_test
 }  // namespace keldbtest

@@ -873,6 +873,50 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
   return done.ok() ? ZqeResult(ZQE_OK) : CodeOf(*sp, done);
 }
 
+ZqeResult CreateFilledServerTable(Database& db, const ZqeCreateBlock& block,
+                                  const std::function<ZqeResult(const std::shared_ptr<Table>&)>& fill) {
+  PgServer* sp = ServerOf(db);
+  if (!sp) return ZQE_INVALIDHNDL;
+  if (sp->readOnly) return ZQE_READONLYFIELD;
+  const bool own = sp->xactDepth == 0;
+  if (own) {
+    sp->pending.push_back("BEGIN");
+    sp->statementXact = false;
+  } else {
+    sp->pending.push_back("SAVEPOINT zqe_filled");
+  }
+  sp->xactDepth++;
+  ZqeResult r = CreateServerTable(db, 1, &block);
+  std::shared_ptr<Table> t;
+  if (!r) r = OpenServerTable(db, block.tableName, false, t);
+  if (!r) r = fill(t);
+  // Numbers given from here on come after those the records brought.
+  for (size_t i = 0; !r && i < t->fields.size(); i++) {
+    if (t->fields[i].desc.subType != ZQE_SUB_AUTOINC) continue;
+    const PgColumn& c = t->server->cols[i];
+    Res n(Run(*sp,
+              "SELECT setval(pg_get_serial_sequence($1, $2), coalesce((SELECT max(" + c.quoted + ") FROM " +
+                  t->server->qualified + "), 0) + 1, false)",
+              {t->server->qualified.c_str(), c.name.c_str()}));
+    if (!n.ok()) r = CodeOf(*sp, n);
+  }
+  if (t) sp->tables.erase(t->server->name);  // a table that did not stay is not kept either
+  t.reset();
+  sp->xactDepth--;
+  if (own) {
+    PGresult* out = nullptr;
+    const bool ended = EndServerXact(*sp, r == ZQE_OK, &out);
+    Res end(out);
+    if (!r && !ended) r = CodeOf(*sp, end);
+  } else if (r) {
+    Command(*sp, "ROLLBACK TO SAVEPOINT zqe_filled");
+    Command(*sp, "RELEASE SAVEPOINT zqe_filled");
+  } else if (!Command(*sp, "RELEASE SAVEPOINT zqe_filled")) {
+    r = ZQE_WRITEFAILED;
+  }
+  return r;
+}
+
 ZqeResult DeleteServerTable(Database& db, const char* name) {
   PgServer* sp = ServerOf(db);
   if (!sp) return ZQE_INVALIDPARAM;
