@@ -417,5 +417,61 @@ TEST_F(ServerScriptTest, CopyAddAndCreateLikeMoveTablesBetweenTheMachineAndTheSe
   EXPECT_EQ(Codes(), std::vector<DWORD>());
 }
 
+// What a move cannot do it refuses, and the server keeps what it had: a copy onto a server
+// table a cursor has open, an append whose records the key refuses (they go to the key
+// violations table, the server's rows stay). A copied table's auto-increment numbers go on
+// after the highest it brought.
+TEST_F(ServerScriptTest, AMoveThatCannotBeDoneLosesNothingAndNumbersGoOn) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS items; DROP TABLE IF EXISTS numbered; SELECT 'ok'"));
+  Create("ITEMS", 5);
+  DbScript s(
+      "proc held(x String) LongInt\r\n"
+      "  var t Table dest Table tc TCursor endVar\r\n"
+      "  t.attach(\"ITEMS\")\r\n"
+      "  dest.attach(\":SRV:items\")\r\n"
+      "  if not t.copy(dest) then return -1 endIf\r\n"
+      "  if not tc.open(\":SRV:items\") then return -2 endIf\r\n"
+      "  if t.copy(dest) then return -3 endIf\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc appendOnly(x String) LongInt\r\n"
+      "  var t Table dest Table tc TCursor endVar\r\n"
+      "  t.attach(\"ITEMS\")\r\n"
+      "  dest.attach(\":SRV:items\")\r\n"
+      "  if not t.add(dest, true, false) then return -1 endIf\r\n"
+      "  if not tc.open(\":PRIV:KEYVIOL\") then return -2 endIf\r\n"
+      "  return tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc numbered(x String) LongInt\r\n"
+      "  var t Table dest Table tc TCursor endVar\r\n"
+      "  t = create \"NUMBERED\" with \"Id\" : \"+\", \"Name\" : \"A10\" endCreate\r\n"
+      "  tc.open(t)\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord() tc.Name = \"a\" tc.postRecord()\r\n"
+      "  tc.insertRecord() tc.Name = \"b\" tc.postRecord()\r\n"
+      "  tc.close()\r\n"
+      "  dest.attach(\":SRV:numbered\")\r\n"
+      "  if not t.copy(dest) then return -1 endIf\r\n"
+      "  if not tc.open(dest) then return -2 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord() tc.Name = \"c\"\r\n"
+      "  if not tc.postRecord() then return -3 endIf\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string five = "1|N1|1.5,2|N2|3,3|N3|4.5,4|N4|6,5|N5|7.5";
+  EXPECT_EQ(1, s.run("HELD", ""));
+  EXPECT_EQ(ServerRows("items"), five);
+  ASSERT_EQ("ok", gServer->Query("UPDATE items SET \"Name\" = 'server' WHERE \"Id\" IN (2, 4); SELECT 'ok'"));
+  clearStack();
+  EXPECT_EQ(5, s.run("APPENDONLY", ""));
+  EXPECT_EQ(ServerRows("items"), "1|N1|1.5,2|server|3,3|N3|4.5,4|server|6,5|N5|7.5");
+  EXPECT_EQ(1, s.run("NUMBERED", ""));
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"Id\" || ':' || \"Name\", ',' ORDER BY \"Id\") FROM numbered"),
+            "1:a,2:b,3:c");
+}
+
 }  // namespace srvscript_test
 }  // namespace keldbtest
