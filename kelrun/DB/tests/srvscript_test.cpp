@@ -5,6 +5,7 @@
 #include "coresvc/dbconfig.h"
 #include "dbscript.h"
 #include "testsupport/pgserver.h"
+#include "uidriver/uidriver.h"
 
 namespace keldbtest {
 namespace srvscript_test {
@@ -471,6 +472,39 @@ TEST_F(ServerScriptTest, AMoveThatCannotBeDoneLosesNothingAndNumbersGoOn) {
   EXPECT_EQ(1, s.run("NUMBERED", ""));
   EXPECT_EQ(gServer->Query("SELECT string_agg(\"Id\" || ':' || \"Name\", ',' ORDER BY \"Id\") FROM numbered"),
             "1:a,2:b,3:c");
+}
+
+// With no Database opened, the script's tables of the server alias ask for the login once, at
+// the first of them: the later ones, in this procedure and the next runs, and the Table and
+// TCursor methods alike, use the connection that login made for the session.
+TEST_F(ServerScriptTest, AScriptsManyServerTablesAskForTheLoginOnce) {
+  namespace ui = vrplat::uidriver;
+  const int kLoginDialog = 24600, kPasswordEdit = 2021;  // the session's login prompt
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS kept; CREATE TABLE kept (id integer PRIMARY KEY, n integer); "
+                                 "INSERT INTO kept SELECT g, g FROM generate_series(1, 4) g; SELECT 'ok'"));
+  VNMcloseDatabase(session, server);  // nobody holds the server's connection
+  server = 0;
+  int prompts = 0;
+  ui::AddDialogRule({"", UINT(kLoginDialog)},
+                    {ui::Run([&](HWND) { prompts++; }), ui::TypeInto(kPasswordEdit, gServer->password),
+                     ui::PressButton(IDOK)});
+  DbScript s(
+      "proc many(name String) LongInt\r\n"
+      "  var t Table tc TCursor other TCursor n LongInt endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  tc.close()\r\n"
+      "  t.attach(name)\r\n"
+      "  if not t.isTable() then return -2 endIf\r\n"
+      "  if not other.open(t) then return -3 endIf\r\n"
+      "  n = n + other.nRecords()\r\n"
+      "  other.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  for (int run = 0; run < 3; run++) EXPECT_EQ(8, s.run("MANY", ":SRV:kept"));
+  EXPECT_EQ(1, prompts);
+  ui::ClearDialogRules();
 }
 
 }  // namespace srvscript_test
