@@ -126,7 +126,7 @@ TEST_F(ServerScriptTest, ASessionOfItsOwnOpensTheServerAndItsLocksAreTheServers)
   auto connections = [] {
     std::string n;
     for (int i = 0; i < 100; i++) {  // a closed connection's server process may take a moment to end
-      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Vandrel'");
+      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'Vandrel (%'");
       if (n == "1") break;
       usleep(20000);
     }
