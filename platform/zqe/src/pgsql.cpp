@@ -952,6 +952,19 @@ ZqeResult CreateFilledServerTable(Database& db, const ZqeCreateBlock& block,
   return r;
 }
 
+ZqeResult CountServerRecords(Table& t, DWORD* count) {
+  if (!t.server || !count) return ZQE_INVALIDPARAM;
+  PgServer& s = *t.server->server;
+  Res r(Run(s, "SELECT count(*) FROM " + t.server->qualified));
+  if (r.status() != PGRES_TUPLES_OK || PQntuples(r.r) != 1) {
+    PendingMessage() = s.host + ": " + ServerMessage(s, r);
+    return CodeOf(s, r);
+  }
+  const unsigned long long n = std::strtoull(PQgetvalue(r.r, 0, 0), nullptr, 10);
+  *count = n > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(n);
+  return ZQE_OK;
+}
+
 ZqeResult DeleteServerTable(Database& db, const char* name) {
   PgServer* sp = ServerOf(db);
   if (!sp) return ZQE_INVALIDPARAM;

@@ -68,6 +68,8 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
 // engine's index `ix`, its id given); deletes one.
 ZqeResult AddServerIndex(Table& t, Index& ix);
 ZqeResult DeleteServerIndex(Table& t, size_t x);
+// The number of rows of a server table, as the server counts them.
+ZqeResult CountServerRecords(Table& t, DWORD* count);
 // Deletes a table on the server.
 ZqeResult DeleteServerTable(Database& db, const char* name);
 // Makes a server table from a create block, in place of a table of its name, and `fill`s it
