@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "coresvc/dbconfig.h"
+#include "coresvc/dberrtext.h"
 #include "dbscript.h"
 #include "testsupport/pgserver.h"
 #include "uidriver/uidriver.h"
@@ -505,6 +506,66 @@ TEST_F(ServerScriptTest, AScriptsManyServerTablesAskForTheLoginOnce) {
   for (int run = 0; run < 3; run++) EXPECT_EQ(8, s.run("MANY", ":SRV:kept"));
   EXPECT_EQ(1, prompts);
   ui::ClearDialogRules();
+}
+
+// Another session of the program, logged in as the same role, holds a record: the refusal of
+// this session's lock names the user of that session, not the role they share.
+TEST_F(ServerScriptTest, TheLockMessageNamesTheUserOfTheHolderNotTheSharedRole) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS kept; CREATE TABLE kept (id integer PRIMARY KEY, n integer); "
+                                 "INSERT INTO kept SELECT g, g FROM generate_series(1, 3) g; SELECT 'ok'"));
+  struct UserGuard {  // the engine's user of the sessions connected from here on
+    const char* was = std::getenv("USER");
+    std::string saved = was ? was : "";
+    UserGuard() { setenv("USER", "Vr Tester", 1); }
+    ~UserGuard() {
+      if (was)
+        setenv("USER", saved.c_str(), 1);
+      else
+        unsetenv("USER");
+    }
+  } user;
+  VNMregisterEngineErr(desk->window());  // the engine's messages, as the desktop has them
+  DbScript s(
+      "proc locked(args String) LongInt\r\n"
+      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor m String endVar\r\n"
+      "  args.breakApart(a, \"|\")\r\n"
+      "  if not se.open(\"other\") then return -1 endIf\r\n"
+      "  p[\"SERVER NAME\"] = a[1]\r\n"
+      "  p[\"PORT\"] = a[2]\r\n"
+      "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"
+      "  p[\"USER NAME\"] = a[3]\r\n"
+      "  if not se.addAlias(\"OTHER\", \"PGSQL\", p) then return -2 endIf\r\n"
+      "  p.empty()\r\n"
+      "  p[\"Password\"] = a[4]\r\n"
+      "  if not d.open(\"OTHER\", se, p) then return -3 endIf\r\n"
+      "  if not other.open(\"kept\", d) or not tc.open(\":SRV:kept\") then return -4 endIf\r\n"
+      "  other.edit()\r\n"
+      "  tc.edit()\r\n"
+      "  if not other.locate(\"id\", 2) or not other.lockRecord() then return -5 endIf\r\n"
+      "  if not tc.locate(\"id\", 2) then return -6 endIf\r\n"
+      "  if tc.lockRecord() then return -7 endIf\r\n"
+      "  m = errorMessage()\r\n"
+      "  while errorPop()\r\n"
+      "    m = m + \"|\" + errorMessage()\r\n"
+      "  endWhile\r\n"
+      "  tc.close()\r\n"
+      "  se.close()\r\n"
+      "  fail(1, m)\r\n"  // the refusal's message to the caller
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string args =
+      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  clearStack();
+  DWORD failure = 0;
+  EXPECT_EQ(-1000, s.run("LOCKED", args.c_str(), &failure));
+  std::string messages;
+  for (LONG i = stackCount() - 1; i >= 0; --i) {
+    LPSTR message = nullptr;
+    GetErrorStack(app(), i, nullptr, nullptr, &message, nullptr);
+    messages += std::string(message ? message : "") + "\n";
+  }
+  EXPECT_NE(std::string::npos, messages.find("is already locked by Vr Tester.")) << messages;
+  EXPECT_EQ(std::string::npos, messages.find(gServer->user)) << messages;
 }
 
 }  // namespace srvscript_test
