@@ -250,16 +250,18 @@ TEST_F(TwoDesktopsOnOneServerTable, AChangedRecordsPostIsRefusedAndAHeldLockName
 
   testsupport::Xvfb xvfb;
   ASSERT_TRUE(xvfb.Start(179, 268, "1024x768x24")) << "Xvfb did not start";
-  // Each desktop has a home of its own, as two users' programs have.
-  auto settings = [&](const std::string& home) {
+  // Each desktop has a home and a user of its own, as two users' programs have; both log in
+  // as the one role of the server.
+  auto settings = [&](const std::string& home, const std::string& user) {
     (void)system(("mkdir -p '" + folder + "/" + home + "'").c_str());
     return std::map<std::string, std::string>{{"DISPLAY", xvfb.name()},
                                               {"VANDREL_DISPLAY", "x11"},
                                               {"VANDREL_HOME", folder + "/" + home},
-                                              {"VANDREL_DESKTOP_SELFTEST", folder}};
+                                              {"VANDREL_DESKTOP_SELFTEST", folder},
+                                              {"USER", user}};
   };
-  const pid_t a = startDesktop(settings("first"), folder + "/first.txt", {dos + "\\FIRST.ssl"});
-  const pid_t b = startDesktop(settings("second"), folder + "/second.txt", {dos + "\\SECOND.ssl"});
+  const pid_t a = startDesktop(settings("first", "First User"), folder + "/first.txt", {dos + "\\FIRST.ssl"});
+  const pid_t b = startDesktop(settings("second", "Second User"), folder + "/second.txt", {dos + "\\SECOND.ssl"});
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   const std::string steps = "SELECT string_agg(\"Who\" || ':' || \"Stage\" || ':' || coalesce(\"Code\", 0), ',' "
@@ -315,7 +317,7 @@ TEST_F(TwoDesktopsOnOneServerTable, AChangedRecordsPostIsRefusedAndAHeldLockName
   EXPECT_NE(std::string::npos, refused.find("|10259 Record changed by another user.")) << refused;
   EXPECT_NE(std::string::npos, met.find("-30463 An error was triggered in the 'lockRecord' method")) << met;
   EXPECT_NE(std::string::npos, met.find("|10241 This record in ")) << met;
-  EXPECT_NE(std::string::npos, met.find(std::string(" is already locked by ") + server.user + ".")) << met;
+  EXPECT_NE(std::string::npos, met.find(" is already locked by Second User.")) << met;  // the user, not the role
   // Nothing was lost: the first desktop's change and the second's stand together.
   EXPECT_EQ("2|0,10|5", server.Query("SELECT string_agg(\"N\" || '|' || \"M\", ',' ORDER BY \"N\") FROM shared"));
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());

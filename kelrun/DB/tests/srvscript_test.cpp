@@ -377,6 +377,14 @@ TEST_F(ServerScriptTest, CopyAddAndCreateLikeMoveTablesBetweenTheMachineAndTheSe
       "  if not t.add(dest) then return -1 endIf\r\n"
       "  return 1\r\n"
       "endProc\r\n"
+      "proc subtractFrom(names String) LongInt\r\n"
+      "  var t Table dest Table a Array[] String endVar\r\n"
+      "  names.breakApart(a, \">\")\r\n"
+      "  t.attach(a[1])\r\n"
+      "  dest.attach(a[2])\r\n"
+      "  if not t.subtract(dest) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
       "proc keys(name String) LongInt\r\n"
       "  var tc TCursor n LongInt endVar\r\n"
       "  if not tc.open(name) then return -1 endIf\r\n"
@@ -416,6 +424,14 @@ TEST_F(ServerScriptTest, CopyAddAndCreateLikeMoveTablesBetweenTheMachineAndTheSe
   EXPECT_EQ(1, s.run("ADDTO", "ITEMS>:SRV:liked"));
   EXPECT_EQ(1, s.run("ADDTO", "MORE>:SRV:liked"));
   EXPECT_EQ(ServerRows("liked"), merged);
+  // A dBASE table of the machine takes the server's records too.
+  EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>BACKD.DBF"));
+  EXPECT_EQ(LocalRows(db, "BACKD.DBF"), merged);
+  // Subtracts take away the records of the other's keys, in both directions.
+  EXPECT_EQ(1, s.run("SUBTRACTFROM", "ITEMS>:SRV:items"));
+  EXPECT_EQ(ServerRows("items"), "6|M6|60,7|M7|70");
+  EXPECT_EQ(1, s.run("SUBTRACTFROM", ":SRV:items2>BACK"));
+  EXPECT_EQ(LocalRows(db, "BACK"), "6|M6|60,7|M7|70");
   EXPECT_EQ(Codes(), std::vector<DWORD>());
 }
 
