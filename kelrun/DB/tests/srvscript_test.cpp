@@ -42,6 +42,24 @@ class ServerScriptTest : public DbObjectTest {
   hZqeDb server = 0;
 };
 
+// The lines of a script that log in to the server through a Session "other" of its own, as the
+// Database d of its alias OTHER, from the procedure's argument `args` (OtherSessionArgs); the
+// script declares se, d, p (a DynArray of Strings) and a (an Array of Strings).
+#define SRVSCRIPT_OTHER_LOGIN                                              \
+  "  args.breakApart(a, \"|\")\r\n"                                        \
+  "  if not se.open(\"other\") then return -1 endIf\r\n"                   \
+  "  p[\"SERVER NAME\"] = a[1]\r\n"                                        \
+  "  p[\"PORT\"] = a[2]\r\n"                                               \
+  "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"                                \
+  "  p[\"USER NAME\"] = a[3]\r\n"                                          \
+  "  if not se.addAlias(\"OTHER\", \"PGSQL\", p) then return -2 endIf\r\n" \
+  "  p.empty()\r\n"                                                        \
+  "  p[\"Password\"] = a[4]\r\n"                                           \
+  "  if not d.open(\"OTHER\", se, p) then return -3 endIf\r\n"
+std::string OtherSessionArgs() {
+  return gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+}
+
 TEST_F(ServerScriptTest, AScriptMakesFillsScansEditsAndDeletesAServerTable) {
   ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS stock; SELECT 'ok'"));
   DbScript s(
@@ -172,8 +190,7 @@ TEST_F(ServerScriptTest, ASessionOfItsOwnOpensTheServerAndItsLocksAreTheServers)
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ("1", connections());  // the fixture's own
-  const std::string args =
-      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  const std::string args = OtherSessionArgs();
   EXPECT_EQ(3, s.run("OWN", args.c_str()));
   EXPECT_EQ("1", connections());
   EXPECT_EQ(nullptr, VNMfindDB(session, "MINE"));  // the alias was the other session's
@@ -197,17 +214,8 @@ TEST_F(ServerScriptTest, APostOfARecordAnotherUserChangedSinceItWasReadIsRefused
                                  "m integer); INSERT INTO kept VALUES (1, 1, 0), (2, 2, 0); SELECT 'ok'"));
   DbScript s(
       "proc changed(args String) LongInt\r\n"
-      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor endVar\r\n"
-      "  args.breakApart(a, \"|\")\r\n"
-      "  if not se.open(\"other\") then return -1 endIf\r\n"
-      "  p[\"SERVER NAME\"] = a[1]\r\n"
-      "  p[\"PORT\"] = a[2]\r\n"
-      "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"
-      "  p[\"USER NAME\"] = a[3]\r\n"
-      "  if not se.addAlias(\"OTHER\", \"PGSQL\", p) then return -2 endIf\r\n"
-      "  p.empty()\r\n"
-      "  p[\"Password\"] = a[4]\r\n"
-      "  if not d.open(\"OTHER\", se, p) then return -3 endIf\r\n"
+      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor "
+      "endVar\r\n" SRVSCRIPT_OTHER_LOGIN
       "  if not tc.open(\":SRV:kept\") or not other.open(\"kept\", d) then return -4 endIf\r\n"
       "  tc.edit()\r\n"
       "  if not tc.locate(\"id\", 1) then return -5 endIf\r\n"
@@ -229,8 +237,7 @@ TEST_F(ServerScriptTest, APostOfARecordAnotherUserChangedSinceItWasReadIsRefused
       "  return 1\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  const std::string args =
-      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  const std::string args = OtherSessionArgs();
   EXPECT_EQ(1, s.run("CHANGED", args.c_str()));
   EXPECT_EQ(gServer->Query("SELECT string_agg(n || '|' || m, ',' ORDER BY id) FROM kept"), "10|5,2|0");
 }
@@ -321,6 +328,8 @@ std::string LocalRows(hZqeDb db, const char* name) {
   for (const std::string& row : testsupport::ZqeTableRows(db, name)) out += (out.empty() ? "" : ",") + row;
   return out;
 }
+// The rows of ITEMS as Create makes it with five records.
+const char* const kFiveItems = "1|N1|1.5,2|N2|3,3|N3|4.5,4|N4|6,5|N5|7.5";
 std::string ServerRows(const char* table) {
   return gServer->Query(std::string("SELECT string_agg(concat_ws('|', \"Id\", \"Name\", \"Amount\"), ',' ORDER BY "
                                     "\"Id\") FROM ") +
@@ -339,27 +348,13 @@ TEST_F(ServerScriptTest, CopyAddAndCreateLikeMoveTablesBetweenTheMachineAndTheSe
   ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS items; DROP TABLE IF EXISTS items2; DROP TABLE IF EXISTS "
                                  "liked; SELECT 'ok'"));
   Create("ITEMS", 5);
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeBatchTable(db, "MORE", [] {
-              std::vector<ZqeFieldDesc> f(3);
-              std::memset(f.data(), 0, sizeof(ZqeFieldDesc) * f.size());
-              std::strcpy(f[0].name, "Id");
-              f[0].type = ZQE_FLD_LONG;
-              std::strcpy(f[1].name, "Name");
-              f[1].type = ZQE_FLD_ALPHA;
-              f[1].units1 = 20;
-              std::strcpy(f[2].name, "Amount");
-              f[2].type = ZQE_FLD_NUMBER;
-              return f;
-            }(), true, 4, [](hZqeCur c, BYTE* rec, LONG i) {
-              LONG id = i + 3;  // 4 to 7: two the server has, two it has not
-              char n[16];
-              std::snprintf(n, sizeof n, "M%ld", long(id));
-              const double amount = id * 10.0;
-              ZqeResult r = ZqePutField(c, 1, rec, &id);
-              if (r == ZQE_OK) r = ZqePutField(c, 2, rec, n);
-              if (r == ZQE_OK) r = ZqePutField(c, 3, rec, &amount);
-              return r;
-            }));
+  // MORE: Ids 4 to 7, two the server will have and two it will not.
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK,
+            testsupport::MakeZqeTable(
+                db, "MORE",
+                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("Amount", ZQE_FLD_NUMBER)},
+                {{"", {1}}}, {{"4", "M4", "40"}, {"5", "M5", "50"}, {"6", "M6", "60"}, {"7", "M7", "70"}}));
   DbScript s(
       "proc copyTo(names String) LongInt\r\n"
       "  var t Table dest Table a Array[] String endVar\r\n"
@@ -398,18 +393,17 @@ TEST_F(ServerScriptTest, CopyAddAndCreateLikeMoveTablesBetweenTheMachineAndTheSe
       "  return 1\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  const std::string five = "1|N1|1.5,2|N2|3,3|N3|4.5,4|N4|6,5|N5|7.5";
   // The machine's table onto the server, and back.
   EXPECT_EQ(1, s.run("COPYTO", "ITEMS>:SRV:items"));
-  EXPECT_EQ(ServerRows("items"), five);
+  EXPECT_EQ(ServerRows("items"), kFiveItems);
   EXPECT_TRUE(ServerKeyed("items"));
   EXPECT_EQ(105, s.run("KEYS", ":SRV:items"));
   EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>BACK"));
-  EXPECT_EQ(LocalRows(db, "BACK"), five);
+  EXPECT_EQ(LocalRows(db, "BACK"), kFiveItems);
   EXPECT_EQ(105, s.run("KEYS", "BACK"));
   // From one server table to another.
   EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>:SRV:items2"));
-  EXPECT_EQ(ServerRows("items2"), five);
+  EXPECT_EQ(ServerRows("items2"), kFiveItems);
   EXPECT_TRUE(ServerKeyed("items2"));
   // Adds merge by the key: 4 and 5 change, 6 and 7 come in, 1 to 3 stay.
   const std::string merged = "1|N1|1.5,2|N2|3,3|N3|4.5,4|M4|40,5|M5|50,6|M6|60,7|M7|70";
@@ -479,9 +473,8 @@ TEST_F(ServerScriptTest, AMoveThatCannotBeDoneLosesNothingAndNumbersGoOn) {
       "  return 1\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  const std::string five = "1|N1|1.5,2|N2|3,3|N3|4.5,4|N4|6,5|N5|7.5";
   EXPECT_EQ(1, s.run("HELD", ""));
-  EXPECT_EQ(ServerRows("items"), five);
+  EXPECT_EQ(ServerRows("items"), kFiveItems);
   ASSERT_EQ("ok", gServer->Query("UPDATE items SET \"Name\" = 'server' WHERE \"Id\" IN (2, 4); SELECT 'ok'"));
   clearStack();
   EXPECT_EQ(5, s.run("APPENDONLY", ""));
@@ -502,9 +495,8 @@ TEST_F(ServerScriptTest, AScriptsManyServerTablesAskForTheLoginOnce) {
   VNMcloseDatabase(session, server);  // nobody holds the server's connection
   server = 0;
   int prompts = 0;
-  ui::AddDialogRule({"", UINT(kLoginDialog)},
-                    {ui::Run([&](HWND) { prompts++; }), ui::TypeInto(kPasswordEdit, gServer->password),
-                     ui::PressButton(IDOK)});
+  ui::AddDialogRule({"", UINT(kLoginDialog)}, {ui::Run([&](HWND) { prompts++; }),
+                                               ui::TypeInto(kPasswordEdit, gServer->password), ui::PressButton(IDOK)});
   DbScript s(
       "proc many(name String) LongInt\r\n"
       "  var t Table tc TCursor other TCursor n LongInt endVar\r\n"
@@ -543,17 +535,8 @@ TEST_F(ServerScriptTest, TheLockMessageNamesTheUserOfTheHolderNotTheSharedRole) 
   VNMregisterEngineErr(desk->window());  // the engine's messages, as the desktop has them
   DbScript s(
       "proc locked(args String) LongInt\r\n"
-      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor m String endVar\r\n"
-      "  args.breakApart(a, \"|\")\r\n"
-      "  if not se.open(\"other\") then return -1 endIf\r\n"
-      "  p[\"SERVER NAME\"] = a[1]\r\n"
-      "  p[\"PORT\"] = a[2]\r\n"
-      "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"
-      "  p[\"USER NAME\"] = a[3]\r\n"
-      "  if not se.addAlias(\"OTHER\", \"PGSQL\", p) then return -2 endIf\r\n"
-      "  p.empty()\r\n"
-      "  p[\"Password\"] = a[4]\r\n"
-      "  if not d.open(\"OTHER\", se, p) then return -3 endIf\r\n"
+      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor m String "
+      "endVar\r\n" SRVSCRIPT_OTHER_LOGIN
       "  if not other.open(\"kept\", d) or not tc.open(\":SRV:kept\") then return -4 endIf\r\n"
       "  other.edit()\r\n"
       "  tc.edit()\r\n"
@@ -569,8 +552,7 @@ TEST_F(ServerScriptTest, TheLockMessageNamesTheUserOfTheHolderNotTheSharedRole) 
       "  fail(1, m)\r\n"  // the refusal's message to the caller
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  const std::string args =
-      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  const std::string args = OtherSessionArgs();
   clearStack();
   DWORD failure = 0;
   EXPECT_EQ(-1000, s.run("LOCKED", args.c_str(), &failure));

@@ -295,7 +295,6 @@ ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::strin
   return ZQE_OK;
 }
 
-
 // Numbers the auto-increment fields of the rows appended after row id 'after', in their
 // order, from the table's next number on (as a single insert would), and moves it on.
 ZqeResult NumberAppended(Table& t, const std::vector<const Field*>& fields, sqlite3_int64 after) {

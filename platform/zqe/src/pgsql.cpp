@@ -481,9 +481,16 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
   const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "application_name",
                         "connect_timeout", "client_encoding", nullptr};
   const std::string app = ApplicationName(HostUserName());
-  const char* vals[] = {s->host.c_str(), port.c_str(), dbname.empty() ? nullptr : dbname.c_str(),
-                        user.empty() ? nullptr : user.c_str(), pass[0] ? pass : nullptr, ssl.c_str(), app.c_str(),
-                        "10", "UTF8", nullptr};
+  const char* vals[] = {s->host.c_str(),
+                        port.c_str(),
+                        dbname.empty() ? nullptr : dbname.c_str(),
+                        user.empty() ? nullptr : user.c_str(),
+                        pass[0] ? pass : nullptr,
+                        ssl.c_str(),
+                        app.c_str(),
+                        "10",
+                        "UTF8",
+                        nullptr};
   s->conn = PQconnectdbParams(keys, vals, 0);
   sodium_memzero(pass, sizeof pass);
   if (!s->conn) return ZQE_NOMEMORY;

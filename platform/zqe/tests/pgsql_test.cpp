@@ -1274,7 +1274,10 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
   if (pid == 0) {
     hZqeDb cdb = 0;
     hZqeCur c = 0;
-    setenv("USER", "J\xC3\xBCrgen (\xC3\x96" "d\xC3\xB6n) 100%", 1);  // another user, of the same role
+    setenv("USER",
+           "J\xC3\xBCrgen (\xC3\x96"
+           "d\xC3\xB6n) 100%",
+           1);  // another user, of the same role
     if (ZqeInit(nullptr) || Open(gServer->password, &cdb) ||
         ZqeOpenTable(cdb, "twoproc", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
       _exit(2);
@@ -1307,7 +1310,9 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
   EXPECT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_LOCKED);
   char user[130] = {};
   ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
-  EXPECT_STREQ(user, "J\xFCrgen (\xD6" "d\xF6n) 100%");  // as the engine gives names, in the ANSI set
+  EXPECT_STREQ(user,
+               "J\xFCrgen (\xD6"
+               "d\xF6n) 100%");  // as the engine gives names, in the ANSI set
   ASSERT_TRUE(say(toChild[1], 'd'));
   int status = 0;
   waitpid(pid, &status, 0);
