@@ -399,6 +399,8 @@ void CloseBoundTable(HWND window) {
 }
 
 // ---- Record count and refresh ----------------------------------------------------------------------
+bool IsServer(TVWindow* v) { return v->database && VNMisServer(v->session, v->database); }
+
 LONG RecordCount(TVWindow* v) {
   if (v->countFlags & 2) return v->recordCount;
   DWORD n = 0;
@@ -412,7 +414,7 @@ LONG RecordCount(TVWindow* v) {
 void RefreshCount(TVWindow* v) {
   bool live = IsLiveQueryView(v);
   v->countFlags &= ~2u;
-  if (!VNMisServer(v->session, v->database) && !v->link->filter && !live) RecordCount(v);
+  if (!v->link->filter && !live) RecordCount(v);
 }
 
 LRESULT RefreshFromTable(TVWindow* v) {

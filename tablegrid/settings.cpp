@@ -697,8 +697,6 @@ std::string FullPath(TVWindow* v, const char* name) {
   return out;
 }
 
-bool IsServer(TVWindow* v) { return v->database && VNMisServer(v->session, v->database); }
-
 // Enters the settings file in the table's family (engine call 41) or takes it out (42).
 void FamilyEntry(TVWindow* v, bool add) {
   ZqeFamilyRec member{};

@@ -436,6 +436,8 @@ void CloseBoundTable(HWND window);
 TGTESTAPI void SetOpenFailureStep(int step);
 TGTESTAPI LONG OpenState(HWND window);
 LONG RecordCount(TVWindow* v);
+// Whether the view's table is a server's (its Database one of a server alias).
+bool IsServer(TVWindow* v);
 void RefreshCount(TVWindow* v);
 LRESULT RefreshFromTable(TVWindow* v);
 LRESULT RefreshRecordNumbers(TVWindow* v);

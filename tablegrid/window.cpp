@@ -110,10 +110,12 @@ void WritePane(TVWindow* v, int pane, const char* text) {
   if (MayWritePane(v, pane)) SendMessageA(v->desktop, WM_SETSTATUS, WPARAM(pane * 256 + 1), (LPARAM)text);
 }
 
-// Whether the count is cheap to know: a native table, not a live query, not filtered.
+// Whether the count is cheap to know: a native table, or a server's (which the server counts
+// in one statement), not a live query, not filtered.
 bool CheapCount(TVWindow* v) {
   if (!v->link) return false;
-  if (lstrcmpiA(v->link->tableType, "VANDREL") != 0 && lstrcmpiA(v->link->cursorProps.tableType, "VANDREL") != 0)
+  if (lstrcmpiA(v->link->tableType, "VANDREL") != 0 && lstrcmpiA(v->link->cursorProps.tableType, "VANDREL") != 0 &&
+      !IsServer(v))
     return false;
   if (IsLiveQueryView(v)) return false;
   return v->link->filter == nullptr;

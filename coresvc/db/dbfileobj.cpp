@@ -569,9 +569,8 @@ WORD WalkTables(EnumContext& c, LPCSTR alias, LPCSTR directory) {
     CopyText(target, directory, VNM_PATH_MAX);
     CharUpperA(target);
     e.setDirectory(db, target);
-  } else if (a->openCount == 1 && !(a->flags & VNMA_HELD_OPEN)) {
-    VNMreOpenDatabase(s, db);
-    a->flags |= VNMA_HELD_OPEN;
+  } else {
+    VNMholdServerDatabase(s, db);
   }
   hZqeCur list = 0;
   r = e.openTableList(db, 0, c.spec->kind == FILEOBJ_ALL_TABLES ? 1 : 0, "*", &list);

@@ -344,6 +344,13 @@ SRVAPI LONG VNMcloseDatabase(VNMSession* s, hZqeDb db) {
   return 0;
 }
 
+SRVAPI void VNMholdServerDatabase(VNMSession* s, hZqeDb db) {
+  VNMAlias* a = VNMfindDBbyHandle(s, db);
+  if (!a || !VNMdbServer(a) || a->openCount != 1 || (a->flags & VNMA_HELD_OPEN)) return;
+  a->openCount = 2;
+  a->flags |= VNMA_HELD_OPEN;
+}
+
 SRVAPI WORD VNMreOpenDatabase(VNMSession* s, hZqeDb db) {
   VNMAlias* a = VNMfindDBbyHandle(s, db);
   if (!a || a->openCount >= kMaxOpens) return VNM_CANNOT_OPEN_DB;
@@ -519,12 +526,6 @@ SRVAPI WORD VNMopenDBandTable(VNMSession* s, LPCSTR table, const VNMTableOptions
   if (copy->indexId == 0 && !copy->indexName[0]) copy->indexId = 0xFFFF;
   WORD r = VNMopenDBandTableEx(s, table, copy, db, cursor, 1, 0, ask);
   fastfree(copy);
-  if (r == 0) {
-    VNMAlias* a = VNMfindDBbyHandle(s, *db);
-    if (a && a->openCount == 1) {
-      a->openCount = 2;
-      a->flags |= VNMA_HELD_OPEN;
-    }
-  }
+  if (r == 0) VNMholdServerDatabase(s, *db);
   return r;
 }

@@ -63,7 +63,7 @@ class ServerAlias : public DbTest {
   static std::string Connections(const std::string& want = "") {
     std::string n;
     for (int i = 0; i < 100; i++) {
-      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Vandrel'");
+      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'Vandrel (%'");
       if (want.empty() || n == want) break;
       usleep(20000);
     }
@@ -148,7 +148,7 @@ TEST_F(ServerAlias, AServerTableOpensByItsAliasPath) {
 // open, and Disconnect closes it: psql sees the connection come and go.
 TEST_F(ServerAlias, TheAliasManagerConnectsAndDisconnectsTheServer) {
   auto connections = [] {
-    return gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Vandrel'");
+    return gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'Vandrel (%'");
   };
   const std::string before = connections();
   std::string wrongStatus, rightStatus, whileConnected, afterDisconnect;

@@ -68,6 +68,9 @@ int TableObj::attach(DatabaseObj* given, const char* text, const char* typeText)
         driverName.clear();
         return kCtxTable;
       }
+      // A server's connection stays for the session, as a table the desktop opens keeps it: the
+      // script's next table of the alias needs no login again.
+      VNMholdServerDatabase(privateDb->session, privateDb->db);
       useDb = privateDb;
     } else if (aliasRecord && aliasRecord->db != given->db) {
       // The alias's own database (none while it is not open) must be the one given.

@@ -242,6 +242,10 @@ SRVAPI WORD VNMopenDatabase(VNMSession* session, LPCSTR alias, LPCSTR driverType
 SRVAPI WORD VNMopenDB(VNMSession* session, LPCSTR alias, LONG ask);
 SRVAPI LONG VNMcloseDatabase(VNMSession* session, hZqeDb db);
 SRVAPI WORD VNMreOpenDatabase(VNMSession* session, hZqeDb db);
+// The database of a server alias that has one open: one more is held for the session (alias
+// flag VNMA_HELD_OPEN), so that the connection, and the login that made it, outlives the
+// tables opened through it; nothing for any other database.
+SRVAPI void VNMholdServerDatabase(VNMSession* session, hZqeDb db);
 SRVAPI WORD VNMopenClientDB(VNMSession* session, HWND client, LPCSTR alias, hZqeDb* db);
 SRVAPI void VNMcloseClientDBs(VNMSession* session, HWND client);
 SRVAPI void VNMreassignClientDBs(VNMSession* session, HWND from, HWND to);

@@ -250,16 +250,18 @@ TEST_F(TwoDesktopsOnOneServerTable, AChangedRecordsPostIsRefusedAndAHeldLockName
 
   testsupport::Xvfb xvfb;
   ASSERT_TRUE(xvfb.Start(179, 268, "1024x768x24")) << "Xvfb did not start";
-  // Each desktop has a home of its own, as two users' programs have.
-  auto settings = [&](const std::string& home) {
+  // Each desktop has a home and a user of its own, as two users' programs have; both log in
+  // as the one role of the server.
+  auto settings = [&](const std::string& home, const std::string& user) {
     (void)system(("mkdir -p '" + folder + "/" + home + "'").c_str());
     return std::map<std::string, std::string>{{"DISPLAY", xvfb.name()},
                                               {"VANDREL_DISPLAY", "x11"},
                                               {"VANDREL_HOME", folder + "/" + home},
-                                              {"VANDREL_DESKTOP_SELFTEST", folder}};
+                                              {"VANDREL_DESKTOP_SELFTEST", folder},
+                                              {"USER", user}};
   };
-  const pid_t a = startDesktop(settings("first"), folder + "/first.txt", {dos + "\\FIRST.ssl"});
-  const pid_t b = startDesktop(settings("second"), folder + "/second.txt", {dos + "\\SECOND.ssl"});
+  const pid_t a = startDesktop(settings("first", "First User"), folder + "/first.txt", {dos + "\\FIRST.ssl"});
+  const pid_t b = startDesktop(settings("second", "Second User"), folder + "/second.txt", {dos + "\\SECOND.ssl"});
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   const std::string steps = "SELECT string_agg(\"Who\" || ':' || \"Stage\" || ':' || coalesce(\"Code\", 0), ',' "
@@ -315,10 +317,86 @@ TEST_F(TwoDesktopsOnOneServerTable, AChangedRecordsPostIsRefusedAndAHeldLockName
   EXPECT_NE(std::string::npos, refused.find("|10259 Record changed by another user.")) << refused;
   EXPECT_NE(std::string::npos, met.find("-30463 An error was triggered in the 'lockRecord' method")) << met;
   EXPECT_NE(std::string::npos, met.find("|10241 This record in ")) << met;
-  EXPECT_NE(std::string::npos, met.find(std::string(" is already locked by ") + server.user + ".")) << met;
+  EXPECT_NE(std::string::npos, met.find(" is already locked by Second User.")) << met;  // the user, not the role
   // Nothing was lost: the first desktop's change and the second's stand together.
   EXPECT_EQ("2|0,10|5", server.Query("SELECT string_agg(\"N\" || '|' || \"M\", ',' ORDER BY \"N\") FROM shared"));
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A user opens a server table with File|Open|Table: the alias's tables are listed after the one
+// login the server asks for, the table opens without another, and the table window's status
+// line counts the records ("Record N of 5"), as over a table of the machine.
+TEST_F(TwoDesktopsOnOneServerTable, ATableWindowOverAServerTableCountsItsRecords) {
+  if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
+  pgtest::Server server;
+  ASSERT_TRUE(server.Start()) << server.error;
+  ASSERT_EQ("ok", server.Query("CREATE TABLE stock (id integer PRIMARY KEY, name varchar(20)); INSERT INTO stock "
+                               "SELECT g, 'n' || g FROM generate_series(1, 5) g; SELECT 'ok'"));
+  const std::string folder = "/tmp/layoutrt_pgview_" + std::to_string(getpid());
+  (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/home'").c_str());
+  const std::string dos = vrplat::DosPathOf(folder);
+  save(dos + "\\VIEW", script(server, "A", ""));  // the alias SRV, known to the desktop's session
+  if (HasFatalFailure()) return;
+  testsupport::Xvfb xvfb;
+  ASSERT_TRUE(xvfb.Start(179, 268, "1024x768x24")) << "Xvfb did not start";
+  const pid_t pid = startDesktop({{"DISPLAY", xvfb.name()},
+                                  {"VANDREL_DISPLAY", "x11"},
+                                  {"VANDREL_HOME", folder + "/home"},
+                                  {"VANDREL_DESKTOP_SELFTEST", folder}},
+                                 folder + "/errors.txt", {dos + "\\VIEW.ssl"});
+  ASSERT_GT(pid, 0);
+  // xdotool on the virtual display; `window` (a title) is waited for first, up to 30 seconds.
+  auto xdo = [&](const std::string& window, const std::string& command) {
+    const std::string display = "DISPLAY=" + xvfb.name() + " ";
+    if (!window.empty() &&
+        system((display + "timeout 30 xdotool search --sync --name '" + window + "' >/dev/null").c_str()) != 0)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return system((display + "xdotool " + command).c_str()) == 0;
+  };
+  auto read = [](const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  auto statusSays = [&](const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      if (("\n" + read(folder + "/status.txt")).find("\n0 " + text + "\n") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  // The desktop is up (its self-test writes "ready"), and its start script has run.
+  for (int i = 0; i < 300 && access((folder + "/ready").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(xdo("Vandrel Varevur", "key --delay 300 alt+f o t"));
+  EXPECT_TRUE(xdo("Open Table", "type ':SRV:stock'"));
+  EXPECT_TRUE(xdo("", "key Return"));
+  EXPECT_TRUE(xdo("Database Information", std::string("type '") + server.password + "'"));
+  EXPECT_TRUE(xdo("", "key Return"));
+  // The list shows the alias's tables, the table name filled in: Open.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(xdo("Open Table", "key Return"));
+  EXPECT_TRUE(statusSays("Record 1 of 5"));
+  EXPECT_TRUE(xdo("", "key --delay 300 Down Down"));
+  EXPECT_TRUE(statusSays("Record 3 of 5"));
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  xvfb.Stop();
+  if (HasFailure())
+    ADD_FAILURE() << read(folder + "/status.txt") << read(folder + "/errors.txt");
+  else
+    (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace twodesk_pg_x11_test

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "coresvc/dbconfig.h"
+#include "coresvc/dberrtext.h"
 #include "dbscript.h"
 #include "testsupport/pgserver.h"
+#include "uidriver/uidriver.h"
 
 namespace keldbtest {
 namespace srvscript_test {
@@ -39,6 +41,24 @@ class ServerScriptTest : public DbObjectTest {
   }
   hZqeDb server = 0;
 };
+
+// The lines of a script that log in to the server through a Session "other" of its own, as the
+// Database d of its alias OTHER, from the procedure's argument `args` (OtherSessionArgs); the
+// script declares se, d, p (a DynArray of Strings) and a (an Array of Strings).
+#define SRVSCRIPT_OTHER_LOGIN                                              \
+  "  args.breakApart(a, \"|\")\r\n"                                        \
+  "  if not se.open(\"other\") then return -1 endIf\r\n"                   \
+  "  p[\"SERVER NAME\"] = a[1]\r\n"                                        \
+  "  p[\"PORT\"] = a[2]\r\n"                                               \
+  "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"                                \
+  "  p[\"USER NAME\"] = a[3]\r\n"                                          \
+  "  if not se.addAlias(\"OTHER\", \"PGSQL\", p) then return -2 endIf\r\n" \
+  "  p.empty()\r\n"                                                        \
+  "  p[\"Password\"] = a[4]\r\n"                                           \
+  "  if not d.open(\"OTHER\", se, p) then return -3 endIf\r\n"
+std::string OtherSessionArgs() {
+  return gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+}
 
 TEST_F(ServerScriptTest, AScriptMakesFillsScansEditsAndDeletesAServerTable) {
   ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS stock; SELECT 'ok'"));
@@ -125,7 +145,7 @@ TEST_F(ServerScriptTest, ASessionOfItsOwnOpensTheServerAndItsLocksAreTheServers)
   auto connections = [] {
     std::string n;
     for (int i = 0; i < 100; i++) {  // a closed connection's server process may take a moment to end
-      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Vandrel'");
+      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'Vandrel (%'");
       if (n == "1") break;
       usleep(20000);
     }
@@ -170,8 +190,7 @@ TEST_F(ServerScriptTest, ASessionOfItsOwnOpensTheServerAndItsLocksAreTheServers)
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ("1", connections());  // the fixture's own
-  const std::string args =
-      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  const std::string args = OtherSessionArgs();
   EXPECT_EQ(3, s.run("OWN", args.c_str()));
   EXPECT_EQ("1", connections());
   EXPECT_EQ(nullptr, VNMfindDB(session, "MINE"));  // the alias was the other session's
@@ -195,17 +214,8 @@ TEST_F(ServerScriptTest, APostOfARecordAnotherUserChangedSinceItWasReadIsRefused
                                  "m integer); INSERT INTO kept VALUES (1, 1, 0), (2, 2, 0); SELECT 'ok'"));
   DbScript s(
       "proc changed(args String) LongInt\r\n"
-      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor endVar\r\n"
-      "  args.breakApart(a, \"|\")\r\n"
-      "  if not se.open(\"other\") then return -1 endIf\r\n"
-      "  p[\"SERVER NAME\"] = a[1]\r\n"
-      "  p[\"PORT\"] = a[2]\r\n"
-      "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"
-      "  p[\"USER NAME\"] = a[3]\r\n"
-      "  if not se.addAlias(\"OTHER\", \"PGSQL\", p) then return -2 endIf\r\n"
-      "  p.empty()\r\n"
-      "  p[\"Password\"] = a[4]\r\n"
-      "  if not d.open(\"OTHER\", se, p) then return -3 endIf\r\n"
+      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor "
+      "endVar\r\n" SRVSCRIPT_OTHER_LOGIN
       "  if not tc.open(\":SRV:kept\") or not other.open(\"kept\", d) then return -4 endIf\r\n"
       "  tc.edit()\r\n"
       "  if not tc.locate(\"id\", 1) then return -5 endIf\r\n"
@@ -227,8 +237,7 @@ TEST_F(ServerScriptTest, APostOfARecordAnotherUserChangedSinceItWasReadIsRefused
       "  return 1\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  const std::string args =
-      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  const std::string args = OtherSessionArgs();
   EXPECT_EQ(1, s.run("CHANGED", args.c_str()));
   EXPECT_EQ(gServer->Query("SELECT string_agg(n || '|' || m, ',' ORDER BY id) FROM kept"), "10|5,2|0");
 }
@@ -310,6 +319,251 @@ TEST_F(ServerScriptTest, AScriptsNamesWithQuotesAndSemicolonsAreTheServersNames)
   EXPECT_EQ(gServer->Query("SELECT \"N\"\";DROP TABLE victim--\"" + from + " WHERE \"Part \"\"No\"\"; Id\" = 7"),
             "changed; \"x\"");
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM victim"), "1");
+}
+
+// The records of a local table as the server's rows are read back below: "Id|Name|Amount",
+// by Id, joined by ",".
+std::string LocalRows(hZqeDb db, const char* name) {
+  std::string out;
+  for (const std::string& row : testsupport::ZqeTableRows(db, name)) out += (out.empty() ? "" : ",") + row;
+  return out;
+}
+// The rows of ITEMS as Create makes it with five records.
+const char* const kFiveItems = "1|N1|1.5,2|N2|3,3|N3|4.5,4|N4|6,5|N5|7.5";
+std::string ServerRows(const char* table) {
+  return gServer->Query(std::string("SELECT string_agg(concat_ws('|', \"Id\", \"Name\", \"Amount\"), ',' ORDER BY "
+                                    "\"Id\") FROM ") +
+                        table);
+}
+// Whether the server refuses two rows of one Id: the table's key is the server's.
+bool ServerKeyed(const char* table) {
+  return gServer->Query(std::string("INSERT INTO ") + table + " (\"Id\") VALUES (99), (99)").find("(failed)") == 0;
+}
+
+// Tables move between the machine and the server as they move between folders: a copy onto a
+// server alias makes the server table with the fields, the key and every record; a copy back,
+// and one on the server, do the same; an add merges by the key in both directions, and a table
+// created like another with its key takes records added to it. psql sees every row.
+TEST_F(ServerScriptTest, CopyAddAndCreateLikeMoveTablesBetweenTheMachineAndTheServer) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS items; DROP TABLE IF EXISTS items2; DROP TABLE IF EXISTS "
+                                 "liked; SELECT 'ok'"));
+  Create("ITEMS", 5);
+  // MORE: Ids 4 to 7, two the server will have and two it will not.
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK,
+            testsupport::MakeZqeTable(
+                db, "MORE",
+                {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("Amount", ZQE_FLD_NUMBER)},
+                {{"", {1}}}, {{"4", "M4", "40"}, {"5", "M5", "50"}, {"6", "M6", "60"}, {"7", "M7", "70"}}));
+  DbScript s(
+      "proc copyTo(names String) LongInt\r\n"
+      "  var t Table dest Table a Array[] String endVar\r\n"
+      "  names.breakApart(a, \">\")\r\n"
+      "  t.attach(a[1])\r\n"
+      "  dest.attach(a[2])\r\n"
+      "  if not t.copy(dest) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc addTo(names String) LongInt\r\n"
+      "  var t Table dest Table a Array[] String endVar\r\n"
+      "  names.breakApart(a, \">\")\r\n"
+      "  t.attach(a[1])\r\n"
+      "  dest.attach(a[2])\r\n"
+      "  if not t.add(dest) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc subtractFrom(names String) LongInt\r\n"
+      "  var t Table dest Table a Array[] String endVar\r\n"
+      "  names.breakApart(a, \">\")\r\n"
+      "  t.attach(a[1])\r\n"
+      "  dest.attach(a[2])\r\n"
+      "  if not t.subtract(dest) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc keys(name String) LongInt\r\n"
+      "  var tc TCursor n LongInt endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  n = tc.nKeyFields() * 100 + tc.nRecords()\r\n"
+      "  tc.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc liked(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name like \"ITEMS\" key \"Id\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  // The machine's table onto the server, and back.
+  EXPECT_EQ(1, s.run("COPYTO", "ITEMS>:SRV:items"));
+  EXPECT_EQ(ServerRows("items"), kFiveItems);
+  EXPECT_TRUE(ServerKeyed("items"));
+  EXPECT_EQ(105, s.run("KEYS", ":SRV:items"));
+  EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>BACK"));
+  EXPECT_EQ(LocalRows(db, "BACK"), kFiveItems);
+  EXPECT_EQ(105, s.run("KEYS", "BACK"));
+  // From one server table to another.
+  EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>:SRV:items2"));
+  EXPECT_EQ(ServerRows("items2"), kFiveItems);
+  EXPECT_TRUE(ServerKeyed("items2"));
+  // Adds merge by the key: 4 and 5 change, 6 and 7 come in, 1 to 3 stay.
+  const std::string merged = "1|N1|1.5,2|N2|3,3|N3|4.5,4|M4|40,5|M5|50,6|M6|60,7|M7|70";
+  EXPECT_EQ(1, s.run("ADDTO", "MORE>:SRV:items"));
+  EXPECT_EQ(ServerRows("items"), merged);
+  EXPECT_EQ(1, s.run("ADDTO", ":SRV:items>BACK"));
+  EXPECT_EQ(LocalRows(db, "BACK"), merged);
+  // A table created like another, with its key, on the server.
+  EXPECT_EQ(1, s.run("LIKED", ":SRV:liked"));
+  EXPECT_TRUE(ServerKeyed("liked"));
+  gServer->Query("DELETE FROM liked");
+  EXPECT_EQ(1, s.run("ADDTO", "ITEMS>:SRV:liked"));
+  EXPECT_EQ(1, s.run("ADDTO", "MORE>:SRV:liked"));
+  EXPECT_EQ(ServerRows("liked"), merged);
+  // A dBASE table of the machine takes the server's records too.
+  EXPECT_EQ(1, s.run("COPYTO", ":SRV:items>BACKD.DBF"));
+  EXPECT_EQ(LocalRows(db, "BACKD.DBF"), merged);
+  // Subtracts take away the records of the other's keys, in both directions.
+  EXPECT_EQ(1, s.run("SUBTRACTFROM", "ITEMS>:SRV:items"));
+  EXPECT_EQ(ServerRows("items"), "6|M6|60,7|M7|70");
+  EXPECT_EQ(1, s.run("SUBTRACTFROM", ":SRV:items2>BACK"));
+  EXPECT_EQ(LocalRows(db, "BACK"), "6|M6|60,7|M7|70");
+  EXPECT_EQ(Codes(), std::vector<DWORD>());
+}
+
+// What a move cannot do it refuses, and the server keeps what it had: a copy onto a server
+// table a cursor has open, an append whose records the key refuses (they go to the key
+// violations table, the server's rows stay). A copied table's auto-increment numbers go on
+// after the highest it brought.
+TEST_F(ServerScriptTest, AMoveThatCannotBeDoneLosesNothingAndNumbersGoOn) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS items; DROP TABLE IF EXISTS numbered; SELECT 'ok'"));
+  Create("ITEMS", 5);
+  DbScript s(
+      "proc held(x String) LongInt\r\n"
+      "  var t Table dest Table tc TCursor endVar\r\n"
+      "  t.attach(\"ITEMS\")\r\n"
+      "  dest.attach(\":SRV:items\")\r\n"
+      "  if not t.copy(dest) then return -1 endIf\r\n"
+      "  if not tc.open(\":SRV:items\") then return -2 endIf\r\n"
+      "  if t.copy(dest) then return -3 endIf\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc appendOnly(x String) LongInt\r\n"
+      "  var t Table dest Table tc TCursor endVar\r\n"
+      "  t.attach(\"ITEMS\")\r\n"
+      "  dest.attach(\":SRV:items\")\r\n"
+      "  if not t.add(dest, true, false) then return -1 endIf\r\n"
+      "  if not tc.open(\":PRIV:KEYVIOL\") then return -2 endIf\r\n"
+      "  return tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc numbered(x String) LongInt\r\n"
+      "  var t Table dest Table tc TCursor endVar\r\n"
+      "  t = create \"NUMBERED\" with \"Id\" : \"+\", \"Name\" : \"A10\" endCreate\r\n"
+      "  tc.open(t)\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord() tc.Name = \"a\" tc.postRecord()\r\n"
+      "  tc.insertRecord() tc.Name = \"b\" tc.postRecord()\r\n"
+      "  tc.close()\r\n"
+      "  dest.attach(\":SRV:numbered\")\r\n"
+      "  if not t.copy(dest) then return -1 endIf\r\n"
+      "  if not tc.open(dest) then return -2 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord() tc.Name = \"c\"\r\n"
+      "  if not tc.postRecord() then return -3 endIf\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("HELD", ""));
+  EXPECT_EQ(ServerRows("items"), kFiveItems);
+  ASSERT_EQ("ok", gServer->Query("UPDATE items SET \"Name\" = 'server' WHERE \"Id\" IN (2, 4); SELECT 'ok'"));
+  clearStack();
+  EXPECT_EQ(5, s.run("APPENDONLY", ""));
+  EXPECT_EQ(ServerRows("items"), "1|N1|1.5,2|server|3,3|N3|4.5,4|server|6,5|N5|7.5");
+  EXPECT_EQ(1, s.run("NUMBERED", ""));
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"Id\" || ':' || \"Name\", ',' ORDER BY \"Id\") FROM numbered"),
+            "1:a,2:b,3:c");
+}
+
+// With no Database opened, the script's tables of the server alias ask for the login once, at
+// the first of them: the later ones, in this procedure and the next runs, and the Table and
+// TCursor methods alike, use the connection that login made for the session.
+TEST_F(ServerScriptTest, AScriptsManyServerTablesAskForTheLoginOnce) {
+  namespace ui = vrplat::uidriver;
+  const int kLoginDialog = 24600, kPasswordEdit = 2021;  // the session's login prompt
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS kept; CREATE TABLE kept (id integer PRIMARY KEY, n integer); "
+                                 "INSERT INTO kept SELECT g, g FROM generate_series(1, 4) g; SELECT 'ok'"));
+  VNMcloseDatabase(session, server);  // nobody holds the server's connection
+  server = 0;
+  int prompts = 0;
+  ui::AddDialogRule({"", UINT(kLoginDialog)}, {ui::Run([&](HWND) { prompts++; }),
+                                               ui::TypeInto(kPasswordEdit, gServer->password), ui::PressButton(IDOK)});
+  DbScript s(
+      "proc many(name String) LongInt\r\n"
+      "  var t Table tc TCursor other TCursor n LongInt endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  tc.close()\r\n"
+      "  t.attach(name)\r\n"
+      "  if not t.isTable() then return -2 endIf\r\n"
+      "  if not other.open(t) then return -3 endIf\r\n"
+      "  n = n + other.nRecords()\r\n"
+      "  other.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  for (int run = 0; run < 3; run++) EXPECT_EQ(8, s.run("MANY", ":SRV:kept"));
+  EXPECT_EQ(1, prompts);
+  ui::ClearDialogRules();
+}
+
+// Another session of the program, logged in as the same role, holds a record: the refusal of
+// this session's lock names the user of that session, not the role they share.
+TEST_F(ServerScriptTest, TheLockMessageNamesTheUserOfTheHolderNotTheSharedRole) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS kept; CREATE TABLE kept (id integer PRIMARY KEY, n integer); "
+                                 "INSERT INTO kept SELECT g, g FROM generate_series(1, 3) g; SELECT 'ok'"));
+  struct UserGuard {  // the engine's user of the sessions connected from here on
+    const char* was = std::getenv("USER");
+    std::string saved = was ? was : "";
+    UserGuard() { setenv("USER", "Vr Tester", 1); }
+    ~UserGuard() {
+      if (was)
+        setenv("USER", saved.c_str(), 1);
+      else
+        unsetenv("USER");
+    }
+  } user;
+  VNMregisterEngineErr(desk->window());  // the engine's messages, as the desktop has them
+  DbScript s(
+      "proc locked(args String) LongInt\r\n"
+      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor m String "
+      "endVar\r\n" SRVSCRIPT_OTHER_LOGIN
+      "  if not other.open(\"kept\", d) or not tc.open(\":SRV:kept\") then return -4 endIf\r\n"
+      "  other.edit()\r\n"
+      "  tc.edit()\r\n"
+      "  if not other.locate(\"id\", 2) or not other.lockRecord() then return -5 endIf\r\n"
+      "  if not tc.locate(\"id\", 2) then return -6 endIf\r\n"
+      "  if tc.lockRecord() then return -7 endIf\r\n"
+      "  m = errorMessage()\r\n"
+      "  while errorPop()\r\n"
+      "    m = m + \"|\" + errorMessage()\r\n"
+      "  endWhile\r\n"
+      "  tc.close()\r\n"
+      "  se.close()\r\n"
+      "  fail(1, m)\r\n"  // the refusal's message to the caller
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string args = OtherSessionArgs();
+  clearStack();
+  DWORD failure = 0;
+  EXPECT_EQ(-1000, s.run("LOCKED", args.c_str(), &failure));
+  std::string messages;
+  for (LONG i = stackCount() - 1; i >= 0; --i) {
+    LPSTR message = nullptr;
+    GetErrorStack(app(), i, nullptr, nullptr, &message, nullptr);
+    messages += std::string(message ? message : "") + "\n";
+  }
+  EXPECT_NE(std::string::npos, messages.find("is already locked by Vr Tester.")) << messages;
+  EXPECT_EQ(std::string::npos, messages.find(gServer->user)) << messages;
 }
 
 }  // namespace srvscript_test

@@ -339,6 +339,8 @@ const std::string& KeptOrderKey(Cursor& c) {
 // in the state `now`: kept from an earlier count while nobody wrote since, else counted.
 ZqeResult CountRecords(Cursor& c, Binder& b, const std::string& where, const std::string& key,
                        const RecordsState& now, DWORD* out) {
+  // The server counts a whole table of its own, in one statement, as SQLite counts a file's.
+  if (c.table->server && where.empty()) return CountServerRecords(*c.table, out);
   KeptNumbers& k = c.table->numbers;
   for (const KeptNumbers::Count& e : k.counts)
     if (e.key == key && e.state == now) {

@@ -1455,6 +1455,22 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char* type, const c
 ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char* type, const char* destName) {
   DATABASE_OR_FAIL(dbh);
   const char* ctx = srcName ? srcName : "";
+  if (db->server) {
+    // A server's table is copied on the server: a new table of its fields and indexes,
+    // filled with its records.
+    if (!srcName || !destName) return Report(ZQE_INVALIDPARAM, ctx);
+    std::shared_ptr<Table> there;
+    if (!overwrite && OpenServerTable(*db, destName, true, there) == ZQE_OK) return Report(ZQE_FILEEXISTS, destName);
+    there.reset();
+    ZqeBatTblDesc from, to;
+    std::memset(&from, 0, sizeof from);
+    std::memset(&to, 0, sizeof to);
+    from.db = to.db = dbh;
+    CopyText(from.tableName, srcName, sizeof from.tableName);
+    CopyText(to.tableName, destName, sizeof to.tableName);
+    return ZqeBatchMove(&from, 0, &to, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, 0, 0, nullptr, 0);
+  }
   std::string from, to;
   const std::string dbaseSrc = DbaseTableName(srcName);
   if (IsDbaseType(type) && srcName) srcName = dbaseSrc.c_str();

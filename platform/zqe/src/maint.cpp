@@ -14,6 +14,7 @@
 #include "dbase.h"
 #include "lock.h"
 #include "maint.h"
+#include "pgsql.h"
 #include "rowcodec.h"
 #include "valid.h"
 #include "vrplat/hostpath.h"
@@ -99,18 +100,24 @@ void Checkpoint(Table& t) {
 // The module that shows a dBASE source to the connection it is attached to.
 constexpr size_t kSourceModule = 9999;
 
-ZqeResult AttachSource(sqlite3* db, const std::string& srcPath) {
-  const bool dbase = LooksLikeDbase(srcPath);
+ZqeResult AttachSource(sqlite3* db, const std::string& srcPath, const std::shared_ptr<Table>& source) {
+  const bool server = source && source->server;
+  const bool dbase = !server && LooksLikeDbase(srcPath);
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS zqe_src", -1, &q, nullptr);
-  sqlite3_bind_text(q, 1, dbase ? ":memory:" : srcPath.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 1, dbase || server ? ":memory:" : srcPath.c_str(), -1, SQLITE_TRANSIENT);
   int rc = q ? sqlite3_step(q) : SQLITE_ERROR;
   sqlite3_finalize(q);
   if (rc != SQLITE_DONE) return MapSqlite(rc);
-  if (!dbase) return ZQE_OK;
-  std::shared_ptr<Table> t;
-  ZqeResult r = ShareTable(srcPath, true, t);
-  if (!r) r = ExposeDbaseTable(db, t, "zqe_src.records", kSourceModule);
+  if (!dbase && !server) return ZQE_OK;
+  ZqeResult r;
+  if (server) {
+    r = ExposeServerTable(db, source, "zqe_src.records", kSourceModule, nullptr);
+  } else {
+    std::shared_ptr<Table> t;
+    r = ShareTable(srcPath, true, t);
+    if (!r) r = ExposeDbaseTable(db, t, "zqe_src.records", kSourceModule);
+  }
   if (r) DetachSource(db);
   return r;
 }
@@ -118,14 +125,16 @@ ZqeResult AttachSource(sqlite3* db, const std::string& srcPath) {
 void DetachSource(sqlite3* db) {
   Exec(db, "DETACH DATABASE zqe_src");
   // The module held the source table open.
-  sqlite3_create_module_v2(db, ("zqe_dbf_" + std::to_string(kSourceModule)).c_str(), nullptr, nullptr, nullptr);
+  for (const char* kind : {"zqe_dbf_", "zqe_pg_"})
+    sqlite3_create_module_v2(db, (kind + std::to_string(kSourceModule)).c_str(), nullptr, nullptr, nullptr);
 }
 
 // A new table file at 'tmp' with the fields and indexes, filled from the table at
 // 'srcPath' (attached to the copy's connection) with one expression per new field.
 ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const std::string& srcPath,
                     const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
-                    const std::string& order, bool keepRowids, sqlite3_int64* lost, const LangDriver* sourceLd) {
+                    const std::string& order, bool keepRowids, sqlite3_int64* lost, const LangDriver* sourceLd,
+                    const std::shared_ptr<Table>& source) {
   Unlink(tmp);
   ZqeResult r = CreateTableFile(tmp, 0, &block, block.tableName);
   if (r) return r;
@@ -144,7 +153,7 @@ ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const s
     Unlink(tmp);
     return code;
   };
-  if ((r = AttachSource(nt->db, srcPath))) return fail(r);
+  if ((r = AttachSource(nt->db, srcPath, source))) return fail(r);
   std::string where;
   if (only) {
     if ((r = KeepRows(nt->db, *only))) return fail(r);

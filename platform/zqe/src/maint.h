@@ -3,6 +3,7 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,17 @@ std::string UnmarkedExpr(const std::string& converted, const std::string& keep);
 // table at srcPath (attached as zqe_src, rows "s") with one expression per new field;
 // (only: those rows; order: the ORDER BY; keepRowids: the old row ids stay);
 // *lost counts the values made blank or shortened; sourceLd is the source's language driver
-// (null: the copy's). Nothing is left at tmp on failure.
+// (null: the copy's); a server table as the source is `source` (srcPath unused). Nothing is
+// left at tmp on failure.
 ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const std::string& srcPath,
                     const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
                     const std::string& order, bool keepRowids, sqlite3_int64* lost,
-                    const LangDriver* sourceLd = nullptr);
+                    const LangDriver* sourceLd = nullptr, const std::shared_ptr<Table>& source = nullptr);
 // Attaches the table at srcPath to a connection as zqe_src, its records zqe_src.records: a
-// native table file itself, a dBASE table through a virtual table over its file (which the
-// detach lets go again).
-ZqeResult AttachSource(sqlite3* db, const std::string& srcPath);
+// native table file itself, a dBASE table through a virtual table over its file, a server
+// table (`source`, which has no path) through a read-only virtual table over it (the detach
+// lets either go again).
+ZqeResult AttachSource(sqlite3* db, const std::string& srcPath, const std::shared_ptr<Table>& source = nullptr);
 void DetachSource(sqlite3* db);
 // Fills temp.zqe_keep(id) of the connection with the row ids.
 ZqeResult KeepRows(sqlite3* db, const std::vector<sqlite3_int64>& rows);

@@ -14,6 +14,7 @@
 #include "langdrv.h"
 #include "lock.h"
 #include "maint.h"
+#include "pgsql.h"
 #include "textdrv.h"
 #include "valid.h"
 #include "win32/textconv.h"
@@ -67,6 +68,44 @@ ZqeResult DescPath(const ZqeBatTblDesc* d, std::string& path) {
   if (!db) return ZQE_OPENDBFIRST;
   ZqeResult r = TablePath(*db, name, path) ? ZqeResult(ZQE_OK) : TablePathError(name);
   LoginClose(login);
+  return r;
+}
+
+// The server database a batch descriptor names its table in (null: a table of files).
+Database* ServerDbOf(const ZqeBatTblDesc* d) {
+  Database* db = d && d->db ? GetDb(d->db) : nullptr;
+  return db && db->server ? db : nullptr;
+}
+
+// The descriptor's table name, whole.
+std::string DescName(const ZqeBatTblDesc* d) {
+  char name[262];
+  std::memcpy(name, d->tableName, 261);
+  name[261] = 0;
+  return name;
+}
+
+// Fills the server table `t` (just made) with the source's records: the expressions over
+// zqe_src.records AS s, one per field of t, of the rows `only` when given, in their order.
+ZqeResult FillServerCopy(const std::shared_ptr<Table>& t, const std::shared_ptr<Table>& source,
+                         const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only) {
+  ZqeResult r = AttachSource(t->db, source->path, source);
+  if (r) return r;
+  if (only) r = KeepRows(t->db, *only);
+  std::string cols, sel;
+  for (size_t i = 0; i < t->fields.size() && i < exprs.size(); i++) {
+    cols += (i ? ", " : "") + Quote(t->fields[i].nameUtf8);
+    sel += (i ? ", " : "") + exprs[i];
+  }
+  if (!r) r = BeginWrite(*t);
+  if (!r) {
+    int rc;
+    const std::string sql = "INSERT INTO main.records(" + cols + ") SELECT " + sel + " FROM zqe_src.records AS s" +
+                            (only ? " WHERE s.rowid IN (SELECT id FROM temp.zqe_keep)" : "") + " ORDER BY s.rowid";
+    r = EndWrite(*t, Exec(t->db, sql, &rc) ? ZqeResult(ZQE_OK) : MapSqlite(rc));
+  }
+  Exec(t->db, "DROP TABLE IF EXISTS temp.zqe_keep");
+  DetachSource(t->db);
   return r;
 }
 
@@ -189,7 +228,7 @@ std::vector<ZqeIndexDesc> DbaseCopyIndexes(const Table& s, const std::string& de
 // no tag can have, a key on a field no dBASE index reads) is left out.
 ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::string& srcPath,
                          const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
-                         const std::vector<ZqeIndexDesc>& indexes) {
+                         const std::vector<ZqeIndexDesc>& indexes, const std::shared_ptr<Table>& source) {
   nt.indexes.clear();
   if (!dbf::CodePageOfDriver(nt.driver.c_str())) nt.driver.clear();  // the driver dBASE files default to
   const std::string tmp = dest + ".bm";
@@ -217,7 +256,7 @@ ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::strin
   if (!r) {
     std::shared_ptr<Table> t;
     r = LoadDbaseTable(tmp, false, t);
-    if (!r) r = AttachSource(t->db, srcPath);
+    if (!r) r = AttachSource(t->db, srcPath, source);
     if (!r) {
       if (only) r = KeepRows(t->db, *only);
       std::string cols, sel;
@@ -255,7 +294,6 @@ ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::strin
   NameDbaseCompanions(dest, written);
   return ZQE_OK;
 }
-
 
 // Numbers the auto-increment fields of the rows appended after row id 'after', in their
 // order, from the table's next number on (as a single insert would), and moves it on.
@@ -504,6 +542,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     Cursor* c = GetCursor(srcCur);
     if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
     sp = c->table;
+  } else if (Database* sdb = ServerDbOf(src)) {
+    if (ZqeResult r = OpenServerTable(*sdb, DescName(src).c_str(), true, sp)) return Report(r, src->tableName);
   } else {
     std::string path;
     ZqeResult r = DescPath(src, path);
@@ -533,11 +573,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   if (mode == ZQE_BAT_COPY) {
     std::string dest;
     if (dstCur) return Report(ZQE_TABLEINUSE, "");
-    ZqeResult r = DescPath(dst, dest);
-    if (r) return Report(r, "");
+    if (!dst) return Report(ZQE_INVALIDPARAM, "");
     const char* dctx = dst->tableName;
-    WholeTableUse destUse;
-    if ((r = MayReplace(dest, destUse))) return ReportLock(r, dctx);
     NewTable nt;
     std::vector<std::string> exprs;
     size_t n = fieldCount ? fieldCount : s.fields.size();
@@ -553,13 +590,29 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
       for (auto& ix : s.indexes) nt.indexes.push_back(IndexDescOf(ix));
     nt.driver = s.langDriver;
     // A copy of a protected table is protected: of all its fields, as the table is; of some,
-    // as a query's answer. A dBASE table cannot be.
-    const bool prot = !ProtectedSource({s.path}).empty();
+    // as a query's answer. A dBASE table cannot be, nor a server's (the server keeps its own
+    // rights).
+    const bool prot = !s.server && !ProtectedSource({s.path}).empty();
+    if (Database* ddb = ServerDbOf(dst)) {
+      if (prot) return Report(ZQE_NOTSUPPORTED, dctx);
+      nt.Make(DescName(dst));
+      std::strcpy(nt.block.tableType, "PGSQL");
+      ZqeResult r = CreateFilledServerTable(*ddb, nt.block, [&](const std::shared_ptr<Table>& t) {
+        return FillServerCopy(t, sp, exprs, some ? &rows : nullptr);
+      });
+      if (r) return Report(r, dctx);
+      if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
+      return Report(ZQE_OK, "");
+    }
+    ZqeResult r = DescPath(dst, dest);
+    if (r) return Report(r, "");
+    WholeTableUse destUse;
+    if ((r = MayReplace(dest, destUse))) return ReportLock(r, dctx);
     if (prot && NamesDbaseTable(dst, dest)) return Report(ZQE_NOTSUPPORTED, dctx);
     if (NamesDbaseTable(dst, dest)) {
       std::vector<ZqeIndexDesc> carried;
       if (!fieldCount) carried = DbaseCopyIndexes(s, dest);
-      if ((r = BuildDbaseCopy(dest, nt, s.path, exprs, some ? &rows : nullptr, carried))) return Report(r, dctx);
+      if ((r = BuildDbaseCopy(dest, nt, s.path, exprs, some ? &rows : nullptr, carried, sp))) return Report(r, dctx);
       if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
       return Report(ZQE_OK, "");
     }
@@ -568,7 +621,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     std::vector<std::string> names;
     for (const ZqeFieldDesc& f : nt.fields) names.push_back(vrplat::AnsiToUtf8(f.name));
     if (prot) fieldCount ? PlanAnswerKey(s.path, tmp) : KeyLikeSource(s.path, tmp, true);
-    r = BuildCopy(tmp, nt.block, s.path, exprs, some ? &rows : nullptr, "s.rowid", false, nullptr);
+    r = BuildCopy(tmp, nt.block, s.path, exprs, some ? &rows : nullptr, "s.rowid", false, nullptr, nullptr, sp);
     DropPlannedKey(tmp);
     if (!r && prot && (r = CarrySecurityTo(tmp, s.path, fieldCount ? &names : nullptr)))
       for (const char* side : {"", "-wal", "-shm"}) unlink((tmp + side).c_str());
@@ -590,6 +643,9 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
     if (c->openMode == 1) return Report(ZQE_READONLYFIELD, "");
     dp = c->table;
+  } else if (Database* ddb = ServerDbOf(dst)) {
+    dctx = dst->tableName;
+    if (ZqeResult r = OpenServerTable(*ddb, DescName(dst).c_str(), false, dp)) return Report(r, dctx);
   } else {
     std::string dest;
     ZqeResult r = DescPath(dst, dest);
@@ -668,24 +724,30 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
       match += std::string(k ? " AND " : "") + l + " IS x.zqe_v" + std::to_string(key->fields[k]);
     }
 
-  // Nobody else writes the destination, nor the source, while the move runs.
+  // Nobody else writes the destination, nor the source, while the move runs (a server's
+  // tables are held by the server's locks, which the caller takes).
   DWORD ses = S().currentSession;
-  if (ZqeResult lr = HoldTable(ses, d.path, ZQE_TLOCK_WRITE)) return Report(lr, dctx);
-  if (ZqeResult lr = HoldTable(ses, s.path, ZQE_TLOCK_READ)) {
-    ReleaseTable(ses, d.path, ZQE_TLOCK_WRITE);
-    return Report(lr, s.path);
-  }
+  const std::string noPath;
+  const std::string& heldDest = d.server ? noPath : d.path;
+  const std::string& heldSource = s.server ? noPath : s.path;
+  if (!heldDest.empty())
+    if (ZqeResult lr = HoldTable(ses, heldDest, ZQE_TLOCK_WRITE)) return Report(lr, dctx);
+  if (!heldSource.empty())
+    if (ZqeResult lr = HoldTable(ses, heldSource, ZQE_TLOCK_READ)) {
+      if (!heldDest.empty()) ReleaseTable(ses, heldDest, ZQE_TLOCK_WRITE);
+      return Report(lr, s.path);
+    }
   struct Holds {
     DWORD ses;
     const std::string &dp, &sp;
     ~Holds() {
-      ReleaseTable(ses, sp, ZQE_TLOCK_READ);
-      ReleaseTable(ses, dp, ZQE_TLOCK_WRITE);
+      if (!sp.empty()) ReleaseTable(ses, sp, ZQE_TLOCK_READ);
+      if (!dp.empty()) ReleaseTable(ses, dp, ZQE_TLOCK_WRITE);
     }
-  } holds{ses, d.path, s.path};
+  } holds{ses, heldDest, heldSource};
   BeforeWrite(d, nullptr);
   int rc;
-  if (ZqeResult ar = AttachSource(d.db, s.path)) return Report(ar, dctx);
+  if (ZqeResult ar = AttachSource(d.db, s.path, sp)) return Report(ar, dctx);
   ConvCounter counter;
   counter.fromLd = s.ld;
   counter.toLd = d.ld;
@@ -709,9 +771,10 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   auto sidePath = [&](const char* name, std::string& path, WholeTableUse& use) -> ZqeResult {
     if (!name || !*name) return ZQE_OK;
     Database* sdb = dst && dst->db ? GetDb(dst->db) : nullptr;
+    if (sdb && sdb->server) sdb = nullptr;  // the side tables of a server's table are the machine's
     if (!sdb)
       for (auto& e : S().dbs)
-        if (e.second->session == S().currentSession) {
+        if (e.second->session == S().currentSession && !e.second->server) {
           sdb = e.second.get();
           break;
         }
@@ -774,7 +837,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   };
   if (!r) r = BeginWrite(d);
   sqlite3_int64 lastBefore = 0;  // appended rows come after this row id
-  if (!r && !autoFields.empty()) {
+  if (!r && !autoFields.empty() && !d.server) {  // the server numbers the rows it is given itself
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(d.db, "SELECT coalesce(max(rowid), 0) FROM main.records", -1, &q, nullptr);
     if (q && sqlite3_step(q) == SQLITE_ROW) lastBefore = sqlite3_column_int64(q, 0);
@@ -806,7 +869,9 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
         break;
       default: break;
     }
-    if (!r && !autoFields.empty() && appends) r = NumberAppended(d, autoFields, lastBefore);
+    if (!r && !autoFields.empty() && appends && !d.server) r = NumberAppended(d, autoFields, lastBefore);
+    // The server's writes have no savepoint here: a failed move undoes the whole transaction.
+    if (r && d.server) Exec(d.db, "ROLLBACK");
     r = EndWrite(d, r);
   }
   // The side tables, once the move stands: a table of the destination's fields.

@@ -226,6 +226,40 @@ ZqeResult CodeOf(PgServer& s, const Res& r) {
   return ZQE_WRITEFAILED;
 }
 
+namespace {
+// The connection's name on the server, which other users' programs read in its activity: the
+// program and the engine's user of the session, whatever role the connection logs in as (one
+// role is often shared by all the users of a program). The server keeps printable ASCII there:
+// other bytes, and the escape itself, go as "%XX"; the whole stays within the server's 63 bytes.
+constexpr char kAppPrefix[] = "Vandrel (";
+std::string ApplicationName(const std::string& userUtf8) {
+  std::string out = kAppPrefix;
+  for (unsigned char ch : userUtf8) {
+    char piece[4] = {char(ch), 0, 0, 0};
+    if (ch < 0x20 || ch > 0x7E || ch == '%' || ch == ')') std::snprintf(piece, sizeof piece, "%%%02X", ch);
+    if (out.size() + std::strlen(piece) + 1 > 63) break;
+    out += piece;
+  }
+  return out + ")";
+}
+// The engine's user a connection's name gives (UTF-8), "" when the name is not the engine's.
+std::string UserOfApplication(const std::string& app) {
+  const size_t n = std::strlen(kAppPrefix);
+  if (app.size() <= n || app.compare(0, n, kAppPrefix) != 0 || app.back() != ')') return "";
+  std::string user;
+  for (size_t i = n; i + 1 < app.size(); i++) {
+    unsigned hex = 0;
+    if (app[i] == '%' && i + 3 < app.size() && std::sscanf(app.c_str() + i + 1, "%2x", &hex) == 1) {
+      user += char(hex);
+      i += 2;
+    } else {
+      user += app[i];
+    }
+  }
+  return user;
+}
+}  // namespace
+
 std::string ParamText(const ZqeFieldDesc& d, const BYTE* values) {
   const char* v = reinterpret_cast<const char*>(values) + d.offset;
   size_t max = d.length ? std::min<size_t>(d.length, 128) : 128;
@@ -446,9 +480,17 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
   if (password) std::snprintf(pass, sizeof pass, "%s", vrplat::OemToUtf8(password).c_str());
   const char* keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "application_name",
                         "connect_timeout", "client_encoding", nullptr};
-  const char* vals[] = {s->host.c_str(), port.c_str(), dbname.empty() ? nullptr : dbname.c_str(),
-                        user.empty() ? nullptr : user.c_str(), pass[0] ? pass : nullptr, ssl.c_str(), "Vandrel",
-                        "10", "UTF8", nullptr};
+  const std::string app = ApplicationName(HostUserName());
+  const char* vals[] = {s->host.c_str(),
+                        port.c_str(),
+                        dbname.empty() ? nullptr : dbname.c_str(),
+                        user.empty() ? nullptr : user.c_str(),
+                        pass[0] ? pass : nullptr,
+                        ssl.c_str(),
+                        app.c_str(),
+                        "10",
+                        "UTF8",
+                        nullptr};
   s->conn = PQconnectdbParams(keys, vals, 0);
   sodium_memzero(pass, sizeof pass);
   if (!s->conn) return ZQE_NOMEMORY;
@@ -873,6 +915,63 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
   return done.ok() ? ZqeResult(ZQE_OK) : CodeOf(*sp, done);
 }
 
+ZqeResult CreateFilledServerTable(Database& db, const ZqeCreateBlock& block,
+                                  const std::function<ZqeResult(const std::shared_ptr<Table>&)>& fill) {
+  PgServer* sp = ServerOf(db);
+  if (!sp) return ZQE_INVALIDHNDL;
+  if (sp->readOnly) return ZQE_READONLYFIELD;
+  const bool own = sp->xactDepth == 0;
+  if (own) {
+    sp->pending.push_back("BEGIN");
+    sp->statementXact = false;
+  } else {
+    sp->pending.push_back("SAVEPOINT zqe_filled");
+  }
+  sp->xactDepth++;
+  ZqeResult r = CreateServerTable(db, 1, &block);
+  std::shared_ptr<Table> t;
+  if (!r) r = OpenServerTable(db, block.tableName, false, t);
+  if (!r) r = fill(t);
+  // Numbers given from here on come after those the records brought.
+  for (size_t i = 0; !r && i < t->fields.size(); i++) {
+    if (t->fields[i].desc.subType != ZQE_SUB_AUTOINC) continue;
+    const PgColumn& c = t->server->cols[i];
+    Res n(Run(*sp,
+              "SELECT setval(pg_get_serial_sequence($1, $2), coalesce((SELECT max(" + c.quoted + ") FROM " +
+                  t->server->qualified + "), 0) + 1, false)",
+              {t->server->qualified.c_str(), c.name.c_str()}));
+    if (!n.ok()) r = CodeOf(*sp, n);
+  }
+  if (t) sp->tables.erase(t->server->name);  // a table that did not stay is not kept either
+  t.reset();
+  sp->xactDepth--;
+  if (own) {
+    PGresult* out = nullptr;
+    const bool ended = EndServerXact(*sp, r == ZQE_OK, &out);
+    Res end(out);
+    if (!r && !ended) r = CodeOf(*sp, end);
+  } else if (r) {
+    Command(*sp, "ROLLBACK TO SAVEPOINT zqe_filled");
+    Command(*sp, "RELEASE SAVEPOINT zqe_filled");
+  } else if (!Command(*sp, "RELEASE SAVEPOINT zqe_filled")) {
+    r = ZQE_WRITEFAILED;
+  }
+  return r;
+}
+
+ZqeResult CountServerRecords(Table& t, DWORD* count) {
+  if (!t.server || !count) return ZQE_INVALIDPARAM;
+  PgServer& s = *t.server->server;
+  Res r(Run(s, "SELECT count(*) FROM " + t.server->qualified));
+  if (r.status() != PGRES_TUPLES_OK || PQntuples(r.r) != 1) {
+    PendingMessage() = s.host + ": " + ServerMessage(s, r);
+    return CodeOf(s, r);
+  }
+  const unsigned long long n = std::strtoull(PQgetvalue(r.r, 0, 0), nullptr, 10);
+  *count = n > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(n);
+  return ZQE_OK;
+}
+
 ZqeResult DeleteServerTable(Database& db, const char* name) {
   PgServer* sp = ServerOf(db);
   if (!sp) return ZQE_INVALIDPARAM;
@@ -896,15 +995,19 @@ namespace {
 
 void AfterUnlock(PgServer& s);
 
-// The user of another session that holds locks on the table: its row locks, or with
-// `anyLock` any lock but a plain read's.
+// The user of another session that holds locks on the table (its row locks, or with `anyLock`
+// any lock but a plain read's), in the ANSI set: the engine's user of that session when the
+// session is the engine's, else the role it logged in as.
 std::string LockHolder(PgServer& s, const PgTable& pt, bool anyLock) {
   std::string sql =
-      "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = "
-      "'relation' AND l.relation = to_regclass($1) AND l.granted AND l.pid <> pg_backend_pid() AND ";
+      "SELECT a.usename, a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+      "l.locktype = 'relation' AND l.relation = to_regclass($1) AND l.granted AND l.pid <> pg_backend_pid() AND ";
   sql += anyLock ? "l.mode <> 'AccessShareLock'" : "l.mode IN ('RowShareLock', 'RowExclusiveLock')";
   Res who(Run(s, sql + " ORDER BY a.xact_start LIMIT 1", {pt.qualified.c_str()}));
-  return who.status() == PGRES_TUPLES_OK && PQntuples(who.r) == 1 ? PQgetvalue(who.r, 0, 0) : "";
+  if (who.status() != PGRES_TUPLES_OK || PQntuples(who.r) != 1) return "";
+  std::string user = UserOfApplication(PQgetvalue(who.r, 0, 1));
+  if (user.empty()) user = PQgetvalue(who.r, 0, 0);
+  return vrplat::Utf8ToAnsi(user.c_str());
 }
 
 // Opens the locks' transaction for the first lock the connection holds (or joins the one

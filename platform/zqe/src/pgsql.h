@@ -5,6 +5,7 @@
 // the virtual table reads the server in keyed pages and writes with statements whose values
 // are all bound parameters and whose names are all quoted identifiers.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,8 +68,16 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
 // engine's index `ix`, its id given); deletes one.
 ZqeResult AddServerIndex(Table& t, Index& ix);
 ZqeResult DeleteServerIndex(Table& t, size_t x);
+// The number of rows of a server table, as the server counts them.
+ZqeResult CountServerRecords(Table& t, DWORD* count);
 // Deletes a table on the server.
 ZqeResult DeleteServerTable(Database& db, const char* name);
+// Makes a server table from a create block, in place of a table of its name, and `fill`s it
+// (the new table open for writing), all in one transaction of the server (a savepoint of the
+// one that runs): when either fails, the server keeps what it had. The new table's
+// auto-increment numbers then go on after the highest it was filled with.
+ZqeResult CreateFilledServerTable(Database& db, const ZqeCreateBlock& block,
+                                  const std::function<ZqeResult(const std::shared_ptr<Table>&)>& fill);
 
 // Record locks on server rows: the row is locked on the server (FOR UPDATE NOWAIT) inside
 // a transaction the lock opens when none runs; another user's lock answers ZQE_LOCKED with

@@ -110,6 +110,9 @@ int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out
   auto* pt = static_cast<PgTable*>(aux);
   int rc = DeclareRecords<VTab>(db, ServerRecordsColumns(*pt), pt, out, err);
   if (rc == SQLITE_OK) reinterpret_cast<VTab*>(*out)->conn = db;
+  // A write the server refuses for a constraint has changed nothing (it ran in a savepoint of
+  // its own), so an INSERT OR IGNORE may pass over it as over a row of a file's table.
+  if (rc == SQLITE_OK) sqlite3_vtab_config(db, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
   return rc;
 }
 int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }

@@ -37,10 +37,24 @@ class PgDriver : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(gStarted) << "the tests of the server driver need a PostgreSQL server: " << gServer->error;
+    // The engine's user of this program, whose name its connections carry to other users.
+    const char* was = std::getenv("USER");
+    savedUser = was ? was : "";
+    hadUser = was != nullptr;
+    setenv("USER", kTester, 1);
     ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
     ASSERT_EQ(Open(gServer->password, &db), ZQE_OK) << Context();
   }
-  void TearDown() override { ZqeExit(); }
+  void TearDown() override {
+    ZqeExit();
+    if (hadUser)
+      setenv("USER", savedUser.c_str(), 1);
+    else
+      unsetenv("USER");
+  }
+  static constexpr const char* kTester = "Vr Tester";
+  std::string savedUser;
+  bool hadUser = false;
 
   static Params ServerParams() {
     Params p;
@@ -607,7 +621,7 @@ TEST_F(PgDriver, ALostConnectionAnswersAnErrorAtTheNextMove) {
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   ASSERT_EQ(gServer->Query("SELECT count(pg_terminate_backend(pid)) > 0 FROM pg_stat_activity WHERE "
-                           "application_name = 'Vandrel'"),
+                           "application_name LIKE 'Vandrel (%'"),
             "t");
   r.Put<LONG>(1, 99);
   ZqeResult m = ZqeModifyRecord(c, r.data(), 1);
@@ -627,7 +641,7 @@ TEST_F(PgDriver, ALostConnectionAnswersAnErrorAtTheNextMove) {
   r.Put<LONG>(1, 7);
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
   ASSERT_EQ(gServer->Query("SELECT count(pg_terminate_backend(pid)) > 0 FROM pg_stat_activity WHERE "
-                           "application_name = 'Vandrel'"),
+                           "application_name LIKE 'Vandrel (%'"),
             "t");
   EXPECT_NE(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   EXPECT_NE(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK);
@@ -709,7 +723,7 @@ TEST_F(PgDriver, ARecordLockIsTheServersAndNamesItsUserToOthers) {
   EXPECT_EQ(ZqeGetNextRecord(b, ZQE_RLOCK_WRITE, rb.data(), nullptr), ZQE_LOCKED);
   char user[130] = {};
   ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
-  EXPECT_STREQ(user, gServer->user);
+  EXPECT_STREQ(user, kTester);  // the user, not the role all the program's users share
   EXPECT_EQ(ZqeGetNextRecord(a, ZQE_RLOCK_WRITE, ra.data(), nullptr), ZQE_EOF);
   // The holder writes and gives the lock up: the change is committed, the other may lock.
   ASSERT_EQ(ZqeSetToBegin(a), ZQE_OK);
@@ -1147,7 +1161,7 @@ TEST_F(PgDriver, TableLocksAreTheServersAndNameTheirUser) {
   EXPECT_EQ(ZqeAcquireTableLock(b, ZQE_TLOCK_WRITE), ZQE_LOCKED);
   char user[130] = {};
   ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
-  EXPECT_STREQ(user, gServer->user);
+  EXPECT_STREQ(user, kTester);  // the user, not the role all the program's users share
   EXPECT_EQ(gServer->Query("SELECT mode FROM pg_locks WHERE relation = 'tlocks'::regclass AND granted"), "ShareLock");
   // Given up, the other may lock the table for writing; then a read of it is still let in.
   ASSERT_EQ(ZqeReleaseTableLock(a, 1, 0), ZQE_OK);
@@ -1213,7 +1227,7 @@ TEST_F(PgDriver, AnExclusiveOpenIsTheServersLockAndTheRetryPeriodItsWait) {
   EXPECT_EQ(ZqeOpenTable(other, "sole", "PGSQL", nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &b), ZQE_TABLEINUSE);
   char user[130] = {};
   ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
-  EXPECT_STREQ(user, gServer->user);
+  EXPECT_STREQ(user, kTester);  // the user, not the role all the program's users share
   EXPECT_EQ(b, 0u);
   // The holder writes while it holds the table; the writes are the server's at once.
   Rec r(a);
@@ -1260,6 +1274,10 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
   if (pid == 0) {
     hZqeDb cdb = 0;
     hZqeCur c = 0;
+    setenv("USER",
+           "J\xC3\xBCrgen (\xC3\x96"
+           "d\xC3\xB6n) 100%",
+           1);  // another user, of the same role
     if (ZqeInit(nullptr) || Open(gServer->password, &cdb) ||
         ZqeOpenTable(cdb, "twoproc", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
       _exit(2);
@@ -1292,7 +1310,9 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
   EXPECT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_LOCKED);
   char user[130] = {};
   ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
-  EXPECT_STREQ(user, gServer->user);
+  EXPECT_STREQ(user,
+               "J\xFCrgen (\xD6"
+               "d\xF6n) 100%");  // as the engine gives names, in the ANSI set
   ASSERT_TRUE(say(toChild[1], 'd'));
   int status = 0;
   waitpid(pid, &status, 0);
