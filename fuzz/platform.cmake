@@ -39,4 +39,7 @@ vr_fuzz(scanner_frames SOURCES fuzz_scanner_frames.cpp LIBS wintwain winuser win
 # The frame checks of the scanner sources over what a scanner library says, and the page made of
 # the bytes read.
 vr_fuzz(scan_frame SOURCES fuzz_scan_frame.cpp LIBS wintwain winuser winkernel)
+# The memory and file transfers of the scanner sources, over a scanner library whose frames and
+# reads the input gives.
+vr_fuzz(scan_transfer SOURCES fuzz_scan_transfer.cpp LIBS wintwain winuser winkernel)
 vr_fuzz(metafile SOURCES fuzz_metafile.cpp LIBS wingdi winkernel)
