@@ -42,4 +42,7 @@ vr_fuzz(scan_frame SOURCES fuzz_scan_frame.cpp LIBS wintwain winuser winkernel)
 # The memory and file transfers of the scanner sources, over a scanner library whose frames and
 # reads the input gives.
 vr_fuzz(scan_transfer SOURCES fuzz_scan_transfer.cpp LIBS wintwain winuser winkernel)
+# Compound files of any size through the readers that give them to libgsf: storages, OLE 1
+# objects' native data and spreadsheet files.
+vr_fuzz(compound_file SOURCES fuzz_compound_file.cpp LIBS winole sklk110 winuser winkernel)
 vr_fuzz(metafile SOURCES fuzz_metafile.cpp LIBS wingdi winkernel)
