@@ -14,6 +14,7 @@
 #include <iterator>
 #include <vector>
 
+#include "testsupport/scannerstandin.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 #include "win32/gdi.h"
@@ -27,14 +28,14 @@ extern "C" TW_UINT16 WINAPI DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW
 
 namespace {
 
+// The bytes the reads give, and the reads so far.
 struct Feed {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0, at = 0;
-  SANE_Parameters frame{};
   int reads = 0;
 } gFeed;
 
-SANE_Status Read(SANE_Handle, SANE_Byte* buffer, SANE_Int size, SANE_Int* got) {
+SANE_Status Read(SANE_Byte* buffer, SANE_Int size, SANE_Int* got) {
   Feed& f = gFeed;
   *got = 0;
   if (++f.reads > 100000) std::abort();  // a transfer that never stops reading
@@ -47,33 +48,6 @@ SANE_Status Read(SANE_Handle, SANE_Byte* buffer, SANE_Int size, SANE_Int* got) {
   f.at += n;
   *got = SANE_Int(n);
   return SANE_STATUS_GOOD;
-}
-
-const vrplat::ScannerLibrary& Library() {
-  static SANE_Device device{"Fuzz", "Vendor", "Model", "flatbed scanner"};
-  static const SANE_Device* one[] = {&device, nullptr};
-  static const vrplat::ScannerLibrary library = {
-      [](SANE_Int*, SANE_Auth_Callback) { return SANE_STATUS_GOOD; },
-      [](const SANE_Device*** list, SANE_Bool) {
-        *list = one;
-        return SANE_STATUS_GOOD;
-      },
-      [](SANE_String_Const, SANE_Handle* h) {
-        *h = &gFeed;
-        return SANE_STATUS_GOOD;
-      },
-      [](SANE_Handle) {},
-      [](SANE_Handle) { return SANE_STATUS_GOOD; },
-      [](SANE_Handle, SANE_Parameters* p) {
-        *p = gFeed.frame;
-        return SANE_STATUS_GOOD;
-      },
-      Read,
-      [](SANE_Handle) {},
-      nullptr,
-      nullptr,
-  };
-  return library;
 }
 
 std::int32_t Word(const std::uint8_t* p) { return std::int32_t(vrplat::le::Get32(p)); }
@@ -119,15 +93,13 @@ void File(TW_IDENTITY* app, TW_IDENTITY* source) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 18) return 0;
   const bool memory = (data[0] & 1) == 0;
-  gFeed = Feed{};
-  gFeed.frame = SANE_Parameters{SANE_Frame(data[1] % 3), (data[2] & 1) ? SANE_TRUE : SANE_FALSE,
-                                Word(data + 4) % 70000, Word(data + 8) % 70000, Word(data + 12) % 70000,
-                                data[3] % 17};
+  gFeed = Feed{data, size, 18};
+  testsupport::UseStandInScanner(SANE_Frame(data[1] % 3), data[3] % 17, Word(data + 4) % 70000,
+                                 Word(data + 8) % 70000, Word(data + 12) % 70000, {});
+  testsupport::ScannerStandIn& scanner = testsupport::StandInScanner();
+  scanner.frame.last_frame = (data[2] & 1) ? SANE_TRUE : SANE_FALSE;
+  scanner.reader = Read;
   const std::size_t bufferSize = vrplat::le::Get16(data + 16);
-  gFeed.data = data;
-  gFeed.size = size;
-  gFeed.at = 18;
-  vrplat::UseScannerLibrary(&Library());
 
   TW_IDENTITY app{};
   if (DSM_Entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr) != TWRC_SUCCESS) std::abort();
