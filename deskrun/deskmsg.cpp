@@ -190,6 +190,22 @@ void StorePrivateDirectory(DesktopRecord& d, const std::string& directory) {
   UniquePath(withSlash.c_str());
 }
 
+bool RefusedFromOtherProcess(UINT message, WPARAM w, LPARAM l) {
+  // The system's messages are the platform's to carry (it copies what they point to, or refuses
+  // them); registered messages are the programs' own agreements.
+  if (message < WM_USER || message >= 0xC000) return false;
+  if (vrplat::MessageSenderProcess() == GetCurrentProcessId()) return false;
+  switch (message) {
+    case kIdentify:
+    case kGetDeskInfoLen:
+    case kGetPropLen:
+    case kGetRealMenuId:
+    case kGetFakeMenuId: return false;
+    case kDoDefault: return !((w == 0 && l == kHandOverMarker) || (w != 0 && l == kHandOverVerbMarker));
+  }
+  return true;
+}
+
 bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LRESULT* result) {
   *result = 0;
   DesktopProject* project = d.project.get();

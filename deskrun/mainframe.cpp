@@ -508,6 +508,7 @@ void CMainFrame::Shutdown() {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (RefusedFromOtherProcess(message, wParam, lParam)) return 0;
   DesktopRecord* d = m_pDesk;
   if (d && !d->destroyed) {
     switch (message) {

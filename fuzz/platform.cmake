@@ -39,4 +39,12 @@ vr_fuzz(scanner_frames SOURCES fuzz_scanner_frames.cpp LIBS wintwain winuser win
 # The frame checks of the scanner sources over what a scanner library says, and the page made of
 # the bytes read.
 vr_fuzz(scan_frame SOURCES fuzz_scan_frame.cpp LIBS wintwain winuser winkernel)
+# The memory and file transfers of the scanner sources, over a scanner library whose frames and
+# reads the input gives.
+vr_fuzz(scan_transfer SOURCES fuzz_scan_transfer.cpp LIBS wintwain winuser winkernel)
+# The stand-in scanner library of the tests (header only; the fuzz build has no test support).
+target_include_directories(fuzz_scan_transfer PRIVATE ${CMAKE_SOURCE_DIR}/testsupport/scanner/include)
+# Compound files of any size through the readers that give them to libgsf: storages, OLE 1
+# objects' native data and spreadsheet files.
+vr_fuzz(compound_file SOURCES fuzz_compound_file.cpp LIBS winole sklk110 winuser winkernel)
 vr_fuzz(metafile SOURCES fuzz_metafile.cpp LIBS wingdi winkernel)

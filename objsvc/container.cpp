@@ -778,18 +778,57 @@ void UICdeclarePlainRemoval(UICinsertChildOp op) {
   }
 }
 
+namespace {
+// The emptyings under way in this thread, one inside another, and how many of them go by calls:
+// below that depth the objects of a tree go from the bottom up in a loop, so that destroying a
+// tree made in memory, however deep, takes no more stack than this.
+thread_local int gEmptyingDepth = 0;
+constexpr int kEmptyingCalls = 256;
+
+// Destroys an object and its tree from the bottom up: each time the first object at the end of
+// the chain of first children, which has no children to empty. An object whose destruction is
+// put off (its document defers destroys) stays: the rest then goes the usual way.
+void destroyFromBottom(UIObject* o) {
+  for (;;) {
+    UIObject* at = o;
+    while (UIContainer* k = asContainer(at)) {
+      if (!k->first) break;
+      at = k->first;
+    }
+    if (at == o) {
+      UIOdestroy(o);
+      return;
+    }
+    const std::uint32_t handle = UIOhandle(at);
+    UIObject* const outer = gEmptyingPlain;
+    gEmptyingPlain = plainRemoval(at->container) ? at->container : nullptr;
+    UIOdestroy(at);
+    gEmptyingPlain = outer;
+    if (UIOfromHandle(handle) == at) {
+      UIOdestroy(o);
+      return;
+    }
+  }
+}
+}  // namespace
+
 void UICemptyContainer(UIObject* c) {
   UIContainer* k = asContainer(c);
   if (!k) return;
   // Emptyings nest: a child that goes empties its own children first.
   UIObject* const outer = gEmptyingPlain;
   gEmptyingPlain = k->first && plainRemoval(c) ? c : nullptr;
+  ++gEmptyingDepth;
   UIObject* child = k->first;
   while (child) {
     UIObject* next = child->next;
-    UIOdestroy(child);
+    if (gEmptyingDepth > kEmptyingCalls)
+      destroyFromBottom(child);
+    else
+      UIOdestroy(child);
     child = next;
   }
+  --gEmptyingDepth;
   gEmptyingPlain = outer;
 }
 

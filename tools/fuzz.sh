@@ -44,10 +44,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 jobs=${FUZZ_JOBS:-$(( cpus < 4 ? cpus : 4 ))}
 
-# The input limit of a target: the form readers take a form of 60 000 nested boxes (some 7.7 MB).
+# The input limit of a target: the form readers take a form of 60 000 nested boxes (some 7.7 MB),
+# the compound-file readers directories of 65 536 entries (8 MB).
 max_len() {
   case $1 in
-    formdoc | text_object) echo 8388608 ;;
+    formdoc | text_object | compound_file) echo 8388608 ;;
     *) echo 65536 ;;
   esac
 }

@@ -197,12 +197,14 @@ bool OptionBlank(char c) { return c != 0 && (static_cast<signed char>(c) < 0 || 
 
 // Copies a value: control characters and blanks (line ends too) are skipped first, then
 // characters of 32 and above until the limit, a control character or the end. Answers the
-// position after the copied characters.
+// position after the value: the part of a value beyond the limit is passed over, so that it is
+// neither taken for the next key nor left in front of the statement.
 char* CopyValue(char* from, char* out, size_t limit) {
   while (*from && static_cast<unsigned char>(*from) <= 32) from++;
   size_t n = 0;
   while (*from && static_cast<unsigned char>(*from) >= 32 && n < limit) out[n++] = *from++;
   out[n] = 0;
+  while (*from && static_cast<unsigned char>(*from) >= 32) from++;
   return from;
 }
 

@@ -4,6 +4,8 @@
 // File|Exit typed on the X display ending it with exit code 0.
 #include <algorithm>
 #include <gtest/gtest.h>
+// Before the X headers, whose None would stand for a name of its own.
+#include "deskrun/startopts.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "deskproto/messages.h"
 #include "regkeys.h"
 #include "tables.h"
 #include "testsupport/cupsd.h"
@@ -35,6 +38,7 @@
 #include "testsupport/xvfb.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
+#include "win32/user.h"
 #include "zqe/zqe.h"
 
 extern char** environ;
@@ -319,6 +323,40 @@ TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(document + "\n", vrtest::ReadHostFile(record)) << vrtest::ReadHostFile(firstErrors);
   EXPECT_EQ(0, waitpid(first.pid, nullptr, WNOHANG)) << "the first desktop runs on";
+}
+
+// Another process of the user may ask the desktop through the window channel who it is and the
+// lengths of its texts, but a private message whose parameter would be an address in the
+// desktop is answered 0 unread: the desktop writes and reads nothing there, and runs on.
+TEST(DesktopProgram, PrivateMessagesOfAnotherProcessCarryNoAddresses) {
+  const ScratchFolder folder("crossing");
+  const std::string errors = folder + "/errors.txt";
+  Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors)};
+  ASSERT_GT(desk.pid, 0);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  HWND window = nullptr;
+  for (int i = 0; i < 500 && !(window = FindWindowA(deskrun::kDesktopClass, nullptr)); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(window, nullptr);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  ASSERT_EQ(DWORD(desk.pid), process);
+  EXPECT_EQ(deskrun::kIdentifyAnswer, SendMessageA(window, WM_IDENTIFY, 0, 0));
+  const LRESULT length = SendMessageA(window, WM_GETDESKINFOLEN, DESKINFO_PRIVDIR, 0);
+  EXPECT_GT(length, 0);
+
+  const LPARAM nowhere = 0x10;  // no address of the desktop: a read or a write there ends it
+  const struct {
+    UINT message;
+    WPARAM w;
+  } refused[] = {{WM_GETDESKINFO, DESKINFO_PRIVDIR}, {WM_SETDESKINFO, DESKINFO_PRIVDIR},
+                 {WM_GETPROP, DESKPROP_WORKDIR},     {WM_GETPROJVAL, 0},
+                 {WM_SETSTATUS, 0},                  {WM_DODEFAULT, 0},
+                 {WM_GETCHILDLIST, 0}};
+  for (const auto& c : refused) EXPECT_EQ(0, SendMessageA(window, c.message, c.w, nowhere)) << c.message;
+  EXPECT_EQ(0, waitpid(desk.pid, nullptr, WNOHANG)) << "the desktop runs on\n" << vrtest::ReadHostFile(errors);
+  EXPECT_EQ(deskrun::kIdentifyAnswer, SendMessageA(window, WM_IDENTIFY, 0, 0));
+  EXPECT_EQ(length, SendMessageA(window, WM_GETDESKINFOLEN, DESKINFO_PRIVDIR, 0)) << "its private directory kept";
 }
 
 // Two desktops hold a conversation: the first serves its "System" topic, the second (which

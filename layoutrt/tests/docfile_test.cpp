@@ -388,6 +388,23 @@ TEST_F(Nesting, AFileNestedDeeperThanTheBoundIsRefusedAsDamaged) {
   }
 }
 
+// A tree made in memory may nest deeper than a file may: a form whose page holds 20 000 boxes
+// one in another, each with a line beside the next box, goes whole when the form is destroyed,
+// without the stack growing with its depth.
+TEST_F(Nesting, ADeepTreeMadeInMemoryIsDestroyedWhole) {
+  UIManager* d = newDocument();
+  UIObject* c = add(d, "Page", "Page1");
+  std::vector<std::uint32_t> handles;
+  for (int k = 0; k < 20000; ++k) {
+    handles.push_back(UIOhandle(add(c, "Line")));
+    c = add(c, "Box");
+    handles.push_back(UIOhandle(c));
+  }
+  docs.erase(std::find(docs.begin(), docs.end(), d));
+  UIOdestroy(d);
+  for (std::uint32_t h : handles) ASSERT_EQ(nullptr, UIOfromHandle(h));
+}
+
 // The document heads the tree: a file whose document names a container (here its own page) is
 // refused as damaged; destroying such a document would take it out of one of its own objects.
 TEST_F(Nesting, ADocumentNamingAContainerIsRefusedAsDamaged) {

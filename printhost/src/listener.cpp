@@ -8,6 +8,7 @@
 #include "mfc/window.h"
 #include "printhost/regkey.h"
 #include "printhost/server.h"
+#include "vrplat/hostpath.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/module.h"
@@ -80,7 +81,9 @@ std::string SpoolFolder() {
   std::string folder(temp, n < MAX_PATH ? n : 0);
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   folder += "PrintHost110";
+  // The jobs' copies are their user's alone: the folder, made before or now, is kept so.
   CreateDirectoryA(folder.c_str(), nullptr);
+  vrplat::KeepPrivate(folder.c_str());
   return folder;
 }
 

@@ -14,6 +14,7 @@
 #include "printhost/layouts.h"
 #include "printhost/server.h"
 #include "printhost/sharedtable.h"
+#include "vrplat/hostpath.h"
 #include "win32/file.h"
 #include "win32/sync.h"
 #include "win32/sysinfo.h"
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
   if (file.empty() || copies == 0 || language.size() != 2 || client.empty() || client.size() > 3) return Usage();
 
   std::string spooled = SpoolFolder() + "\\PHS" + std::to_string(job) + ".QC";
-  if (!CopyFileA(file.c_str(), spooled.c_str(), FALSE)) {
+  // The job's copy is its user's alone, as the spool folder is.
+  if (!CopyFileA(file.c_str(), spooled.c_str(), FALSE) || !vrplat::KeepPrivate(spooled.c_str())) {
+    DeleteFileA(spooled.c_str());
     std::fprintf(stderr, "phsubmit: cannot copy %s into the spool folder\n", file.c_str());
     return 2;
   }

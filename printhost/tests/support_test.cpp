@@ -7,7 +7,9 @@
 #include <string>
 
 #include "mfc/object.h"
+#include "printhost/server.h"
 #include "printhost/support.h"
+#include "vrplat/hostpath.h"
 #include "win32/file.h"
 #include "win32/module.h"
 
@@ -208,6 +210,22 @@ TEST(OleDates, ConvertBothWays) {
   EXPECT_EQ(back.wDay, 16);
   EXPECT_EQ(back.wHour, 18);
   EXPECT_EQ(back.wDayOfWeek, 3);  // a Wednesday
+}
+
+// The spool folder, for the jobs' copies, is its user's alone, also when it was there before
+// with a wider mode.
+TEST(SpoolFolder, IsItsUsersAlone) {
+  const mode_t umaskBefore = umask(022);
+  std::string host;
+  ASSERT_TRUE(vrplat::HostPathOf(SpoolFolder().c_str(), host));
+  struct stat st {};
+  ASSERT_EQ(0, stat(host.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777) << "made";
+  ASSERT_EQ(0, chmod(host.c_str(), 0755));
+  SpoolFolder();
+  ASSERT_EQ(0, stat(host.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777) << "kept so";
+  umask(umaskBefore);
 }
 
 }  // namespace support_test

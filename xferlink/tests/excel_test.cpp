@@ -401,6 +401,8 @@ TEST_F(WorkbookTest, ASheetOfAWorkbookImportsEqualToItsCsv) {
 
 #include <gsf/gsf.h>
 
+#include "testsupport/compoundfile.h"
+
 namespace excel_test {
 
 // Hand-made workbooks in compound files: a BIFF8 "Workbook" (or BIFF5 "Book") stream whose
@@ -474,6 +476,40 @@ TEST_F(CompoundTest, VisibleWorksheetsOnlyWithTheirUsedColumns) {
     EXPECT_STREQ("Sheet1", t->PageNames[0]);
     EXPECT_STREQ("", t->PageNames[1]);
   }
+}
+
+// A workbook stream in a compound file made byte by byte is scanned; a compound file whose
+// storages nest 40 000 deep is refused as a file that cannot be opened, in the scan and in the
+// import, before its directory is walked, the target table not made.
+TEST_F(CompoundTest, ADirectoryNestedTooDeepIsRefusedUnwalked) {
+  const std::vector<std::uint8_t> flat = testsupport::NestedCompoundFile(0, "Workbook", Stream(true));
+  Write("flat.xls", std::string(flat.begin(), flat.end()));
+  Record();
+  SetFile("flat.xls", BDT_EXCEL5);
+  ASSERT_EQ(0, BdtScanForRanges(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(44, t->FileType);
+
+  const std::vector<std::uint8_t> none = testsupport::NestedCompoundFile(3);
+  Write("none.xls", std::string(none.begin(), none.end()));
+  Record();
+  SetFile("none.xls", BDT_EXCEL5);
+  const WORD noWorkbook = BdtScanForRanges(t);
+  ASSERT_NE(0, noWorkbook);
+
+  const std::vector<std::uint8_t> deep = testsupport::NestedCompoundFile(40000, "Workbook", Stream(true));
+  Write("deep.xls", std::string(deep.begin(), deep.end()));
+  Record();
+  SetFile("deep.xls", BDT_EXCEL5);
+  EXPECT_EQ(noWorkbook, BdtScanForRanges(t));
+  EXPECT_EQ(std::vector<DWORD>{noWorkbook}, Errors());
+  Record();
+  SetFile("deep.xls", BDT_EXCEL5);
+  SetTable("Deep.db", 0);
+  std::strcpy(t->SSFromCell, "A1");
+  std::strcpy(t->SSToCell, "B2");
+  EXPECT_NE(0, BdtDoImportEngine(t));
+  EXPECT_FALSE(Errors().empty());
+  EXPECT_TRUE(Fields("Deep.db").empty()) << "no table made";
 }
 
 }  // namespace excel_test

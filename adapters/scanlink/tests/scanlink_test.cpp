@@ -236,17 +236,22 @@ TEST_F(ScanLink, LyingScannersFailTheAcquisition) {
     const char* what;
     SANE_Frame format;
     int bytesPerLine, pixels, lines;
-    bool endless;
+    bool endless, stalled;
   };
   const Case cases[] = {
-      {"4096 RGB pixels in 4-byte lines", SANE_FRAME_RGB, 4, 4096, 2, false},
-      {"a page that never ends", SANE_FRAME_GRAY, 4096, 4096, -1, true},
-      {"fewer lines than promised", SANE_FRAME_GRAY, 4, 4, 9, false},
+      {"4096 RGB pixels in 4-byte lines", SANE_FRAME_RGB, 4, 4096, 2, false, false},
+      {"a page that never ends", SANE_FRAME_GRAY, 4096, 4096, -1, true, false},
+      {"fewer lines than promised", SANE_FRAME_GRAY, 4, 4, 9, false, false},
+      {"lines padded past any device's", SANE_FRAME_GRAY, 4 + 4097, 4, 2, true, false},
+      {"lines of 2 GiB", SANE_FRAME_RGB, 0x7FFFFFFF, 4, 2, true, false},
+      {"a scanner that gives nothing, lines known", SANE_FRAME_GRAY, 4, 4, 2, false, true},
+      {"a scanner that gives nothing, lines unknown", SANE_FRAME_GRAY, 4, 4, -1, false, true},
   };
   for (const Case& c : cases)
     for (const int mode : {TWAIN_TO_NATIVE, TWAIN_TO_MEMORY}) {
       UseStandIn(c.format, 8, c.bytesPerLine, c.pixels, c.lines, std::vector<std::uint8_t>(8, 1));
       gStandIn.endless = c.endless;
+      gStandIn.stalled = c.stalled;
       const LONG s = TwainOpenSession(nullptr, "Vandrel");
       ASSERT_TRUE(Acquire(s, mode)) << c.what;
       EXPECT_EQ(std::vector<LONG>{TWAIN_FAILED}, gTold.kinds) << c.what << " mode " << mode;
@@ -254,10 +259,36 @@ TEST_F(ScanLink, LyingScannersFailTheAcquisition) {
       if (c.endless) {
         EXPECT_LE(gStandIn.reads, int(vrplat::kScanPageCap / 32768) + 2);
       }
+      if (c.stalled) EXPECT_LE(gStandIn.reads, vrplat::kScanIdleReads + 2) << c.what;
       EXPECT_EQ(1, TwainCloseSession(s)) << c.what;
       TwainExit();
       TwainInit();
     }
+}
+
+// Lines wider than their pixels (a device's padding, or a library whose lines are wider than
+// its frame says) are read a line at a time: a memory transfer whose buffer holds thousands of
+// rows gives the same pixels as the native one, and a scanner with more data after its lines
+// is read no further than them.
+TEST_F(ScanLink, WideLinesGiveTheirPixelsAlone) {
+  const int pixels = 3, line = 64, lines = 16384;
+  std::vector<std::uint8_t> page(std::size_t(line) * lines, 0xEE);  // the padding
+  for (int y = 0; y < lines; ++y)
+    for (int x = 0; x < pixels; ++x) page[std::size_t(y) * line + x] = std::uint8_t(y * 3 + x);
+  page.resize(page.size() + 4096, 0x77);  // more than the frame says, never asked for
+  std::vector<std::uint8_t> want;
+  for (int y = lines; y-- > 0;)
+    for (int x = 0; x < pixels; ++x) want.push_back(std::uint8_t(y * 3 + x));
+  for (const int mode : {TWAIN_TO_MEMORY, TWAIN_TO_NATIVE}) {
+    UseStandIn(SANE_FRAME_GRAY, 8, line, pixels, lines, page);
+    const LONG s = TwainOpenSession(nullptr, "Vandrel");
+    ASSERT_TRUE(Acquire(s, mode)) << mode;
+    ASSERT_EQ(std::vector<LONG>{TWAIN_DELIVERED}, gTold.kinds) << mode;
+    EXPECT_EQ(lines, Header(gTold.dibs[0]).biHeight) << mode;
+    EXPECT_EQ(want, Pixels(gTold.dibs[0])) << mode;
+    EXPECT_EQ(std::size_t(line) * lines, gStandIn.at) << "read to the frame's end, no further; mode " << mode;
+    EXPECT_EQ(1, TwainCloseSession(s));
+  }
 }
 
 // The user picks a source in the manager's dialog, or cancels it and the session keeps its own.

@@ -19,8 +19,12 @@ enum : DWORD {
   SQLOPT_ALL = 63,
 };
 
+// The longest answer table name, as the block reads it and as the runner takes it back from the
+// engine.
+constexpr size_t kSqlAnswerNameMax = 259;
+
 struct SqlFileOptions {
-  char answer[261] = "";  // answer table name
+  char answer[kSqlAnswerNameMax + 1] = "";  // answer table name
   char type[32] = "";     // answer table type ("VANDREL", "DBASE")
   char alias[32] = "";    // database the statement runs against
   int liveAnswer = 0;

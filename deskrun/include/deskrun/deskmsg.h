@@ -99,6 +99,13 @@ struct DesktopRecord {
 // caller then gives it to the frame's default procedure).
 bool HandlePrivateMessage(DesktopRecord& desk, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// Whether the desktop's window refuses a message because another process of the user sent it
+// through the window channel and it is a private message whose parameters may be addresses
+// here. Such a process may ask who the window is, the lengths of the desktop's texts and the
+// menu ids, and hand documents over; every other private message of another process is
+// answered 0 unread.
+bool RefusedFromOtherProcess(UINT message, WPARAM wParam, LPARAM lParam);
+
 // Private directory (item 4): clears the old directory's temporary tables and points the
 // engine's private alias at the new one.
 void StorePrivateDirectory(DesktopRecord& desk, const std::string& directory);

@@ -145,6 +145,25 @@ TEST(SqlOptionsBlock, SwitchesAndFlagsFollowTheKeysGiven) {
   EXPECT_EQ(0u, p.defaulted & SQLOPT_RUNMODE);
 }
 
+// An answer name is read to the bound that the runner's own name takes: a name of the bound is
+// kept whole, a longer one is cut to it, and what is past the bound is neither read as the next
+// key nor left in front of the statement; what the block then writes reads back the same.
+TEST(SqlOptionsBlock, TheAnswerNameKeepsToItsBound) {
+  for (const std::size_t length : {kSqlAnswerNameMax, kSqlAnswerNameMax + 1, std::size_t(300)}) {
+    const std::string name(length, 'n');
+    SqlFileOptions o;
+    std::string rest;
+    SqlReadOptionsOf("/*\r\nAnswer: " + name + "\r\nAlias: WORK\r\n*/\r\nselect 1", &o, &rest);
+    EXPECT_EQ(name.substr(0, kSqlAnswerNameMax), o.answer) << length;
+    EXPECT_STREQ("WORK", o.alias) << length;
+    EXPECT_EQ("select 1", rest) << length;
+    SqlFileOptions again;
+    SqlReadOptionsOf(SqlOptionsBlock(o) + "select 1", &again, &rest);
+    EXPECT_STREQ(o.answer, again.answer) << length;
+    EXPECT_EQ("select 1", rest) << length;
+  }
+}
+
 // The block written, then read back by the runner, by kelrun's and by the table links' readers,
 // gives the same options.
 TEST_F(SqlPad, AWrittenBlockReadsBackEqual) {

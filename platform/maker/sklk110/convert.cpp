@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "maker/sklk110.h"
+#include "vrplat/compoundfile.h"
 #include "vrplat/lebytes.h"
 
 namespace sklk {
@@ -509,7 +510,10 @@ bool ReadStream(GsfInfile* storage, const char* name, std::string& bytes) {
 
 // The first of the named streams that a compound file in memory has, and its index.
 int FirstStream(const std::string& bytes, std::initializer_list<const char*> names, std::string& stream) {
-  if (!IsCompoundFile(bytes)) return -1;
+  // A directory past the bounds that libgsf's walk of it takes is not given to it.
+  if (!IsCompoundFile(bytes) ||
+      !vrplat::CompoundDirectoryFits(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+    return -1;
   GsfInput* mem = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), gsf_off_t(bytes.size()), FALSE);
   if (!mem) return -1;
   GsfInfile* storage = gsf_infile_msole_new(mem, nullptr);

@@ -50,7 +50,9 @@ WINBASEAPI BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES secur
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (mkdir(r.host.c_str(), 0777) != 0) {
+  // A folder of the system's own (in $VANDREL_HOME) is its user's alone; others as the umask
+  // says.
+  if (mkdir(r.host.c_str(), vrplat::InVandrelHome(r.host) ? 0700 : 0777) != 0) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : fs::ErrorFromErrno(errno));
     return FALSE;
   }

@@ -60,7 +60,7 @@ bool MakeDirs(const std::string& path) {
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) MakeDirs(path.substr(0, slash));
-  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 std::mutex& StateLock() {
@@ -219,6 +219,26 @@ std::string VandrelHome() {
   std::string home = HomePath();
   MakeDirs(home);
   return home;
+}
+
+bool InVandrelHome(const std::string& hostPath) {
+  const std::string home = HomePath(), path = NormalHostPath(hostPath);
+  return path == home || (path.size() > home.size() && path.compare(0, home.size(), home) == 0 &&
+                          (home == "/" || path[home.size()] == '/'));
+}
+
+bool KeepPrivate(const char* dosPath) {
+  std::string host;
+  struct stat st;
+  if (!dosPath || !HostPathOf(dosPath, host) || stat(host.c_str(), &st) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  if (chmod(host.c_str(), S_ISDIR(st.st_mode) ? 0700 : 0600) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
 }
 
 // Made when first asked for, and again when its temporary folder is gone (which also tells

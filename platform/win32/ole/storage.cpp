@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "vrplat/compoundfile.h"
 #include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 #include "win32/oleauto.h"
@@ -35,37 +36,72 @@ WINBASEAPI const IID IID_ILockBytes = {0x0000000A, 0x0000, 0x0000, {0xC0, 0, 0, 
 
 namespace {
 
-// An element of a storage tree.
+// An element of a storage tree. Its walks are loops, so that a tree as deep as a program makes
+// one takes no more stack than a flat one.
 struct Node {
   bool storage = false;
   std::string name;  // UTF-8
   std::vector<std::uint8_t> data;
   CLSID clsid{};
   std::vector<std::unique_ptr<Node>> children;
+  Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  // The tree below goes from a list of its own: each node is emptied before it is freed.
+  ~Node() {
+    std::vector<std::unique_ptr<Node>> pending = std::move(children);
+    while (!pending.empty()) {
+      std::unique_ptr<Node> n = std::move(pending.back());
+      pending.pop_back();
+      for (auto& c : n->children) pending.push_back(std::move(c));
+      n->children.clear();
+    }
+  }
   Node* child(const std::string& n) const {
     for (const auto& c : children)
       if (c->name.size() == n.size() && strncasecmp(c->name.c_str(), n.c_str(), n.size()) == 0) return c.get();
     return nullptr;
   }
-  void copyInto(Node& to) const {
-    to.clsid = clsid;
-    for (const auto& c : children) {
-      Node* t = to.child(c->name);
-      if (t && t->storage != c->storage) {
-        to.children.erase(std::find_if(to.children.begin(), to.children.end(), [&](auto& x) { return x.get() == t; }));
-        t = nullptr;
+  // Copies the tree into another, over what it holds of the same names (an element of another
+  // kind is replaced).
+  void copyInto(Node& target) const {
+    std::vector<std::pair<const Node*, Node*>> pending{{this, &target}};
+    while (!pending.empty()) {
+      const auto [from, to] = pending.back();
+      pending.pop_back();
+      to->clsid = from->clsid;
+      for (const auto& c : from->children) {
+        Node* t = to->child(c->name);
+        if (t && t->storage != c->storage) {
+          to->children.erase(
+              std::find_if(to->children.begin(), to->children.end(), [&](auto& x) { return x.get() == t; }));
+          t = nullptr;
+        }
+        if (!t) {
+          to->children.push_back(std::make_unique<Node>());
+          t = to->children.back().get();
+          t->storage = c->storage;
+          t->name = c->name;
+        }
+        if (c->storage)
+          pending.push_back({c.get(), t});
+        else
+          t->data = c->data;
       }
-      if (!t) {
-        to.children.push_back(std::make_unique<Node>());
-        t = to.children.back().get();
-        t->storage = c->storage;
-        t->name = c->name;
-      }
-      if (c->storage)
-        c->copyInto(*t);
-      else
-        t->data = c->data;
     }
+  }
+  // The storages one inside another below this one, counted up to `limit` + 1.
+  int nesting(int limit) const {
+    std::vector<std::pair<const Node*, int>> pending{{this, 0}};
+    int most = 0;
+    while (!pending.empty() && most <= limit) {
+      const auto [n, depth] = pending.back();
+      pending.pop_back();
+      most = std::max(most, depth);
+      for (const auto& c : n->children)
+        if (c->storage) pending.push_back({c.get(), depth + 1});
+    }
+    return most;
   }
 };
 
@@ -85,30 +121,39 @@ void gsfReady() {
   }();
   (void)ready;
 }
-void readTree(GsfInfile* in, Node& into) {
-  gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(in), reinterpret_cast<guint8*>(&into.clsid));
-  const int n = gsf_infile_num_children(in);
-  for (int i = 0; i < n; ++i) {
-    GsfInput* c = gsf_infile_child_by_index(in, i);
-    if (!c) continue;
-    auto node = std::make_unique<Node>();
-    const char* name = gsf_infile_name_by_index(in, i);
-    node->name = name ? name : "";
-    if (GSF_IS_INFILE(c) && gsf_infile_num_children(GSF_INFILE(c)) >= 0) {
-      node->storage = true;
-      readTree(GSF_INFILE(c), *node);
-    } else {
-      const gsf_off_t size = gsf_input_size(c);
-      if (size > 0) {
-        node->data.resize(std::size_t(size));
-        if (!gsf_input_read(c, size_t(size), node->data.data())) node->data.clear();
+// The tree of a compound file that libgsf opened, storage by storage from a list of its own.
+void readTree(GsfInfile* root, Node& into) {
+  std::vector<std::pair<GsfInfile*, Node*>> pending{{GSF_INFILE(g_object_ref(root)), &into}};
+  while (!pending.empty()) {
+    const auto [in, node] = pending.back();
+    pending.pop_back();
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(in), reinterpret_cast<guint8*>(&node->clsid));
+    const int n = gsf_infile_num_children(in);
+    for (int i = 0; i < n; ++i) {
+      GsfInput* c = gsf_infile_child_by_index(in, i);
+      if (!c) continue;
+      auto child = std::make_unique<Node>();
+      const char* name = gsf_infile_name_by_index(in, i);
+      child->name = name ? name : "";
+      if (GSF_IS_INFILE(c) && gsf_infile_num_children(GSF_INFILE(c)) >= 0) {
+        child->storage = true;
+        pending.push_back({GSF_INFILE(g_object_ref(c)), child.get()});
+      } else {
+        const gsf_off_t size = gsf_input_size(c);
+        if (size > 0) {
+          child->data.resize(std::size_t(size));
+          if (!gsf_input_read(c, size_t(size), child->data.data())) child->data.clear();
+        }
       }
+      node->children.push_back(std::move(child));
+      g_object_unref(c);
     }
-    into.children.push_back(std::move(node));
-    g_object_unref(c);
+    g_object_unref(in);
   }
 }
 bool parseCompound(const std::uint8_t* bytes, std::size_t size, Node& root) {
+  // A directory whose entries or links go past their bounds is not given to libgsf.
+  if (!vrplat::CompoundDirectoryFits(bytes, size)) return false;
   gsfReady();
   GsfInput* mem = gsf_input_memory_new(bytes, gsf_off_t(size), FALSE);
   if (!mem) return false;
@@ -121,23 +166,53 @@ bool parseCompound(const std::uint8_t* bytes, std::size_t size, Node& root) {
   g_object_unref(in);
   return true;
 }
-bool writeTree(GsfOutfile* out, const Node& from) {
+// Writes the tree under a storage of libgsf's: each storage's elements, a storage's own written
+// (and closed) before the next element of its parent, from a list of the storages open.
+bool writeTree(GsfOutfile* root, const Node& from) {
+  struct Open {
+    GsfOutfile* out;
+    const Node* node;
+    std::size_t next;
+  };
+  std::vector<Open> open{{root, &from, 0}};
   bool ok = true;
-  for (const auto& c : from.children) {
-    GsfOutput* child = gsf_outfile_new_child(out, c->name.c_str(), c->storage ? TRUE : FALSE);
-    if (!child) return false;
-    if (c->storage) {
-      gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(child), reinterpret_cast<const guint8*>(&c->clsid));
-      ok = writeTree(GSF_OUTFILE(child), *c) && ok;
-    } else if (!c->data.empty()) {
-      ok = gsf_output_write(child, c->data.size(), c->data.data()) && ok;
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.node->children.size()) {
+      // Done: a storage below the root is closed, the root is its caller's.
+      if (open.size() > 1) {
+        ok = gsf_output_close(GSF_OUTPUT(top.out)) && ok;
+        g_object_unref(top.out);
+      }
+      open.pop_back();
+      continue;
     }
+    const Node& c = *top.node->children[top.next++];
+    GsfOutput* child = gsf_outfile_new_child(top.out, c.name.c_str(), c.storage ? TRUE : FALSE);
+    if (!child) {
+      ok = false;
+      break;
+    }
+    if (c.storage) {
+      gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(child), reinterpret_cast<const guint8*>(&c.clsid));
+      open.push_back({GSF_OUTFILE(child), &c, 0});
+      continue;
+    }
+    if (!c.data.empty()) ok = gsf_output_write(child, c.data.size(), c.data.data()) && ok;
     ok = gsf_output_close(child) && ok;
     g_object_unref(child);
+  }
+  // After a failure the storages still open are closed, innermost first.
+  while (open.size() > 1) {
+    gsf_output_close(GSF_OUTPUT(open.back().out));
+    g_object_unref(open.back().out);
+    open.pop_back();
   }
   return ok;
 }
 bool serialise(const Node& root, std::vector<std::uint8_t>& bytes) {
+  // A tree nested deeper than a compound file is read is not written.
+  if (root.nesting(vrplat::kCompoundMaxNesting) > vrplat::kCompoundMaxNesting) return false;
   gsfReady();
   GsfOutput* mem = gsf_output_memory_new();
   if (!mem) return false;
@@ -679,6 +754,12 @@ WINBASEAPI HRESULT WINAPI OleConvertOLESTREAMToIStorage(OLESTREAM* stream, IStor
     CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(w.c_str()), &clsid);
   }
   Node tree;
+  // A compound file whose directory goes past the bounds of its walk is refused as damaged (it
+  // would be kept as bytes that no reader could open).
+  bool pastBounds = false;
+  if (native.size() >= 8 && std::memcmp(native.data(), kCompoundMagic, 8) == 0 &&
+      !vrplat::CompoundDirectoryFits(native.data(), native.size(), &pastBounds) && pastBounds)
+    return CONVERT10_E_OLESTREAM_FMT;
   if (native.size() >= 8 && std::memcmp(native.data(), kCompoundMagic, 8) == 0 &&
       parseCompound(native.data(), native.size(), tree)) {
     tree.copyInto(*root);

@@ -84,6 +84,7 @@ struct Source {
   HWND parent = nullptr;
   vrplat::ScanFrame frame{};
   std::vector<std::uint8_t> raw;
+  std::vector<std::uint8_t> line;  // one scanner line of a memory transfer, read before it is placed
   std::size_t height = 0, nextRow = 0;
   double dpi = 0;
   std::string file = "TWAIN.BMP";
@@ -153,6 +154,11 @@ int ReadBlock(void* context, std::uint8_t* buffer, int size, int* got) {
   return s == SANE_STATUS_GOOD ? 0 : s == SANE_STATUS_EOF ? 1 : 2;
 }
 
+int BitsPerPixel(const vrplat::ScanFrame& f) { return f.depth == 1 ? 1 : f.format == vrplat::kScanRgb ? 24 : 8; }
+std::size_t RowBytes(const Source& s) {
+  return ((std::size_t(s.frame.pixelsPerLine) * std::size_t(BitsPerPixel(s.frame)) + 31) / 32) * 4;
+}
+
 // Scans the source's page once; false when the scanner fails or its frame lies.
 bool Scan(Source& s) {
   if (s.scanned) return true;
@@ -169,7 +175,7 @@ bool Scan(Source& s) {
                                 p.last_frame != 0, p.bytes_per_line, p.pixels_per_line, p.depth, p.lines};
     // A memory transfer of a frame that gives its lines reads them as the blocks ask.
     if (s.mechanism == TWSX_MEMORY && p.lines > 0 && vrplat::FrameFits(s.frame) &&
-        std::size_t(p.lines) <= vrplat::kScanPageCap / std::size_t(p.bytes_per_line)) {
+        std::size_t(p.lines) <= vrplat::kScanPageCap / std::max(std::size_t(p.bytes_per_line), RowBytes(s))) {
       s.height = std::size_t(p.lines);
       s.scanned = s.streaming = true;
       s.nextRow = 0;
@@ -196,25 +202,26 @@ void EndStream(Source& s) {
   if (const ScannerLibrary* sane = Scanners()) sane->cancel(s.handle);
 }
 
-// The next `bytes` of the scanner's page into `to`; false when it fails, ends early or gives
-// more than asked.
-bool ReadRows(Source& s, std::uint8_t* to, std::size_t bytes) {
+// The scanner's next line into the source's own line buffer; false when it fails, ends early,
+// gives more than asked or gives nothing read after read.
+bool ReadLine(Source& s) {
   const ScannerLibrary* sane = Scanners();
-  if (!sane || bytes > 0x7FFFFFFF) return false;
+  const std::size_t bytes = std::size_t(s.frame.bytesPerLine);
+  if (!sane) return false;
+  s.line.resize(bytes);
   ReadContext c{sane, s.handle};
+  int idle = 0;
   for (std::size_t have = 0; have < bytes;) {
     int got = 0;
     const int want = int(bytes - have);
-    if (ReadBlock(&c, to + have, want, &got) != 0 || got < 0 || got > want) return false;
+    if (ReadBlock(&c, s.line.data() + have, want, &got) != 0 || got < 0 || got > want) return false;
+    if (got == 0 && ++idle > vrplat::kScanIdleReads) return false;
+    if (got > 0) idle = 0;
     have += std::size_t(got);
   }
   return true;
 }
 
-int BitsPerPixel(const vrplat::ScanFrame& f) { return f.depth == 1 ? 1 : f.format == vrplat::kScanRgb ? 24 : 8; }
-std::size_t RowBytes(const Source& s) {
-  return ((std::size_t(s.frame.pixelsPerLine) * std::size_t(BitsPerPixel(s.frame)) + 31) / 32) * 4;
-}
 
 TW_FIX32 Fix(double v) {
   const long scaled = long(v * 65536.0 + 0.5);
@@ -246,15 +253,16 @@ TW_UINT16 MemoryBlock(Source& s, TW_IMAGEMEMXFER* x) {
                                               : std::size_t(s.frame.pixelsPerLine) * (s.frame.format ? 3 : 1);
   auto* out = static_cast<std::uint8_t*>(x->Memory.TheMem);
   if (s.streaming) {
-    // The scanner's lines are read straight into the application's buffer, then moved apart to
-    // their padded places, the last first (a row never lands on a line not yet moved).
-    if (!ReadRows(s, out, rows * line)) {
-      EndStream(s);
-      s.scanned = false;
-      return TWRC_FAILURE;
-    }
-    for (std::size_t r = rows; r-- > 0;) {
-      std::memmove(out + r * row, out + r * line, used);
+    // A line at a time into the source's own buffer, whatever its padding, and from there the
+    // pixels alone into the row's place: the application's buffer is written only within its
+    // rows.
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (!ReadLine(s)) {
+        EndStream(s);
+        s.scanned = false;
+        return TWRC_FAILURE;
+      }
+      std::memcpy(out + r * row, s.line.data(), used);
       std::memset(out + r * row + used, 0, row - used);
     }
   } else {
@@ -571,7 +579,8 @@ bool FrameFits(const ScanFrame& frame) {
       frame.bytesPerLine <= 0 || !(frame.depth == 8 || (frame.depth == 1 && !colour)))
     return false;
   const std::size_t width = std::size_t(frame.pixelsPerLine), line = std::size_t(frame.bytesPerLine);
-  return line >= (frame.depth == 1 ? (width + 7) / 8 : width * (colour ? 3 : 1));
+  const std::size_t pixels = frame.depth == 1 ? (width + 7) / 8 : width * (colour ? 3 : 1);
+  return line >= pixels && line - pixels <= kScanLinePadding;
 }
 
 bool ReadFrame(const ScanFrame& frame, ScanReader read, void* context, std::vector<std::uint8_t>* raw,
@@ -586,6 +595,7 @@ bool ReadFrame(const ScanFrame& frame, ScanReader read, void* context, std::vect
   // Straight into the page, a block at a time; a page of unknown length may take one byte past
   // the cap, which refuses it.
   constexpr std::size_t kBlock = 1 << 16;
+  int idle = 0;
   while (!known || raw->size() < limit) {
     const std::size_t at = raw->size();
     const int want = int(std::min(kBlock, limit - at + (known ? 0 : 1)));
@@ -597,6 +607,8 @@ bool ReadFrame(const ScanFrame& frame, ScanReader read, void* context, std::vect
       break;
     }
     if (s != 0 || got < 0 || got > want) return false;
+    if (got == 0 && ++idle > kScanIdleReads) return false;  // a scanner that gives nothing, for ever
+    if (got > 0) idle = 0;
     raw->resize(at + std::size_t(got));
     if (!known && raw->size() > cap) return false;  // a page that never ends
   }

@@ -500,7 +500,7 @@ WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
       t.lParam == msg->lParam && t.time == msg->time) {
     DWORD before = SwapMessageSender(takenSender);
     LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-    SwapMessageSender(before);
+    RestoreMessageSender(before);
     return result;
   }
   return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -533,7 +533,9 @@ LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   bool cross = thread != 0 && thread != GetCurrentThreadId();
   if (cross) ++crossThreadSends;
+  const SenderState sender = BeginOwnSend();
   LRESULT result = CallWindowProcA(proc, window, message, wParam, lParam);
+  EndOwnSend(sender);
   if (cross) --crossThreadSends;
   return result;
 }

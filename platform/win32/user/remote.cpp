@@ -148,6 +148,7 @@ struct EndpointCloser {
 } endpointCloser;
 
 thread_local DWORD messageSender = 0;
+thread_local bool senderArmed = false;  // messageSender is for the next window procedure called
 thread_local int serveDepth = 0;
 
 bool ReadAll(int fd, void* data, size_t n, int timeoutMs) { return vrplat::ReadSocket(fd, data, n, timeoutMs); }
@@ -286,7 +287,7 @@ void Handle(Incoming& in) {
     if (q.kind == kSend) {
       DWORD before = SwapMessageSender(in.sender);
       a.result = static_cast<int64_t>(SendMessageA(target, message, wParam, lParam));
-      SwapMessageSender(before);
+      RestoreMessageSender(before);
       a.status = 1;
     } else {
       a.status = PostFromProcess(in.sender, target, message, wParam, lParam);
@@ -485,7 +486,27 @@ bool IsRemoteWindow(HWND window) { return (Value(window) >> 62) == 1; }
 DWORD SwapMessageSender(DWORD sender) {
   DWORD before = messageSender;
   messageSender = sender;
+  senderArmed = sender != 0;
   return before;
+}
+
+void RestoreMessageSender(DWORD before) {
+  messageSender = before;
+  senderArmed = false;
+}
+
+SenderState BeginOwnSend() {
+  SenderState before{messageSender, senderArmed};
+  if (senderArmed)
+    senderArmed = false;  // the message of another process reaches its window procedure
+  else
+    messageSender = 0;  // a message this procedure sends is this process's own
+  return before;
+}
+
+void EndOwnSend(SenderState before) {
+  messageSender = before.sender;
+  senderArmed = false;
 }
 
 void OpenProcessEndpoint() { Endpoint(); }

@@ -309,9 +309,20 @@ void ServeClipboardRequests();
 void ServeRemoteRequests();
 // Posts a message that another process posted: its dispatch tells who sent it.
 BOOL PostFromProcess(DWORD sender, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sets the process that the calling thread's current message comes from (0: this one); the
-// one before.
+// Sets the process that the calling thread's next message comes from (0: this one); the one
+// before. The sender holds for the window procedure that the next send calls; a message that
+// procedure sends in its turn comes from this process (OwnSend).
 DWORD SwapMessageSender(DWORD sender);
+// Puts back the sender that SwapMessageSender answered, once its message is handled.
+void RestoreMessageSender(DWORD before);
+// Around a window procedure's call by a send of this process: the sender set for it is taken,
+// or else this process is made the sender; the state before, for EndOwnSend.
+struct SenderState {
+  DWORD sender;
+  bool armed;
+};
+SenderState BeginOwnSend();
+void EndOwnSend(SenderState before);
 // Opens this process's endpoint when it has none yet (a top-level window was made).
 void OpenProcessEndpoint();
 bool IsRemoteWindow(HWND window);

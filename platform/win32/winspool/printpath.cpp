@@ -5,6 +5,7 @@
 // orientation and sides. A PostScript printer's pages, kept as PostScript, are written as a
 // PostScript document instead.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -180,6 +181,22 @@ void Discard(Stream* s) {
   delete s;
 }
 
+// The file the stream is written to meanwhile, beside its place. A job's copy for CUPS, in a
+// folder that others may write to, is made here, new and for its user alone, before its writer
+// opens it (the writer's truncation keeps that): a name that is there already, or a link put in
+// its way, is not written through.
+bool MakeTemporary(Stream& s) {
+  s.temporary = s.path + ".~vr";
+  if (!s.toCups) return true;
+  const int fd = open(s.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    s.temporary.clear();  // another's: neither written nor removed
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
 // A PDF of the paper's size begun for the stream, each page's picture to be put at its place
 // on the paper.
 bool BeginPdf(HDC dc, Stream& s) {
@@ -187,8 +204,8 @@ bool BeginPdf(HDC dc, Stream& s) {
   int pdx = 0, pdy = 0;
   if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy) || pdx <= 0 || pdy <= 0) return false;
   VrPrintOutPdfBeginProc begin = PrintOutPdfBegin();
-  if (begin == nullptr || PrintOutPdfPage() == nullptr || PrintOutPdfEnd() == nullptr) return false;
-  s.temporary = s.path + ".~vr";
+  if (begin == nullptr || PrintOutPdfPage() == nullptr || PrintOutPdfEnd() == nullptr || !MakeTemporary(s))
+    return false;
   VrPrintOutJob job{s.temporary.c_str(),
                     g.paperWidth * 72.0 / g.dpiX,
                     g.paperHeight * 72.0 / g.dpiY,
@@ -209,8 +226,7 @@ bool BeginPdf(HDC dc, Stream& s) {
 bool BeginPostScript(HDC dc, Stream& s) {
   vrplat::gdi::PrinterGeometry g;
   int pdx = 0, pdy = 0;
-  if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy)) return false;
-  s.temporary = s.path + ".~vr";
+  if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy) || !MakeTemporary(s)) return false;
   s.postScript = fopen(s.temporary.c_str(), "wb");
   if (s.postScript == nullptr) {
     s.temporary.clear();
@@ -263,15 +279,18 @@ void* BeginDocument(HDC dc, const char* document) {
   std::string output = vrplat::gdi::PrintedOutputName(dc);
   const bool postScript = p->postScript;
   if (p->cups && output.empty()) {
-    char name[] = "/tmp/vrprintXXXXXX";
-    int fd = mkstemp(name);
+    // The job's copy waits in the host's temporary folder, for its user alone (mkstemp makes
+    // it 0600).
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/vrprintXXXXXX";
+    int fd = mkstemp(pattern.data());
     if (fd < 0) {
       delete s;
       SetLastError(ERROR_DISK_FULL);
       return nullptr;
     }
     close(fd);
-    s->path = name;
+    s->path = pattern;
     s->toCups = true;
   } else if (!p->pdf && !p->cups) {
     g_open.push_back(s);

@@ -160,7 +160,7 @@ ZqeResult WriteFile(const std::string& host, const ConfigNode& root) {
   WriteNode(out, root, "");
   std::string text = out.str();
   size_t slash = host.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) mkdir(host.substr(0, slash).c_str(), 0755);
+  if (slash != std::string::npos && slash > 0) mkdir(host.substr(0, slash).c_str(), 0700);
   std::string tmp = host + ".new";
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return ZQE_CFGCANNOTWRITE;

@@ -24,8 +24,16 @@ VRPLATAPI std::string DosPathOf(const std::string& hostPath);
 // "." and ".." resolved, no trailing separator except after "X:".
 VRPLATAPI bool FullDosPath(const char* dosPath, std::string& fullPath);
 
-// The host folder of the system drive C: (created on first use) and of $VANDREL_HOME.
+// The host folder of the system drive C: (created on first use) and of $VANDREL_HOME. The
+// system's folders are made for their user alone (0700), whatever the umask.
 VRPLATAPI std::string SystemDriveRoot();
 VRPLATAPI std::string VandrelHome();
+// Whether a host path lies in the system's folder ($VANDREL_HOME or below it).
+VRPLATAPI bool InVandrelHome(const std::string& hostPath);
+
+// Makes a file (0600) or folder (0700) reachable by its user alone: a spooled copy of a job,
+// the folder of such copies. False (with the last error set) when it is not there or cannot
+// be changed.
+VRPLATAPI bool KeepPrivate(const char* dosPath);
 
 }  // namespace vrplat

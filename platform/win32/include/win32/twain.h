@@ -116,14 +116,18 @@ struct ScanFrame {
 };
 // A page is never larger than a picture the import takes.
 constexpr std::size_t kScanPageCap = std::size_t(256) << 20;
+// The most padding a scanner line may carry past its pixels.
+constexpr std::size_t kScanLinePadding = 4096;
+// The reads in a row that may give no bytes before a scanner is taken to have stopped.
+constexpr int kScanIdleReads = 1000;
 // Whether a frame can be read: grey or RGB, the last, 8 bits (or 1 for grey), and lines that
 // hold their pixels (bytes per line at least pixels times bytes per pixel, (pixels + 7) / 8 at
-// depth 1).
+// depth 1) with at most kScanLinePadding bytes past them.
 VRPLATAPI bool FrameFits(const ScanFrame& frame);
 // Reads a frame's bytes through `read` (its answer: 0 a block, 1 the end, else a failure), up
 // to lines times bytes per line when the frame gives its lines. False for a frame that does
-// not fit, a read that fails or gives more than asked, a page beyond `cap` bytes, or fewer
-// bytes than the lines it promised.
+// not fit, a read that fails or gives more than asked, more than kScanIdleReads reads in a row
+// that give nothing, a page beyond `cap` bytes, or fewer bytes than the lines it promised.
 using ScanReader = int (*)(void* context, std::uint8_t* buffer, int size, int* got);
 VRPLATAPI bool ReadFrame(const ScanFrame& frame, ScanReader read, void* context, std::vector<std::uint8_t>* raw,
                          std::size_t cap = kScanPageCap);

@@ -332,3 +332,58 @@ TEST_F(PathTest, SearchPath) {
 }
 
 }  // namespace paths_test
+
+namespace paths_test {
+
+// The system's folders are its user's alone whatever the umask and the mode of the folder they
+// are made in: $VANDREL_HOME with the folders on the way to it, the system drive's folders and a
+// folder a program makes there; a folder made elsewhere keeps what the umask gives. A file or a
+// folder is made private on request.
+TEST(SystemFolders, AreMadeForTheirUserAlone) {
+  char parent[] = "/tmp/vrmodesXXXXXX";
+  ASSERT_NE(mkdtemp(parent), nullptr);
+  ASSERT_EQ(0, chmod(parent, 0755));
+  const std::string home = std::string(parent) + "/data/vandrel";
+  const char* saved = std::getenv("VANDREL_HOME");
+  const std::string keep = saved ? saved : "";
+  setenv("VANDREL_HOME", home.c_str(), 1);
+  const mode_t umaskBefore = umask(022);
+  auto mode = [](const std::string& host) {
+    struct stat st {};
+    return stat(host.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+
+  const std::string c = vrplat::SystemDriveRoot();
+  EXPECT_EQ(home + "/c", c);
+  for (const std::string& folder : {std::string(parent) + "/data", home, c, c + "/WINDOWS", c + "/WINDOWS/TEMP",
+                                    c + "/WINDOWS/SYSTEM32", c + "/My Documents"})
+    EXPECT_EQ(0700, mode(folder)) << folder;
+  ASSERT_TRUE(CreateDirectoryA("C:\\WINDOWS\\TEMP\\Spool", nullptr));
+  EXPECT_EQ(0700, mode(c + "/WINDOWS/TEMP/Spool"));
+  const std::string outside = std::string(parent) + "/outside";
+  ASSERT_TRUE(CreateDirectoryA(vrplat::DosPathOf(outside).c_str(), nullptr));
+  EXPECT_EQ(0755, mode(outside)) << "a folder of the user's own";
+  EXPECT_FALSE(vrplat::InVandrelHome(std::string(parent) + "/data/vandrelx"));
+  EXPECT_TRUE(vrplat::InVandrelHome(home + "/c/../c"));
+
+  // Made private on request: a file 0600, a folder 0700; a name that is not there is refused.
+  const std::string copy = outside + "/job.qc";
+  std::ofstream(copy) << "job";
+  ASSERT_EQ(0644, mode(copy));
+  EXPECT_TRUE(vrplat::KeepPrivate(vrplat::DosPathOf(copy).c_str()));
+  EXPECT_EQ(0600, mode(copy));
+  EXPECT_TRUE(vrplat::KeepPrivate(vrplat::DosPathOf(outside).c_str()));
+  EXPECT_EQ(0700, mode(outside));
+  SetLastError(0);
+  EXPECT_FALSE(vrplat::KeepPrivate(vrplat::DosPathOf(outside + "/none").c_str()));
+  EXPECT_EQ(DWORD(ERROR_FILE_NOT_FOUND), GetLastError());
+
+  umask(umaskBefore);
+  if (saved)
+    setenv("VANDREL_HOME", keep.c_str(), 1);
+  else
+    unsetenv("VANDREL_HOME");
+  std::system(("rm -rf '" + std::string(parent) + "'").c_str());
+}
+
+}  // namespace paths_test

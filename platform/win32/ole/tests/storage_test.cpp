@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "testsupport/compoundfile.h"
+#include "vrplat/compoundfile.h"
+#include "vrplat/hostpath.h"
 #include "vrplat/lebytes.h"
 #include "win32/storage.h"
 
@@ -246,4 +250,123 @@ TEST(Storage, Ole1ObjectsWithOtherNativeDataAndDamagedStreams) {
     t->Release();
     b->Release();
   }
+}
+
+namespace {
+// Opens a storage on a copy of the bytes, in memory and as a file; the answers of both.
+std::pair<HRESULT, HRESULT> openBoth(const Bytes& file, IStorage** kept = nullptr) {
+  HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, file.size());
+  std::memcpy(GlobalLock(m), file.data(), file.size());
+  GlobalUnlock(m);
+  ILockBytes* bytes = nullptr;
+  EXPECT_EQ(S_OK, CreateILockBytesOnHGlobal(m, TRUE, &bytes));
+  IStorage* s = nullptr;
+  const HRESULT inMemory = StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ, nullptr, 0, &s);
+  if (s && kept)
+    *kept = s;
+  else if (s)
+    s->Release();
+  bytes->Release();
+  const std::string host = vrplat::VandrelHome() + "/nested.stg";
+  FILE* f = std::fopen(host.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  IStorage* t = nullptr;
+  const HRESULT onFile = StgOpenStorage(W(w(vrplat::DosPathOf(host).c_str())), nullptr, STGM_READ, nullptr, 0, &t);
+  if (t) t->Release();
+  std::remove(host.c_str());
+  return {inMemory, onFile};
+}
+}  // namespace
+
+// The directory is looked over before it is walked: storages nested a few deep open, in memory
+// and as a file, with their stream; 40 000 nested, or more entries than a directory may hold,
+// are refused as damaged files, nothing walked.
+TEST(Storage, DirectoriesPastTheirBoundsAreRefusedBeforeTheyAreWalked) {
+  IStorage* s = nullptr;
+  EXPECT_EQ(std::make_pair(S_OK, S_OK), openBoth(testsupport::NestedCompoundFile(3, "Data", "inside"), &s));
+  ASSERT_NE(nullptr, s);
+  for (const char* name : {"S1", "S2", "S3"}) {
+    IStorage* inner = nullptr;
+    ASSERT_EQ(S_OK, s->OpenStorage(W(w(name)), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &inner));
+    s->Release();
+    s = inner;
+  }
+  Bytes data = readStream(s, "Data");
+  data.resize(6);
+  EXPECT_EQ((Bytes{'i', 'n', 's', 'i', 'd', 'e'}), data);
+  s->Release();
+
+  EXPECT_EQ(std::make_pair(S_OK, S_OK), openBoth(testsupport::NestedCompoundFile(vrplat::kCompoundMaxNesting)));
+  for (const std::size_t deep : {std::size_t(vrplat::kCompoundMaxNesting + 1), std::size_t(40000),
+                                 vrplat::kCompoundMaxEntries + 10})
+    EXPECT_EQ(std::make_pair(STG_E_INVALIDHEADER, STG_E_INVALIDHEADER), openBoth(testsupport::NestedCompoundFile(deep)))
+        << deep;
+}
+
+// The compound-file library writes a storage's elements one after another in the directory's
+// links: a storage of 5000 streams, written so, reads back within the bounds.
+TEST(Storage, AStorageOfManyStreamsReadsBack) {
+  ILockBytes* bytes = nullptr;
+  IStorage* root = emptyStorage(&bytes);
+  for (int k = 0; k < 5000; ++k) ASSERT_EQ(S_OK, writeStream(root, ("s" + std::to_string(k)).c_str(), Bytes{1}));
+  ASSERT_EQ(S_OK, root->Commit(0));
+  IStorage* again = nullptr;
+  ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(bytes, nullptr, STGM_READ, nullptr, 0, &again));
+  EXPECT_EQ(Bytes{1}, readStream(again, "s4999"));
+  again->Release();
+  root->Release();
+  bytes->Release();
+}
+
+// An OLE 1 object whose native data is a compound file nested 40 000 deep is refused as of
+// another format, the storage it was to fill left as it was; one of its bound converts.
+TEST(Storage, Ole1ObjectsOfADeepCompoundFileAreRefused) {
+  for (const std::size_t deep : {std::size_t(40000), std::size_t(4)}) {
+    const Bytes stream = ole1Object("Paint.Picture", testsupport::NestedCompoundFile(deep));
+    MemoryOle1 in{{&gMemVtbl}, &stream};
+    ILockBytes* b = nullptr;
+    IStorage* t = emptyStorage(&b);
+    ASSERT_EQ(S_OK, writeStream(t, "Kept", Bytes{1}));
+    const HRESULT hr = OleConvertOLESTREAMToIStorage(&in.base, t, nullptr);
+    IStorage* first = nullptr;
+    const HRESULT opened = t->OpenStorage(W(w("S1")), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &first);
+    if (first) first->Release();
+    if (deep == 4) {
+      EXPECT_EQ(S_OK, hr);
+      EXPECT_EQ(S_OK, opened) << "the object's storages";
+    } else {
+      EXPECT_EQ(CONVERT10_E_OLESTREAM_FMT, hr);
+      EXPECT_NE(S_OK, opened);
+      EXPECT_TRUE(readStream(t, "\x01Ole10Native").empty());
+    }
+    EXPECT_EQ(Bytes{1}, readStream(t, "Kept"));
+    t->Release();
+    b->Release();
+  }
+}
+
+// A tree that a program nests far deeper than a file may is walked, copied and freed without
+// the stack growing with it, and is not written as a compound file.
+TEST(Storage, ADeepTreeMadeInMemoryIsCopiedAndFreedButNotWritten) {
+  ILockBytes* bytes = nullptr;
+  IStorage* root = emptyStorage(&bytes);
+  IStorage* at = root;
+  at->AddRef();
+  for (int k = 0; k < 40000; ++k) {
+    IStorage* inner = nullptr;
+    ASSERT_EQ(S_OK, at->CreateStorage(W(w("S")), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &inner));
+    at->Release();
+    at = inner;
+  }
+  ASSERT_EQ(S_OK, writeStream(at, "Bottom", Bytes{7}));
+  at->Release();
+  ILockBytes* other = nullptr;
+  IStorage* copy = emptyStorage(&other);
+  ASSERT_EQ(S_OK, root->CopyTo(0, nullptr, nullptr, copy));
+  EXPECT_NE(S_OK, root->Commit(0)) << "deeper than a file is read";
+  copy->Release();
+  other->Release();
+  root->Release();
+  bytes->Release();
 }

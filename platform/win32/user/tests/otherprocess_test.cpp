@@ -1,6 +1,7 @@
 // Top-level windows of another process of the user: found by title, described, sent and
 // posted to; registered messages by name, WM_COPYDATA with its data and its sender, answers to
-// a call-back, and messages whose parameters cannot cross refused.
+// a call-back, messages whose parameters cannot cross refused, and the sender a window
+// procedure is told.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -58,6 +59,13 @@ LRESULT CALLBACK ChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (message == WM_USER + 6) return LRESULT(burstInOrder);
+  // Bit 0: the message came from another process; bit 1: a message its procedure sends to
+  // the same window in its turn comes from this one.
+  if (message == WM_USER + 7) {
+    const bool fromOther = vrplat::MessageSenderProcess() != GetCurrentProcessId();
+    return LRESULT(fromOther) | (SendMessageA(window, WM_USER + 8, 0, 0) << 1);
+  }
+  if (message == WM_USER + 8) return vrplat::MessageSenderProcess() == GetCurrentProcessId();
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -205,6 +213,10 @@ TEST(OtherProcessWindows, AreFoundDescribedAndSentTo) {
   EXPECT_EQ(one.window, other);
   EXPECT_EQ(one.result, 1009);
   EXPECT_EQ(all.result, 1003);
+
+  // The other process's procedure sees this process as its message's sender, and itself as the
+  // sender of what it sends on.
+  EXPECT_EQ(SendMessageA(other, WM_USER + 7, 0, 0), 3);
 
   // Posted: the other process ends, and its window is gone.
   ASSERT_TRUE(PostMessageA(other, WM_USER + 5, 0, 0));

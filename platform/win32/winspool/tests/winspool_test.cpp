@@ -1,6 +1,8 @@
 // Spooler conformance: printers listed and opened, their device modes and capabilities, the
 // profile kept in step, printer contexts with the device mode's page, and PDF output.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -674,18 +676,38 @@ TEST_F(Spooler, ACupsPrintersJobsComeFromItsQueue) {
   EXPECT_GT(jobs[0].JobId, 0u);
   EXPECT_GE(jobs[0].Submitted.wYear, 2024);
 
-  // A document open on the printer's context comes first, spooling.
+  // A document open on the printer's context comes first, spooling. Its copy waits in the
+  // host's temporary folder for its user alone, whatever the umask, and goes with the job.
+  const std::string spool = cups.folder + "/copies";
+  mkdir(spool.c_str(), 0755);
+  setenv("TMPDIR", spool.c_str(), 1);
+  const mode_t umaskBefore = umask(022);
   HDC dc = CreateDCA("VRCUPS", "VRQ", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
   DOCINFOA info{sizeof(DOCINFOA), "Open one", nullptr, nullptr, 0};
   int id = StartDocA(dc, &info);
+  umask(umaskBefore);
+  unsetenv("TMPDIR");
   ASSERT_GT(id, 0);
+  int copies = 0;
+  if (DIR* d = opendir(spool.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      struct stat st {};
+      ASSERT_EQ(0, stat((spool + "/" + e->d_name).c_str(), &st)) << e->d_name;
+      EXPECT_EQ(0600u, st.st_mode & 0777) << e->d_name;
+      ++copies;
+    }
+    closedir(d);
+  }
+  EXPECT_EQ(2, copies) << "the job's place and the copy being written";
   jobs = Jobs(printer, buffer);
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].JobId, DWORD(id));
   EXPECT_EQ(jobs[0].Status, DWORD(JOB_STATUS_SPOOLING));
   EXPECT_STREQ(jobs[1].pDocument, "Held report");
   ASSERT_GT(AbortDoc(dc), 0);
+  EXPECT_EQ(0, rmdir(spool.c_str())) << "nothing of the job is left";
   DeleteDC(dc);
   ClosePrinter(printer);
   vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);

@@ -1,6 +1,7 @@
 // A stand-in scanner library for the Data Source Manager: one device "Stand-in" (none when
 // `devices` is false) whose page is the frame and bytes a test gives, read as a scanner gives
-// it, with no backend and no timing; `endless` gives bytes for ever.
+// it, with no backend and no timing; `endless` gives bytes for ever, `stalled` answers every
+// read with no bytes and no end, and `reader` (when set) answers the reads in its place.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +19,8 @@ struct ScannerStandIn {
   SANE_Parameters frame{};
   std::vector<std::uint8_t> page;
   bool endless = false;
+  bool stalled = false;
+  SANE_Status (*reader)(SANE_Byte* buffer, SANE_Int size, SANE_Int* got) = nullptr;
   int dpi = 300;
   std::size_t at = 0;  // the bytes of the page read so far
   int reads = 0, cancels = 0;
@@ -56,6 +59,11 @@ inline const vrplat::ScannerLibrary& StandInScannerLibrary() {
       [](SANE_Handle, SANE_Byte* buffer, SANE_Int size, SANE_Int* got) {
         ScannerStandIn& s = StandInScanner();
         ++s.reads;
+        if (s.reader) return s.reader(buffer, size, got);
+        if (s.stalled) {
+          *got = 0;
+          return SANE_STATUS_GOOD;
+        }
         if (s.endless) {
           std::memset(buffer, 0x5A, std::size_t(size));
           *got = size;
