@@ -502,20 +502,19 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
     testsupport::SendXKey(display, xid, symbol, down, state);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    settle(xid);
   }
+  // Waits until the program has taken what was sent to the window and painted what it changed.
+  void settle(::Window xid) { testsupport::WaitXIdle(display, xid); }
   // A button pressed or released at a point of the window.
   void button(::Window xid, int x, int y, unsigned int which, bool down) {
     sendButton(xid, x, y, which, down);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle(xid);
   }
   // Two clicks of the left button in quick succession.
   void doubleClick(::Window xid, int x, int y) {
-    for (int i = 0; i < 4; ++i) {
-      sendButton(xid, x, y, Button1, i % 2 == 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
+    for (int i = 0; i < 4; ++i) sendButton(xid, x, y, Button1, i % 2 == 0);
+    settle(xid);
   }
   void sendButton(::Window xid, int x, int y, unsigned int which, bool down) {
     XEvent event{};
@@ -554,8 +553,7 @@ class DesktopOnXTest : public data_test::DataTest {
     event.xmotion.state = Button1Mask;
     event.xmotion.same_screen = True;
     XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    settle(xid);
   }
   // The picture as a PNG of the test's output folder: whether it was written.
   static bool savePng(const Picture& p, const char* name) {

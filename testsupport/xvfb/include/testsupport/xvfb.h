@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -38,32 +40,6 @@ inline std::string FindProgram(const char* name) {
   return {};
 }
 
-// The top-level X window on which the presenter put this handle of ours (its _VANDREL_HWND
-// property), or 0.
-inline ::Window XWindowShowing(::Display* display, const void* handle) {
-  ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-  unsigned int count = 0;
-  ::Window found = 0;
-  Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == 0 &&
-        data != nullptr && items == 1) {
-      unsigned long value;
-      std::memcpy(&value, data, sizeof value);
-      if (value == reinterpret_cast<uintptr_t>(handle)) found = children[i];
-    }
-    if (data != nullptr) XFree(data);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 // A key pressed or released in a window of the server, sent as the server would send it.
 inline void SendXKey(::Display* display, ::Window xid, KeySym symbol, bool down, unsigned int state) {
   XEvent event{};
@@ -76,6 +52,91 @@ inline void SendXKey(::Display* display, ::Window xid, KeySym symbol, bool down,
   event.xkey.keycode = XKeysymToKeycode(display, symbol);
   event.xkey.same_screen = True;
   XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+}
+
+// The top-level windows of the server that one of our programs shows, with the handle of ours
+// each shows (their _VANDREL_HWND property).
+inline std::vector<std::pair<::Window, unsigned long>> ShownWindows(::Display* display) {
+  std::vector<std::pair<::Window, unsigned long>> out;
+  ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned int count = 0;
+  const Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == 0 &&
+        data != nullptr && items == 1) {
+      unsigned long value;
+      std::memcpy(&value, data, sizeof value);
+      out.emplace_back(children[i], value);
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+// The top-level X window on which the presenter put this handle of ours, or 0.
+inline ::Window XWindowShowing(::Display* display, const void* handle) {
+  for (const auto& [window, value] : ShownWindows(display))
+    if (value == reinterpret_cast<uintptr_t>(handle)) return window;
+  return 0;
+}
+
+// Asks the program that shows the window whether it is idle, and waits for the answer: true once
+// it has taken the events this connection sent it before, emptied its queue and done its
+// paints, whose pixels the server then holds. When the window is gone (the input closed it),
+// every program of the server is asked. False when an answer did not come within the time (the
+// program is busy or has ended).
+inline bool WaitXIdle(::Display* display, ::Window xid, int milliseconds = 20000) {
+  static long lastNumber = 0;
+  const Atom idle = XInternAtom(display, "_VANDREL_IDLE", False);
+  std::vector<::Window> asked;
+  bool there = false;
+  for (const auto& shown : ShownWindows(display)) {
+    asked.push_back(shown.first);
+    there = there || shown.first == xid;
+  }
+  if (there) asked = {xid};
+  if (asked.empty()) return false;
+  const ::Window answerAt = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+  std::vector<long> waiting;
+  for (::Window w : asked) {
+    XEvent question{};
+    question.xclient.type = ClientMessage;
+    question.xclient.window = w;
+    question.xclient.message_type = idle;
+    question.xclient.format = 32;
+    question.xclient.data.l[0] = ++lastNumber;
+    question.xclient.data.l[1] = static_cast<long>(answerAt);
+    XSendEvent(display, w, False, NoEventMask, &question);
+    waiting.push_back(lastNumber);
+  }
+  XFlush(display);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!waiting.empty()) {
+    XEvent answer;
+    if (XCheckTypedWindowEvent(display, answerAt, ClientMessage, &answer)) {
+      if (answer.xclient.message_type == idle)
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+          if (*it == answer.xclient.data.l[0]) {
+            waiting.erase(it);
+            break;
+          }
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()));
+  }
+  XDestroyWindow(display, answerAt);
+  XFlush(display);
+  return waiting.empty();
 }
 
 // A part of the server's screen (the root window) as 0x00RRGGBB values, rows top down; empty
