@@ -88,7 +88,7 @@ pid_t StartDesktop(const std::vector<std::string>& settings, const std::string& 
   std::vector<char*> envp;
   for (std::string& l : lines) envp.push_back(l.data());
   envp.push_back(nullptr);
-  std::string program = ProgramFolder() + "/deskrun";
+  std::string program = ProgramFolder() + "/deskrun_selftest";  // the desktop program with the self-test
   std::vector<std::string> words = arguments;
   std::vector<char*> argv = {program.data()};
   for (std::string& w : words) argv.push_back(w.data());

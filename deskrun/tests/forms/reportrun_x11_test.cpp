@@ -418,7 +418,7 @@ TEST_F(ReportFromTheDesktop, AReportOpenedToPrintThroughFileOpenReportPrintsWith
     if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(0u, dialog) << readText(started.errors);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  settle(dialog);
   // The name first: the way's button takes the focus.
   for (KeySym k : {XK_o, XK_r, XK_d, XK_e, XK_r, XK_r, XK_e, XK_p, XK_period, XK_r, XK_s, XK_l}) key(dialog, k);
   press(dialog, XK_Alt_L, true, 0);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <string>
@@ -136,6 +137,9 @@ inline bool WaitXIdle(::Display* display, ::Window xid, int milliseconds = 20000
   }
   XDestroyWindow(display, answerAt);
   XFlush(display);
+  if (!waiting.empty())
+    std::fprintf(stderr, "testsupport: no idle answer from window 0x%lx within %d ms\n", static_cast<unsigned long>(xid),
+                 milliseconds);
   return waiting.empty();
 }
 
