@@ -508,14 +508,16 @@ class DesktopOnXTest : public data_test::DataTest {
     settle(xid);
   }
   // Waits until the program has taken what was sent to the window and painted what it changed.
-  void settle(::Window xid) { testsupport::WaitXIdle(display, xid); }
+  // While a button is held the program may stay busy (a part of a scroll bar that repeats until
+  // the button is let go): then the wait ends after two seconds.
+  void settle(::Window xid, bool held = false) { testsupport::WaitXIdle(display, xid, held ? 2000 : 20000); }
   // A button pressed or released at a point of the window. A press is one of its own, not the
   // second of a double click: it waits out the program's double-click time (its default, 500
   // ms) after the program took the last press and release.
   void button(::Window xid, int x, int y, unsigned int which, bool down) {
     if (down) awaitClickGap();
     sendButton(xid, x, y, which, down);
-    settle(xid);
+    settle(xid, down);
     lastButton = std::chrono::steady_clock::now();
   }
   // Two clicks of the left button in quick succession.
@@ -566,7 +568,7 @@ class DesktopOnXTest : public data_test::DataTest {
     event.xmotion.state = Button1Mask;
     event.xmotion.same_screen = True;
     XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
-    settle(xid);
+    settle(xid, true);
   }
   // The picture as a PNG of the test's output folder: whether it was written.
   static bool savePng(const Picture& p, const char* name) {
