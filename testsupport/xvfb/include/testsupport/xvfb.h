@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -91,22 +92,21 @@ inline ::Window XWindowShowing(::Display* display, const void* handle) {
 // Asks the program that shows the window whether it is idle, and waits for the answer: true once
 // it has taken the events this connection sent it before, emptied its queue and done its
 // paints, whose pixels the server then holds. When the window is gone (the input closed it),
-// every program of the server is asked. False when an answer did not come within the time (the
-// program is busy or has ended).
+// or goes while the answer is awaited, every program of the server is asked and each must
+// answer; when none is left (the input ended the program) there is nothing to wait for. False when an answer did not
+// come within the time (the program is busy).
 inline bool WaitXIdle(::Display* display, ::Window xid, int milliseconds = 20000) {
   static long lastNumber = 0;
   const Atom idle = XInternAtom(display, "_VANDREL_IDLE", False);
-  std::vector<::Window> asked;
-  bool there = false;
-  for (const auto& shown : ShownWindows(display)) {
-    asked.push_back(shown.first);
-    there = there || shown.first == xid;
-  }
-  if (there) asked = {xid};
-  if (asked.empty()) return false;
+  // A window may go at any moment: what is asked of it then fails, which is no fault here.
+  XSync(display, False);
+  int (*const before)(::Display*, XErrorEvent*) = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
   const ::Window answerAt = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
-  std::vector<long> waiting;
-  for (::Window w : asked) {
+  std::vector<std::pair<::Window, long>> waiting;  // the window asked, the question's number
+  auto ask = [&](::Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a)) return;
+    XSelectInput(display, w, a.your_event_mask | StructureNotifyMask);  // its end is told
     XEvent question{};
     question.xclient.type = ClientMessage;
     question.xclient.window = w;
@@ -115,32 +115,55 @@ inline bool WaitXIdle(::Display* display, ::Window xid, int milliseconds = 20000
     question.xclient.data.l[0] = ++lastNumber;
     question.xclient.data.l[1] = static_cast<long>(answerAt);
     XSendEvent(display, w, False, NoEventMask, &question);
-    waiting.push_back(lastNumber);
-  }
+    waiting.emplace_back(w, lastNumber);
+  };
+  auto askEveryProgram = [&] {
+    for (const auto& shown : ShownWindows(display)) ask(shown.first);
+  };
+  bool there = false;
+  for (const auto& shown : ShownWindows(display)) there = there || shown.first == xid;
+  if (there)
+    ask(xid);
+  else
+    askEveryProgram();
   XFlush(display);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!waiting.empty()) {
-    XEvent answer;
-    if (XCheckTypedWindowEvent(display, answerAt, ClientMessage, &answer)) {
-      if (answer.xclient.message_type == idle)
-        for (auto it = waiting.begin(); it != waiting.end(); ++it)
-          if (*it == answer.xclient.data.l[0]) {
-            waiting.erase(it);
-            break;
-          }
+    XEvent event;
+    if (XCheckTypedWindowEvent(display, answerAt, ClientMessage, &event)) {
+      for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        if (event.xclient.message_type == idle && it->second == event.xclient.data.l[0]) {
+          waiting.erase(it);
+          break;
+        }
+      continue;
+    }
+    bool gone = false;
+    for (auto it = waiting.begin(); it != waiting.end();)
+      if (XCheckTypedWindowEvent(display, it->first, DestroyNotify, &event)) {
+        it = waiting.erase(it);
+        gone = true;
+      } else {
+        ++it;
+      }
+    if (gone && waiting.empty()) {
+      askEveryProgram();
+      XFlush(display);
       continue;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
   }
+  const bool answered = waiting.empty();
   XDestroyWindow(display, answerAt);
-  XFlush(display);
-  if (!waiting.empty())
+  XSync(display, False);
+  XSetErrorHandler(before);
+  if (!answered)
     std::fprintf(stderr, "testsupport: no idle answer from window 0x%lx within %d ms\n", static_cast<unsigned long>(xid),
                  milliseconds);
-  return waiting.empty();
+  return answered;
 }
 
 // A part of the server's screen (the root window) as 0x00RRGGBB values, rows top down; empty
