@@ -30,9 +30,11 @@ NOT_LIBRARY = re.compile(r"(^|/)(tests?|testsupport|fuzz|bench|tools|examples|do
 SOURCE = re.compile(r"\.(h|hpp|cpp|cc|c)$")
 STRUCT = re.compile(r"\bstruct\s+(\w+)\s*\{(.*?)\n\s*\}\s*;", re.S)
 FUNCTION_POINTER = re.compile(r"\(\s*(?:\w+\s*)?\*\s*\w+\s*\)\s*\(")
-# A registration function: declared or defined with one `const Table*` parameter.
-REGISTRATION = re.compile(r"(?:(\w+API)\s+)?[\w:<>*& ]*?\b(\w*(?:Set|set|Register|register)\w*)\s*\(\s*const\s+"
-                          r"(?:\w+::)*(\w+)\s*\*\s*\w*\s*\)\s*(;|\{)")
+# A registration function: declared or defined with one `const Table*` parameter (the parameter
+# found first, then the name before it and an export macro on its line).
+ONE_CONST_POINTER = re.compile(r"\(\s*const\s+(?:\w+::)*(\w+)\s*\*\s*\w*\s*\)\s*(;|\{)")
+NAME_BEFORE = re.compile(r"\b(\w*(?:Set|set|Register|register)\w*)\s*$")
+EXPORT = re.compile(r"\b(\w+API)\s")
 
 
 def library_of(path):
@@ -78,10 +80,17 @@ def check(root):
     for p, text in texts.items():
         if NOT_LIBRARY.search(p):
             continue
-        for m in REGISTRATION.finditer(text):
-            api, function, table, end = m.groups()
+        for m in ONE_CONST_POINTER.finditer(text):
+            table, end = m.groups()
             if table not in tables:
                 continue
+            line_start = text.rfind("\n", 0, m.start()) + 1
+            named = NAME_BEFORE.search(text, line_start, m.start())
+            if not named:
+                continue
+            function = named.group(1)
+            exported = EXPORT.search(text, line_start, named.start())
+            api = exported.group(1) if exported else None
             entry = registrations.setdefault(table, {"function": function, "libraries": set(), "test": False})
             if end == "{":
                 entry["libraries"].add(library_of(p))
@@ -92,17 +101,25 @@ def check(root):
     if listed is None:
         return checklib.report([f"{DOC}: the list of ways up (\"{LIST_START}\") is not there"],
                                "hook check: the list of ways up is missing")
+    # The libraries that call each registration function (its declaration and definition aside),
+    # and the names the code calls or declares: one pass over the files for each.
+    by_function = {entry["function"]: table for table, entry in registrations.items()}
+    callers = {table: set() for table in registrations}
+    called = set()
+    calls = re.compile(r"\b(" + "|".join(map(re.escape, by_function)) + r")\s*\(") if by_function else None
+    any_call = re.compile(r"\b(\w+)\s*\(")
+    for p, text in texts.items():
+        if NOT_LIBRARY.search(p):
+            continue
+        called.update(any_call.findall(text))
+        for m in calls.finditer(text) if calls else ():
+            table = by_function[m.group(1)]
+            line = text[text.rfind("\n", 0, m.start()) + 1:text.find("\n", m.end())]
+            if not re.search(r"const\s+(?:\w+::)*" + re.escape(table) + r"\s*\*", line):
+                callers[table].add(library_of(p))
     for table, entry in sorted(registrations.items()):
         function = entry["function"]
-        call = re.compile(r"\b" + re.escape(function) + r"\s*\(")
-        callers = set()
-        for p, text in texts.items():
-            if NOT_LIBRARY.search(p):
-                continue
-            for line in text.split("\n"):
-                if call.search(line) and not re.search(r"const\s+(?:\w+::)*" + re.escape(table) + r"\s*\*", line):
-                    callers.add(library_of(p))
-        from_above = callers - entry["libraries"]
+        from_above = callers[table] - entry["libraries"]
         if entry["test"]:
             if table in listed:
                 found.append(f"{DOC}: `{table}` is listed as a way up, but {function} is exported for the tests alone")
@@ -113,10 +130,9 @@ def check(root):
         if table in listed and not from_above:
             found.append(f"{DOC}: `{table}` is listed as a way up, but no other library's code registers it "
                          f"({function}); a table only the tests register is exported for them (...TESTAPI)")
+    table_like = re.compile(r"^[A-Z]\w*$|^\w+(Hooks|Services|Calls|Host|Service|Table|Lookup|Access|Lists|Objects|Runtime)$")
     for name in sorted(listed):
-        if re.match(r"^[A-Z]\w*$|^\w+(Hooks|Services|Calls|Host|Service|Table|Lookup|Access|Lists|Objects|Runtime)$",
-                    name) and name not in structs and not any(
-                re.search(r"\b" + re.escape(name) + r"\s*\(", t) for p, t in texts.items() if not NOT_LIBRARY.search(p)):
+        if table_like.match(name) and name not in structs and name not in called:
             found.append(f"{DOC}: `{name}` is listed as a way up, but the code has no such table or function")
     return checklib.report(found, f"hook check: {len(found)} difference(s) between the list of ways up in {DOC} "
                            "and the code; name each table a higher library registers there, and only those")

@@ -195,7 +195,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   key(xid, XK_Down);
   std::vector<std::string> lines;
   for (int tries = 0; tries < 50 && (lines.empty() || lines[0] != "1|zed"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     lines = firstLines();
   }
   ASSERT_FALSE(lines.empty());

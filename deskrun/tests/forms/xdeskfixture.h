@@ -214,7 +214,7 @@ class DesktopOnXTest : public data_test::DataTest {
                                          int seconds = 10) {
     std::vector<std::string> out = rows(name, kinds);
     for (int tries = 0; tries < seconds * 10 && out.size() < count; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       out = rows(name, kinds);
     }
     return out;

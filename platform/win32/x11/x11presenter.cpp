@@ -85,6 +85,8 @@ struct IdleQuestion {
   DWORD thread = 0;
 };
 
+constexpr std::size_t kMostIdleQuestions = 64;
+
 struct Connection {
   std::mutex mutex;
   Display* display = nullptr;
@@ -535,9 +537,12 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
             static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow) {
           out.push_back(ActionFor(*p, Action::Close));
         }
-        if (event.xclient.message_type == c.idle && event.xclient.format == 32 && event.xclient.data.l[1] != 0)
+        if (event.xclient.message_type == c.idle && event.xclient.format == 32 && event.xclient.data.l[1] != 0) {
+          // A client that asks and asks while the thread is busy keeps only its latest questions.
+          if (c.idleQuestions.size() >= kMostIdleQuestions) c.idleQuestions.erase(c.idleQuestions.begin());
           c.idleQuestions.push_back(
               IdleQuestion{static_cast<::Window>(event.xclient.data.l[1]), event.xclient.data.l[0], p->thread});
+        }
         break;
       case ConfigureNotify: {
         int x = event.xconfigure.x, y = event.xconfigure.y;
