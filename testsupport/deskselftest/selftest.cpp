@@ -49,15 +49,16 @@ void pickCommand(HWND frame) {
 }
 
 void settled(HWND frame, double firstPaintMs, double nowMs) {
+  // The first paint on the monotonic clock too, so that a starter can count from its exec (the
+  // clock read with `nowMs`, before the picture is taken).
+  const double clock =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const std::string base = folder();
   vrplat::ui::CaptureWindowPng(frame, (base + "/frame.png").c_str());  // a host path
   char title[256] = {0};
   GetWindowTextA(frame, title, sizeof title);
   RECT r;
   GetWindowRect(frame, &r);
-  // The first paint on the monotonic clock too, so that a starter can count from its exec.
-  const double clock =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
   char text[512];
   std::snprintf(text, sizeof text, "paint_ms %.3f\npaint_clock_ms %.3f\ntitle %s\nrect %d %d %d %d\nmenu %d\n",
                 firstPaintMs, clock - (nowMs - firstPaintMs), title, r.left, r.top, r.right, r.bottom,
