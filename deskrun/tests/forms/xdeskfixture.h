@@ -520,10 +520,15 @@ class DesktopOnXTest : public data_test::DataTest {
     settle(xid, down);
     lastButton = std::chrono::steady_clock::now();
   }
-  // Two clicks of the left button in quick succession.
+  // Two clicks of the left button in quick succession: the second comes once the program has
+  // taken the first (as a hand's would; a handler of the first press may look at the mouse
+  // input queued behind it), well within the double-click time.
   void doubleClick(::Window xid, int x, int y) {
     awaitClickGap();
-    for (int i = 0; i < 4; ++i) sendButton(xid, x, y, Button1, i % 2 == 0);
+    for (int i = 0; i < 4; ++i) {
+      sendButton(xid, x, y, Button1, i % 2 == 0);
+      if (i == 1) settle(xid);
+    }
     settle(xid);
     lastButton = std::chrono::steady_clock::now();
   }
