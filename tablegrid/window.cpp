@@ -13,6 +13,7 @@
 #include "coresvc/resload.h"
 #include "maker/menuflags.h"
 #include "layoutrt/propsheet.h"
+#include "layoutrt/quickreport.h"
 #include "tgdatadep.h"
 #include "tgdesign.h"
 #include "tgole.h"
@@ -317,6 +318,23 @@ void DesignCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
 }
 
 // WM_COMMAND from the view's menus, accelerators and child windows.
+// The quick report of the table: a report laid out by default over the view's table, shown as
+// its preview; printed at once for File|Print (the preview, now the active document, takes the
+// desktop's print command as it would from the user). A report that cannot be made is said.
+void QuickReport(TVWindow* v, bool print) {
+  UIManager* report = nullptr;
+  const int rc = NewKelReport(v->window, DWORD(v->cursor), &report);
+  if (rc != 0 || !report) {
+    if (APInfo* app = v->app ? v->app : AppGetInfo()) {
+      OpenErrorStack(app);
+      LogErrorStack(app, DWORD(rc ? rc : 33025), 1);
+      CloseErrorStack(app);
+    }
+    return;
+  }
+  if (print && v->desktop) PostMessageA(v->desktop, WM_COMMAND, DESKCMD_FILE_PRINT, 0);
+}
+
 LRESULT RouteTableViewCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
   const WORD id = LOWORD(wParam);
   if (id == VIEWER_CONTROL_ID && lParam) return ViewerNotice(v, HIWORD(wParam), HWND(lParam));
@@ -425,8 +443,11 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 30667:
     case 30668:
     case DESKCMD_EDIT_LAST_VERB: return PassToCellWindow(v, id);
-    case 4021:
     case 4022:
+    case DESKCMD_FILE_PRINT:
+      if (CommitFieldEdit(v) == 0) QuickReport(v, id == DESKCMD_FILE_PRINT);
+      return 1;
+    case 4021:
     case 4023:
     case 4024:
     case 4025:
@@ -436,8 +457,7 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 4033:
     case 4034:
     case 4035:
-    case 4041:
-    case DESKCMD_FILE_PRINT: return 1;
+    case 4041: return 1;
     case 7433: LocateValue(v); return 1;
     case 7444: LocateNext(v); return 1;
     case 7434: LocateAndReplace(v); return 1;

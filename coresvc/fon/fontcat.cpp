@@ -350,6 +350,11 @@ void EnsureICs() {
   if (made && !s.havePrinter) s.designContext = FON_SCREEN;
 }
 
+bool MadeWithoutPrinter() {
+  const State& s = S();
+  return s.catalogMade && s.printerIC != nullptr && !s.havePrinter;
+}
+
 FaceList& ListFor(int context) {
   State& s = S();
   return (context == FON_PRINTER && s.havePrinter) ? s.printer : s.screen;

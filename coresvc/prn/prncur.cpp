@@ -304,6 +304,9 @@ SRVAPI int prnInitPrinter(HWND owner) {
     int result = prSetupDefaultPrinterNew(owner, nullptr, 1, nullptr, nullptr);
     success = result == 0 && prnPrinterInstalled();
     if (result == PRN_ERR_BADFONTS) csprncur::NoFonts(owner, 26732);
+    // The font catalogue made before the first printer was found takes the screen's fonts
+    // for the printer: every printed text would come out at the screen's pixel size.
+    if (success && coresvc::fon::MadeWithoutPrinter()) fonPrinterChange(owner);
     if (!success) {
       // An empty record is dropped, so that a printer named later is found again.
       if (s.record != nullptr && s.record->devMode == nullptr) FreeRecord(s.record), s.record = nullptr;

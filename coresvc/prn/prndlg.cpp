@@ -78,6 +78,8 @@ SRVAPI int prnPrint(HWND owner, LONG value, PrintOptions* options, ABORTPROC abo
   if (Accepted(result)) *options = block.options;
   if (result == PRN_ERR_PRINT) result = 0;
   if (result != 0) return result;
+  // The file the user named through the dialog's print to file is the job's output.
+  if (block.options.output[0]) prnPrinterSetOutput(block.options.output);
   return prnBeginPrint(owner, value, abortProc, abortDlg, templateName, dc);
 }
 

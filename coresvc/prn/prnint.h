@@ -26,6 +26,16 @@ struct State {
 };
 SRVTESTAPI State& S();
 
+}  // namespace coresvc::prn
+
+namespace coresvc::fon {
+// Whether the font catalogue made its information contexts while there was no printer: its
+// printer fonts are then the screen's, until it is told of the printer.
+bool MadeWithoutPrinter();
+}  // namespace coresvc::fon
+
+namespace coresvc::prn {
+
 // The standard papers: width, height (twips) and name string, rows 0 to 68.
 struct StandardPaper {
   LONG width, height;

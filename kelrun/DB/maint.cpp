@@ -486,7 +486,15 @@ int emptyCursor(CursorObj* c) {
   }
   res = ZQE_NOTBUILT;
   if (!hasRangeOrFilter(c)) res = Ops().emptyTable(c->link->database, c->cursor(), nullptr, nullptr);
-  if (res) res = deleteAll(c);
+  if (res == ZQE_LOCKEDSESSION) {
+    // Another module of this session edits a record of the table under its lock. Deleting
+    // one by one would stop at that record and leave the table half emptied: nothing is
+    // deleted, and the script is told who stands in the way.
+    kelWarnCode(kMsgClass, kLockedInSession);
+    res = kLockedInSession;
+  } else if (res) {
+    res = deleteAll(c);
+  }
   c->link->recordCount = -1;
   c->firstRecord();
   c->tableUnlock(1);

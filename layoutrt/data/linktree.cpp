@@ -56,6 +56,16 @@ bool recordsDiffer(TableLink* l, const BYTE* a, const BYTE* b) {
 void updateLockedMark(FormMgr* f) {
 }
 
+// Reads the link's current record again into its record buffer and names that buffer to the
+// co-editing library as the one the edit writes. Without a named buffer the library would take
+// whichever buffer last received the record through the cursor, and a passing read (a detail
+// reading its master's link values) would put a buffer that is soon freed in place of the edit.
+int rereadForEdit(TableLink* l) {
+  int r = fmEngine().getRecord(l->cursor, 0, l->recordBuffer, nullptr);
+  if (r == 0 && l->recordBuffer) r = fmEngine().editCoed(l->cursor, l->recordBuffer);
+  return r;
+}
+
 // Begins the co-edit of the link's current record and reads it again under the lock.
 int lockCurrent(FormMgr* f, TableLink* l) {
   FMbookEnds(l, 0);
@@ -64,7 +74,7 @@ int lockCurrent(FormMgr* f, TableLink* l) {
   int r = fmEngine().editCoed(l->cursor, nullptr);
   if (r) return r;
   bioCloseOpenBlobs(reinterpret_cast<void*>(std::uintptr_t(l->cursor)), l->recordBuffer);
-  r = fmEngine().getRecord(l->cursor, 0, l->recordBuffer, nullptr);
+  r = rereadForEdit(l);
   if (r) {
     fmEngine().undoCoed(l->cursor);
     return r;
@@ -95,7 +105,7 @@ int commitEdit(TableLink* l, DWORD options, WORD* moved) {
   if (has(l, kRecNew)) {
     int r = insertNew(l);
     if (r == 0 && (options & kOptKeepEditing)) {
-      if ((r = fmEngine().editCoed(l->cursor, nullptr)) == 0) r = fmEngine().getRecord(l->cursor, 0, l->recordBuffer, nullptr);
+      if ((r = fmEngine().editCoed(l->cursor, nullptr)) == 0) r = rereadForEdit(l);
     }
     return r;
   }

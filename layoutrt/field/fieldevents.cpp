@@ -18,7 +18,7 @@
 
 namespace layoutrt {
 namespace {
-constexpr int kRefused = 33907, kDisabled = 33898;
+constexpr int kRefused = 33907, kDisabled = 33898, kTextWontFit = 10383;
 constexpr int kReasonClosing = 4, kReasonNoChecks = 5, kActDataDitto = 3098;
 // The commands a field hands to its editor: 7462 opens an undefined field's editor; 2000 and 2002
 // edit its text; the property items of a menu run from 10240 to 10539.
@@ -194,6 +194,24 @@ void onKeyPhysical(UIObject* o, void* event) {
   KELdispatchKeyPhysical(o, e);
 }
 
+// A character refused because the text field is full: a beep and "Text will not fit in field.",
+// as the table view refuses it. The text goes with the code, whose category is the table view's
+// (its texts are known only once a table window has opened).
+void reportWontFit(FormField* f) {
+  MessageBeep(MB_OK);
+  UIManager* d = docOf(f);
+  APInfo* app = AppGetInfo();
+  char text[256] = {};
+  if (!app || loadText(kTextWontFit, text, sizeof text) <= 0) {
+    FMerror(d, f, kFFWontFit, 1);
+    return;
+  }
+  FMopenErrors(d);
+  LogErrorStackString(app, DWORD(kFFWontFit), 1, text);
+  if (FormMgr* m = FMrecord(d)) m->errorState |= kFMErrHolding;
+  FMcloseErrors(d);
+}
+
 void onKeyChar(UIObject* o, void* event) {
   auto* e = static_cast<kelKeyEvent*>(event);
   FormField* f = fieldOf(o);
@@ -206,9 +224,12 @@ void onKeyChar(UIObject* o, void* event) {
   const int real = FFrealDisplayType(f);
   if (real == kFDList && handToList(f, kEvKeyChar, e)) return;
   if (real != kFDEdit && real != kFDCombo) return dsvtPass(o, e);
-  if (KELkeyEdit(f, e) == 33912) {
+  const int typed = KELkeyEdit(f, e);
+  if (typed == 33912) {
     e->errorCode = kFFBadChars;
     FMerror(docOf(f), f, kFFBadChars, 1);
+  } else if (typed == kFFWontFit) {
+    reportWontFit(f);
   }
   if (real == kFDCombo && FFfieldParts().followText) FFfieldParts().followText(f);
 }

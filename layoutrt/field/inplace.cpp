@@ -521,6 +521,12 @@ int KELkeyEdit(FormField* field, kelKeyEvent* event) {
     event->errorCode = error == 1 ? lrinplace::kKeyConsumedBadChar : 0;
     return event->errorCode;
   }
+  // A character the editor refused because a text field holds as many as its column takes (the
+  // editor's limit): the text stays as it is and the caller reports it, as the table view does.
+  if (c >= 32 && desc && desc->type == ZQE_FLD_ALPHA && desc->units1 > 0 && !memo &&
+      (field->editorFlags & kFETextEditor) && field->editor)
+    if (const FMtextEditorHooks* h = lrinplace::hooks())
+      if (h->textLength(lrinplace::storeOf(field->editor)) >= desc->units1) return event->errorCode = kFFWontFit;
   lrinplace::passOn(field, event);
   return event->errorCode;
 }

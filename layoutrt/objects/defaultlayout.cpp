@@ -225,14 +225,15 @@ std::int32_t labelWidth(UIManager* d, FormField* field, const FieldBinding& b) {
   char name[300] = {};
   FMbindingName(field, &b, name, 256, 0x80);
   std::strcat(name, " : ");
-  std::int32_t average = 0;
+  // A text answers the average character's width and height.
+  std::int32_t average[2] = {};
   UIObject* text = nullptr;
   for (UIObject* o = field->first; o && !text; o = o->next)
     if (o->cls && o->cls->key == kFMTypeText) text = o;
   if (!text) text = FMgetProto(d, FMclassByName("Text"));
-  if (text) UIOgetProperty(text, kPRidAvgCharSize, &average);
-  if (average <= 0) average = FMestimateFieldSize(d, int(field->font), 1).x;
-  return std::int32_t(std::strlen(name) + 1) * average;
+  if (text) UIOgetProperty(text, kPRidAvgCharSize, average);
+  if (average[0] <= 0) average[0] = FMestimateFieldSize(d, int(field->font), 1).x;
+  return std::int32_t(std::strlen(name) + 1) * average[0];
 }
 
 // Where the fields of one table go, and how they flow.

@@ -597,9 +597,25 @@ inline FormMgr* goingRecordOf(UIObject* o, const CopiesTeardown* going, UIManage
 
 namespace layoutrt {
 namespace {
+// Whether `o` is `outer` or lies inside it.
+inline bool liesWithin(const UIObject* o, const UIObject* outer) {
+  for (const UIObject* c = o; c; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+    if (c == outer) return true;
+  return false;
+}
+// The mouse's objects of a running form that are the object going or lie inside it: the mouse,
+// still over the place where it stood, is within its container now (the in-place editor of a
+// field closes under a pointer left over the field); a press on it is no click any more.
+inline void forgetMouseObjects(FDMrunFields& run, UIObject* object) {
+  if (liesWithin(run.mouseWithinObject, object)) run.mouseWithinObject = object->container;
+  if (liesWithin(run.mouseDownObject, object)) run.mouseDownObject = nullptr;
+  if (liesWithin(run.rightDownObject, object)) run.rightDownObject = nullptr;
+  if (liesWithin(run.scrollBarObject, object)) run.scrollBarObject = nullptr;
+}
 // What a placed object that goes leaves behind in its document's record: the record's pointers
 // to it, its caches, its part in the data model's governing objects.
 inline void detachFrom(UIObject* object, FormMgr* f, UIManager* m, const CopiesTeardown* going) {
+  forgetMouseObjects(f->run, object);
   if (f->activeObject == object) f->activeObject = nullptr;
   if (f->mouseObject == object) f->mouseObject = nullptr;
   if (f->menuObject == object) f->menuObject = nullptr;

@@ -2,6 +2,7 @@
 // walk over the page range (forwards or in reverse), and each page of the form drawn through
 // its own draw operation on a printed page at the printer's scale.
 #include <cstring>
+#include <string>
 
 #include "coresvc/printing.h"
 #include "internal.h"
@@ -10,7 +11,7 @@
 namespace layoutrt {
 namespace {
 constexpr int kNotPrinted = 33091;
-constexpr std::uint32_t kPrinting = 0x1, kPrinting2 = 0x2;
+constexpr std::uint32_t kPrinting = 0x1;
 constexpr std::uint8_t kSinglePage = 0x1, kReverse = 0x8, kPrinterCopies = 0x10;
 
 void fillOptions(UIManager* form, const FormMgr* f, PrintOptions* o) {
@@ -32,6 +33,15 @@ void fillOptions(UIManager* form, const FormMgr* f, PrintOptions* o) {
   const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(form));
   o->orientation = WORD(d->screenLayout ? 0 : f->orientation);
   if (f->pageCount <= 1) o->flags |= kSinglePage;
+}
+// The name print to file offers: the form's file beside it, as a PDF.
+void offerOutputName(const FormDocument* d, PrintOptions* o) {
+  if (!d->filePath || !d->filePath[0]) return;
+  std::string name = d->filePath;
+  const std::size_t dot = name.find_last_of('.'), slash = name.find_last_of("\\/:");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+  name += ".pdf";
+  if (name.size() < sizeof o->output) std::memcpy(o->output, name.c_str(), name.size() + 1);
 }
 void storeOptions(FormMgr* f, const PrintOptions* o) {
   f->printCopies = o->copies;
@@ -70,6 +80,9 @@ void restore(UIManager* m, FormMgr* f, const Saved& s) {
   m->scaleY = s.scaleY;
   m->managerFlags = s.managerFlags;
   f->windowState &= ~kPrinting;
+  // What the window was asked to paint while the pages were drawn was left owed (the printer's
+  // scale and fonts were the document's then): it is drawn now, at the screen's.
+  if (m->window) InvalidateRect(m->window, nullptr, FALSE);
 }
 
 // Draws page n of the form on the printer's page.
@@ -152,11 +165,12 @@ int FMprintPagesOf(UIManager* form, const PrintOptions* o, HDC dc, int collated)
 
 int FMprint(UIManager* form) {
   FormMgr* f = FMrecord(form);
-  if (!f || (f->windowState & (kPrinting | kPrinting2))) return 0;
+  if (!f || (f->windowState & kFMWinPrinting)) return 0;
   const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(form));
   HWND owner = d->owner ? d->owner : form->window;
   PrintOptions o;
   fillOptions(form, f, &o);
+  offerOutputName(d, &o);
   // The copies the printer makes itself come back as the count.
   LONG copyLimit = 0;
   if (int rc = prnEnumPrinterCaps(owner, nullptr, nullptr, &copyLimit, DC_COPIES)) return rc;
@@ -184,7 +198,7 @@ int FMprint(UIManager* form) {
 
 int FMnoDlgPrintForm(UIManager* form, PrintOptions* given, ABORTPROC abortProc, DLGPROC abortDlg, LPCSTR templateName) {
   FormMgr* f = FMrecord(form);
-  if (!f || (f->windowState & (kPrinting | kPrinting2))) return 0;
+  if (!f || (f->windowState & kFMWinPrinting)) return 0;
   const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(form));
   HWND owner = d->owner ? d->owner : form->window;
   PrintOptions local;

@@ -149,6 +149,8 @@ int RMprintRun(UIManager* page, const PrintOptions* given) {
     rc = rp::printPages(page, design, composer, given);
     RMremoveProgress(page);
     shown->pageNumber = pageNumber;
+    // The preview shows its page again, as it was before the pages were drawn for the printer.
+    if (page->window) InvalidateRect(page->window, nullptr, FALSE);
   }
   if (rc && changed()) {
     // The data changed under the print: the print stops, the run starts again and shows its

@@ -183,7 +183,9 @@ LRESULT paint(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPara
     ValidateRect(window, nullptr);
     return 0;
   }
-  if ((f->run.runFlags & kFDMUpdating) || !tablesOpen(f)) {
+  // While the document draws its pages for a printer its scale and fonts are the printer's: the
+  // window is drawn again once the pages are done.
+  if ((f->run.runFlags & kFDMUpdating) || !tablesOpen(f) || (f->windowState & kFMWinPrinting)) {
     ValidateRect(window, nullptr);
     if (!(f->run.windowBits & kFDMRepaintAll)) {
       f->run.windowBits |= kFDMRepaintAll;

@@ -155,6 +155,70 @@ TEST_F(Records, ADetailOfANewMasterPostsTheMasterFirst) {
   EXPECT_EQ(0, FDMpostRecord(d, m, 0));
 }
 
+// The second field's texts of a table, read through a cursor of its own.
+std::vector<std::string> Names(hZqeDb db, const std::string& path) {
+  std::vector<std::string> out;
+  hZqeCur cur = 0;
+  EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, path.c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+    char text[64] = {};
+    WORD blank = 0;
+    ZqeGetField(cur, 2, rec.data(), text, &blank);
+    out.push_back(text);
+  }
+  ZqeCloseCursor(&cur);
+  return out;
+}
+
+// While a master record is being edited, other readers of its cursor read the record into
+// buffers of their own: the detail following its master when the status line counts the
+// detail's records, or any read into a buffer that is gone by the time the edit is posted. The post still
+// writes what was put into the form's record, and only that record changes; kept in edit, the
+// next post writes the next change.
+TEST_F(Records, APostWritesTheEditedRecordWhateverElseReadItsCursor) {
+  Orders("ORDERS", 4);
+  Lines("LINES", 4, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* m = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, m, "LINES");
+  Run(d);
+  ASSERT_EQ(0, Action(d, 3078));
+  const struct {
+    const char* what;
+    void (*read)(UIManager*, TableLink*, TableLink*);
+  } readers[] = {
+      {"the count of the detail's records", [](UIManager*, TableLink*, TableLink* detail) {
+         EXPECT_EQ(2, FMnumberRecords(detail));
+       }},
+      {"a read into a buffer freed before the post", [](UIManager*, TableLink* master, TableLink*) {
+         std::vector<BYTE> other(master->cursorProps.recBufSize);
+         EXPECT_EQ(ZQE_OK, ZqeGetRecord(master->cursor, 0, other.data(), nullptr));
+       }},
+  };
+  std::vector<std::string> expected = {"O1", "O2", "O3", "O4"};
+  int record = 0;
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.what);
+    ASSERT_EQ(0, Action(d, 3072));  // the next order
+    ++record;
+    ASSERT_EQ(0, FMfieldPut(m, 2, "Changed"));
+    ASSERT_EQ(kRecEdit, m->recordState & kRecEdit);
+    reader.read(d, m, lines);
+    ASSERT_EQ(0, FDMpostRecord(d, m, 0x01));  // posted, still in edit
+    expected[record] = "Changed";
+    EXPECT_EQ(expected, Names(db, Path("ORDERS")));
+    ASSERT_EQ(0, FMfieldPut(m, 2, "Again"));
+    reader.read(d, m, lines);
+    ASSERT_EQ(0, Action(d, 3081));  // posted and unlocked
+    expected[record] = "Again";
+    EXPECT_EQ(expected, Names(db, Path("ORDERS")));
+    EXPECT_EQ((std::vector<LONG>{1, 2, 3, 4}), Ids("ORDERS")) << "the keys as they were";
+  }
+}
+
 // Before the focus enters a detail, a locked master is posted (keeping its lock); under a master
 // that holds an unsaved new record the detail cannot be entered.
 TEST_F(Records, EnteringADetailPostsTheLockedMasterAndIsRefusedUnderANewOne) {
@@ -269,24 +333,6 @@ TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
   lastMessage();
   app->flags &= ~DWORD(0x0100);
   l->openState &= ~DWORD(TLS_SERVER);
-}
-
-// The second field's texts of a table, read through a cursor of its own.
-std::vector<std::string> Names(hZqeDb db, const std::string& path) {
-  std::vector<std::string> out;
-  hZqeCur cur = 0;
-  EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, path.c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
-  ZqeCursorProps props{};
-  ZqeGetCursorProps(cur, &props);
-  std::vector<BYTE> rec(props.recBufSize);
-  while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
-    char text[64] = {};
-    WORD blank = 0;
-    ZqeGetField(cur, 2, rec.data(), text, &blank);
-    out.push_back(text);
-  }
-  ZqeCloseCursor(&cur);
-  return out;
 }
 
 TEST_F(Records, LeavingRunModePostsTheEditedRecordOrRefusesUnlessForced) {

@@ -13,6 +13,7 @@
 #include "vrplat/lebytes.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
+#include "win32/textconv.h"
 
 namespace printhost {
 
@@ -32,6 +33,15 @@ std::string NameOf(const std::string& text) {
 }
 
 }  // namespace
+
+// A code's glyph name: the name of its character in the system's code page as Unicode
+// ("uni0041" for A), which readers of the page turn back into its text.
+std::string PostScriptGlyphName(int code) {
+  const char16_t u = vrplat::AnsiCharToUnicode(static_cast<unsigned char>(code));
+  char name[16];
+  std::snprintf(name, sizeof name, "uni%04X", unsigned(u ? u : code));
+  return name;
+}
 
 std::string PostScriptFontName(const PsFont& font, uint32_t options) {
   std::string name;
@@ -319,7 +329,8 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
     std::snprintf(line, sizeof line, "/FontMatrix [1 %d div 0 0 1 %d div 0 0] readonly def\r", emSquare, emSquare);
     head += line;
     head += "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for\r";
-    for (int c = low; c <= high; ++c) std::snprintf(line, sizeof line, "dup %d /c%d put\r", c, c), head += line;
+    for (int c = low; c <= high; ++c)
+      std::snprintf(line, sizeof line, "dup %d /%s put\r", c, PostScriptGlyphName(c).c_str()), head += line;
     head += "readonly def\r/FontBBox {0 0 0 0} readonly def\rcurrentdict end\rcurrentfile eexec\r";
     segment(1, head);
     body += "dup /Private 9 dict dup begin\r/RD {string currentfile exch readstring pop} executeonly def\r"
@@ -332,7 +343,7 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
     GetGlyphOutlineA(dc, 32, GGO_METRICS, &space, 0, nullptr, &matrix);
     std::string sp;
     Num(sp, 0), Num(sp, space.gmCellIncX), sp += char(kHsbw), sp += char(kEndchar);
-    charstring("/c32", sp, body);
+    charstring("/" + PostScriptGlyphName(32), sp, body);
   } else {
     segment(1, "currentfile eexec\r");
     std::snprintf(line, sizeof line, "/%s findfont dup\r/Private get begin /CharStrings get begin\r", name.c_str());
@@ -351,7 +362,7 @@ std::vector<uint8_t> BuildType1Font(HDC dc, HFONT font, const std::string& name,
       ok = false;
       break;
     }
-    charstring("/c" + std::to_string(c), Type1Charstring(outline.data(), outline.size(), gm.gmptGlyphOrigin.x, gm.gmCellIncX),
+    charstring("/" + PostScriptGlyphName(c), Type1Charstring(outline.data(), outline.size(), gm.gmptGlyphOrigin.x, gm.gmCellIncX),
                body);
   }
   SelectObject(dc, old);
@@ -433,7 +444,9 @@ std::string BuildType3Font(HDC dc, HFONT font, const std::string& name, int firs
     int w = 0;
     std::vector<uint8_t> bits;
     if (!GlyphBits(dc, font, c, advance, tm, &w, &bits)) return false;
-    std::snprintf(line, sizeof line, "CharProcs begin /c%d {%d %d true [1 0 0 1 0 0]", c, w, int(tm.tmHeight));
+    const std::string glyphName = PostScriptGlyphName(c);
+    std::snprintf(line, sizeof line, "CharProcs begin /%s {%d %d true [1 0 0 1 0 0]", glyphName.c_str(), w,
+                  int(tm.tmHeight));
     out += line;
     std::vector<char> text(bits.size() * 2 + bits.size() / 2 + 64);
     std::memcpy(text.data(), bits.data(), bits.size());
@@ -445,7 +458,8 @@ std::string BuildType3Font(HDC dc, HFONT font, const std::string& name, int firs
       out += " {<~\n" + std::string(text.data(), n) + "\n~>} ";
     }
     out += "imagemask} def end\r";
-    std::snprintf(line, sizeof line, "Widths begin /c%d [%d 0 %d %d %d %d] def end\r", c, int(advance), -int(tm.tmOverhang),
+    std::snprintf(line, sizeof line, "Widths begin /%s [%d 0 %d %d %d %d] def end\r", glyphName.c_str(), int(advance),
+                  -int(tm.tmOverhang),
                   -int(tm.tmDescent), w, int(tm.tmHeight));
     out += line;
     return true;
@@ -455,7 +469,8 @@ std::string BuildType3Font(HDC dc, HFONT font, const std::string& name, int firs
     std::snprintf(line, sizeof line, "/FontMatrix [1200 %d div 0 0 1200 %d div 0 0] readonly def\r", dpiX, dpiY);
     out += line;
     out += "/FontBBox {0 0 0 0} readonly def\r/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for\r";
-    for (int c = low; c <= high; ++c) std::snprintf(line, sizeof line, "dup %d /c%d put\r", c, c), out += line;
+    for (int c = low; c <= high; ++c)
+      std::snprintf(line, sizeof line, "dup %d /%s put\r", c, PostScriptGlyphName(c).c_str()), out += line;
     std::snprintf(line, sizeof line, "readonly def\r/Widths %d dict def\r/CharProcs %d dict def\r", entries, entries + 1);
     out += line;
     out += "CharProcs begin /.notdef {} def end\r";

@@ -21,6 +21,20 @@ using namespace printhost;
 using qcwriter::Bytes;
 using qcwriter::Writer;
 
+// The job saved and run by the queue-code processor into `output`, the test printers removed:
+// the output's bytes.
+std::string Printed(Writer& w, const std::string& folder, const std::string& job, const std::string& output) {
+  EXPECT_TRUE(w.Save(job));
+  CQueueCodeProcessor processor(folder);
+  processor.outputName = output;
+  JobRecord r = spooljobs::JobOf(job);
+  processor.Run(r);
+  vrplat::spool::RemoveTestPrinters();
+  EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
+  std::ifstream in(output, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The pixels of a PostScript file's page rendered at `dpi`, 0x00RRGGBB.
 std::vector<uint32_t> Rendered(const std::string& ps, int dpi, int* width, int* height) {
   std::vector<uint32_t> pixels;
@@ -62,15 +76,7 @@ TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
             {36, qcwriter::Rect(0, 0, 1199, 1199)},
             {61, Bytes().u8(1).text("0 255 0 c np 900 300 m 1200 300 li 1200 600 li 900 600 li cp fill\n", false)}});
   w.Record(71).Record(69);
-  ASSERT_TRUE(w.Save(job));
-  CQueueCodeProcessor processor(folder);
-  processor.outputName = ps;
-  JobRecord r = spooljobs::JobOf(job);
-  processor.Run(r);
-  vrplat::spool::RemoveTestPrinters();
-  EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
-  std::ifstream in(ps, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = Printed(w, folder, job, ps);
   EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
   EXPECT_NE(text.find("%%Title: (Raw)"), std::string::npos);
   EXPECT_NE(text.find("0 255 0 c np 900 300 m"), std::string::npos);
@@ -224,15 +230,8 @@ TEST(PostScriptPrinting, PagesAreDrawnInDownloadedFontsAndPaths) {
   Writer w;
   w.Record(0xAE, Bytes().zeros(264).u32(1).to(2579));
   w.Setup("Drawn", "Laser PS");
-  ASSERT_TRUE(qcwriter::SamplePage(w, 2, 300).Save(job));
-  CQueueCodeProcessor processor(folder);
-  processor.outputName = ps;
-  JobRecord r = spooljobs::JobOf(job);
-  processor.Run(r);
-  vrplat::spool::RemoveTestPrinters();
-  EXPECT_TRUE(processor.errors.empty()) << processor.errors.front();
-  std::ifstream in(ps, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Writer sample = qcwriter::SamplePage(w, 2, 300);
+  const std::string text = Printed(sample, folder, job, ps);
   auto count = [&](const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -309,6 +308,85 @@ TEST(PostScriptPages, ARecordedPageIsWrittenAsPaths) {
             "np\n21 41 m\n61 41 li\n1.000000 0.000000 0.000000 setrgbcolor\n[] 0 sd\n1 lc\n1 setlinejoin\n4 w\ns bzcl\n"
             "gs\nnp\n0 0 m\n40 0 li\n40 40 li\n0 40 li\ncp\nclip np\nnp\n0 0 m\n100 0 li\n0 100 li\ncp\n"
             "f\ngr\n");
+}
+
+}  // namespace postscript_test
+
+namespace postscript_test {
+
+// Ninety rows of words on three pages of a PostScript job, through the interpreter into a PDF:
+// every row's text comes back whole, its words in order with the spaces between them and its
+// letters beyond ASCII as they were (the fonts' glyphs carry names that say their characters,
+// and the spaces are shown as glyphs).
+TEST(PostScriptPrinting, TheTextOfThePagesIsFoundWholeAfterTheInterpreter) {
+  if (std::system("command -v ps2pdf > /dev/null 2>&1 && command -v pdftotext > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ps2pdf or pdftotext is not installed";
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps", pdf = folder + "/job.pdf";
+  spooljobs::OwnPrinters();
+  spooljobs::AddPrinter("Laser PS", "VRPS", 300, true, true);
+  Writer w;
+  w.Record(0xAE, Bytes().zeros(264).u32(1).to(2579));
+  w.Setup("Rows", "Laser PS");
+  constexpr int kSize = 120;  // spool units, as the runs' places and steps
+  w.Record(144, qcwriter::FontDefinition(1, kSize, "DejaVu Sans"));
+  // Each character's step is the face's own advance at the size.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT face = CreateFontA(-kSize, 0, 0, 0, 400, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+  HGDIOBJ old = SelectObject(dc, face);
+  // A run of a row's characters as the job carries them, in their Unicode.
+  auto run = [&](int y, const std::string& text) {
+    Bytes b;
+    b.u8(0).u16(0).u16(uint32_t(y)).u32(1).u32(0).u32(0).u32(1);
+    for (char c : text) b.u16(uint8_t(c));
+    for (char c : text) {
+      INT advance = 0;
+      GetCharWidth32A(dc, uint8_t(c), uint8_t(c), &advance);
+      b.u16(uint32_t(advance));
+    }
+    return b;
+  };
+  // The row as pdftotext gives it (UTF-8).
+  auto utf8 = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      const unsigned u = uint8_t(c);
+      if (u < 0x80) out += char(u);
+      else out += char(0xC0 | u >> 6), out += char(0x80 | (u & 0x3F));
+    }
+    return out;
+  };
+  std::vector<std::string> rows;
+  for (int page = 0; page < 3; ++page) {
+    std::vector<std::pair<uint8_t, Bytes>> body{{14, qcwriter::Colour(0, 0, 0, 0)},
+                                                {56, qcwriter::SelectFont(1, kSize, kSize)}};
+    for (int row = 0; row < 30; ++row) {
+      rows.push_back("Row " + std::to_string(page * 30 + row + 1) + " ships " + std::to_string(7 * row + page) +
+                     " boxes to M\xfcller & S\xf6hne, 5 m\xb2 at " + std::to_string(row + 10));
+      body.push_back({57, run(150 * row, rows.back())});
+    }
+    w.Object(300, 300, body, 6000, 4600);
+    w.Record(71);
+  }
+  SelectObject(dc, old);
+  DeleteObject(face);
+  DeleteDC(dc);
+  w.Record(69);
+  const std::string written = Printed(w, folder, job, ps);
+  // The spaces are shown: "Row " starts each row's codes.
+  EXPECT_NE(written.find(" m <526F7720"), std::string::npos);
+  ASSERT_EQ(std::system(("ps2pdf '" + ps + "' '" + pdf + "' > /dev/null 2>&1").c_str()), 0);
+  std::string text;
+  if (FILE* p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+    pclose(p);
+  }
+  int found = 0;
+  for (const std::string& row : rows) found += text.find(utf8(row) + "\n") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(found, 90) << text;
+  std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace postscript_test

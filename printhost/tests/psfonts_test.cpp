@@ -247,7 +247,8 @@ TEST(PostScriptFonts, Type1FontBuiltFromOutlinesDecodesToItsCharstrings) {
   std::remove(pfb.c_str());
   EXPECT_NE(listing.find("/FontName /DejaVuSans def"), std::string::npos) << listing.substr(0, 400);
   EXPECT_NE(listing.find("/lenIV 4 def"), std::string::npos);
-  EXPECT_NE(listing.find("dup 65 /c65 put"), std::string::npos);
+  EXPECT_NE(listing.find("dup 65 /uni0041 put"), std::string::npos);
+  EXPECT_NE(listing.find("dup 150 /uni2013 put"), std::string::npos) << "the code page's en dash";
   EXPECT_EQ(Listed(listing, "/.notdef"), Disassembled(Type1NotdefCharstring()));
   EXPECT_EQ(Listed(listing, "/.notdef").front(), "10 520 hsbw");
   // The letters as the outlines give them: the same charstrings come out of the file.
@@ -266,10 +267,10 @@ TEST(PostScriptFonts, Type1FontBuiltFromOutlinesDecodesToItsCharstrings) {
     std::vector<uint8_t> outline(size);
     GetGlyphOutlineA(dc, UINT(uint8_t(c)), GGO_NATIVE, &gm, size, outline.data(), &identity);
     std::vector<std::string> built = Disassembled(Type1Charstring(outline.data(), size, gm.gmptGlyphOrigin.x, gm.gmCellIncX));
-    EXPECT_EQ(Listed(listing, "/c" + std::to_string(int(uint8_t(c)))), built) << c;
+    EXPECT_EQ(Listed(listing, "/" + PostScriptGlyphName(uint8_t(c))), built) << c;
     EXPECT_GT(built.size(), 4u) << c << ": its contours";
   }
-  EXPECT_EQ(Listed(listing, "/c32").size(), 2u) << "the space: its width and endchar";
+  EXPECT_EQ(Listed(listing, "/uni0020").size(), 2u) << "the space: its width and endchar";
   // A character added later: the font is found in the printer and extended.
   std::vector<uint8_t> more = BuildType1Font(dc, font, "DejaVuSans", 0, 0, {'x'}, false);
   std::string added(more.begin(), more.end());

@@ -572,6 +572,44 @@ TEST_F(FieldCursor, EveryCharacterTypedIsDrawnAsItIsTyped) {
   EXPECT_GT(drawn[1], drawn[0]) << "the second character is drawn beside the first";
   EXPECT_GT(drawn[2], drawn[1]) << "and the third";
 }
+
+// The pointer left over a field whose editor is open: the form keeps the editor as the object
+// under the mouse. Leaving the field closes (destroys) the editor while the pointer stays where
+// it is; the idle timer's check whether the mouse has left must find the field under it then,
+// and later, with the pointer moved off the form, the field is left.
+TEST_F(FieldCursor, ThePointerLeftOverAFieldWhoseEditorClosesStaysWithinTheFieldForTheIdleTimer) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FDMkeyEvent(d, 0, 'Z', 0, 0);
+  ASSERT_TRUE(FFhasTextEditor(name));
+  UIObject* editor = name->editor;
+  ASSERT_TRUE(editor);
+  LongRect b{};
+  GlobalObjectBounds(name, &b);
+  LongPoint at{b.left + 200, (b.top + b.bottom) / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &at, &at, 1);
+  POINT screen{at.x, at.y};
+  ClientToScreen(window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  FormMgr* f = FMrecord(d);
+  ASSERT_EQ(editor, f->run.mouseWithinObject) << "the mouse is over the open editor";
+  // The focus moves on (the edit is kept in the record); the editor of Name goes.
+  ASSERT_EQ(0, KELmoveTo(d, due, 1));
+  ASSERT_NE(editor, name->editor);
+  EXPECT_EQ(static_cast<UIObject*>(name), f->run.mouseWithinObject) << "the pointer is still over the field";
+  FDMidleTick(d);
+  EXPECT_TRUE(KELmouseWithin(name)) << "nothing left: the pointer did not move";
+  // Off the form: the next tick tells the field it was left.
+  RECT client{};
+  GetClientRect(window, &client);
+  POINT away{client.right + 40, client.bottom + 40};
+  ClientToScreen(window, &away);
+  SetCursorPos(away.x, away.y);
+  FDMidleTick(d);
+  EXPECT_FALSE(KELmouseWithin(name));
+  EXPECT_EQ(nullptr, f->run.mouseWithinObject);
+}
 }  // namespace fieldeditor_test
 
 namespace fieldeditor_test {

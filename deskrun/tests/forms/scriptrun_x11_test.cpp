@@ -650,12 +650,7 @@ TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRo
   // File | Open | Script: the Open popup lists the kinds sorted (Form, Report, Script).
   ::Window frame = start({});
   ASSERT_NE(0u, frame) << log();
-  key(frame, XK_Alt_L);
-  key(frame, XK_f, Mod1Mask);
-  key(frame, XK_Right);
-  key(frame, XK_Down);
-  key(frame, XK_Down);
-  key(frame, XK_Return);
+  testsupport::ChooseFileOpenScript(display, frame);
   ::Window dialog = waitWindow("Open Script");
   ASSERT_NE(0u, dialog) << log();
   // The file name's field (Alt+N) once the dialog has settled on the display.

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <png.h>
 #include <signal.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,7 +182,7 @@ class DesktopOnXTest : public data_test::DataTest {
     return true;
   }
   // The records of a table as the engine reads them, each as its fields' texts joined by "|"
-  // (kinds: L a long field, A a text field).
+  // (kinds: L a long field, N a number field, with two decimals, A a text field).
   std::vector<std::string> rows(const char* name, const std::string& kinds) {
     std::vector<std::string> out;
     hZqeCur cur = 0;
@@ -197,6 +199,12 @@ class DesktopOnXTest : public data_test::DataTest {
           LONG v = 0;
           ZqeGetField(cur, i, rec.data(), &v, &blank);
           if (!blank) line += std::to_string(v);
+        } else if (kinds[i - 1] == 'N') {
+          double v = 0;
+          ZqeGetField(cur, i, rec.data(), &v, &blank);
+          char text[64] = {};
+          std::snprintf(text, sizeof text, "%.2f", v);
+          if (!blank) line += text;
         } else {
           char text[256] = {};
           ZqeGetField(cur, i, rec.data(), text, &blank);
@@ -245,6 +253,30 @@ class DesktopOnXTest : public data_test::DataTest {
         if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf") out.push_back(folder + "/" + name);
       }
       closedir(d);
+    }
+    return out;
+  }
+  // The sizes of a PDF's texts, in points: the scale of each text matrix ("a 0 0 -a x y Tm",
+  // the font set at size 1) in its compressed content streams.
+  static std::vector<double> pdfTextSizes(const std::string& path) {
+    std::vector<double> out;
+    const std::string pdf = readText(path);
+    static const std::regex matrix(R"(([0-9.]+) 0 0 -?([0-9.]+) [-0-9.]+ [-0-9.]+ Tm)");
+    for (std::size_t at = 0; (at = pdf.find("stream", at)) != std::string::npos;) {
+      std::size_t from = at + 6;
+      if (from < pdf.size() && pdf[from] == '\r') ++from;
+      if (from < pdf.size() && pdf[from] == '\n') ++from;
+      const std::size_t end = pdf.find("endstream", from);
+      if (end == std::string::npos) break;
+      at = end + 9;
+      std::string text(1 << 20, '\0');
+      uLongf size = uLongf(text.size());
+      if (uncompress(reinterpret_cast<Bytef*>(&text[0]), &size, reinterpret_cast<const Bytef*>(pdf.data() + from),
+                     uLong(end - from)) != Z_OK)
+        continue;
+      text.resize(size);
+      for (std::sregex_iterator m(text.begin(), text.end(), matrix), last; m != last; ++m)
+        out.push_back(std::atof((*m)[2].str().c_str()));
     }
     return out;
   }

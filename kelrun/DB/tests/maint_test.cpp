@@ -377,6 +377,53 @@ TEST_F(MaintTest, EmptyCompactAndReindex) {
   EXPECT_EQ(0u, Count("ORDERS"));
 }
 
+// A record that one TCursor holds locked keeps another TCursor of the session (and a Table by
+// name) from emptying the table: 35129 on the error stack says why, and no record is deleted,
+// not even those before the locked one. With the lock given up the table empties.
+TEST_F(MaintTest, EmptyingWaitsForARecordLockedByAnotherCursorOfTheSession) {
+  // The proc ends at the refused empty, whose warnings are then the error stack.
+  DbScript s(
+      "proc held(x String) LongInt\r\n"
+      "  var a, b TCursor t Table endVar\r\n"
+      "  if not a.open(\"ORDERS\") then return -1 endIf\r\n"
+      "  a.edit()\r\n"
+      "  a.moveToRecord(3)\r\n"
+      "  if not a.lockRecord() then return -2 endIf\r\n"
+      "  if x = \"TCursor\" then\r\n"
+      "    if not b.open(\"ORDERS\") then return -3 endIf\r\n"
+      "    if b.empty() then return -4 endIf\r\n"
+      "  else\r\n"
+      "    t.attach(\"ORDERS\")\r\n"
+      "    if t.empty() then return -5 endIf\r\n"
+      "  endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc released(x String) LongInt\r\n"
+      "  var a, b TCursor endVar\r\n"
+      "  if not a.open(x) then return -1 endIf\r\n"
+      "  a.edit()\r\n"
+      "  a.moveToRecord(3)\r\n"
+      "  if not a.lockRecord() then return -2 endIf\r\n"
+      "  if not a.unlockRecord() then return -3 endIf\r\n"
+      "  if not b.open(x) then return -4 endIf\r\n"
+      "  if not b.empty() then return -5 endIf\r\n"
+      "  return b.nRecords()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string all = Names("ORDERS");
+  for (const char* how : {"TCursor", "Table"}) {
+    SCOPED_TRACE(how);
+    clearStack();
+    EXPECT_EQ(1, s.run("HELD", how));
+    EXPECT_TRUE(Has(35129)) << "locked by another module of this session";
+    EXPECT_EQ(all, Names("ORDERS"));
+  }
+  clearStack();
+  EXPECT_EQ(0, s.run("RELEASED", "ORDERS"));
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_EQ("", Names("ORDERS"));
+}
+
 // protect with a password over 31 characters is refused and changes nothing; a protected table
 // asks for its password; protect with an empty password removes the protection.
 TEST_F(MaintTest, ProtectAndUnprotect) {

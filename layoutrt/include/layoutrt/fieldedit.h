@@ -74,7 +74,8 @@ LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();
 // reported. FFcheckWritable decides the same without reporting and without opening.
 struct FormField;
 constexpr int kFFCannotModify = 33797, kFFCannotInsertHere = 33806, kFFCannotBeBlank = 33795,
-              kFFNoEditor = 34366, kFFBadChars = 33798, kFFNoProperties = 33859;
+              kFFNoEditor = 34366, kFFBadChars = 33798, kFFNoProperties = 33859,
+              kFFWontFit = 34387;  // "Text will not fit in field."
 LRTAPI int FFcanEdit(FormField* field, int markModified);
 LRTAPI int FFcheckWritable(FormField* field);
 // The property pop-up of the field's value at a point of the form (null: at the mouse): 0, the

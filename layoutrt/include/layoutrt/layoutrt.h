@@ -227,6 +227,7 @@ struct FDMrunFields {
 };
 // The document's window-state word (FormMgr::windowState).
 constexpr std::uint32_t kFMWinDocument = 0x804;      // set for every document
+constexpr std::uint32_t kFMWinPrinting = 0x3;        // the document draws its pages for a printer
 constexpr std::uint32_t kFMWinMade = 0x8;            // the document's window is made
 constexpr std::uint32_t kFMWinTopLevel = 0x200;      // a top-level window of its own (a dialog)
 constexpr std::uint32_t kFMWinPopup = 0x1000;        // the form opens as a pop-up dialog

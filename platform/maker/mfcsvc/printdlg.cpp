@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "maker/printsetup.h"
+#include "win32/commdlg.h"
 #include "maker/tlvctl90.h"
 #include "deskproto/messages.h"
 
@@ -27,7 +28,7 @@ constexpr int kNoPrinter = 35845;
 // Controls of the templates.
 constexpr int kPrinterText = 14572, kAll = 14574, kRange = 14576, kFromLabel = 14577, kToLabel = 14578, kFrom = 14579,
               kTo = 14580, kNumberLabel = 14581, kNumber = 14582, kCopies = 14584, kCollate = 14585, kClip = 14587,
-              kWarning = 14506, kPrinterList = 14511, kModify = 14504;
+              kWarning = 14506, kPrinterList = 14511, kModify = 14504, kToFile = 14592;
 constexpr int kLeft = 14602, kTop = 14604, kRight = 14606, kBottom = 14608, kPortrait = 14611, kLandscape = 14612,
               kUnits = 14614;
 
@@ -122,6 +123,33 @@ void ShowPrintOptions(HWND dialog, const PrintState& s) {
   CheckDlgButton(dialog, kCollate, (o.flags & 16) ? BST_UNCHECKED : BST_CHECKED);
   if (s.report) CheckRadioButton(dialog, kClip, kClip + 2, kClip + ((o.flags >> 5) & 3) % 3);
   EnableRange(dialog, fixed);
+  // A printer on the port "FILE:" prints to a file only: the choice is made and cannot be undone.
+  const bool fileOnly = r && lstrcmpiA(r->port, "FILE:") == 0;
+  CheckDlgButton(dialog, kToFile, fileOnly ? BST_CHECKED : BST_UNCHECKED);
+  EnableWindow(GetDlgItem(dialog, kToFile), !fileOnly);
+}
+
+// Print to file: the name of the file the job writes, asked in the save dialog "Print to File"
+// (the caller's offered name, else "Printer document.pdf"); false when the user cancels.
+bool AskOutputFile(HWND dialog, Options& o) {
+  char file[260] = {};
+  std::snprintf(file, sizeof file, "%s", o.output[0] ? o.output : "Printer document.pdf");
+  char title[64] = "Print to File";
+  if (HINSTANCE resources = Resources()) LoadStringA(resources, 26771, title, sizeof title);
+  OPENFILENAMEA ask{};
+  ask.lStructSize = sizeof ask;
+  ask.hwndOwner = dialog;
+  ask.lpstrFilter = "PDF files (*.pdf)\0*.pdf\0PostScript files (*.ps)\0*.ps\0All files (*.*)\0*.*\0";
+  ask.nFilterIndex = 1;
+  ask.lpstrFile = file;
+  ask.nMaxFile = sizeof file;
+  ask.lpstrTitle = title;
+  ask.lpstrDefExt = "pdf";
+  // The job asks before it replaces a file that exists.
+  ask.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+  if (!GetSaveFileNameA(&ask)) return false;
+  std::snprintf(o.output, sizeof o.output, "%s", file);
+  return true;
 }
 
 // Reads the controls into the block's options; false (with a warning shown) when an entry is
@@ -169,6 +197,14 @@ bool TakePrintOptions(HWND dialog, PrintState& s) {
     for (int i = 0; i < 3; i++)
       if (IsDlgButtonChecked(dialog, kClip + i) == BST_CHECKED) overflow = i;
     o.flags = BYTE((o.flags & ~(32 | 64)) | (overflow << 5));
+  }
+  // Print to file names the job's output; without it the job goes to the printer's port and the
+  // offered name is dropped.
+  if (GetDlgItem(dialog, kToFile) != nullptr) {
+    if (IsDlgButtonChecked(dialog, kToFile) != BST_CHECKED)
+      o.output[0] = 0;
+    else if (!AskOutputFile(dialog, o))
+      return false;
   }
   o.flags = BYTE((o.flags | 2) & ~4);
   o.okMark = 1024;

@@ -234,10 +234,11 @@ vrplat::gdi::PrintedText* BeginPrinted(DcObject* dc, FontRealization& font, cons
   return &dc->print->pageTexts.back();
 }
 
-// A glyph of the run kept as text at its pen.
+// A glyph of the run kept as text at its pen; the spaces too, so that the words of the printed
+// text stand apart for whoever reads it back.
 void KeepGlyph(vrplat::gdi::PrintedText& printed, FontRealization& font, unsigned char c, POINT pen) {
   unsigned index = font.GlyphIndexOf(c);
-  if (index != 0 && font.unicode[c] > 32) printed.glyphs.push_back({index, font.unicode[c], int(pen.x), int(pen.y), c});
+  if (index != 0 && font.unicode[c] >= 32) printed.glyphs.push_back({index, font.unicode[c], int(pen.x), int(pen.y), c});
 }
 
 // The run's kept text placed among the page's drawings (dropped when it kept no glyph), in a

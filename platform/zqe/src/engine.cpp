@@ -1539,6 +1539,10 @@ ZQEAPI ZqeEmptyTable(hZqeDb dbh, hZqeCur curh, const char* tableName, const char
     DWORD ses = own ? own->session : db ? db->session : S().currentSession;
     if (OtherUsersOf(ses, path) || (!own && !t->cursors.empty()))
       return ReportLock(ZQE_TABLEINUSE, own ? own->name : std::string(ctx));
+    // Emptying deletes every record, the one another cursor of this session is editing under
+    // its lock among them: refused as that record's delete would be.
+    if (!t->server && RecordLockedInSession(ses, path, own))
+      return Report(ZQE_LOCKEDSESSION, own ? own->name : std::string(ctx));
   }
   BeforeWrite(*t, nullptr);
   if ((r = BeginWrite(*t))) return Report(r, ctx);

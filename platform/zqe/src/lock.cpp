@@ -790,6 +790,14 @@ bool OtherUsersOf(DWORD session, const std::string& tablePath) {
   return other;
 }
 
+bool RecordLockedInSession(DWORD session, const std::string& tablePath, const Cursor* except) {
+  auto it = Files().find({session, LockPath(tablePath)});
+  if (it == Files().end()) return false;
+  for (const auto& held : it->second.records)
+    if (held.second != except) return true;
+  return false;
+}
+
 }  // namespace zqe
 
 using namespace zqe;

@@ -95,5 +95,8 @@ ZqeResult ReportLock(ZqeResult r, const std::string& table);
 // Whether another user (another session or process) has the table open or holds a lock
 // on it; the user is noted for ReportLock.
 bool OtherUsersOf(DWORD session, const std::string& tablePath);
+// Whether a cursor of the session other than `except` holds the lock of a record of the
+// table: that cursor's record may not be written or deleted by another (ZQE_LOCKEDSESSION).
+bool RecordLockedInSession(DWORD session, const std::string& tablePath, const Cursor* except);
 
 }  // namespace zqe

@@ -83,6 +83,29 @@ TEST_F(Locks, SecondLockInTheSameSessionIsLockedSession) {
   ZqeCloseCursor(&ca2);
 }
 
+// Emptying a table deletes every record: a record that another cursor of the session holds
+// locked stands in the way as it does for its own delete, and nothing is deleted; the emptying
+// cursor's own lock does not.
+TEST_F(Locks, EmptyingIsRefusedWhileAnotherCursorOfTheSessionHoldsARecordLock) {
+  ASSERT_EQ(ZqeCloseCursor(&cb), ZQE_OK);  // no other user
+  ASSERT_EQ(ZqeSelectSession(a), ZQE_OK);
+  hZqeCur ca2 = Open("ORDERS.DB");
+  auto count = [&] {
+    DWORD n = 0;
+    EXPECT_EQ(ZqeGetRecordCount(ca, &n), ZQE_OK);
+    return n;
+  };
+  ASSERT_EQ(LockRec(ca2, 4), ZQE_OK);
+  EXPECT_EQ(ZqeEmptyTable(db, ca, nullptr, nullptr), ZQE_LOCKEDSESSION);
+  EXPECT_EQ(count(), 5u);
+  EXPECT_EQ(NameOf(ca, 1), "name1");
+  ASSERT_EQ(ZqeReleaseRecordLock(ca2, 1), ZQE_OK);
+  ASSERT_EQ(LockRec(ca, 2), ZQE_OK);
+  EXPECT_EQ(ZqeEmptyTable(db, ca, nullptr, nullptr), ZQE_OK);
+  EXPECT_EQ(count(), 0u);
+  ZqeCloseCursor(&ca2);
+}
+
 // Whether the session holds the current record's lock (55): any of its cursors counts, the
 // other session's lock does not, and a record deleted meanwhile answers so. The end of
 // editing (65) gives up the cursor's own record locks only.

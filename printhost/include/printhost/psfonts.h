@@ -35,6 +35,9 @@ constexpr uint32_t kPsHexBitmaps = 0x800;
 // characters a PostScript name may hold are taken from a face or driver name, so that no name
 // can end the name or start anything else in the printer's stream.
 PHAPI std::string PostScriptFontName(const PsFont& font, uint32_t options);
+// The glyph name of a character code of a downloaded font: "uni" and the four hexadecimal digits
+// of the code's character in the system's code page (uni0041 for 65).
+PHAPI std::string PostScriptGlyphName(int code);
 // The downloader's key of a font name: h × 33 + each lower-case character + 8 × kind.
 PHAPI uint32_t PostScriptFontKey(const std::string& name, uint8_t kind);
 

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -164,6 +165,19 @@ inline bool WaitXIdle(::Display* display, ::Window xid, int milliseconds = 20000
     std::fprintf(stderr, "testsupport: no idle answer from window 0x%lx within %d ms\n", static_cast<unsigned long>(xid),
                  milliseconds);
   return answered;
+// File|Open|Script chosen with the keys in the desktop's frame: Alt, F, the Open submenu and its
+// third entry (its kinds are listed Form, Report, Script), each key pressed and released once the
+// program has taken the one before (WaitXIdle). The "Open Script" dialog comes up.
+inline void ChooseFileOpenScript(::Display* display, ::Window frame) {
+  const struct {
+    KeySym symbol;
+    unsigned int state;
+  } keys[] = {{XK_Alt_L, 0}, {XK_f, Mod1Mask}, {XK_Right, 0}, {XK_Down, 0}, {XK_Down, 0}, {XK_Return, 0}};
+  for (const auto& k : keys)
+    for (bool down : {true, false}) {
+      SendXKey(display, frame, k.symbol, down, k.state);
+      WaitXIdle(display, frame);
+    }
 }
 
 // A part of the server's screen (the root window) as 0x00RRGGBB values, rows top down; empty

@@ -1,0 +1,261 @@
+// The example application's CUSTOMERS form in the desktop program under a virtual X server,
+// edited as a new user edits it: invalid characters typed into the orders' Amount and cancelled,
+// the focus moved with Tab, Shift+Tab, Home, End and clicks, F2, the record posted with F11, F12
+// and Ctrl+F12, the form closed over an unposted edit, and text longer than its field typed into
+// the form and into the table window. After each sequence the tables, read through the engine,
+// hold what the user last saw posted and every other record as it was.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layoutrt/runmode.h"
+#include "textobj/textobj.h"
+#include "uidriver/uidriver.h"
+#include "xdeskfixture.h"
+
+namespace customersform_x11_test {
+
+using xdesk_fixture::readText;
+
+class CustomersForm : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  void SetUp() override {
+    DesktopOnXTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The application as the build wrote it, copied into the working folder.
+    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
+    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
+      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    customers = rows("CUSTOMER.DB", "LAA");
+    orders = rows("ORDERS.DB", "LLAN");
+    ASSERT_EQ(5u, customers.size());
+    ASSERT_EQ("1002|Linden Bakery|Leipzig", customers[1]);
+    ASSERT_EQ(12u, orders.size());
+  }
+  // The desktop's message box (a top-level window titled "Vandrel" besides the frame), once it
+  // shows, or 0 after so many seconds.
+  ::Window messageBox(int seconds) {
+    for (int tries = 0; tries < seconds * 10; ++tries) {
+      for (::Window w : windowsTitled("Vandrel"))
+        if (w != started.xid) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+  }
+  // Answers the message box with Enter and waits until it has gone: whether one came.
+  bool answerMessage(int seconds) {
+    const ::Window box = messageBox(seconds);
+    if (!box) return false;
+    key(box, XK_Return);
+    for (int tries = 0; tries < 100 && !windowsTitled("Vandrel").empty(); ++tries) {
+      bool open = false;
+      for (::Window w : windowsTitled("Vandrel")) open = open || w == box;
+      if (!open) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+  // Types letters, digits and blanks.
+  void type(const std::string& text) {
+    for (char c : text) {
+      if (c >= 'A' && c <= 'Z') {
+        press(started.xid, XK_Shift_L, true, 0);
+        key(started.xid, KeySym(XK_A + (c - 'A')), ShiftMask);
+        press(started.xid, XK_Shift_L, false, ShiftMask);
+      } else if (c >= 'a' && c <= 'z') {
+        key(started.xid, KeySym(XK_a + (c - 'a')));
+      } else if (c >= '0' && c <= '9') {
+        key(started.xid, KeySym(XK_0 + (c - '0')));
+      } else {
+        key(started.xid, XK_space);
+      }
+    }
+  }
+  // A field of the form, clicked: the form's client area begins at 9, 93 of the frame, its
+  // fields at 360 twips from the left.
+  // The pointer then moves on to a blank part of the form, as a user's hand does: the field
+  // under a pointer left still is another matter (the idle timer's).
+  void clickField(const std::string& name) {
+    const int top = name == "Name" ? 840 : name == "City" ? 1320 : name == "Amount" ? 3000 : 360;
+    click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
+    XEvent event{};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = display;
+    event.xmotion.window = started.xid;
+    event.xmotion.root = DefaultRootWindow(display);
+    event.xmotion.time = CurrentTime;
+    event.xmotion.x = 600, event.xmotion.y = 450;
+    event.xmotion.same_screen = True;
+    XSendEvent(display, started.xid, False, PointerMotionMask, &event);
+    settle(started.xid);
+  }
+  // Runs a sequence of steps separated by blanks: a key (F2, F9, F11, F12, C-F12 for Ctrl+F12,
+  // Tab, S-Tab, Home, End, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks
+  // in it: _ types one), click:<field>, box (a message comes and is answered with Enter) or box?
+  // (one may come). The failures name the step.
+  void walk(const std::string& steps) {
+    std::istringstream in(steps);
+    for (std::string s; in >> s;) {
+      SCOPED_TRACE(s);
+      const ::Window x = started.xid;
+      if (s.size() > 1 && s.front() == '\'') {
+        std::string text = s.substr(1, s.size() - 2);
+        for (char& c : text) c = c == '_' ? ' ' : c;
+        type(text);
+      } else if (s.rfind("click:", 0) == 0) {
+        clickField(s.substr(6));
+      } else if (s == "box") {
+        EXPECT_TRUE(answerMessage(15)) << "a message in " << steps << "\n" << readText(started.errors);
+      } else if (s == "box?") {
+        answerMessage(2);
+      } else if (s == "A-BS") {
+        press(x, XK_Alt_L, true, 0);
+        key(x, XK_BackSpace, Mod1Mask);
+        press(x, XK_Alt_L, false, Mod1Mask);
+      } else if (s == "S-Tab") {
+        press(x, XK_Shift_L, true, 0);
+        key(x, XK_Tab, ShiftMask);
+        press(x, XK_Shift_L, false, ShiftMask);
+      } else if (s == "C-F12" || s == "close") {
+        press(x, XK_Control_L, true, 0);
+        key(x, s == "close" ? XK_F4 : XK_F12, ControlMask);
+        press(x, XK_Control_L, false, ControlMask);
+      } else {
+        const KeySym k = s == "Tab" ? XK_Tab : s == "Home" ? XK_Home : s == "End" ? XK_End : s == "F2" ? XK_F2
+                         : s == "F9" ? XK_F9 : s == "F11" ? XK_F11 : s == "F12" ? XK_F12 : NoSymbol;
+        ASSERT_NE(KeySym(NoSymbol), k) << "an unknown step";
+        key(x, k);
+      }
+    }
+    // The last key taken before the tables are read.
+    ASSERT_EQ(0, waitpid(pid, nullptr, WNOHANG)) << "the desktop ended in " << steps << "\n" << readText(started.errors);
+    settledShot(started.xid, started.width, started.height);
+  }
+  // The customers as the engine reads them once they are as expected (or after ten seconds).
+  std::vector<std::string> customersOnceLike(const std::vector<std::string>& expected) {
+    std::vector<std::string> now = rows("CUSTOMER.DB", "LAA");
+    for (int tries = 0; tries < 100 && now != expected; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = rows("CUSTOMER.DB", "LAA");
+    }
+    return now;
+  }
+  void refusesTextLongerThanTheName(const char* document, const char* post);
+  xdesk_fixture::Started started;
+  std::vector<std::string> customers, orders;
+};
+
+// The sequences of the editing in one desktop, each from where the last one left the form: the
+// customer record each one changes (-1: none), to what, and where the form then stands. Typing
+// into Amount, a number, gives "Invalid character(s) in this field." and Alt+Backspace cancels.
+TEST_F(CustomersForm, EditsCancelledAfterInvalidCharactersNeverWipeOrDropARecord) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");  // the form takes the focus
+  struct Sequence {
+    const char* what;
+    const char* steps;
+    int record;
+    const char* becomes;
+  } const sequences[] = {
+      {"cancel after an invalid character", "F9 End 'x' box A-BS F12", -1, ""},
+      {"an edit after the cancel, posted with F12", "End 'x' box A-BS Home Tab 'Zed' F12", 1, "1002|Zed|Leipzig"},
+      {"the cancel repeated with a click and Tab, Shift+Tab, posted with F11",
+       "End 'x' box A-BS click:Name End 'x' box A-BS Tab S-Tab End 'x' box A-BS Home Tab 'GmbH' F11", 2,
+       "1003|GmbH|Aberdeen"},
+      {"F2 in the Name, then the City, posted with Ctrl+F12",
+       "End 'x' box A-BS Home Tab F2 box? Tab 'Ulm' C-F12", 1, "1002|Zed|Ulm"},
+      {"the form closed over an unposted edit", "End 'x' box A-BS Home Tab 'Vera' close", 4,
+       "1005|Vera|York"},
+  };
+  std::vector<std::string> expected = customers;
+  for (const Sequence& s : sequences) {
+    SCOPED_TRACE(s.what);
+    walk(s.steps);
+    if (s.record >= 0) expected[s.record] = s.becomes;
+    EXPECT_EQ(expected, customersOnceLike(expected)) << s.steps << "\n" << readText(started.errors);
+    EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN")) << "the orders as they were";
+    if (HasFailure()) break;
+  }
+  endDesktop();
+}
+
+// Text longer than the Name's 30 characters, typed into the first customer's Name of the form
+// or of the table window: the 31st character is refused with a message (and a beep) and the
+// field keeps the 30 it shows; cancelled, the table is as it was; posted, it holds what the field
+// showed.
+void CustomersForm::refusesTextLongerThanTheName(const char* document, const char* post) {
+  const std::string thirty = "abcdefghijklmnopqrstuvwxyzABCD";
+  startOnDisplay(671, 720, work + "\\" + document, started);
+  if (HasFatalFailure()) return;
+  if (std::string(document) == "CUSTOMERS.fsl") clickField("CustNo");
+  // In the table window the first row's CustNo is the current cell; Tab goes to its Name.
+  walk("F9 Tab '" + thirty + "E' box A-BS");
+  EXPECT_EQ(customers, customersOnceLike(customers)) << "cancelled\n" << readText(started.errors);
+  walk("Tab S-Tab '" + thirty + "E' box " + post);
+  std::vector<std::string> expected = customers;
+  expected[0] = "1001|" + thirty + "|Portsmouth";
+  EXPECT_EQ(expected, customersOnceLike(expected)) << "posted\n" << readText(started.errors);
+  EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN"));
+  endDesktop();
+}
+
+TEST_F(CustomersForm, TextLongerThanItsFieldIsRefusedByTheForm) { refusesTextLongerThanTheName("CUSTOMERS.fsl", "F12"); }
+
+TEST_F(CustomersForm, TextLongerThanItsFieldIsRefusedByTheTableWindow) {
+  refusesTextLongerThanTheName("CUSTOMER.DB", "F9");
+}
+
+// The same in this process, the keys handed to the running form as its window hands them on,
+// the message box answered by the UI driver: it says "Text will not fit in field.", the field keeps its 30 characters, and the
+// record cancelled leaves the table as it was.
+TEST_F(CustomersForm, TheFormSaysTheTextWillNotFitAndKeepsWhatFits) {
+  // The Text library, the fields' editor, stays for the process once started, as in the desktop.
+  ASSERT_EQ(0, txtInit(0));
+  ASSERT_TRUE(FormTextRegister(desk->window()));
+  UIManager* d = readBackAndRun(work + "\\CUSTOMERS.fsl");
+  ASSERT_TRUE(d);
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+  FormField* name = nullptr;
+  for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+    if (nameOf(o) == "Name") name = FFfield(o);
+  ASSERT_TRUE(name);
+  std::vector<std::string> shown;  // the texts of the message boxes' controls
+  vrplat::uidriver::AddDialogRule({}, {vrplat::uidriver::Run([&](HWND box) {
+                                         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                                           char text[256] = {};
+                                           GetWindowTextA(c, text, sizeof text);
+                                           if (text[0]) shown.push_back(text);
+                                         }
+                                       }),
+                                       vrplat::uidriver::CloseDialog()});
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3078));  // edit mode
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  const std::string thirty = "abcdefghijklmnopqrstuvwxyzABCD";
+  // Key-downs as the form's window hands them on: the virtual key with its character.
+  auto type = [&](const std::string& text) {
+    for (char c : text) {
+      const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+      FDMkeyEvent(d, std::toupper(static_cast<unsigned char>(c)), c, upper ? 0x4 : 0, 0);
+    }
+  };
+  type(thirty);
+  EXPECT_TRUE(shown.empty()) << "thirty characters fit";
+  type("E");
+  EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "Text will not fit in field."))
+      << ::testing::PrintToString(shown);
+  char text[256] = {};
+  FFgetValueText(name, text);
+  EXPECT_EQ(thirty, std::string(text)) << "the field keeps what fits";
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3082));  // Cancel Changes
+  vrplat::uidriver::ClearDialogRules();
+  FMcloseAllTables(d);
+  UIOdestroy(d);
+  EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
+}
+
+}  // namespace customersform_x11_test

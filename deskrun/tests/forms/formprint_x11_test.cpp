@@ -1,0 +1,108 @@
+// The first application's form printed from the desktop as a user prints it: File|Print's
+// print dialog on the "PDF File" printer, its print to file naming the PDF in the "Print to File"
+// dialog; the PDF's text whole and at the form's font size, nothing written anywhere else, and
+// the form's window as it was once the dialogs are gone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "coresvc/fonts.h"
+#include "deskrunfixture.h"
+#include "xdeskfixture.h"
+
+namespace formprint_x11_test {
+
+using xdesk_fixture::Picture;
+using xdesk_fixture::readText;
+
+class FormPrintFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // The first application, as the build wrote it, copied into the working folder.
+  void copyExample() {
+    const std::string examples = deskrun_fixture::programFolder() + "/../examples/orders";
+    for (const char* file : {"CUSTOMERS.fsl", "CUSTOMER.DB", "ORDERS.DB"})
+      ASSERT_EQ(0, system(("cp '" + examples + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+  }
+  // The first top-level window of the title, once the display shows it (0 after 20 seconds).
+  ::Window waitWindow(const std::string& title) {
+    ::Window found = 0;
+    for (int tries = 0; tries < 200 && !found; ++tries) {
+      found = findWindow(title);
+      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return found;
+  }
+  // The box of the rows of a picture that hold a run of 60 black pixels or more: the active
+  // field's inverted mark.
+  static RECT solidBlack(const Picture& p) {
+    RECT box{p.width, p.height, 0, 0};
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0, run = 0; x < p.width; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        run = (q[0] | q[1] | q[2]) == 0 ? run + 1 : 0;
+        if (run >= 60) {
+          box.left = std::min<LONG>(box.left, x - run + 1), box.right = std::max<LONG>(box.right, x + 1);
+          box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+      }
+    return box;
+  }
+};
+
+// File|Print of CUSTOMERS.fsl: the print dialog's OK on the "PDF File" printer (whose port is
+// FILE:, so print to file is checked) asks for the file in "Print to File", offering the form's
+// name as a PDF beside it; the PDF written there
+// holds the first customer's values whole, in text of the form's 10-point font (not the screen's
+// pixel size on the printer, nor the screen's advances), and the home's Documents stay empty.
+TEST_F(FormPrintFromTheDesktop, PrintsTheExampleFormToTheFileNamedInItsDialog) {
+  copyExample();
+  if (HasFatalFailure()) return;
+  xdesk_fixture::Started started;
+  const std::string home = startPrintingOnDisplay(1101, 1150, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("Vandrel Varevur - Form : CUSTOMERS.FSL", started.title);
+  const Picture before = keptShot(started.xid, started.width, started.height, "formprint-before");
+
+  click(started.xid, 70, 55);  // the toolbar's printer button: File|Print
+  const ::Window print = waitWindow("Print File");
+  ASSERT_NE(0u, print) << readText(started.errors);
+  key(print, XK_Return);
+  const ::Window file = waitWindow("Print to File");
+  ASSERT_NE(0u, file) << "print to file asks for the file";
+  // The name offered is the form's, as a PDF beside it.
+  XWindowAttributes shown{};
+  if (XGetWindowAttributes(display, file, &shown)) keptShot(file, shown.width, shown.height, "formprint-file");
+  key(file, XK_Return);
+
+  const std::string pdf = hostRoot + "/work/CUSTOMERS.pdf";
+  std::string text;
+  for (int tries = 0; tries < 200 && text.find("84.50") == std::string::npos; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  }
+  for (const char* value : {"1001", "Harbour Supplies", "Portsmouth", "Rope, 50 m", "84.50", "Totals"})
+    EXPECT_NE(std::string::npos, text.find(value)) << value << " in\n" << text;
+  EXPECT_TRUE(pdfs(home + "/Documents").empty()) << "nothing is written to a file the user did not name";
+
+  // Every text's size, from the text matrices of the page: the form's font (the default, 10
+  // points) within a tenth.
+  const std::vector<double> sizes = pdfTextSizes(pdf);
+  ASSERT_FALSE(sizes.empty());
+  const double form = fonGetPointSize(fonGetDefaultFont(FON_SCREEN));
+  EXPECT_EQ(10, form);
+  for (double size : sizes) EXPECT_NEAR(form, size, form / 10) << "a text's size on the printed page";
+
+  // The form's window once the dialogs are gone: its picture as before printing, nothing of the
+  // printed page drawn over it. Left out: the toolbar and the status line, which show the command
+  // just given, and the active field's inverted mark, which a repaint under it draws with the
+  // editor's selection inverted as well (a fault of its own, whatever covered the window).
+  const Picture after = keptShot(started.xid, started.width, started.height, "formprint-after");
+  const RECT mark = solidBlack(before);
+  ASSERT_LT(mark.left, mark.right) << "the active field's mark";
+  const RECT window{0, 100, started.width, started.height - 40};
+  EXPECT_EQ(0, differing(after, before, window) - differing(after, before, mark)) << "the form's window after printing";
+  endDesktop();
+}
+
+}  // namespace formprint_x11_test
