@@ -165,6 +165,8 @@ inline bool WaitXIdle(::Display* display, ::Window xid, int milliseconds = 20000
     std::fprintf(stderr, "testsupport: no idle answer from window 0x%lx within %d ms\n", static_cast<unsigned long>(xid),
                  milliseconds);
   return answered;
+}
+
 // File|Open|Script chosen with the keys in the desktop's frame: Alt, F, the Open submenu and its
 // third entry (its kinds are listed Form, Report, Script), each key pressed and released once the
 // program has taken the one before (WaitXIdle). The "Open Script" dialog comes up.
