@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     else
       runs = std::max(1, std::atoi(argv[i]));
   }
-  std::string program = Folder() + "/deskrun";
+  std::string program = Folder() + "/deskrun_selftest";  // the desktop program with the self-test
   std::string scratch = "/tmp/deskstart_bench_" + std::to_string(getpid());
   mkdir(scratch.c_str(), 0700);
   std::string home = scratch + "/home";

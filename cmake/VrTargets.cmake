@@ -367,12 +367,14 @@ function(vr_test_precompiled_headers target)
   vr_test_pch_launcher(${target})
 endfunction()
 
-# vr_test(<target> SOURCES ... [LIBS ...] [NO_MAIN])
+# vr_test(<target> SOURCES ... [LIBS ...] [NO_MAIN] [BY_SUITE])
+# BY_SUITE: ctest runs each suite of the program's tests as an entry of its own
+# (<target>.<Suite>, see vr_test_by_suite), so that a long program's suites run side by side.
 function(vr_test target)
   if(NOT VR_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_MAIN;BY_SUITE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   if(A_NO_MAIN)
     target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads ${CMAKE_DL_LIBS})
@@ -403,11 +405,48 @@ function(vr_test target)
       set_source_files_properties(${source} PROPERTIES VR_UNITY_GROUP x11)
     endif()
   endforeach()
+  if(A_BY_SUITE)
+    vr_test_by_suite(${target})
+    return()
+  endif()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED testhome
     ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS};LSAN_OPTIONS=${VR_TEST_LSAN_OPTIONS}"
     TIMEOUT 600)
+endfunction()
+
+# One ctest entry per suite of a test program: <target>.<Suite> runs --gtest_filter=<Suite>.*
+# with a home folder of its own (testhome/<target>/<Suite>), so that suites run side by side do
+# not share one. The suites are what the program lists after each link (cmake/VrTestSuites.cmake
+# writes them to <target>_suites.txt); a new file of tests, or a new suite in one, needs nothing
+# more. Before the program is first built the whole program is the one entry.
+function(vr_test_by_suite target)
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${suites} -P ${CMAKE_SOURCE_DIR}/cmake/VrTestSuites.cmake
+    VERBATIM)
+  set(env "VANDREL_HEADLESS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS};LSAN_OPTIONS=${VR_TEST_LSAN_OPTIONS}")
+  set(home ${CMAKE_BINARY_DIR}/testhome/${target})
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT "# ctest's entries of ${target}, one a suite.
+set(suites)
+if(EXISTS \"${suites}\")
+  file(STRINGS \"${suites}\" suites)
+endif()
+if(NOT suites)
+  add_test(${target} \"$<TARGET_FILE:${target}>\")
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED testhome TIMEOUT 1500
+    ENVIRONMENT \"VANDREL_HOME=${home};${env}\")
+endif()
+foreach(suite IN LISTS suites)
+  add_test(${target}.\${suite} \"$<TARGET_FILE:${target}>\" --gtest_filter=\${suite}.*)
+  set_tests_properties(${target}.\${suite} PROPERTIES FIXTURES_REQUIRED testhome TIMEOUT 600
+    WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
+    ENVIRONMENT \"VANDREL_HOME=${home}/\${suite};${env}\")
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # Sanitizer options of every test run: the leak checker is on, everything else keeps the

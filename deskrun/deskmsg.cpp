@@ -1,6 +1,7 @@
 // The private desktop messages: the message names, the desktop-information items, and the
 // answers of the messages that the desktop handles itself.
 #include "deskrun/deskmsg.h"
+#include "deskrun/watcher.h"
 #include "autoserver.h"
 
 #include <cstdio>
@@ -137,13 +138,8 @@ void setStatus(DesktopRecord& d, size_t pane, const char* given) {
   }
   if (pane < d.paneTexts.size()) d.paneTexts[pane] = text;
   if (d.statusWindow) InvalidateRect(d.statusWindow, nullptr, FALSE);
-  // The self-test (VANDREL_DESKTOP_SELFTEST names a host folder) keeps each text shown, so that
-  // a test outside the program can read what the status line said.
-  if (const char* folder = std::getenv("VANDREL_DESKTOP_SELFTEST"))
-    if (FILE* f = std::fopen((std::string(folder) + "/status.txt").c_str(), "a")) {
-      std::fprintf(f, "%zu %s\n", pane, text.c_str());
-      std::fclose(f);
-    }
+  if (const DesktopWatcher* watcher = Watcher(); watcher && watcher->statusShown)
+    watcher->statusShown(pane, text.c_str());
 }
 
 // The id that an entry's owner gave, searched in the tree the number belongs to.

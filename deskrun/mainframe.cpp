@@ -21,13 +21,13 @@
 #include "autoserver.h"
 #include "instance.h"
 #include "deskrun/deskstate.h"
+#include "deskrun/watcher.h"
 #include "provision.h"
 #include "workspace.h"
 #include "maker/mfcsvc.h"
 #include "maker/tlvutl110.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
-#include "win32/testhooks.h"
 #include "win32/user.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
@@ -46,36 +46,9 @@ constexpr UINT kTextTitle = 14000, kTextWindowMenu = 14022, kTextStandard = 1414
 constexpr UINT kMenuDesktop = 14001;
 constexpr UINT kTabControl = 40005;
 constexpr char kFileVersion[] = "11.0.0.0";  // the program's release (its version record)
-constexpr UINT kSelfTestTimer = 2;
+constexpr UINT kSettledTimer = 2;  // half a second after the first paint, for a watcher
 constexpr UINT kFontPageCommand = 7225;
 constexpr std::uint32_t kStyleProperty = 0x30080;
-
-// The self-test of the program's start (VANDREL_DESKTOP_SELFTEST names a host folder): once the
-// frame has settled, its picture goes to frame.png there and the start figures to "ready";
-// with VANDREL_DESKTOP_SELFTEST_EXIT the program then closes itself through File|Exit; with
-// VANDREL_DESKTOP_SELFTEST_COMMAND the command of that number is picked (PickSelfTestCommand).
-void writeSelfTest(HWND frame, const DesktopRecord& d) {
-  const char* folder = std::getenv("VANDREL_DESKTOP_SELFTEST");
-  if (!folder) return;
-  std::string base = folder;
-  vrplat::ui::CaptureWindowPng(frame, (base + "/frame.png").c_str());  // a host path
-  char title[256] = {0};
-  GetWindowTextA(frame, title, sizeof title);
-  RECT r;
-  GetWindowRect(frame, &r);
-  std::string ready = base + "/ready";
-  if (FILE* f = std::fopen((ready + ".tmp").c_str(), "w")) {
-    // The first paint on the monotonic clock too, so that a starter can count from its exec.
-    const double now =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    std::fprintf(f, "paint_ms %.3f\npaint_clock_ms %.3f\ntitle %s\nrect %d %d %d %d\nmenu %d\n", d.firstPaintMs,
-                 now - (MillisecondsSinceEntry() - d.firstPaintMs), title, r.left, r.top, r.right, r.bottom,
-                 GetMenu(frame) ? GetMenuItemCount(GetMenu(frame)) : 0);
-    std::fclose(f);
-    std::rename((ready + ".tmp").c_str(), ready.c_str());
-  }
-  if (std::getenv("VANDREL_DESKTOP_SELFTEST_EXIT")) PostMessageA(frame, WM_COMMAND, kCmdExit, 0);
-}
 
 // The form that a document window shows: a design window's, or that of the forms engine's own
 // window, the document window itself or one of its children (a running form's or report's).
@@ -309,22 +282,15 @@ CommandContext CMainFrame::UpdateContext() const {
   return c;
 }
 
-void CMainFrame::PickSelfTestCommand() {
-  const char* folder = std::getenv("VANDREL_DESKTOP_SELFTEST");
-  const char* command = std::getenv("VANDREL_DESKTOP_SELFTEST_COMMAND");
-  if (!folder || !command || !m_pDesk) return;
-  const UINT id = static_cast<UINT>(std::strtoul(command, nullptr, 10));
-  if (!id) return;
-  // As a menu offers it: its update rule, and something that carries it out.
+bool CMainFrame::Offers(UINT id) {
+  if (!id || !m_pDesk) return false;
   const CommandState state = CommandUpdateState(id, UpdateContext());
-  const bool enabled = state.enabled && CommandHasHandler(*m_pDesk, id, CurrentApplicationMode());
-  const std::string path = std::string(folder) + "/command.txt";
-  if (FILE* f = std::fopen((path + ".tmp").c_str(), "w")) {
-    std::fprintf(f, "%u %s\n", id, enabled ? "enabled" : "disabled");
-    std::fclose(f);
-    std::rename((path + ".tmp").c_str(), path.c_str());
-  }
-  if (enabled) ::PostMessageA(m_hWnd, WM_COMMAND, id, 0);
+  return state.enabled && CommandHasHandler(*m_pDesk, id, CurrentApplicationMode());
+}
+
+bool CommandOffered(HWND frame, UINT id) {
+  auto* main = dynamic_cast<CMainFrame*>(CWnd::FromHandlePermanent(frame));
+  return main && main->Offers(id);
 }
 
 BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
@@ -526,16 +492,16 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       case WM_DESTROY: DestroyDesktop(*d); break;
       case WM_TIMER:
-        if (wParam == kSelfTestTimer) {
-          KillTimer(kSelfTestTimer);
+        if (wParam == kSettledTimer) {
+          KillTimer(kSettledTimer);
           // The bars and the frame's title take their texts at idle time, from the states the
           // active document gives its menu there; a busy start may bring the timer before the
           // loop has once been idle. The idle pass is run first and the frame drawn, so that
           // the picture shows what the frame will go on showing.
           if (CWinApp* app = AfxGetApp()) app->OnIdle(0);
           RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-          writeSelfTest(m_hWnd, *d);
-          PickSelfTestCommand();
+          if (const DesktopWatcher* watcher = Watcher(); watcher && watcher->settled)
+            watcher->settled(m_hWnd, d->firstPaintMs, MillisecondsSinceEntry());
           return 0;
         }
         ServeHandOver(*d);
@@ -567,7 +533,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DeferredStart(*d);
         d->firstPaintMs = MillisecondsSinceEntry();
         TraceStep("first paint");
-        if (std::getenv("VANDREL_DESKTOP_SELFTEST")) SetTimer(kSelfTestTimer, 500);
+        if (Watcher()) SetTimer(kSettledTimer, 500);
         return 0;
       case kMsgSetRefresh: d->refreshCountdown = static_cast<LONG>(wParam); return 0;
       case kMsgSaveNow: SaveDesktopState(*d, true, wParam != 0); return 0;

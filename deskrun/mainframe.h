@@ -52,9 +52,9 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   LRESULT RouteOwnCommand(WPARAM wParam, LPARAM lParam);
   // What the update handlers see.
   CommandContext UpdateContext() const;
-  // The self-test's command (VANDREL_DESKTOP_SELFTEST_COMMAND), picked as from a menu once the
-  // frame has settled.
-  void PickSelfTestCommand();
+  // Whether the menus offer the command now: its update rule enables it and something carries
+  // it out (CommandOffered).
+  bool Offers(UINT id);
   // The frame base's answer to a customisation notice.
   LRESULT PassCustomizeNotice(WPARAM code, LPARAM record) {
     return WTolvoMDIFrameWnd::WindowProc(WM_CUSTOMIZENOTIFY, code, record);

@@ -11,7 +11,7 @@ see its private headers. Headers that belong to no library (the system's, genera
 listed. The answer is 1 when a private header or a header of a library that is not linked is
 included, or when a target has the work tree's root among its include folders.
 
-It also checks the floors (docs/design.md, "Layers"): a library links only libraries of its own
+It also checks the floors (docs/overview.md, "Layers"): a library links only libraries of its own
 floor or of floors below it; the one way up is a table of function pointers that the higher
 library registers when it starts. A library's floor is that of the folder it is defined in
 (FLOORS); a library in a folder of no floor is refused, so a new library is given its floor here.

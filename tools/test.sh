@@ -12,6 +12,8 @@ python3 tools/word-check.py
 python3 tools/protocol-check.py
 # Little-endian numbers in bytes have one codec (vrplat/lebytes.h).
 python3 tools/codec-check.py
+# The list of ways up (docs/overview.md, "Layers") names each table a higher library registers.
+python3 tools/hook-check.py
 
 # ccache keys on paths relative to the work tree, so a fresh clone elsewhere reuses it.
 export CCACHE_BASEDIR="$here"

@@ -92,7 +92,7 @@ pid_t StartDesktop(const std::vector<std::string>& settings, const std::string& 
   std::vector<char*> envp;
   for (std::string& l : lines) envp.push_back(l.data());
   envp.push_back(nullptr);
-  std::string program = ProgramFolder() + "/deskrun";
+  std::string program = ProgramFolder() + "/deskrun_selftest";  // the desktop program with the self-test
   std::vector<std::string> words = arguments;
   std::vector<char*> argv = {program.data()};
   for (std::string& w : words) argv.push_back(w.data());
@@ -473,8 +473,7 @@ class DesktopOnX : public ::testing::Test {
 
   void Key(::Window xid, KeySym symbol, bool down, unsigned int state) {
     testsupport::SendXKey(display_, xid, symbol, down, state);
-    XSync(display_, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    testsupport::WaitXIdle(display_, xid);
   }
 
   // What the X server holds of a window, as a picture; empty (width 0) when it is not viewable.
@@ -618,8 +617,7 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   ASSERT_NE(0u, xid);
   // A frame of a known size (the display's resize reaches the program as a user's would).
   XMoveResizeWindow(display_, xid, 40, 40, 1000, 700);
-  XSync(display_, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  testsupport::WaitXIdle(display_, xid);
   auto grab = [&](Png& png) {
     ::Window root;
     int x, y;
@@ -666,8 +664,7 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
     event.xmotion.x = 168 + step;
     event.xmotion.y = 54;
     XSendEvent(display_, xid, False, PointerMotionMask, &event);
-    XSync(display_, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testsupport::WaitXIdle(display_, xid);
   }
   // The tooltip is a window of its own, just below the pointer.
   bool tip = false;
@@ -855,7 +852,7 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   ::Window browser = wait("Directory Browser");
   ASSERT_NE(0u, browser) << "shown: " << Shown() << vrtest::ReadHostFile(errors);
   // The browser's picture as the display shows it, once it is painted.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  testsupport::WaitXIdle(display_, browser);
   ::Window root;
   int x, y;
   unsigned int width, height, border, depth;
@@ -966,11 +963,11 @@ TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
     }
     return 0;
   };
-  // The dialog as the X server shows it, once two looks a moment apart agree.
+  // The dialog as the X server shows it, once two looks with an idle answer between them agree.
   auto picture = [&](::Window xid) {
     Png shown;
     for (int tries = 0; tries < 50; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      testsupport::WaitXIdle(display_, xid);
       ::Window root;
       int x, y;
       unsigned int width, height, border, depth;
@@ -1270,7 +1267,7 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
   int x, y;
   unsigned int width, height, border, depth;
   XGetGeometry(display_, frame, &root, &x, &y, &width, &height, &border, &depth);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  testsupport::WaitXIdle(display_, frame);
   Png before = Picture(frame, width, height);
   // The View menu's first item.
   Key(frame, XK_Alt_L, true, 0);
@@ -1337,7 +1334,7 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(0u, frame);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  testsupport::WaitXIdle(display_, frame);
   const auto press = [&](KeySym key, unsigned int state = 0) {
     Key(frame, key, true, state);
     Key(frame, key, false, state);
@@ -1346,7 +1343,6 @@ TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
   press(XK_v, Mod1Mask);
   Key(frame, XK_Alt_L, false, Mod1Mask);
   press(XK_Return);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   for (int i = 0; i < 4; i++) press(XK_Tab);  // the browse button, the object-type list, the filter box, the object list
   press(XK_p);
   press(XK_i);

@@ -202,7 +202,7 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
   click(started.xid, 70, 55);
   std::string pdf, text;
   for (int tries = 0; tries < 100 && pdf.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::vector<std::string> printed = pdfs(home + "/Documents");
     if (!printed.empty()) pdf = printed.back();
   }

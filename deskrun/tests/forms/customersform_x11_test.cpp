@@ -91,8 +91,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     event.xmotion.x = 600, event.xmotion.y = 450;
     event.xmotion.same_screen = True;
     XSendEvent(display, started.xid, False, PointerMotionMask, &event);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    settle(started.xid);
   }
   // Runs a sequence of steps separated by blanks: a key (F2, F9, F11, F12, C-F12 for Ctrl+F12,
   // Tab, S-Tab, Home, End, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks
@@ -140,7 +139,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
   std::vector<std::string> customersOnceLike(const std::vector<std::string>& expected) {
     std::vector<std::string> now = rows("CUSTOMER.DB", "LAA");
     for (int tries = 0; tries < 100 && now != expected; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       now = rows("CUSTOMER.DB", "LAA");
     }
     return now;

@@ -61,7 +61,7 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     key(frame, XK_Return);
     const ::Window dialog = waitFor("Open Form", 30);
     ASSERT_NE(0u, dialog) << shown();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    settle(dialog);
     press(dialog, XK_Alt_L, true, 0);
     key(dialog, XK_n, Mod1Mask);
     press(dialog, XK_Alt_L, false, Mod1Mask);
@@ -86,7 +86,7 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     press(frame, XK_Control_L, false, ControlMask);
     const ::Window query = waitFor("Vandrel", 30);
     ASSERT_NE(0u, query) << shown();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    settle(query);
     key(query, XK_Return);
     EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "the design window closed";
   }
@@ -98,7 +98,7 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     for (int i = 0; i < 3; ++i) key(frame, XK_Down);
     key(frame, XK_Return);
     const ::Window sheet = waitFor("Customize", 30);
-    if (sheet) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    if (sheet) settle(sheet);
     return sheet;
   }
   bool shownOnDisplay(::Window xid) {
@@ -133,7 +133,8 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     ::Window child = 0;
     ASSERT_TRUE(XTranslateCoordinates(display, sheet, frame, 0, 0, &sheetX, &sheetY, &child));
     drag(sheet, column, (first + last) / 2, to.x - sheetX, to.y - sheetY);
-    // Type-ahead starts again after a second.
+    // The list's type-ahead starts again a second after its last key (the program's own clock,
+    // which no idle answer speaks for).
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   }
   // The sheet closed with OK (its button left of Cancel at its bottom right): whether it went.

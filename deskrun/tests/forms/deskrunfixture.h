@@ -64,7 +64,7 @@ inline pid_t startDesktop(const std::map<std::string, std::string>& settings, co
   std::vector<char*> envp;
   for (std::string& l : lines) envp.push_back(l.data());
   envp.push_back(nullptr);
-  std::string program = programFolder() + "/deskrun";
+  std::string program = programFolder() + "/deskrun_selftest";  // the desktop program with the self-test
   std::vector<char*> argv = {program.data()};
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

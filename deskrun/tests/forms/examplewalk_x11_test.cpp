@@ -46,7 +46,7 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
                                          const std::vector<std::string>& expected) {
     std::vector<std::string> out = rows(table, kinds);
     for (int tries = 0; tries < 200 && out != expected; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       out = rows(table, kinds);
     }
     return out;
@@ -64,10 +64,10 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   // File|Open|Script, the script's file name typed into the "Open Script" dialog.
   void openScript(::Window frame, const std::string& fileName) {
-    testsupport::ChooseFileOpenScript(display, frame, 150);
+    testsupport::ChooseFileOpenScript(display, frame);
     const ::Window dialog = waitWindow("Open Script");
     ASSERT_NE(0u, dialog);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // settled on the display
+    settle(dialog);  // settled on the display
     press(dialog, XK_Alt_L, true, 0);
     key(dialog, XK_n, Mod1Mask);
     press(dialog, XK_Alt_L, false, Mod1Mask);
@@ -78,7 +78,7 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void answer(const std::string& title) {
     const ::Window box = waitWindow(title);
     ASSERT_NE(0u, box) << "no box titled " << title;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    settle(box);
     key(box, XK_Return);
     for (int tries = 0; tries < 100 && findWindow(title); ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -78,7 +78,7 @@ TEST_F(FormPrintFromTheDesktop, PrintsTheExampleFormToTheFileNamedInItsDialog) {
   const std::string pdf = hostRoot + "/work/CUSTOMERS.pdf";
   std::string text;
   for (int tries = 0; tries < 200 && text.find("84.50") == std::string::npos; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
   }
   for (const char* value : {"1001", "Harbour Supplies", "Portsmouth", "Rope, 50 m", "84.50", "Totals"})

@@ -60,13 +60,13 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (HasFatalFailure()) return {};
     std::string picked;
     for (int tries = 0; tries < 100 && picked.empty(); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       picked = readText(started.folder + "/command.txt");
     }
     EXPECT_EQ(std::string(command) + " enabled\n", picked) << readText(started.errors);
     ::Window dialog = 0;
     for (int tries = 0; tries < 100 && !dialog; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       dialog = findWindow("Save file as:");
     }
     EXPECT_NE(0u, dialog) << readText(started.errors);
@@ -75,13 +75,13 @@ class FormPublishFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     EXPECT_EQ("", run(find)) << "nothing is written before the dialog is answered";
     XWindowAttributes shown{};
     for (int tries = 0; tries < 100 && shown.map_state != IsViewable; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       XGetWindowAttributes(display, dialog, &shown);
     }
     key(dialog, XK_Return);
     std::string text;
     for (int tries = 0; tries < 40 && text.empty(); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(250));
       const std::string found = run(find);
       if (!found.empty()) text = readText(found.substr(0, found.find('\n')));
     }

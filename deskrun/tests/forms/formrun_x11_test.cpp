@@ -161,7 +161,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   key(xid, XK_F12);
   std::vector<std::string> orderRows;
   for (int tries = 0; tries < 50 && (orderRows.empty() || orderRows[0] != "1|Zed"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     orderRows = rows("ORDERS.DB", "LA");
   }
   EXPECT_EQ((std::vector<std::string>{"1|Zed", "2|O2", "3|O3"}), orderRows) << "read back by the engine";

@@ -195,7 +195,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   key(xid, XK_Down);
   std::vector<std::string> lines;
   for (int tries = 0; tries < 50 && (lines.empty() || lines[0] != "1|zed"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     lines = firstLines();
   }
   ASSERT_FALSE(lines.empty());
@@ -280,7 +280,7 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
     if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(0u, dialog) << readText(started.errors);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  settle(dialog);
   press(dialog, XK_Alt_L, true, 0);
   key(dialog, XK_n, Mod1Mask);
   press(dialog, XK_Alt_L, false, Mod1Mask);

@@ -92,7 +92,7 @@ TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineSho
   key(xid, XK_F12);
   std::string last;
   for (int tries = 0; tries < 100 && last.find("2 of 10") == std::string::npos; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto texts = mainArea();
     if (!texts.empty()) last = texts.back();
   }

@@ -387,7 +387,7 @@ TEST_F(ReportFromTheDesktop, AReportNamedOnTheCommandLinePreviewsPrintsToAPdfFil
   key(started.xid, XK_Return);
   std::string pageArea;
   for (int tries = 0; tries < 100 && pageArea != "Page 1"; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::istringstream in(readText(started.folder + "/status.txt"));
     for (std::string line; std::getline(in, line);)
       if (line.rfind("1 ", 0) == 0) pageArea = line.substr(2);
@@ -418,7 +418,7 @@ TEST_F(ReportFromTheDesktop, AReportOpenedToPrintThroughFileOpenReportPrintsWith
     if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(0u, dialog) << readText(started.errors);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  settle(dialog);
   // The name first: the way's button takes the focus.
   for (KeySym k : {XK_o, XK_r, XK_d, XK_e, XK_r, XK_r, XK_e, XK_p, XK_period, XK_r, XK_s, XK_l}) key(dialog, k);
   press(dialog, XK_Alt_L, true, 0);
@@ -427,7 +427,7 @@ TEST_F(ReportFromTheDesktop, AReportOpenedToPrintThroughFileOpenReportPrintsWith
   key(dialog, XK_Return);
   std::vector<std::string> printed;
   for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     printed = pdfs(home + "/Documents");
   }
   ASSERT_EQ(1u, printed.size()) << readText(started.errors);
@@ -657,14 +657,14 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewPublishesItsPagesAsRtf) {
   if (HasFatalFailure()) return;
   std::string picked;
   for (int tries = 0; tries < 100 && picked.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     picked = readText(started.folder + "/command.txt");
   }
   ASSERT_EQ("30643 enabled\n", picked) << readText(started.errors);
   // The save dialog offers the report's name with ".rtf", which its Save button takes.
   ::Window dialog = 0;
   for (int tries = 0; tries < 100 && !dialog; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     dialog = findWindow("Save file as:");
   }
   ASSERT_NE(0u, dialog) << readText(started.errors);
@@ -672,14 +672,14 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewPublishesItsPagesAsRtf) {
   EXPECT_EQ("", run(find)) << "nothing is written before the dialog is answered";
   XWindowAttributes shown{};
   for (int tries = 0; tries < 100 && shown.map_state != IsViewable; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     XGetWindowAttributes(display, dialog, &shown);
   }
   settledShot(dialog, shown.width, shown.height);
   key(dialog, XK_Return);
   std::string written;
   for (int tries = 0; tries < 40 && written.find("22351") == std::string::npos; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(250));
     const std::string found = run(find);
     if (!found.empty()) written = readText(found.substr(0, found.find('\n')));
   }
@@ -754,7 +754,7 @@ TEST_F(ReportFromTheDesktop, AGroupedReportOpenedThroughFileOpenShowsHeaderTotal
   press(started.xid, XK_Control_L, false, ControlMask);
   std::string left = runFiles(hostRoot);
   for (int tries = 0; tries < 50 && !left.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     left = runFiles(hostRoot);
   }
   EXPECT_EQ("", left) << readText(started.errors);

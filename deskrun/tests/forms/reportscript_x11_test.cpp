@@ -86,7 +86,7 @@ TEST_F(ReportScriptFromTheDesktop, AScriptOpensPrintsAndPublishesAReport) {
   std::vector<std::string> printed;
   const std::string text = hostRoot + "/work/PUBLISHED.txt";
   for (int tries = 0; tries < 300 && (printed.empty() || access(text.c_str(), F_OK) != 0); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     printed = pdfs(home + "/Documents");
   }
   ASSERT_EQ(1u, printed.size()) << xdesk_fixture::readText(started.errors);

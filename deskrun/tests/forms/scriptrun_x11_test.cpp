@@ -558,8 +558,7 @@ class ScriptOpenedFromTheDesktop : public ScriptFromTheDesktop {
   }
   void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
     testsupport::SendXKey(display, xid, symbol, down, state);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    testsupport::WaitXIdle(display, xid);
   }
   void type(::Window xid, const std::string& text) {
     for (char c : text) {
@@ -571,10 +570,9 @@ class ScriptOpenedFromTheDesktop : public ScriptFromTheDesktop {
   std::vector<std::string> waitResults(std::size_t rows) {
     std::vector<std::string> got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && got.size() < rows && waitpid(pid, nullptr, WNOHANG) == 0) {
+    while ((got = results()).size() < rows && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      got = results();
-    }
     return got;
   }
   void endDesktop() {
@@ -652,11 +650,11 @@ TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRo
   // File | Open | Script: the Open popup lists the kinds sorted (Form, Report, Script).
   ::Window frame = start({});
   ASSERT_NE(0u, frame) << log();
-  testsupport::ChooseFileOpenScript(display, frame, 120);
+  testsupport::ChooseFileOpenScript(display, frame);
   ::Window dialog = waitWindow("Open Script");
   ASSERT_NE(0u, dialog) << log();
   // The file name's field (Alt+N) once the dialog has settled on the display.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  testsupport::WaitXIdle(display, dialog);
   press(dialog, XK_Alt_L, true, 0);
   key(dialog, XK_n, Mod1Mask);
   press(dialog, XK_Alt_L, false, Mod1Mask);
@@ -751,8 +749,7 @@ TEST_F(ScriptFromTheDesktop, AScriptsTracerLinesShowInTheTracerWindow) {
     for (int tries = 0; tries < 50 && dark < 150; ++tries) {
       // The user brings the tracer to the front, over the desktop's frame.
       XRaiseWindow(display, tracer);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      testsupport::WaitXIdle(display, tracer);
       XImage* image = XGetImage(display, root, x, y, width, height, AllPlanes, ZPixmap);
       if (!image) continue;
       dark = 0;

@@ -218,7 +218,7 @@ TEST_F(TableFieldsFromTheDesktop, TheWindowShowsTheMemosAndTheObjectAndADoubleCl
   doubleClick(xid, x, y);
   ::Window box = 0;
   for (int tries = 0; tries < 100 && !box; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (::Window w : windowsTitled("Vandrel"))
       if (w != xid) box = w;
   }
@@ -348,7 +348,7 @@ TEST_F(TableFieldsFromTheDesktop, AColourChosenFromAColumnsMenuIsSavedAndComesBa
     click(xid, 781, 82);  // the table window's close box
     ::Window question = 0;
     for (int tries = 0; tries < 100 && !question; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       for (::Window w : windowsTitled("Vandrel"))
         if (w != xid) question = w;
     }

@@ -181,7 +181,7 @@ TEST_F(FrameReportOnTheDesktop, AFrameOver2000LinesRepeatsItsHeadingOnPage2AndPr
   click(started.xid, 70, 55);
   std::vector<std::string> printed;
   for (int tries = 0; tries < 300 && printed.empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     printed = pdfs(home + "/Documents");
   }
   ASSERT_EQ(1u, printed.size()) << readText(started.errors);

@@ -28,7 +28,7 @@ class TableReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     std::vector<std::string> printed;
     std::string text;
     for (int tries = 0; tries < seconds * 10 && text.find(last) == std::string::npos; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       printed = pdfs(home + "/Documents");
       if (printed.size() == 1 && tries % 10 == 0) text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
     }

@@ -103,7 +103,7 @@ struct Desktop {
   void Keys(const std::vector<std::string>& keys, ::Window to = 0) {
     for (const std::string& k : keys) {
       RunProgram({"env", "DISPLAY=" + xvfb.name(), "xdotool", "key", "--window", std::to_string(to ? to : frame), k});
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      testsupport::WaitXIdle(display, to ? to : frame);
     }
   }
 
@@ -111,7 +111,7 @@ struct Desktop {
   void Click(int x, int y) {
     RunProgram({"env", "DISPLAY=" + xvfb.name(), "xdotool", "mousemove", "--window", std::to_string(frame),
                 std::to_string(x), std::to_string(y), "click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testsupport::WaitXIdle(display, frame);
   }
 
   // Answers each box that comes up with Return until none is left; the names of those answered.
@@ -127,7 +127,6 @@ struct Desktop {
       if (boxes.empty()) break;
       answered.push_back(Name(boxes.front()));
       Keys({"Return"}, boxes.front());
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return answered;
   }
@@ -204,7 +203,6 @@ TEST_F(TwoDesktopsOnOneTable, EachMeetsTheOthersLockAndEditsOverItsPostedChange)
   const int nameX = 200, firstRowY = 120;
   a.Click(nameX, firstRowY);
   a.Keys({"F9", "F5"});
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   // The second cannot lock it: the lock's message box comes up and is answered.
   b.Click(nameX, firstRowY);
   b.Keys({"F9", "F5"});
@@ -218,7 +216,6 @@ TEST_F(TwoDesktopsOnOneTable, EachMeetsTheOthersLockAndEditsOverItsPostedChange)
   // The second locks the record now, which reads it again, adds to the value the first
   // posted in the field view, and holds the lock.
   b.Keys({"F5", "F2", "End", "2"});
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   // Now the first meets the second's lock.
   a.Keys({"F5"});
   const std::vector<std::string> metToo = a.AnswerBoxes();

@@ -220,9 +220,9 @@ class DesktopOnXTest : public data_test::DataTest {
   // many seconds).
   std::vector<std::string> rowsOnceThere(const char* name, const std::string& kinds, std::size_t count,
                                          int seconds = 10) {
-    std::vector<std::string> out;
+    std::vector<std::string> out = rows(name, kinds);
     for (int tries = 0; tries < seconds * 10 && out.size() < count; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       out = rows(name, kinds);
     }
     return out;
@@ -348,7 +348,7 @@ class DesktopOnXTest : public data_test::DataTest {
     click(started.xid, 70, 55);
     std::vector<std::string> printed;
     for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       printed = pdfs(home + "/Documents");
     }
     ASSERT_EQ(1u, printed.size()) << readText(started.errors);
@@ -369,7 +369,7 @@ class DesktopOnXTest : public data_test::DataTest {
     key(started.xid, XK_Return);
     std::string title;
     for (int tries = 0; tries < 100 && title.find(shown) == std::string::npos; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       char* name = nullptr;
       if (XFetchName(display, started.xid, &name) && name) {
         title = name;
@@ -426,20 +426,22 @@ class DesktopOnXTest : public data_test::DataTest {
   static std::string statusSaying(const std::string& folder, const std::string& wanted) {
     std::string last;
     for (int tries = 0; tries < 100 && last.find(wanted) == std::string::npos; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       std::istringstream in(readText(folder + "/status.txt"));
       for (std::string line; std::getline(in, line);)
         if (line.rfind("0 ", 0) == 0) last = line.substr(2);
     }
     return last;
   }
-  // The window's picture once it has settled: the status line and the focus draw some time
-  // after the input that changes them, so two shots 200 ms apart must agree.
+  // The window's picture once it has settled: the program has answered that it is idle, and
+  // two shots with another idle answer between them agree (a timer of the program may still
+  // draw after the first answer).
   Picture settledShot(::Window xid, int width, int height) {
+    settle(xid);
     Picture last = shot(xid, width, height);
     const RECT whole{0, 0, width, height};
     for (int tries = 0; tries < 50; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      settle(xid);
       Picture next = shot(xid, width, height);
       const bool same = differing(next, last, whole) == 0;
       last = std::move(next);
@@ -512,6 +514,7 @@ class DesktopOnXTest : public data_test::DataTest {
   long differingFromTheDisplay(::Window xid, const Picture& png) {
     const RECT whole{0, 0, png.width, png.height};
     long differ = -1;
+    settle(xid);
     for (int tries = 0; tries < 300 && differ != 0; ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       differ = differing(shot(xid, png.width, png.height), png, whole);
@@ -534,20 +537,36 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
     testsupport::SendXKey(display, xid, symbol, down, state);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    settle(xid);
   }
-  // A button pressed or released at a point of the window.
+  // Waits until the program has taken what was sent to the window and painted what it changed.
+  // While a button is held the program may stay busy (a part of a scroll bar that repeats until
+  // the button is let go): then the wait ends after two seconds.
+  void settle(::Window xid, bool held = false) { testsupport::WaitXIdle(display, xid, held ? 2000 : 20000); }
+  // A button pressed or released at a point of the window. A press is one of its own, not the
+  // second of a double click: it waits out the program's double-click time (its default, 500
+  // ms) after the program took the last press and release.
   void button(::Window xid, int x, int y, unsigned int which, bool down) {
+    if (down) awaitClickGap();
     sendButton(xid, x, y, which, down);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle(xid, down);
+    lastButton = std::chrono::steady_clock::now();
   }
-  // Two clicks of the left button in quick succession.
+  // Two clicks of the left button in quick succession: the second comes once the program has
+  // taken the first (as a hand's would; a handler of the first press may look at the mouse
+  // input queued behind it), well within the double-click time.
   void doubleClick(::Window xid, int x, int y) {
+    awaitClickGap();
     for (int i = 0; i < 4; ++i) {
       sendButton(xid, x, y, Button1, i % 2 == 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      if (i == 1) settle(xid);
     }
+    settle(xid);
+    lastButton = std::chrono::steady_clock::now();
+  }
+  void awaitClickGap() {
+    const auto apart = lastButton + std::chrono::milliseconds(550);
+    if (std::chrono::steady_clock::now() < apart) std::this_thread::sleep_until(apart);
   }
   void sendButton(::Window xid, int x, int y, unsigned int which, bool down) {
     XEvent event{};
@@ -586,8 +605,7 @@ class DesktopOnXTest : public data_test::DataTest {
     event.xmotion.state = Button1Mask;
     event.xmotion.same_screen = True;
     XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    settle(xid, true);
   }
   // The picture as a PNG of the test's output folder: whether it was written.
   static bool savePng(const Picture& p, const char* name) {
@@ -602,6 +620,7 @@ class DesktopOnXTest : public data_test::DataTest {
   testsupport::Xvfb xvfb;
   Display* display = nullptr;
   pid_t pid = -1;
+  std::chrono::steady_clock::time_point lastButton{};  // when the program had taken the last button
 };
 
 }  // namespace xdesk_fixture

@@ -97,7 +97,7 @@ POINT& LastInputPoint() {
 
 }  // namespace
 void NoteKeyOfThreadImpl(UINT key, bool down);
-bool PresenterIdle();     // presenter.cpp
+bool PresenterIdle(bool settled);  // presenter.cpp
 bool PresenterOverdue();  // presenter.cpp
 namespace {
 
@@ -139,8 +139,9 @@ BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   return TRUE;
 }
 
-// One pass over the queue of the calling thread.
-bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+// One pass over the queue of the calling thread; `waiting` when the caller waits for a message
+// when there is none (GetMessageA, WaitMessage).
+bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool waiting = false) {
   DWORD thread = GetCurrentThreadId();
   // A loop taking every message gives the display its turn now and then though the queue is
   // never empty (its input is then among the candidates).
@@ -233,8 +234,10 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   // ... or for answers to the messages they sent it.
   ServeRemoteRequests();
   // Nothing to do: the display presenter (when there is one) shows what changed and may
-  // post its input, which is then looked at once more.
-  if (PresenterIdle()) return Peek(out, filter, first, last, remove);
+  // post its input, which is then looked at once more. A wait for any message of any window
+  // means the thread has settled: its queue is empty and its paints are done.
+  const bool settled = waiting && filter == nullptr && first == 0 && last == 0;
+  if (PresenterIdle(settled)) return Peek(out, filter, first, last, remove, waiting);
   return false;
 }
 
@@ -417,14 +420,14 @@ WINBASEAPI BOOL WINAPI GetMessageA(LPMSG msg, HWND window, UINT first, UINT last
   }
   for (;;) {
     if (window != nullptr && window != reinterpret_cast<HWND>(-1) && !FindWindowRecord(window)) return -1;
-    if (Peek(msg, window, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    if (Peek(msg, window, first, last, true, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
     WaitForChange();
   }
 }
 
 WINBASEAPI BOOL WINAPI WaitMessage(void) {
   MSG msg;
-  while (!Peek(&msg, nullptr, 0, 0, false)) WaitForChange();
+  while (!Peek(&msg, nullptr, 0, 0, false, true)) WaitForChange();
   return TRUE;
 }
 

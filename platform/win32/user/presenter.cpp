@@ -16,7 +16,7 @@
 
 namespace vruser {
 
-bool PresenterIdle();
+bool PresenterIdle(bool settled);
 bool PresenterOverdue();
 
 namespace {
@@ -78,10 +78,10 @@ const VrPresenterOps* LoadPresenter() {
   return ops;
 }
 
-void Run(const VrPresenterOps* ops) {
+void Run(const VrPresenterOps* ops, bool settled) {
   presenting = true;
   DWORD error = GetLastError();  // the caller's last error is not the presenter's business
-  ops->sync();
+  ops->sync(settled);
   SetLastError(error);
   presenting = false;
   lastPresented = std::chrono::steady_clock::now();
@@ -104,9 +104,10 @@ void MeasureDisplay() {
 // The running presenter, or null while the display is headless.
 const VrPresenterOps* RunningPresenter() { return runningOps.load(std::memory_order_acquire); }
 
-// Called by a message loop that found nothing to do. True when the presenter ran (it may
+// Called by a message loop that found nothing to do; `settled` when it is about to wait for
+// more (GetMessageA, WaitMessage), not merely looking. True when the presenter ran (it may
 // have posted input, so the loop looks again).
-bool PresenterIdle() {
+bool PresenterIdle(bool settled) {
   const VrPresenterOps* ops = runningOps.load(std::memory_order_acquire);
   if (ops == nullptr) {
     if (!Asked()) return false;
@@ -122,7 +123,7 @@ bool PresenterIdle() {
   }
   if (presenting) return false;
   if (std::chrono::steady_clock::now() - lastPresented < kIdleInterval) return false;
-  Run(ops);
+  Run(ops, settled);
   return true;
 }
 
@@ -133,7 +134,7 @@ bool PresenterOverdue() {
   const VrPresenterOps* ops = runningOps.load(std::memory_order_acquire);
   if (ops == nullptr || presenting) return false;
   if (std::chrono::steady_clock::now() - lastPresented < kBusyInterval) return false;
-  Run(ops);
+  Run(ops, false);
   return true;
 }
 
@@ -170,7 +171,7 @@ bool Active() { return runningOps.load(std::memory_order_acquire) != nullptr; }
 void Present() {
   const VrPresenterOps* ops = runningOps.load(std::memory_order_acquire);
   if (ops == nullptr || presenting) return;
-  Run(ops);
+  Run(ops, false);
 }
 
 void Stop() {

@@ -75,6 +75,18 @@ struct Action {
   RECT rect{};
 };
 
+// A display client's question whether the program is idle (a ClientMessage of type
+// _VANDREL_IDLE to one of our windows, its number in l[0] and the window to answer at in l[1]):
+// answered with the same message at that window once the thread of the window asked has taken
+// every event read before it, emptied its queue and done its paints.
+struct IdleQuestion {
+  ::Window answerTo = 0;
+  long number = 0;
+  DWORD thread = 0;
+};
+
+constexpr std::size_t kMostIdleQuestions = 64;
+
 struct Connection {
   std::mutex mutex;
   Display* display = nullptr;
@@ -89,6 +101,8 @@ struct Connection {
   std::vector<Presented> windows;
   std::vector<::Window> stacking;  // the mapped X windows, top first, as last restacked
   std::vector<Action> pending;     // actions for threads that have not synchronised yet
+  Atom idle = 0;                   // _VANDREL_IDLE
+  std::vector<IdleQuestion> idleQuestions;
   // The display's clipboard.
   ::Window selection = 0;  // the unmapped window that owns CLIPBOARD for us and receives its transfers
   Atom clipboard = 0, targets = 0, text = 0, textPlain = 0, incr = 0, transfer = 0;
@@ -523,6 +537,12 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
             static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow) {
           out.push_back(ActionFor(*p, Action::Close));
         }
+        if (event.xclient.message_type == c.idle && event.xclient.format == 32 && event.xclient.data.l[1] != 0) {
+          // A client that asks and asks while the thread is busy keeps only its latest questions.
+          if (c.idleQuestions.size() >= kMostIdleQuestions) c.idleQuestions.erase(c.idleQuestions.begin());
+          c.idleQuestions.push_back(
+              IdleQuestion{static_cast<::Window>(event.xclient.data.l[1]), event.xclient.data.l[0], p->thread});
+        }
         break;
       case ConfigureNotify: {
         int x = event.xconfigure.x, y = event.xconfigure.y;
@@ -640,6 +660,7 @@ bool Open(const char* name) {
   c.utf8String = XInternAtom(display, "UTF8_STRING", False);
   c.windowHandle = XInternAtom(display, "_VANDREL_HWND", False);
   c.motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  c.idle = XInternAtom(display, "_VANDREL_IDLE", False);
   c.managed = WindowManagerRuns(display, c.root);
   c.clipboard = XInternAtom(display, "CLIPBOARD", False);
   c.targets = XInternAtom(display, "TARGETS", False);
@@ -658,6 +679,7 @@ bool Open(const char* name) {
   c.windows.clear();
   c.stacking.clear();
   c.pending.clear();
+  c.idleQuestions.clear();
   return true;
 }
 
@@ -837,7 +859,26 @@ int ForeignClipboard(std::string* utf8) {
   return 1;
 }
 
-void Sync() {
+// The idle questions about the calling thread's windows answered: its windows are presented
+// (their pixels were sent before the answer, so the asker sees them once it has the answer).
+void AnswerIdleQuestions(Connection& c, DWORD thread) {
+  for (auto it = c.idleQuestions.begin(); it != c.idleQuestions.end();) {
+    if (it->thread != thread) {
+      ++it;
+      continue;
+    }
+    XEvent answer{};
+    answer.xclient.type = ClientMessage;
+    answer.xclient.window = it->answerTo;
+    answer.xclient.message_type = c.idle;
+    answer.xclient.format = 32;
+    answer.xclient.data.l[0] = it->number;
+    XSendEvent(c.display, it->answerTo, False, NoEventMask, &answer);
+    it = c.idleQuestions.erase(it);
+  }
+}
+
+void Sync(bool settled) {
   Connection& c = X();
   DWORD thread = GetCurrentThreadId();
   std::vector<Action> actions;
@@ -846,7 +887,6 @@ void Sync() {
     if (c.display == nullptr || c.broken) return;
     ReadEvents(c, c.pending);
     if (!c.broken) Reconcile(c, thread);
-    if (!c.broken) XFlush(c.display);
     for (auto it = c.pending.begin(); it != c.pending.end();) {
       if (it->thread != thread) {
         ++it;
@@ -855,6 +895,9 @@ void Sync() {
       actions.push_back(std::move(*it));
       it = c.pending.erase(it);
     }
+    // Input read now is still to be taken: the thread is not idle before its next wait.
+    if (!c.broken && settled && actions.empty()) AnswerIdleQuestions(c, thread);
+    if (!c.broken) XFlush(c.display);
   }
   for (const Action& a : actions) Perform(a);
   AnswerRequests(c);
@@ -881,6 +924,7 @@ void Close() {
   c.windows.clear();
   c.stacking.clear();
   c.pending.clear();
+  c.idleQuestions.clear();
 }
 
 constexpr VrPresenterOps kOps{kVrPresenterVersion, Open, Sync, Close, ClipboardChanged, ForeignClipboard};

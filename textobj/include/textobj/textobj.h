@@ -16,6 +16,8 @@
 #include "richtext/spell.h"
 
 #define TXTAPI __attribute__((visibility("default")))
+// What the library exports for its tests alone.
+#define TXTTESTAPI __attribute__((visibility("default")))
 
 // Error codes of text objects (category 144) and of the class.
 constexpr int kTxtNoSuchGroup = 0x9000;
@@ -269,7 +271,8 @@ struct TxtComposeHooks {
   // or 0 when it keeps none (no hook: none).
   int (*pagePrefix)(UIManager* document, std::int32_t* prefix);
 };
-TXTAPI void txtSetComposeHooks(const TxtComposeHooks* hooks);
+// The report run registers none: the tests take the warnings through it.
+TXTTESTAPI void txtSetComposeHooks(const TxtComposeHooks* hooks);
 TXTAPI int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::int32_t x, std::int32_t y,
                       UIObject* page, UIObject** copy, TextComposeState** next);
 TXTAPI void txtFreeComposeState(UIObject* o, TextComposeState* state);

@@ -70,7 +70,10 @@ VRPLATAPI bool ClipboardText(std::string& utf8);
 extern "C" {
 // What the presenter library offers. `open` connects to a display (null: $DISPLAY) and
 // answers false when it cannot; `sync` presents the calling thread's windows and serves the
-// display's events; `close` removes every X window and disconnects.
+// display's events, `settled` telling that the thread's queue is empty, its paints done and
+// the thread about to wait for more (then the display's questions whether the program is idle
+// are answered, when the events read meanwhile gave the thread nothing new to do); `close`
+// removes every X window and disconnects.
 // The display's clipboard: `clipboardChanged` tells that ours changed (with text: the display
 // is offered it, which ClipboardText gives when another program asks; without: no longer);
 // `foreignClipboard` answers 1 when another program of the display holds the display's
@@ -78,7 +81,7 @@ extern "C" {
 struct VrPresenterOps {
   int version;  // kVrPresenterVersion
   bool (*open)(const char* display);
-  void (*sync)();
+  void (*sync)(bool settled);
   void (*close)();
   void (*clipboardChanged)(bool hasText);
   int (*foreignClipboard)(std::string* utf8);
@@ -87,4 +90,4 @@ struct VrPresenterOps {
 VRPLATAPI const VrPresenterOps* VrX11Presenter();
 }
 
-constexpr int kVrPresenterVersion = 2;
+constexpr int kVrPresenterVersion = 3;

@@ -992,4 +992,85 @@ TEST_F(X11Presenter, AnotherProgramsTextIsPastedIntoOurs) {
   }
 }
 
+// The idle question of a display client (testsupport::WaitXIdle): a thread of ours answers it
+// once it has taken the input sent before it, emptied its queue and painted, and not while it is
+// busy. The window is the thread's own, as a program's main window is its main thread's.
+std::atomic<int> idleChars{0};
+std::atomic<COLORREF> idleFill{RGB(200, 30, 40)};
+constexpr UINT kBusy = WM_APP + 2;
+LRESULT CALLBACK IdleProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CHAR:
+      // The input takes a while, then changes the picture.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      idleFill = RGB(0, 160, 0);
+      ++idleChars;
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    case kBusy: std::this_thread::sleep_for(std::chrono::milliseconds(1500)); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      RECT client;
+      GetClientRect(window, &client);
+      HBRUSH brush = CreateSolidBrush(idleFill.load());
+      FillRect(dc, &client, brush);
+      DeleteObject(brush);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+TEST_F(X11Presenter, AnIdleQuestionIsAnsweredOnceTheInputIsTakenAndPainted) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = IdleProc;
+  wc.hInstance = kInstance;
+  wc.lpszClassName = "VrX11IdleWindow";
+  RegisterClassA(&wc);
+  idleChars = 0;
+  idleFill = RGB(200, 30, 40);
+  std::atomic<HWND> made{nullptr};
+  std::thread program([&] {
+    HWND window = CreateWindowExA(0, "VrX11IdleWindow", "Idle", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 200,
+                                  150, nullptr, nullptr, kInstance, nullptr);
+    SetFocus(window);
+    made = window;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  });
+  ::Window xid = 0;
+  for (int tries = 0; tries < 1000 && !xid; ++tries) {
+    if (made) xid = XWindowOf(made);
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(0u, xid);
+  auto shown = [&] {
+    XImage* image = XGetImage(display, xid, 100, 80, 1, 1, AllPlanes, ZPixmap);  // inside the client area
+    if (image == nullptr) return COLORREF(0);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return COLORREF(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+  };
+  EXPECT_TRUE(testsupport::WaitXIdle(display, xid, 10000)) << "the thread answers when it waits";
+  EXPECT_EQ(RGB(200, 30, 40), shown());
+  // A key: the answer comes after the character was taken and the new picture sent.
+  SendKey(xid, XK_a, true);
+  SendKey(xid, XK_a, false);
+  EXPECT_TRUE(testsupport::WaitXIdle(display, xid, 10000));
+  EXPECT_EQ(1, idleChars.load());
+  EXPECT_EQ(RGB(0, 160, 0), shown()) << "the picture painted for the key is on the display";
+  // Busy for a second and a half: no answer within half a second, one after it.
+  PostMessageA(made, kBusy, 0, 0);
+  EXPECT_FALSE(testsupport::WaitXIdle(display, xid, 500));
+  EXPECT_TRUE(testsupport::WaitXIdle(display, xid, 10000));
+  PostMessageA(made, WM_CLOSE, 0, 0);
+  program.join();
+}
+
 }  // namespace x11presenter_test

@@ -7,17 +7,21 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -39,32 +43,6 @@ inline std::string FindProgram(const char* name) {
   return {};
 }
 
-// The top-level X window on which the presenter put this handle of ours (its _VANDREL_HWND
-// property), or 0.
-inline ::Window XWindowShowing(::Display* display, const void* handle) {
-  ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-  unsigned int count = 0;
-  ::Window found = 0;
-  Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == 0 &&
-        data != nullptr && items == 1) {
-      unsigned long value;
-      std::memcpy(&value, data, sizeof value);
-      if (value == reinterpret_cast<uintptr_t>(handle)) found = children[i];
-    }
-    if (data != nullptr) XFree(data);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 // A key pressed or released in a window of the server, sent as the server would send it.
 inline void SendXKey(::Display* display, ::Window xid, KeySym symbol, bool down, unsigned int state) {
   XEvent event{};
@@ -79,10 +57,120 @@ inline void SendXKey(::Display* display, ::Window xid, KeySym symbol, bool down,
   XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
 }
 
+// The top-level windows of the server that one of our programs shows, with the handle of ours
+// each shows (their _VANDREL_HWND property).
+inline std::vector<std::pair<::Window, unsigned long>> ShownWindows(::Display* display) {
+  std::vector<std::pair<::Window, unsigned long>> out;
+  ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned int count = 0;
+  const Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == 0 &&
+        data != nullptr && items == 1) {
+      unsigned long value;
+      std::memcpy(&value, data, sizeof value);
+      out.emplace_back(children[i], value);
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+// The top-level X window on which the presenter put this handle of ours, or 0.
+inline ::Window XWindowShowing(::Display* display, const void* handle) {
+  for (const auto& [window, value] : ShownWindows(display))
+    if (value == reinterpret_cast<uintptr_t>(handle)) return window;
+  return 0;
+}
+
+// Asks the program that shows the window whether it is idle, and waits for the answer: true once
+// it has taken the events this connection sent it before, emptied its queue and done its
+// paints, whose pixels the server then holds. When the window is gone (the input closed it),
+// or goes while the answer is awaited, every program of the server is asked and each must
+// answer; when none is left (the input ended the program) there is nothing to wait for. False when an answer did not
+// come within the time (the program is busy).
+inline bool WaitXIdle(::Display* display, ::Window xid, int milliseconds = 20000) {
+  static long lastNumber = 0;
+  const Atom idle = XInternAtom(display, "_VANDREL_IDLE", False);
+  // A window may go at any moment: what is asked of it then fails, which is no fault here.
+  XSync(display, False);
+  int (*const before)(::Display*, XErrorEvent*) = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  const ::Window answerAt = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+  std::vector<std::pair<::Window, long>> waiting;  // the window asked, the question's number
+  auto ask = [&](::Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, w, &a)) return;
+    XSelectInput(display, w, a.your_event_mask | StructureNotifyMask);  // its end is told
+    XEvent question{};
+    question.xclient.type = ClientMessage;
+    question.xclient.window = w;
+    question.xclient.message_type = idle;
+    question.xclient.format = 32;
+    question.xclient.data.l[0] = ++lastNumber;
+    question.xclient.data.l[1] = static_cast<long>(answerAt);
+    XSendEvent(display, w, False, NoEventMask, &question);
+    waiting.emplace_back(w, lastNumber);
+  };
+  auto askEveryProgram = [&] {
+    for (const auto& shown : ShownWindows(display)) ask(shown.first);
+  };
+  bool there = false;
+  for (const auto& shown : ShownWindows(display)) there = there || shown.first == xid;
+  if (there)
+    ask(xid);
+  else
+    askEveryProgram();
+  XFlush(display);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!waiting.empty()) {
+    XEvent event;
+    if (XCheckTypedWindowEvent(display, answerAt, ClientMessage, &event)) {
+      for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        if (event.xclient.message_type == idle && it->second == event.xclient.data.l[0]) {
+          waiting.erase(it);
+          break;
+        }
+      continue;
+    }
+    bool gone = false;
+    for (auto it = waiting.begin(); it != waiting.end();)
+      if (XCheckTypedWindowEvent(display, it->first, DestroyNotify, &event)) {
+        it = waiting.erase(it);
+        gone = true;
+      } else {
+        ++it;
+      }
+    if (gone && waiting.empty()) {
+      askEveryProgram();
+      XFlush(display);
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+  }
+  const bool answered = waiting.empty();
+  XDestroyWindow(display, answerAt);
+  XSync(display, False);
+  XSetErrorHandler(before);
+  if (!answered)
+    std::fprintf(stderr, "testsupport: no idle answer from window 0x%lx within %d ms\n", static_cast<unsigned long>(xid),
+                 milliseconds);
+  return answered;
+}
+
 // File|Open|Script chosen with the keys in the desktop's frame: Alt, F, the Open submenu and its
-// third entry (its kinds are listed Form, Report, Script), each key pressed and released with a
-// pause after it. The "Open Script" dialog comes up.
-inline void ChooseFileOpenScript(::Display* display, ::Window frame, int pauseMs) {
+// third entry (its kinds are listed Form, Report, Script), each key pressed and released once the
+// program has taken the one before (WaitXIdle). The "Open Script" dialog comes up.
+inline void ChooseFileOpenScript(::Display* display, ::Window frame) {
   const struct {
     KeySym symbol;
     unsigned int state;
@@ -90,8 +178,7 @@ inline void ChooseFileOpenScript(::Display* display, ::Window frame, int pauseMs
   for (const auto& k : keys)
     for (bool down : {true, false}) {
       SendXKey(display, frame, k.symbol, down, k.state);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      WaitXIdle(display, frame);
     }
 }
 

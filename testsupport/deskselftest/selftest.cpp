@@ -1,0 +1,116 @@
+// The desktop program with the self-test's watcher: what the tests and the start benchmark run in
+// place of the desktop program, so that a test outside it can read what it showed. The desktop's
+// own code is the same; only this watcher is added. The environment says what it does:
+//  - VANDREL_DESKTOP_SELFTEST names a host folder: once the frame has settled, its picture goes
+//    to frame.png there and the start's figures to "ready"; each text the status line shows is
+//    added to status.txt ("<pane> <text>");
+//  - VANDREL_DESKTOP_SELFTEST_EXIT: the program then closes itself through File|Exit;
+//  - VANDREL_DESKTOP_SELFTEST_COMMAND: the command of that number is picked as from a menu, and
+//    command.txt says "<id> enabled" or "<id> disabled";
+//  - VANDREL_DESKTOP_DDEPROBE ("service|topic|item|item..."): a desktop that does not serve opens
+//    a conversation with the one that does, requests each item and writes "item=answer" lines to
+//    dde.txt ("<none>" for an answer that did not come, "no conversation" when none could be
+//    opened).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "coresvc/dde.h"
+#include "deskproto/commands.h"
+#include "deskrun/watcher.h"
+#include "win32/memory.h"
+#include "win32/menus.h"
+#include "win32/testhooks.h"
+#include "win32/user.h"
+
+namespace {
+
+const char* folder() { return std::getenv("VANDREL_DESKTOP_SELFTEST"); }
+
+// A file of the self-test folder written whole: a reader never sees half of it.
+void writeWhole(const std::string& name, const std::string& text) {
+  const std::string path = std::string(folder()) + "/" + name;
+  if (FILE* f = std::fopen((path + ".tmp").c_str(), "w")) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    std::rename((path + ".tmp").c_str(), path.c_str());
+  }
+}
+
+void pickCommand(HWND frame) {
+  const char* command = std::getenv("VANDREL_DESKTOP_SELFTEST_COMMAND");
+  if (!command) return;
+  const UINT id = static_cast<UINT>(std::strtoul(command, nullptr, 10));
+  if (!id) return;
+  const bool offered = deskrun::CommandOffered(frame, id);
+  writeWhole("command.txt", std::to_string(id) + (offered ? " enabled\n" : " disabled\n"));
+  if (offered) PostMessageA(frame, WM_COMMAND, id, 0);
+}
+
+void settled(HWND frame, double firstPaintMs, double nowMs) {
+  // The first paint on the monotonic clock too, so that a starter can count from its exec (the
+  // clock read with `nowMs`, before the picture is taken).
+  const double clock =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const std::string base = folder();
+  vrplat::ui::CaptureWindowPng(frame, (base + "/frame.png").c_str());  // a host path
+  char title[256] = {0};
+  GetWindowTextA(frame, title, sizeof title);
+  RECT r;
+  GetWindowRect(frame, &r);
+  char text[512];
+  std::snprintf(text, sizeof text, "paint_ms %.3f\npaint_clock_ms %.3f\ntitle %s\nrect %d %d %d %d\nmenu %d\n",
+                firstPaintMs, clock - (nowMs - firstPaintMs), title, r.left, r.top, r.right, r.bottom,
+                GetMenu(frame) ? GetMenuItemCount(GetMenu(frame)) : 0);
+  writeWhole("ready", text);
+  if (std::getenv("VANDREL_DESKTOP_SELFTEST_EXIT")) PostMessageA(frame, WM_COMMAND, DESKCMD_FILE_EXIT, 0);
+  pickCommand(frame);
+}
+
+void statusShown(std::size_t pane, const char* text) {
+  if (FILE* f = std::fopen((std::string(folder()) + "/status.txt").c_str(), "a")) {
+    std::fprintf(f, "%zu %s\n", pane, text);
+    std::fclose(f);
+  }
+}
+
+void notServing(HWND desktop) {
+  const char* spec = std::getenv("VANDREL_DESKTOP_DDEPROBE");
+  if (!spec) return;
+  std::string rest = spec, out;
+  auto next = [&rest] {
+    size_t bar = rest.find('|');
+    std::string part = rest.substr(0, bar);
+    rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+    return part;
+  };
+  const std::string service = next(), topic = next();
+  HCONV conv = DDEInitiate(desktop, service.c_str(), topic.c_str(), FALSE);
+  if (!conv) {
+    out = "no conversation\n";
+  } else {
+    while (!rest.empty()) {
+      const std::string item = next();
+      HGLOBAL answer = DDERequest(conv, item.c_str(), CF_TEXT, nullptr, 0);
+      std::string text = "<none>";
+      if (answer && answer != DDE_REQUEST_FAILED) {
+        text = static_cast<const char*>(GlobalLock(answer));
+        GlobalUnlock(answer);
+        GlobalFree(answer);
+      }
+      out += item + "=" + text + "\n";
+    }
+    DDETerminate(conv);
+  }
+  writeWhole("dde.txt", out);
+}
+
+constexpr deskrun::DesktopWatcher kWatcher{settled, statusShown, notServing};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (folder()) deskrun::SetDesktopWatcher(&kWatcher);
+  return deskrun::DesktopMain(argc, argv);
+}
