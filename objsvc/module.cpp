@@ -145,9 +145,14 @@ std::uint32_t findName(std::uint32_t container, const char* name, int deep) {
 std::uint32_t findNameAbsolute(std::uint32_t document, const char* name) {
   return UIOhandle(UICfindNameAbsolute(UIOfromHandle(document), name));
 }
-// Not built: the document's active object and last clicked objects are the forms engine's.
-std::uint32_t activeObject(std::uint32_t) { return 0; }
-std::uint32_t lastClicked(std::uint32_t, int) { return 0; }
+// The document's active object and last clicked objects, which the forms engine keeps.
+std::uint32_t runObject(std::uint32_t document, int which) {
+  UIObject* d = UIOfromHandle(document);
+  if (!d || !gEngine || !gEngine->runObject || !(d->objectFlags & kUIOManager)) return 0;
+  return UIOhandle(gEngine->runObject(static_cast<UIManager*>(d), which));
+}
+std::uint32_t activeObject(std::uint32_t document) { return runObject(document, 0); }
+std::uint32_t lastClicked(std::uint32_t document, int right) { return runObject(document, right ? 2 : 1); }
 const kelObjectLookup kLookup{findName,         findNameAbsolute,     activeObject,
                               lastClicked,      PRgetPropertyCatalogCount, PRgetKELPropName,
                               PRgetCompilerPropertyNames};

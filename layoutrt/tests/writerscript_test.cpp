@@ -1,0 +1,98 @@
+// Scripts as application writers write them, compiled from their documents and run: the object
+// words self, container, active, subject and LastMouseClicked in the methods of a form's objects
+// (nested ones too), of the form itself and of a script document read back from its file.
+#include <string>
+#include <vector>
+
+#include "coresvc/errstack.h"
+#include "formscripts.h"
+#include "layoutrt/display.h"
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/status.h"
+
+namespace writerscript_test {
+
+using formscripts_fixture::FormScripts;
+
+class AppScripts : public FormScripts {
+ protected:
+  // Saves a script document whose run method has the body given, and runs the saved file as the
+  // desktop runs a script named to it; answers what its message boxes and the error stack said.
+  std::vector<std::string> runScript(const std::string& body) {
+    UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+    EXPECT_TRUE(script);
+    if (!script) return {};
+    const std::string source = "method run(var eventInfo Event)\r\n" + body + "\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(script, kEvRun, "run", source.c_str()));
+    const std::string path = Path("APPSCRIPT");
+    FMsetDocumentPath(script, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(script, 1)) << lastMessage();
+    UIOdestroy(script);
+    UIManager* loaded = KelLoadDisplay(desk->window(), 1, (path + ".ssl").c_str(), 4, nullptr, nullptr, nullptr, 0);
+    EXPECT_TRUE(loaded) << lastMessage();
+    if (loaded) {
+      const std::uint32_t handle = UIOhandle(loaded);
+      FMrunScript(loaded);
+      if (UIOfromHandle(handle) && loaded->window) KelDestroyDisplay(loaded->window, 0);
+    }
+    std::vector<std::string> out;
+    for (LONG i = 0; i < app->errorStack.count; ++i) {
+      const ErrorEntry& e = app->errorStack.entries[i];
+      out.push_back("stack=" + std::to_string(e.code) + (e.text ? e.text : ""));
+    }
+    ClearErrorStack(app);
+    for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.caption + "=" + m.text);
+    return out;
+  }
+};
+
+// Every object word compiles in the methods of a form's objects and names, at run time, the
+// object the method runs for, its container (outward through a nested box), the active field,
+// the object pressed and the subject; the form's own method names the form.
+TEST_F(AppScripts, TheObjectWordsNameTheirObjectsInAFormsMethods) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 11, "mouseDown",
+       "method mouseDown(var eventInfo MouseEvent)\r\n"
+       "  msgInfo(\"down\", self.name + \" \" + LastMouseClicked.name + \" \" + subject.name)\r\n"
+       "endMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  msgInfo(\"self\", self.name + \" in \" + container.name)\r\n"
+      "  Customer.moveTo()\r\n"
+      "  msgInfo(\"active\", active.name)\r\n"
+      "  Box1.MouseDown(10, 10, 0)\r\n"
+      "  Inner.pushButton()\r\n",
+      methods, "", [](UIManager* d) {
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+        UIObject* box1 = nullptr;
+        for (UIObject* c : children(page))
+          if (nameOf(c) == "Box1") box1 = c;
+        ASSERT_TRUE(box1);
+        UIObject* inner = add(box1, "Button", "Inner");
+        inner->left = 100, inner->top = 100, inner->width = 300, inner->height = 200;
+        inner->objectFlags |= kUIOVisible;
+        EXPECT_EQ(0, dsvtNewSource(inner, kEvPushButton, "pushButton",
+                                   "method pushButton(var eventInfo Event)\r\n"
+                                   "  msgInfo(\"inner\", self.name + \" \" + container.name + \" \" +\r\n"
+                                   "          container.container.name)\r\n"
+                                   "endMethod\r\n"));
+        EXPECT_EQ(0, dsvtNewSource(d, kEvOpen, "open",
+                                   "method open(var eventInfo Event)\r\n"
+                                   "  if not eventInfo.isPreFilter() then msgInfo(\"form\", self.name) endIf\r\n"
+                                   "endMethod\r\n"));
+      });
+  char formName[64] = {};
+  UIOgetName(d, formName);
+  std::vector<std::string> seen = push(go);
+  EXPECT_EQ((std::vector<std::string>{std::string("form=") + formName, "self=Go in Page1", "active=Customer",
+                                      "down=Box1 Box1 Box1", "inner=Inner Box1 Page1"}),
+            seen);
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// A script document's run method names its script through self.
+TEST_F(AppScripts, AScriptsRunMethodNamesItselfThroughSelf) {
+  EXPECT_EQ((std::vector<std::string>{"self=#Script1"}), runScript("  msgInfo(\"self\", self.name)\r\n"));
+}
+
+}  // namespace writerscript_test
