@@ -1,6 +1,7 @@
 // Scripts as application writers write them, compiled from their documents and run: the object
 // words self, container, active, subject and LastMouseClicked in the methods of a form's objects
 // (nested ones too), of the form itself and of a script document read back from its file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,49 @@ class AppScripts : public FormScripts {
     for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.caption + "=" + m.text);
     return out;
   }
+  // A form over ORDERS saved as SAVED.fsl: the fields Customer (bound) and Spare, the boxes Box1
+  // and Box2 and the button Go, whose pushButton method has the body given. Answers the file.
+  std::string savedForm(const std::string& goBody) {
+    Orders("ORDERS", 3);
+    UIManager* form = Form("ORDERS");
+    UIObject* page = add(form, "Page", "Page1");
+    field(form, page, "Customer", 2, 500);
+    field(form, page, "Spare", 0, 1000);
+    box(page, "Box1", 0);
+    box(page, "Box2", 2000);
+    UIObject* button = add(page, "Button", "Go");
+    button->top = 4000, button->width = 1000, button->height = 400;
+    button->objectFlags |= kUIOVisible;
+    data_test::SetPushButtonMethod(button, goBody);
+    const std::string path = Path("SAVED");
+    FMsetDocumentPath(form, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(form, 1)) << lastMessage();
+    FMcloseAllTables(form);
+    docs.erase(std::find(docs.begin(), docs.end(), form));
+    UIOdestroy(form);
+    return path + ".fsl";
+  }
 };
+
+// A script opens a saved form and reaches its objects through dotted paths from the Form value:
+// it reads and writes a field's Value and a box's Color and pushes a button, whose method sees
+// what the script wrote; a name the form lacks fails with the object's name.
+TEST_F(AppScripts, AScriptReachesAFormsObjectsThroughDottedPathsFromItsFormValue) {
+  const std::string file = savedForm("  msgInfo(\"go\", String(Spare.Value) + \" \" + String(Box1.Color = Red))\r\n");
+  const std::vector<std::string> seen = runScript(
+      "  var f Form endVar\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  msgInfo(\"customer\", f.Customer.Value)\r\n"
+      "  f.Spare.Value = 5\r\n"
+      "  f.Box1.Color = Red\r\n"
+      "  msgInfo(\"colour\", String(f.Box1.Color = Red) + String(f.Page1.Box2.Color = Red))\r\n"
+      "  f.Go.pushButton()\r\n"
+      "  try f.Nowhere.Value = 1 onFail msgInfo(\"nowhere\", String(errorCode())) endTry\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"customer=O1", "colour=TrueFalse", "go=5 True",
+                                      "nowhere=" + std::to_string(std::int16_t(34890))}),
+            seen);
+}
 
 // Every object word compiles in the methods of a form's objects and names, at run time, the
 // object the method runs for, its container (outward through a nested box), the active field,

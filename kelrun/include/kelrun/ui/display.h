@@ -250,6 +250,10 @@ KELCPPAPI bool kelAttachReference(kelDatum* v, int flags);
 // The object a name designates relative to the current self (a built-in word included), and the
 // reference kind it came as (0 for a plain name); 0 when the name finds no object.
 std::uint32_t kelObjectNamed(const char* name, int* kind = nullptr);
+// kel$bind into a UIObject value: `result` bound to the object that the name (a String datum)
+// designates within the object `within`; the script's errors when the name is no String or no
+// such object is there.
+int kelBindNamedObject(kelDatum* name, std::uint32_t within, kelDatum* result);
 
 // The owned names of UIObject values.
 kelHandleTable<char>& kelReferenceNames();
