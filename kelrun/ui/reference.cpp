@@ -288,6 +288,21 @@ void kelFillUIObjectSlots(kelSlotTable& t) {
   for (int kind = 1; kind <= kBuiltinKinds; ++kind) builtinTable(kind, t);
 }
 
+std::uint32_t kelDesignatedObject(kelDatum* v, std::uint32_t self) {
+  if (!v || !v->table.handle) return 0;
+  switch (v->classId) {
+    case kelClassUIObject:
+    case kelClassForm:
+    case kelClassReport:
+    case kelClassScript:
+    case kelClassTableView: break;
+    default: return 0;
+  }
+  using AttachSlot = int (*)(D*, std::uint32_t, int);
+  if (!kelSlotOf<AttachSlot>(v, kelSlotAttach)(v, self, 2)) return 0;
+  return ref(v)->object;
+}
+
 int kelBindNamedObject(kelDatum* name, std::uint32_t within, kelDatum* result) {
   char text[261] = {};
   if (!name || !kelArgToString(name, text, int(sizeof text))) {

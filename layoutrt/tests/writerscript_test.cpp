@@ -2,6 +2,7 @@
 // words self, container, active, subject and LastMouseClicked in the methods of a form's objects
 // (nested ones too), of the form itself and of a script document read back from its file.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ class AppScripts : public FormScripts {
     FMsetDocumentPath(script, path.c_str(), path.c_str());
     EXPECT_EQ(1, SaveDesign(script, 1)) << lastMessage();
     UIOdestroy(script);
+    {
+      // A compile error shows here with the compiler's message.
+      UIManager* again = CreateDesignManager(desk->window(), (path + ".ssl").c_str(), 0, 4, 4, nullptr, nullptr);
+      EXPECT_TRUE(again) << lastMessage();
+      if (!again) return {};
+      int errors = 0;
+      kelexec::kelDLLComp* compiled = nullptr;
+      DsvtDocumentOf(again)->state |= kDocNeedsCompile;
+      EXPECT_EQ(0, dsvtCompile(again, 0, &errors, 1, &compiled));
+      EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage << " at line " << getCompileTimes()->ErrorLine;
+      UIOdestroy(again);
+    }
     UIManager* loaded = KelLoadDisplay(desk->window(), 1, (path + ".ssl").c_str(), 4, nullptr, nullptr, nullptr, 0);
     EXPECT_TRUE(loaded) << lastMessage();
     if (loaded) {
@@ -46,8 +59,9 @@ class AppScripts : public FormScripts {
     return out;
   }
   // A form over ORDERS saved as SAVED.fsl: the fields Customer (bound) and Spare, the boxes Box1
-  // and Box2 and the button Go, whose pushButton method has the body given. Answers the file.
-  std::string savedForm(const std::string& goBody) {
+  // and Box2 and the button Go, whose pushButton method has the body given; `prepare` sees the
+  // page before the save. Answers the file.
+  std::string savedForm(const std::string& goBody, const std::function<void(UIObject*)>& prepare = nullptr) {
     Orders("ORDERS", 3);
     UIManager* form = Form("ORDERS");
     UIObject* page = add(form, "Page", "Page1");
@@ -59,6 +73,7 @@ class AppScripts : public FormScripts {
     button->top = 4000, button->width = 1000, button->height = 400;
     button->objectFlags |= kUIOVisible;
     data_test::SetPushButtonMethod(button, goBody);
+    if (prepare) prepare(page);
     const std::string path = Path("SAVED");
     FMsetDocumentPath(form, path.c_str(), path.c_str());
     EXPECT_EQ(1, SaveDesign(form, 1)) << lastMessage();
@@ -86,6 +101,38 @@ TEST_F(AppScripts, AScriptReachesAFormsObjectsThroughDottedPathsFromItsFormValue
       "  f.close()\r\n");
   EXPECT_EQ((std::vector<std::string>{"customer=O1", "colour=TrueFalse", "go=5 True",
                                       "nowhere=" + std::to_string(std::int16_t(34890))}),
+            seen);
+}
+
+// A custom method of a form's object is called by name from a script, through a dotted path
+// from the Form value and through a UIObject variable, and gives back what it wrote into its
+// var parameter; a name the object has no method of, or a call with another count of arguments,
+// fails as a method that is not visible from the object.
+TEST_F(AppScripts, AScriptCallsACustomMethodOfAFormsObjectByName) {
+  const std::string file = savedForm("", [](UIObject* page) {
+    UIObject* box1 = nullptr;
+    for (UIObject* c : children(page))
+      if (nameOf(c) == "Box1") box1 = c;
+    ASSERT_TRUE(box1);
+    std::uint32_t id = 0;
+    ASSERT_EQ(0, dsvtReserveName(box1, "twice", &id));
+    ASSERT_EQ(0, dsvtNewSource(box1, id, "twice",
+                               "method twice(var n SmallInt)\r\n"
+                               "  msgInfo(\"twice\", self.name + \" \" + String(n))\r\n"
+                               "  n = n * 2\r\n"
+                               "endMethod\r\n"));
+  });
+  const std::vector<std::string> seen = runScript(
+      "  var f Form u UIObject n SmallInt endVar\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  n = 4 f.Box1.twice(n) msgInfo(\"path\", String(n))\r\n"
+      "  u.attach(f, \"Box1\") u.twice(n) msgInfo(\"value\", String(n))\r\n"
+      "  try f.Box2.twice(n) onFail msgInfo(\"other\", String(errorCode())) endTry\r\n"
+      "  try f.Box1.twice() onFail msgInfo(\"count\", String(errorCode())) endTry\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"twice=Box1 4", "path=8", "twice=Box1 8", "value=16",
+                                      "other=" + std::to_string(std::int16_t(34823)),
+                                      "count=" + std::to_string(std::int16_t(34823))}),
             seen);
 }
 

@@ -250,6 +250,9 @@ KELCPPAPI bool kelAttachReference(kelDatum* v, int flags);
 // The object a name designates relative to the current self (a built-in word included), and the
 // reference kind it came as (0 for a plain name); 0 when the name finds no object.
 std::uint32_t kelObjectNamed(const char* name, int* kind = nullptr);
+// The object a UIObject value or a document value designates, attached relative to `self` and
+// raising the script's error when its name finds none; 0 for a value of another class.
+KELCPPAPI std::uint32_t kelDesignatedObject(kelDatum* v, std::uint32_t self);
 // kel$bind into a UIObject value: `result` bound to the object that the name (a String datum)
 // designates within the object `within`; the script's errors when the name is no String or no
 // such object is there.
