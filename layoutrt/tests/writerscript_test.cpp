@@ -11,6 +11,7 @@
 #include "layoutrt/display.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/status.h"
+#include "uidriver/uidriver.h"
 
 namespace writerscript_test {
 
@@ -42,6 +43,10 @@ class AppScripts : public FormScripts {
       EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage << " at line " << getCompileTimes()->ErrorLine;
       UIOdestroy(again);
     }
+    // A run-time failure shows the error dialog over the error stack: what it shows is kept.
+    std::vector<std::string> out;
+    vrplat::uidriver::AddDialogRule({}, {vrplat::uidriver::Run([&](HWND) { stackInto(out); }),
+                                         vrplat::uidriver::CloseDialog()});
     UIManager* loaded = KelLoadDisplay(desk->window(), 1, (path + ".ssl").c_str(), 4, nullptr, nullptr, nullptr, 0);
     EXPECT_TRUE(loaded) << lastMessage();
     if (loaded) {
@@ -49,14 +54,24 @@ class AppScripts : public FormScripts {
       FMrunScript(loaded);
       if (UIOfromHandle(handle) && loaded->window) KelDestroyDisplay(loaded->window, 0);
     }
-    std::vector<std::string> out;
-    for (LONG i = 0; i < app->errorStack.count; ++i) {
-      const ErrorEntry& e = app->errorStack.entries[i];
-      out.push_back("stack=" + std::to_string(e.code) + (e.text ? e.text : ""));
-    }
+    // What the run posted (a closed document's window goes so) is served as the desktop would.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    // A form that the script made keeps its design window in this desktop after its close: it
+    // goes before the engine stops.
+    while (HWND left = FindWindowExA(desk->window(), nullptr, "RT-FormMgr32", nullptr)) DestroyWindow(left);
+    vrplat::uidriver::ClearDialogRules();
+    stackInto(out);
     ClearErrorStack(app);
     for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.caption + "=" + m.text);
     return out;
+  }
+  // The entries of the error stack as "stack=code text".
+  void stackInto(std::vector<std::string>& out) {
+    for (LONG i = 0; i < app->errorStack.count; ++i) {
+      const ErrorEntry& e = app->errorStack.entries[i];
+      out.push_back("stack=" + std::to_string(e.code) + " " + (e.text ? e.text : ""));
+    }
   }
   // A form over ORDERS saved as SAVED.fsl: the fields Customer (bound) and Spare, the boxes Box1
   // and Box2 and the button Go, whose pushButton method has the body given; `prepare` sees the
@@ -134,6 +149,50 @@ TEST_F(AppScripts, AScriptCallsACustomMethodOfAFormsObjectByName) {
                                       "other=" + std::to_string(std::int16_t(34823)),
                                       "count=" + std::to_string(std::int16_t(34823))}),
             seen);
+}
+
+// A script makes a form, places a field and a table frame on it, binds the field to a table's
+// field and the frame to a table through their properties, saves the form, opens it and reads
+// what they show through dotted paths.
+TEST_F(AppScripts, AScriptMakesAFormBindsItsFieldAndTableFrameAndOpensIt) {
+  Orders("ORDERS", 3);
+  const std::string file = Path("MADE");
+  const std::vector<std::string> seen = runScript(
+      "  var f Form fld, tf UIObject endVar\r\n"
+      "  f.create()\r\n"
+      "  fld.create(FieldTool, 200, 200, 2400, 300, f)\r\n"
+      "  fld.FieldName = \"ORDERS.Name\"\r\n"
+      "  fld.Name = \"Who\"\r\n"
+      "  tf.create(TableFrameTool, 200, 800, 4000, 1500, f)\r\n"
+      "  tf.Name = \"Lines\"\r\n"
+      "  tf.TableName = " + literal(Path("ORDERS.DB")) + "\r\n"
+      "  msgInfo(\"bound\", tf.TableName)\r\n"
+      "  f.save(" + literal(file) + ")\r\n"
+      "  f.close()\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  msgInfo(\"who\", f.Who.Value)\r\n"
+      "  msgInfo(\"frame\", f.Lines.TableName)\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"bound=ORDERS.DB", "who=O1", "frame=ORDERS.DB"}), seen);
+}
+
+// A property that an object refuses fails with a message that names the property, the object
+// and its type; a name that finds no object names the name and the object the method runs for.
+TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
+  UIObject* go = runForm(
+      "  var s String endVar\r\n"
+      "  try Box1.Value = 1 onFail msgInfo(\"set\", errorMessage()) endTry\r\n"
+      "  try s = Box2.Value onFail msgInfo(\"get\", errorMessage()) endTry\r\n"
+      "  try self.Nowhere.Color = Red onFail msgInfo(\"none\", errorMessage()) endTry\r\n");
+  EXPECT_EQ((std::vector<std::string>{
+                "set=An error occurred when setting the property named 'Value' of the object named 'Box1' of type "
+                "'Box'.\r\n",
+                "get=An error occurred when trying to get the property named 'Value' of the object named 'Box2' of "
+                "type 'Box'.\r\n",
+                "none=You have tried to reference the object named 'SELF.NOWHERE' from the object named 'Go'. The "
+                "referenced object could not be found. The name is either incorrect or the object is not visible "
+                "from 'Go'.\r\n"}),
+            push(go));
 }
 
 // Every object word compiles in the methods of a form's objects and names, at run time, the
