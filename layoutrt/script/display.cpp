@@ -13,7 +13,9 @@
 #include "displayint.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
+#include "kelrun/ui/events.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/reportscript.h"
@@ -387,6 +389,14 @@ int serviceLayoutDevice(std::uint32_t object) {
   return static_cast<FormDocument*>(static_cast<UIObject*>(document))->screenLayout ? 1 : 2;
 }
 
+// The hit test of the form under a mouse event's point, on a copy of the event.
+std::uint32_t serviceObjectHit(const kelMouseEvent* event) {
+  if (!event) return 0;
+  kelMouseEvent copy;
+  std::memcpy(&copy, event, sizeof copy);
+  return UIOhandle(FDMhitTestEvent(&copy));
+}
+
 const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceFrameOf,
                                    serviceIdOf,
@@ -423,7 +433,8 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceResyncTo,
                                    serviceBeginRecordChange,
                                    serviceEndRecordChange,
-                                   desktopWindow};
+                                   desktopWindow,
+                                   serviceObjectHit};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

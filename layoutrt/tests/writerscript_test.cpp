@@ -176,6 +176,35 @@ TEST_F(AppScripts, AScriptMakesAFormBindsItsFieldAndTableFrameAndOpensIt) {
   EXPECT_EQ((std::vector<std::string>{"bound=ORDERS.DB", "who=O1", "frame=ORDERS.DB"}), seen);
 }
 
+// A mouse event's object hit is the object under its point, found by the form's hit test: each
+// of two boxes under a point of its own, the page between them, and off the page the form.
+TEST_F(AppScripts, GetObjectHitAnswersTheObjectUnderThePoint) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 10, "mouseMove",
+       "method mouseMove(var eventInfo MouseEvent)\r\n"
+       "  var u UIObject hit Logical endVar\r\n"
+       "  hit = eventInfo.getObjectHit(u)\r\n"
+       "  msgInfo(\"hit\", String(eventInfo.x()) + \" \" + String(hit) + \" \" + u.name)\r\n"
+       "endMethod\r\n"},
+  };
+  // Box1 spans 0-1000 across, Box2 2000-3000, both from 3000 down; points are Box1's own.
+  UIObject* go = runForm(
+      "  Box1.MouseMove(100, 100, 0)\r\n"
+      "  Box1.MouseMove(2100, 100, 0)\r\n"
+      "  Box1.MouseMove(1500, 100, 0)\r\n"
+      "  Box1.MouseMove(9000, 100, 0)\r\n",
+      methods, "", [](UIManager* d) {
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+        page->objectFlags |= kUIOVisible;
+        page->width = 6000, page->height = 5000;
+      });
+  char formName[64] = {};
+  UIOgetName(d, formName);
+  EXPECT_EQ((std::vector<std::string>{"hit=100 True Box1", "hit=2100 True Box2", "hit=1500 True Page1",
+                                      std::string("hit=9000 True ") + formName}),
+            push(go));
+}
+
 // A property that an object refuses fails with a message that names the property, the object
 // and its type; a name that finds no object names the name and the object the method runs for.
 TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {

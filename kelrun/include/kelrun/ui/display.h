@@ -217,6 +217,8 @@ struct kelDisplayServices {
   void (*endRecordChange)(std::uint32_t object);
   // The desktop window of the running environment (an Application value's window), or null.
   HWND (*runDesktop)();
+  // The object under a mouse event's point in the form of its target, or 0 for none.
+  std::uint32_t (*objectHit)(const struct kelMouseEvent* event);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
