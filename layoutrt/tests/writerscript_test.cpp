@@ -205,6 +205,27 @@ TEST_F(AppScripts, GetObjectHitAnswersTheObjectUnderThePoint) {
             push(go));
 }
 
+// The common procedures and the blank-as-zero setting in a script: blank() gives a blank value,
+// Trace and the developer breakpoints go on at once (the I and S forms with their results), and
+// with blankAsZero(True) a blank operand counts as zero in arithmetic, as isBlankZero() says.
+TEST_F(AppScripts, BlankTraceBreakpointsAndBlankAsZero) {
+  const std::vector<std::string> seen = runScript(
+      "  var v, x AnyType n, b Number i SmallInt t String endVar\r\n"
+      "  v = blank() msgInfo(\"blank\", String(v.isBlank()) + \" \" + v.DataType())\r\n"
+      "  n = 5 n.trace() v.trace() Trace(\"text\")\r\n"
+      "  DebugInt3() i = DebugInt3I() t = DebugInt3S()\r\n"
+      "  msgInfo(\"breaks\", String(i) + \"[\" + t + \"]\")\r\n"
+      "  b.blank()\r\n"
+      "  x = b + 1 msgInfo(\"off\", String(isBlankZero()) + \" \" + String(x.isBlank()))\r\n"
+      "  blankAsZero(True)\r\n"
+      "  x = b + 1 msgInfo(\"on\", String(isBlankZero()) + \" \" + String(x))\r\n"
+      "  blankAsZero(False)\r\n"
+      "  x = b + 1 msgInfo(\"again\", String(isBlankZero()) + \" \" + String(x.isBlank()))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"blank=True AnyType", "breaks=0[ ]", "off=False True", "on=True 1.00",
+                                      "again=False True"}),
+            seen);
+}
+
 // A property that an object refuses fails with a message that names the property, the object
 // and its type; a name that finds no object names the name and the object the method runs for.
 TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
