@@ -226,6 +226,27 @@ TEST_F(AppScripts, BlankTraceBreakpointsAndBlankAsZero) {
             seen);
 }
 
+// A Record stored into a TCursor writes its fields into the cursor's current record, up to the
+// smaller count; the record read back through the cursor shows them. A Record's Array and
+// DynArray fields start empty and take elements.
+TEST_F(AppScripts, ARecordStoredIntoATCursorWritesItsFields) {
+  Orders("ORDERS", 3);
+  const std::vector<std::string> seen = runScript(
+      "  type Order = record Id LongInt Name String endRecord\r\n"
+      "       Wide = record Id LongInt Name String Extra String endRecord\r\n"
+      "       Holder = record Items Array[] String Map DynArray[] String Id LongInt endRecord endType\r\n"
+      "  var t TCursor r, back Order w Wide h Holder endVar\r\n"
+      "  t.open(" + literal(Path("ORDERS.DB")) + ") t.edit()\r\n"
+      "  r.Id = 1 r.Name = \"Renamed\" t = r t.postRecord()\r\n"
+      "  back = t msgInfo(\"first\", String(back.Id) + \" \" + back.Name)\r\n"
+      "  t.nextRecord() w.Id = 2 w.Name = \"Wider\" w.Extra = \"x\" t = w t.postRecord()\r\n"
+      "  msgInfo(\"second\", String(t.Id) + \" \" + t.Name)\r\n"
+      "  h.Id = 3 h.Map[\"a\"] = \"held\" h.Items.setSize(1) h.Items[1] = \"one\"\r\n"
+      "  msgInfo(\"holder\", String(h.Id) + \" \" + h.Map[\"a\"] + \" \" + String(h.Items[1]))\r\n"
+      "  t.endEdit() t.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"first=1 Renamed", "second=2 Wider", "holder=3 held one"}), seen);
+}
+
 // A property that an object refuses fails with a message that names the property, the object
 // and its type; a name that finds no object names the name and the object the method runs for.
 TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
