@@ -415,6 +415,12 @@ void serviceExecMethod(std::uint32_t object, const char* name) {
   UIObject* o = UIOfromHandle(object);
   const kelexec::kelCompiledMethod* m = nullptr;
   const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (!o && name && *name && fs && fs->methodByName) {
+    // A library that the executor opened: its methods by their names.
+    std::string mangled;
+    kelcomp::MangleMethodName(&mangled, name, nullptr, nullptr, 0, 0);
+    m = fs->methodByName(object, mangled.data(), mangled.size());
+  }
   if (o && name && *name && fs) {
     // The object's own method of that name, else the nearest container's; a document also
     // answers for the methods its module exports.

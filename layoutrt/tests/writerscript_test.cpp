@@ -66,6 +66,12 @@ class AppScripts : public FormScripts {
     for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.caption + "=" + m.text);
     return out;
   }
+  // The form's page shown and as large as its objects need, as a form's pages are.
+  static void showPage(UIManager* d) {
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+    page->objectFlags |= kUIOVisible;
+    page->width = 6000, page->height = 5000;
+  }
   // The entries of the error stack as "stack=code text".
   void stackInto(std::vector<std::string>& out) {
     for (LONG i = 0; i < app->errorStack.count; ++i) {
@@ -193,11 +199,7 @@ TEST_F(AppScripts, GetObjectHitAnswersTheObjectUnderThePoint) {
       "  Box1.MouseMove(2100, 100, 0)\r\n"
       "  Box1.MouseMove(1500, 100, 0)\r\n"
       "  Box1.MouseMove(9000, 100, 0)\r\n",
-      methods, "", [](UIManager* d) {
-        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
-        page->objectFlags |= kUIOVisible;
-        page->width = 6000, page->height = 5000;
-      });
+      methods, "", showPage);
   char formName[64] = {};
   UIOgetName(d, formName);
   EXPECT_EQ((std::vector<std::string>{"hit=100 True Box1", "hit=2100 True Box2", "hit=1500 True Page1",
@@ -245,6 +247,69 @@ TEST_F(AppScripts, ARecordStoredIntoATCursorWritesItsFields) {
       "  msgInfo(\"holder\", String(h.Id) + \" \" + h.Map[\"a\"] + \" \" + String(h.Items[1]))\r\n"
       "  t.endEdit() t.close()\r\n");
   EXPECT_EQ((std::vector<std::string>{"first=1 Renamed", "second=2 Wider", "holder=3 held one"}), seen);
+}
+
+// The position methods of an object: getPosition and setPosition in twips, the bounding box in
+// the top window's twips, a point converted from one object to another, the stacking order, and
+// the mouse tests, which the pressed object and its containers answer while it is pressed.
+TEST_F(AppScripts, PositionStackingAndMouseMethodsOfAnObject) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 11, "mouseDown",
+       "method mouseDown(var eventInfo MouseEvent)\r\n"
+       "  msgInfo(\"pressed\", String(self.wasLastClicked()) + \" \" + String(container.wasLastClicked()) + \" \" +\r\n"
+       "          String(Box2.wasLastClicked()) + \" \" + String(self.wasLastRightClicked()))\r\n"
+       "endMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  var x, y, w, h LongInt tl, br, p Point endVar\r\n"
+      "  Box1.getPosition(x, y, w, h)\r\n"
+      "  msgInfo(\"at\", String(x) + \" \" + String(y) + \" \" + String(w) + \" \" + String(h))\r\n"
+      "  Box1.setPosition(100, 3100, 800, 400) Box1.getPosition(x, y, w, h)\r\n"
+      "  msgInfo(\"moved\", String(x) + \" \" + String(y) + \" \" + String(w) + \" \" + String(h) + \" \" +\r\n"
+      "          String(Box1.Visible))\r\n"
+      "  Box1.GetBoundingBox(tl, br)\r\n"
+      "  msgInfo(\"box\", String(br.x() - tl.x()) + \" \" + String(br.y() - tl.y()))\r\n"
+      "  Box1.ConvertPointWithRespectTo(Box2, Point(10, 20), p)\r\n"
+      "  msgInfo(\"point\", String(p.x()) + \" \" + String(p.y()))\r\n"
+      "  Box1.bringToFront()\r\n"
+      "  msgInfo(\"mouse\", String(Box1.hasMouse()) + \" \" + String(Box1.wasLastClicked()))\r\n"
+      "  Box1.MouseDown(10, 10, 0)\r\n",
+      methods, "", showPage);
+  EXPECT_EQ((std::vector<std::string>{"at=0 3000 1000 500", "moved=100 3100 800 400 True", "box=800 400",
+                                      "point=-1890 120", "mouse=False False", "pressed=True True False False"}),
+            push(go));
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+  EXPECT_EQ("Box1", nameOf(static_cast<UIContainer*>(page)->first->prev)) << "Box1 is drawn last";
+}
+
+// The method sources of a form and a library through their values: read, refused while the form
+// runs, and a library's method run by name.
+TEST_F(AppScripts, MethodSourcesOfFormsLibrariesAndScripts) {
+  const std::string form = savedForm("", [](UIObject* page) {
+    ASSERT_EQ(0, dsvtSetMethodByName(page->container, "greet", "method greet() msgInfo(\"form\", \"hi\") endMethod\r\n"));
+  });
+  UIManager* lib = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(lib);
+  ASSERT_EQ(0, dsvtSetMethodByName(lib, "hello", "method hello() msgInfo(\"lib\", \"hello\") endMethod\r\n"));
+  const std::string library = Path("TOOLS");
+  FMsetDocumentPath(lib, library.c_str(), library.c_str());
+  ASSERT_EQ(1, SaveDesign(lib, 1)) << lastMessage();
+  UIOdestroy(lib);
+  const std::vector<std::string> seen = runScript(
+      "  var f Form l Library s String endVar\r\n"
+      "  f.open(" + literal(form) + ")\r\n"
+      "  s = f.methodGet(\"greet\") msgInfo(\"source\", String(s.search(\"greet\") > 0))\r\n"
+      "  try f.methodSet(\"greet\", \"method greet() endMethod\") onFail\r\n"
+      "    msgInfo(\"running\", String(errorCode()))\r\n"
+      "  endTry\r\n"
+      "  msgInfo(\"edit\", String(f.methodEdit(\"greet\")))\r\n"
+      "  f.close()\r\n"
+      "  l.open(" + literal(library + ".lsl") + ")\r\n"
+      "  l.execMethod(\"hello\")\r\n"
+      "  l.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"source=True", "running=" + std::to_string(std::int16_t(34998)),
+                                      "edit=False", "lib=hello"}),
+            seen);
 }
 
 // A property that an object refuses fails with a message that names the property, the object

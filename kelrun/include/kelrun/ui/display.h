@@ -219,6 +219,14 @@ struct kelDisplayServices {
   HWND (*runDesktop)();
   // The object under a mouse event's point in the form of its target, or 0 for none.
   std::uint32_t (*objectHit)(const struct kelMouseEvent* event);
+  // An object's rectangle (left, top, right, bottom) in twips of its top window; false for none.
+  bool (*objectBounds)(std::uint32_t object, std::int32_t* rect);
+  // An object put last (drawn over the others) or first among its container's objects; a
+  // window-owning object's window to the top or the bottom.
+  void (*restack)(std::uint32_t object, bool front);
+  // Whether the object is under the mouse (0), on the chain of the object last pressed (1), or
+  // the object last pressed with the right button (2).
+  bool (*mouseOn)(std::uint32_t object, int which);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
