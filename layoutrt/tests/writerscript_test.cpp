@@ -312,6 +312,24 @@ TEST_F(AppScripts, MethodSourcesOfFormsLibrariesAndScripts) {
             seen);
 }
 
+// A Form value is its own receiver of KeyChar, whose events its form's own method sees, and
+// moves the focus to an object it names.
+TEST_F(AppScripts, AFormValueTakesKeyCharAndMovesToANamedObject) {
+  const std::string file = savedForm("", [](UIObject* page) {
+    ASSERT_EQ(0, dsvtNewSource(page->container, kEvKeyChar, "keyChar",
+                               "method keyChar(var eventInfo KeyEvent)\r\n"
+                               "  if eventInfo.isTargetSelf() then msgInfo(\"key\", eventInfo.char()) endIf\r\n"
+                               "endMethod\r\n"));
+  });
+  const std::vector<std::string> seen = runScript(
+      "  var f Form endVar\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  msgInfo(\"moved\", String(f.moveTo(\"Spare\")))\r\n"
+      "  msgInfo(\"typed\", String(f.KeyChar(\"ab\")))\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"moved=True", "key=a", "key=b", "typed=True"}), seen);
+}
+
 // A property that an object refuses fails with a message that names the property, the object
 // and its type; a name that finds no object names the name and the object the method runs for.
 TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
