@@ -284,7 +284,7 @@ TEST_F(AppScripts, PositionStackingAndMouseMethodsOfAnObject) {
 
 // The method sources of a form and a library through their values: read, refused while the form
 // runs, and a library's method run by name.
-TEST_F(AppScripts, MethodSourcesOfFormsLibrariesAndScripts) {
+TEST_F(AppScripts, MethodSourcesOfFormsAndLibraries) {
   const std::string form = savedForm("", [](UIObject* page) {
     ASSERT_EQ(0, dsvtSetMethodByName(page->container, "greet", "method greet() msgInfo(\"form\", \"hi\") endMethod\r\n"));
   });
