@@ -181,6 +181,14 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
   NameRun run = gatherNames();
   size_t i = 0;
   Symbol* o = object;
+  if (isObjectWord(object->name)) {
+    // The object a word names is known at run time only: the names before the property part
+    // (all of them when there is none) are objects found from it by their text then.
+    bool takes = false;
+    const int at = PropertyPartStart(run.names, kelClassUIObject, &takes);
+    const size_t stop = at < 0 ? run.names.size() : size_t(at);
+    for (; i < stop; ++i) text += "." + run.names[i];
+  }
   while (i < run.names.size() && o->objectScope) {
     Symbol* child = o->objectScope->find(run.names[i]);
     if (!child || child->kind != kObject) break;

@@ -75,8 +75,10 @@ std::uint32_t find(const char* name, std::uint32_t container, int deep, int walk
       }
       if (n > len + 1 && name[len] == '.' && sameNoCase(name, w.text, len)) {
         // "self." and "subject." without a subject go on from the same container.
+        // Only a whole name is a word's reference: "container.container" names an object.
         const std::uint32_t from = wordObject(w.kind, container);
-        return find(name + len + 1, from, deep, walk, kind, depth + 1);
+        std::uint8_t inner = 0;
+        return find(name + len + 1, from, deep, walk, &inner, depth + 1);
       }
     }
   }

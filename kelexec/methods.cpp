@@ -10,6 +10,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/resload.h"
 #include "EXECUTE/interp.h"
+#include "kelexec/EXECUTE/opcodes.h"
 #include "kelenv.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/cells.h"
@@ -165,6 +166,23 @@ std::string displayName(const char* mangled, std::size_t length) {
   return r;
 }
 
+namespace {
+// Whether a method found by its name takes the arguments that the name gives: a method's code
+// begins by addressing its self beyond its arguments, one cell each, so a call with another
+// count would leave the stack unbalanced.
+bool takesArguments(const kelCompiledMethod* m, const char* mangled, std::size_t length) {
+  std::size_t n = 0;
+  while (n < length && static_cast<unsigned char>(mangled[n]) > 32) ++n;
+  if (n >= length || !mangled[n]) return true;
+  const std::uint32_t words = static_cast<unsigned char>(mangled[n]);  // the arguments and self
+  const auto* code = static_cast<const std::uint8_t*>(kelCellPointer(m->nativeEntry + 5, 5));
+  if (!code || code[0] != opPushRefStack) return true;
+  std::uint32_t offset = 0;
+  std::memcpy(&offset, code + 1, 4);
+  return offset == 4 * words + 4;
+}
+}  // namespace
+
 const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* mangledName, std::size_t length) {
   if (!slot || !*slot || !mangledName) return nullptr;
   auto* value = static_cast<kelDatum*>(kelCellPointer(*slot, sizeof(kelDatum)));
@@ -184,7 +202,7 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
   NameEntry& c = length <= kMaxNameBytes ? gNameCache[kelNameCacheIndex(object, mangledName, length)] : scratch;
   if (c.object == object && c.length == length && std::memcmp(c.name, mangledName, length) == 0) {
     if (c.valid) {
-      if (isLibrary(object)) *slot = c.target;
+      *slot = c.target;
       return c.entry;
     }
   } else {
@@ -194,9 +212,11 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
     std::memcpy(c.name, mangledName, length <= kMaxNameBytes ? length : 0);
   }
   const kelCompiledMethod* m = fs->methodByName ? fs->methodByName(object, mangledName, length) : nullptr;
-  if (!m) kelTFError(136, kErrMethodNotVisible, displayName(mangledName, length).c_str(), object);
-  if (isLibrary(object)) *slot = object;
-  c.target = *slot, c.entry = m, c.valid = true;
+  if (!m || !takesArguments(m, mangledName, length))
+    kelTFError(136, kErrMethodNotVisible, displayName(mangledName, length).c_str(), object);
+  // The method runs for the object the value designates: its self is that object.
+  *slot = object;
+  c.target = object, c.entry = m, c.valid = true;
   return m;
 }
 

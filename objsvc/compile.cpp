@@ -168,8 +168,23 @@ struct Run {
       for (UIObject* o : objects) dsvtRemove(o);
     return 0;
   }
-  // 2. Declarations: every object, from the document inwards.
+  // 2. Declarations: the object words of the document, then every object, from the document
+  // inwards.
   int declarations() {
+    static const char* const kWords[] = {"CONTAINER", "ACTIVE", "LASTMOUSECLICKED",
+                                         "SUBJECT",   "LASTMOUSERIGHTCLICKED", "SELF"};
+    for (const char* word : kWords) {
+      kelContext c;
+      c.kind = kelRequestObject;
+      c.document = &unit;
+      UIObjectInfo info;
+      info.setUIObject(document, document);
+      info.setConstName(word);
+      c.objectPath = info.path();
+      c.objectClassName = word;
+      c.objectMethodCount = 0;
+      if (const int rc = parser->compile(c)) return rc;
+    }
     for (UIObject* o : objects) {
       if (!o->sources && o == static_cast<UIObject*>(document)) o->sources = new (std::nothrow) DStable();
       kelContext c;

@@ -8,6 +8,7 @@
 #include "coresvc/errstack.h"
 #include "kelcomp/kelcomp.h"
 #include "kelexec/module.h"
+#include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
 #include "win32/module.h"
 #include "deskproto/modules.h"
@@ -45,12 +46,25 @@ const kelexec::kelCompiledMethod* methodOf(std::uint32_t h, int id) {
   DVtrio* e = o->methods->find(std::uint32_t(id));
   return e && e->entry.kind == kHandlerScript ? &e->entry.method : nullptr;
 }
-// A method that other modules may call, by its mangled name: a document answers for the module
-// bound to it (a library document for its methods).
-const kelexec::kelCompiledMethod* methodByName(std::uint32_t document, const char* mangled, std::size_t length) {
-  UIObject* o = UIOfromHandle(document);
-  const DsvtDocumentInfo* d = o && (o->objectFlags & kUIOManager) ? DsvtDocumentOf(o) : nullptr;
-  return d && d->bound ? d->bound->exportedMethod(mangled, length) : nullptr;
+// A method by its mangled name: a document answers for the methods that the module bound to it
+// lets other modules call (a library document for its methods); else the custom method of that
+// name of the object, or of its nearest container, by the name's id in the document's catalog.
+const kelexec::kelCompiledMethod* methodByName(std::uint32_t object, const char* mangled, std::size_t length) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o || !mangled) return nullptr;
+  const DsvtDocumentInfo* d = (o->objectFlags & kUIOManager) ? DsvtDocumentOf(o) : nullptr;
+  if (const kelexec::kelCompiledMethod* m = d && d->bound ? d->bound->exportedMethod(mangled, length) : nullptr)
+    return m;
+  std::size_t n = 0;
+  while (n < length && static_cast<unsigned char>(mangled[n]) > 32) ++n;
+  if (n == 0 || n >= length) return nullptr;  // a whole mangled name has its argument count
+  const std::string name(mangled, n);
+  const DsvtCatalog* catalog = DsvtCatalogOf(o);
+  const std::uint32_t id = catalog ? catalog->methodIdOf(name.c_str()) : kDsvtNone;
+  if (id <= 32 || (id & 0x8000) || id == kDsvtNone) return nullptr;
+  for (UIObject* x = o; x; x = x->container)
+    if (const kelexec::kelCompiledMethod* m = methodOf(UIOhandle(x), int(id))) return m;
+  return nullptr;
 }
 const char* methodName(std::uint32_t document, int id) {
   DsvtCatalog* c = DsvtCatalogOf(UIOfromHandle(document));
@@ -126,6 +140,7 @@ const kelexec::kelFormServices kServices = [] {
   s.objectName = objectName;
   s.methodOf = methodOf;
   s.methodByName = methodByName;
+  s.designate = kelDesignatedObject;
   s.methodName = methodName;
   s.environmentOf = environmentOf;
   s.setEnvironment = setEnvironment;
@@ -145,9 +160,14 @@ std::uint32_t findName(std::uint32_t container, const char* name, int deep) {
 std::uint32_t findNameAbsolute(std::uint32_t document, const char* name) {
   return UIOhandle(UICfindNameAbsolute(UIOfromHandle(document), name));
 }
-// Not built: the document's active object and last clicked objects are the forms engine's.
-std::uint32_t activeObject(std::uint32_t) { return 0; }
-std::uint32_t lastClicked(std::uint32_t, int) { return 0; }
+// The document's active object and last clicked objects, which the forms engine keeps.
+std::uint32_t runObject(std::uint32_t document, int which) {
+  UIObject* d = UIOfromHandle(document);
+  if (!d || !gEngine || !gEngine->runObject || !(d->objectFlags & kUIOManager)) return 0;
+  return UIOhandle(gEngine->runObject(static_cast<UIManager*>(d), which));
+}
+std::uint32_t activeObject(std::uint32_t document) { return runObject(document, 0); }
+std::uint32_t lastClicked(std::uint32_t document, int right) { return runObject(document, right ? 2 : 1); }
 const kelObjectLookup kLookup{findName,         findNameAbsolute,     activeObject,
                               lastClicked,      PRgetPropertyCatalogCount, PRgetKELPropName,
                               PRgetCompilerPropertyNames};

@@ -10,6 +10,7 @@
 #include "DB/engine.h"
 #include "DB/args.h"
 #include "DB/keldb.h"
+#include "RTL/record.h"
 #include "RTL/strprocs.h"
 #include "coresvc/bitmap.h"
 #include "kelrun/RTL/olevalue.h"
@@ -569,6 +570,27 @@ int CursorObj::copyRecord(CursorObj* target) {
       stored = true;
   }
   target->changed = wasChanged || stored;
+  return result;
+}
+
+int CursorObj::copyFromRecord(kelDatum* record) {
+  if (!isOpen()) return kCursorNotOpen;
+  if (!isNew && !hasRecordForRead()) return kStoreNonexistent;
+  const std::uint32_t n = std::min<std::uint32_t>(fieldCount(), kelRecordFieldCount(record));
+  const bool wasChanged = changed;
+  int result = lockForChange(true);
+  if (result) return result;
+  bool stored = false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    kelDatum* field = kelRecordFieldAt(record, i);
+    // An unassigned member leaves its field as it is.
+    if (!kelIsAssigned(field)) continue;
+    if (const int r = storeField(WORD(i + 1), field))
+      result = r;
+    else
+      stored = true;
+  }
+  changed = wasChanged || stored;
   return result;
 }
 

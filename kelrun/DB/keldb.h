@@ -469,6 +469,8 @@ struct KELTESTAPI CursorObj {
   int writeBlob(WORD n, const void* bytes, std::size_t size);
   static bool fillBinary(kelDatum* v, const void* bytes, std::size_t size);
   int copyRecord(CursorObj* target);
+  // A Record's fields into the current record, up to the smaller of the two field counts.
+  int copyFromRecord(kelDatum* record);
   int blankRecordBuffer();
   int initRecord();
   int initRecordChecked();
@@ -574,6 +576,8 @@ int kelParseFieldTypeSpec(const char* text, std::string* type, SHORT* size, SHOR
 const kelRoutineBinding* kelMaintenanceBindings(int* count);
 // The TCursor's assignment operators (slots 360 to 363) and its cursor-to-cursor copy (slot 49).
 void kelInstallCursorOperators(kelSlotTable& table);
+// t = r: a Record's fields into the current record of an open TCursor (not open: its error).
+int kelCursorFromRecord(kelDatum* cursor, kelDatum* record);
 // Installs the constructors of the four classes in their class records (done once, at load).
 void kelInstallDatabaseClasses();
 

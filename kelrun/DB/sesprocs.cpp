@@ -747,6 +747,8 @@ int seBlankAsZero(int, A a, D* r) {
   SessionObj* s = sessionOfCall(a, WithSelf, "blankAsZero");
   VNMsetBlankAsZero(s->session, on ? 1 : 0);
   if (!WithSelf) s->blankAsZeroSet = on;
+  // The operators' operand checks read the setting from the value layer.
+  kelSetBlankAsZero(on);
   bracket.leave();
   (void)r;
   return 1;

@@ -926,6 +926,12 @@ int intoRecord(D* value, D* target) {
 
 }  // namespace krtcquery
 
+int kelCursorFromRecord(kelDatum* cursor, kelDatum* record) {
+  CursorObj* c = krtcquery::operandCursor(cursor);
+  kelWarnResult(c->copyFromRecord(record));
+  return 1;
+}
+
 const kelRoutineBinding* kelCursorQueryBindings(int* count) {
   *count = int(sizeof krtcquery::kBindings / sizeof krtcquery::kBindings[0]);
   return krtcquery::kBindings;

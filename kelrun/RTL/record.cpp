@@ -9,7 +9,10 @@
 #include <new>
 #include "coresvc/fastmem.h"
 #include "kelrun/Grammar/kelvocabdata.h"
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/cells.h"
+#include "kelrun/RTL/dynarray.h"
+#include "DB/keldb.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/routines.h"
@@ -66,9 +69,20 @@ void freeBlock(kelRecordBlock* b) {
 }
 
 // A field value: the default value of its class in storage of the class's image size. The
-// classes of the value layer are built from their prototypes.
-// Not built: the structured classes.
+// classes of the value layer are built from their prototypes; an Array, a DynArray and a Record
+// start empty, since the descriptor names only their class.
 D* newField(unsigned classId) {
+  if (classId == kelClassArray || classId == kelClassDynArray || classId == kelClassRecord) {
+    const int size = kelDatumSize(classId);
+    if (size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
+    D* v = static_cast<D*>(fastmalloc(DWORD(size)));
+    if (!v) kelTFError(136, 34822);
+    if (classId == kelClassArray) kelInitArray(v);
+    if (classId == kelClassDynArray) kelInitDynArray(v);
+    if (classId == kelClassRecord) kelInitRecord(v);
+    v->flags |= kelFlagFixedClass;
+    return v;
+  }
   if (classId >= 21) {
     kelScriptError e{136, kelErrNotAvailableYet};
     e.text = "A record field of this class";
@@ -260,6 +274,7 @@ const kelSlotTable kRecordTable = [] {
   t.slot[kelSlotToValueProp] = KS(toValueProp);
   t.slot[46] = KS(intoArray);
   t.slot[48] = KS(intoRecord);
+  t.slot[360] = kelAsSlot(&kelRecordStoreIntoCursor);
   t.slot[kelSlotOpEqual] = KS(equalityWithAny<true>);
   t.slot[kelSlotOpNotEqual] = KS(equalityWithAny<false>);
   t.slot[289] = KS(recordEqual);
@@ -374,15 +389,13 @@ int kelRecordStoreFieldRecord(kelDatum* v, std::uint32_t index, std::uint8_t* re
   return kelSlotOf<int (*)(krrecord::D*, std::uint8_t*, int)>(f, kelSlotAssignValueProp)(f, record, 0);
 }
 
-// Not built: the cursor classes, to which the cursor's copy from a Record belongs.
+// t = r: the cursor's copy from a Record, once the Record passes the operand check.
 int kelRecordStoreIntoCursor(kelDatum* v, kelDatum* cursor) {
   if (kelIsPlainAssigned(v))
     kelSetPlainAssigned(cursor);
   else if (!kelResolveOperandState(v, cursor, kelCheckUnary))
     return 0;
-  kelScriptError e{136, kelErrNotAvailableYet};
-  e.text = "Storing a Record into a TCursor";
-  kelRaise(e);
+  return keldb::kelCursorFromRecord(cursor, v);
 }
 
 // The class record's constructors: an empty Record, and one from the compiler's record

@@ -34,6 +34,25 @@ int isBlank(int, kelDatum* const* a, kelDatum* r) { return kelProcIsBlank(a[0], 
 int isFixedType(int, kelDatum* const* a, kelDatum* r) { return kelProcIsFixedType(a[0], r); }
 int dataType(int, kelDatum* const* a, kelDatum* r) { return kelProcDataType(a[0], r); }
 int blank(int, kelDatum* const* a, kelDatum*) { return kelProcBlank(a[0]); }
+// blank() as a procedure: its result is a blank value.
+int blankValue(int, kelDatum* const*, kelDatum* r) { return r ? kelProcBlank(r) : 1; }
+// Trace: the value's debug dump (every container writes its own).
+int trace(int, kelDatum* const* a, kelDatum*) {
+  kelDatum* v = a[0];
+  using Dump = void (*)(kelDatum*);
+  if (v && v->table.handle)
+    if (const Dump dump = kelSlotOf<Dump>(v, kelSlotDump)) dump(v);
+  return 1;
+}
+// The developer breakpoints: this run time has no debugger to stop in, so they go on at once,
+// the I and S forms with their results set.
+int debugBreak(int, kelDatum* const*, kelDatum*) { return 1; }
+int debugBreakSmall(int, kelDatum* const*, kelDatum* r) {
+  return r && kelRetype(r, kelClassSmallInt) ? kelAssignLong(r, 0) : 1;
+}
+int debugBreakString(int, kelDatum* const*, kelDatum* r) {
+  return r && kelRetype(r, kelClassString) ? kelAssignString(r, " ") : 1;
+}
 // The counted loop's test (counter, end[, step]): nonzero while the loop runs on. Its result
 // class is the C word that the loop instruction tests, so it has no result value.
 int forCompare(int n, kelDatum* const* a, kelDatum*) { return kelForCompare(a[0], a[1], n > 2 ? a[2] : nullptr); }
@@ -42,11 +61,18 @@ constexpr std::uint8_t Any = kelClassAnyType;
 
 // AnyType's procedures whose routines the value layer has; the numbers are the table's.
 const kelRoutineBinding kBindings[] = {
+    {Any, 2, "DebugInt3", debugBreak},
+    {Any, 3, "DebugInt3I", debugBreakSmall},
+    {Any, 4, "DebugInt3S", debugBreakString},
     {Any, 5, "ToHex", toHex},
     {Any, 6, "ToHex", toHex},
     {Any, 7, "ToHex", toHex},
     {Any, 8, "FromHex", fromHex},
     {Any, 9, "FromHex", fromHex},
+    {Any, 10, "Trace", trace},
+    {Any, 11, "Trace", trace},
+    {Any, 12, "Trace", trace},
+    {Any, 13, "Trace", trace},
     {Any, 14, "isAssigned", isAssigned},
     {Any, 15, "isAssigned", isObjectAssigned},
     {Any, 16, "unAssign", unAssign},
@@ -56,6 +82,7 @@ const kelRoutineBinding kBindings[] = {
     {Any, 20, "DataType", dataType},
     {Any, 21, "blank", blank},
     {Any, 22, "blank", blank},
+    {Any, 23, "blank", blankValue},
 #define KEL_FOR_COMPARE(n) \
   { Any, n, "kel$ForCompare", forCompare }
     KEL_FOR_COMPARE(52),

@@ -7,6 +7,7 @@
 #include "coresvc/fmtcat.h"
 #include "DB/keldb.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/ui/display.h"
 
 namespace {
 bool gBlankAsZero = false;
@@ -122,18 +123,39 @@ void kelFormatSpecError(const char* name, const char* spec, int formatCode, int 
   kelRaiseOrLog(e, flags);
 }
 
-void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
-  kelScriptError e = message(34883, object ? object->classId : 0);
-  e.text = propertyName;
+void kelRaisePropertyError(int code, const char* propertyName, std::int32_t propertyId, const char* objectName,
+                           const char* objectType) {
+  // The texts outlive the raise in buffers of their own.
+  static char property[80], name[80], type[80];
+  std::snprintf(property, sizeof property, "%s", propertyName ? propertyName : "");
+  std::snprintf(name, sizeof name, "%s", objectName ? objectName : "");
+  std::snprintf(type, sizeof type, "%s", objectType ? objectType : "");
+  kelScriptError e = message(code);
+  e.text = property;
   e.number = propertyId;
+  e.texts[0] = property;
+  e.texts[1] = name;
+  e.texts[2] = type;
   kelRaise(e);
 }
 
+namespace {
+// A property error on a value: the object named by the value's name, of the value's class.
+[[noreturn]] void valuePropertyError(int code, kelDatum* object, const char* propertyName, std::int32_t propertyId) {
+  const bool reference = object && object->classId == kelClassUIObject;
+  const char* name = reference ? kelReference::nameOf(static_cast<kelReference*>(object)) : nullptr;
+  const char* type = object && kelHasClassName(object->classId) ? kelGetClassNameOf(object->classId) : nullptr;
+  kelRaisePropertyError(code, propertyName, propertyId, name, type);
+  kelTFInternalError(34818, "valerror", __LINE__);  // not reached: the error above raises
+}
+}  // namespace
+
+void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
+  valuePropertyError(34883, object, propertyName, propertyId);
+}
+
 void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId) {
-  kelScriptError e = message(34884, object ? object->classId : 0);
-  e.text = propertyName;
-  e.number = propertyId;
-  kelRaise(e);
+  valuePropertyError(34884, object, propertyName, propertyId);
 }
 
 void kelNotInVarevurError() { kelRaise(message(35062)); }

@@ -90,6 +90,15 @@ int attachSlot(D* v, std::uint32_t, int) {
   return kelDisplay::checkOpen(d, 1) == 0 && d->object != 0;
 }
 int displayDupSlot(D* source, D* destination);
+// kel$bind: a dotted path from a document value names an object of its document.
+int bindSlot(D* v, D* name, D* result) {
+  auto* d = static_cast<kelDisplay*>(v);
+  if (kelDisplay::checkOpen(d, 1) != 0 || !d->object) {
+    kelClearAssigned(result);
+    return 0;
+  }
+  return kelBindNamedObject(name, d->object, result);
+}
 
 const kelSlotTable kDisplayTable = [] {
   kelSlotTable t{};
@@ -97,6 +106,7 @@ const kelSlotTable kDisplayTable = [] {
                               kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty)});
   t.slot[kelSlotAttach] = kelAsSlot(&attachSlot);
   t.slot[kelSlotDisplayDup] = kelAsSlot(&displayDupSlot);
+  for (int s = kelSlotBindAny; s <= kelSlotBindAny + 4; ++s) t.slot[s] = kelAsSlot(&bindSlot);
   return t;
 }();
 

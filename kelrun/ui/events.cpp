@@ -369,16 +369,16 @@ int setInside(int, A a, D*) {
   if (argLogical(a[1], &b)) mouse(a[0])->inside = b ? 1 : 0;
   return 1;
 }
+// The object under the event's point; over no object the target's document, and without a
+// target none.
 int getObjectHit(int, A a, D* r) {
-  // Not built: the hit test of the forms engine and the documents of objects; without a form
-  // under the point the hit object is the target's document, and without a target there is none.
-  const std::uint32_t target = ev(a[0])->target;
-  if (!target) {
-    kelClear(a[1]);
-    storeLogical(r, false);
-    objectNotFound("objectHit");
-  }
-  return attach(a[1], target, "objectHit");
+  const kelMouseEvent* e = mouse(a[0]);
+  const kelDisplayServices* s = kelGetDisplayServices();
+  std::uint32_t hit = e->target && s && s->objectHit ? s->objectHit(e) : 0;
+  if (!hit && e->target) hit = s && s->documentOf ? s->documentOf(e->target) : 0;
+  kelClear(a[1]);
+  storeLogical(r, hit != 0);
+  return attach(a[1], hit, "objectHit");
 }
 
 int charOf(int, A a, D* r) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kelrun/RTL/array.h"
+#include "kelrun/RTL/library.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
@@ -262,9 +263,23 @@ int execMethodSelf(int, A a, D*) {
   if (!self) objectNotFound("Self");
   return execOn(self, a[0]);
 }
-int execMethod(int, A a, D*) { return execOn(receiver(a[0]), a[1]); }
+// The object a method-source call is about: a UIObject value's object, the document of an
+// open Form, Report or Script value, or a Library value's library document.
+std::uint32_t sourceOwner(D* v) {
+  if (v && v->classId == kelClassLibrary) {
+    const std::uint32_t document = kelLibraryDocument(v);
+    if (!document) objectNotFound("Library");
+    return document;
+  }
+  if (kelDisplay* d = kelDisplayOf(v)) {
+    kelDisplay::checkOpen(d, 1);
+    return d->scope;
+  }
+  return receiver(v);
+}
+int execMethod(int, A a, D*) { return execOn(sourceOwner(a[0]), a[1]); }
 int methodGet(int, A a, D* r) {
-  const std::uint32_t object = receiver(a[0]);
+  const std::uint32_t object = sourceOwner(a[0]);
   if (r) kelRetype(r, kelClassString);
   char name[261] = {};
   if (!methodName(a[1], name)) return 1;
@@ -273,7 +288,7 @@ int methodGet(int, A a, D* r) {
   return 1;
 }
 int methodSet(int, A a, D* r) {
-  const std::uint32_t object = receiver(a[0]);
+  const std::uint32_t object = sourceOwner(a[0]);
   answer(r, false);
   char name[261] = {};
   if (!methodName(a[1], name)) return 1;
@@ -293,7 +308,7 @@ int methodSet(int, A a, D* r) {
   return answer(r, methodServices()->setMethodSource(object, name, kelTextOf(&text)));
 }
 int methodDelete(int, A a, D* r) {
-  const std::uint32_t object = receiver(a[0]);
+  const std::uint32_t object = sourceOwner(a[0]);
   answer(r, false);
   char name[261] = {};
   if (!methodName(a[1], name)) return 1;
@@ -320,6 +335,123 @@ int convert(int, A a, D* r) {
   out->y = y;
   kelSetPlainAssigned(r);
   return 1;
+}
+
+// ---- Position, stacking, the mouse ---------------------------------------------------------
+
+constexpr std::int32_t kPositionProperty = 31, kSizeProperty = 32, kVisibleProperty = 50;
+
+// A property of the object read into a Point.
+void readPoint(std::uint32_t object, std::int32_t id, std::int32_t* x, std::int32_t* y) {
+  const kelDisplayServices* f = forms();
+  if (!f || !f->getProperty) notBuilt("getPosition");
+  kelPoint p;
+  kelInitPoint(&p);
+  kelRetype(&p, kelClassPoint);
+  f->getProperty(object, id, &p);
+  *x = p.x, *y = p.y;
+  kelDestroy(&p);
+}
+void writePoint(std::uint32_t object, std::int32_t id, std::int32_t x, std::int32_t y) {
+  kelPoint p;
+  kelInitPoint(&p);
+  p.x = x, p.y = y;
+  kelSetPlainAssigned(&p);
+  forms()->setProperty(object, id, &p);
+  kelDestroy(&p);
+}
+// A by-reference argument made a LongInt of the value.
+void storeLong(D* arg, std::int32_t n) {
+  D* v = kelResolve(arg);
+  if (!v) return;
+  kelRetype(v, kelClassLongInt);
+  kelAssignLong(v, n);
+}
+void storePoint(D* arg, std::int32_t x, std::int32_t y) {
+  D* v = kelResolve(arg);
+  if (!v) return;
+  kelRetype(v, kelClassPoint);
+  if (v->classId != kelClassPoint) kelTFInternalError(34818, "objmethods", __LINE__);
+  static_cast<kelPoint*>(v)->x = x;
+  static_cast<kelPoint*>(v)->y = y;
+  kelSetPlainAssigned(v);
+}
+// getPosition(var x, var y, var width, var height): Position and Size in twips.
+int getPosition(int, A a, D*) {
+  const std::uint32_t object = receiver(a[0]);
+  std::int32_t x = 0, y = 0, w = 0, h = 0;
+  readPoint(object, kPositionProperty, &x, &y);
+  readPoint(object, kSizeProperty, &w, &h);
+  storeLong(a[1], x), storeLong(a[2], y), storeLong(a[3], w), storeLong(a[4], h);
+  return 1;
+}
+// setPosition(x, y, width, height): hidden while it moves, then shown as it was; the form itself
+// stays where it is.
+int setPosition(int, A a, D*) {
+  std::int32_t v[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    D* arg = kelResolveOperand(a[i + 1]);
+    if (!kelCheckAssigned(arg) || !whole(arg, &v[i])) return 1;
+  }
+  const std::uint32_t object = receiver(a[0]);
+  const kelDisplayServices* f = forms();
+  if (!f || !f->getProperty || !f->setProperty || !f->documentOf) notBuilt("setPosition");
+  if (f->documentOf(object) == object) return 1;
+  kelLogical visible;
+  kelInitLogical(&visible);
+  kelRetype(&visible, kelClassLogical);
+  f->getProperty(object, kVisibleProperty, &visible);
+  kelLogical hidden;
+  kelInitLogical(&hidden);
+  kelAssignLong(&hidden, 0);
+  f->setProperty(object, kVisibleProperty, &hidden);
+  writePoint(object, kSizeProperty, v[2], v[3]);
+  writePoint(object, kPositionProperty, v[0], v[1]);
+  f->setProperty(object, kVisibleProperty, &visible);
+  kelDestroy(&hidden);
+  kelDestroy(&visible);
+  return 1;
+}
+bool boundsOf(std::uint32_t object, std::int32_t* rect, const char* method) {
+  const kelDisplayServices* f = forms();
+  if (!f || !f->objectBounds) notBuilt(method);
+  return f->objectBounds(object, rect);
+}
+// GetBoundingBox(var topLeft, var bottomRight): the rectangle in twips of the top window.
+int getBoundingBox(int, A a, D*) {
+  std::int32_t r[4] = {};
+  if (!boundsOf(receiver(a[0]), r, "GetBoundingBox")) return 1;
+  storePoint(a[1], r[0], r[1]);
+  storePoint(a[2], r[2], r[3]);
+  return 1;
+}
+// ConvertPointWithRespectTo(other, p, var out): a point of this object as a point of the other.
+int convertPointTo(int, A a, D*) {
+  const std::uint32_t object = receiver(a[0]);
+  const std::uint32_t other = receiver(a[1]);
+  D* p = kelResolveOperand(a[2]);
+  if (!kelCheckAssigned(p)) return 1;
+  if (p->classId != kelClassPoint) kelTFInternalError(34818, "objmethods", __LINE__);
+  std::int32_t mine[4] = {}, theirs[4] = {};
+  if (!boundsOf(object, mine, "ConvertPointWithRespectTo") || !boundsOf(other, theirs, "ConvertPointWithRespectTo"))
+    return 1;
+  storePoint(a[3], static_cast<kelPoint*>(p)->x + mine[0] - theirs[0], static_cast<kelPoint*>(p)->y + mine[1] - theirs[1]);
+  return 1;
+}
+template <bool Front>
+int restack(int, A a, D*) {
+  const std::uint32_t object = receiver(a[0]);
+  const kelDisplayServices* f = forms();
+  if (!f || !f->restack) notBuilt(Front ? "bringToFront" : "sendToBack");
+  f->restack(object, Front);
+  return 1;
+}
+template <int Which>
+int mouseOn(int, A a, D* r) {
+  const std::uint32_t object = receiver(a[0]);
+  const kelDisplayServices* f = forms();
+  if (!f || !f->mouseOn) notBuilt("hasMouse");
+  return answer(r, f->mouseOn(object, Which));
 }
 
 // ---- EnumObjectNames ---------------------------------------------------------------------
@@ -363,12 +495,22 @@ const kelRoutineBinding kBindings[] = {
     {U, 107, "attach", attachNameInDocument},
     {U, 108, "attach", attachDocument},
     {U, 109, "attach", attachNameInDocument},
+    {U, 132, "hasMouse", mouseOn<0>},
+    {U, 133, "wasLastClicked", mouseOn<1>},
+    {U, 134, "wasLastRightClicked", mouseOn<2>},
     {U, 136, "IsContainerValid", builtinValid<3>},
     {U, 137, "IsLastMouseClickedValid", builtinValid<5>},
     {U, 138, "IsLastMouseRightClickedValid", builtinValid<6>},
+    {U, 139, "getPosition", getPosition},
+    {U, 140, "setPosition", setPosition},
+    {U, 141, "setPosition", setPosition},
     {U, 142, "setTimer", setTimer},
     {U, 143, "setTimer", setTimerRepeat},
     {U, 144, "killTimer", killTimer},
+    {U, 147, "bringToFront", restack<true>},
+    {U, 148, "sendToBack", restack<false>},
+    {U, 169, "GetBoundingBox", getBoundingBox},
+    {U, 170, "ConvertPointWithRespectTo", convertPointTo},
     {U, 180, "EnumObjectNames", enumObjectNamesOfForm},
     {U, 181, "EnumObjectNames", enumObjectNames},
     {U, 182, "EnumObjectNames", enumObjectNamesOfSelf},
@@ -382,6 +524,19 @@ const kelRoutineBinding kBindings[] = {
     {U, 189, "methodSet", methodSet},
     {U, 190, "methodDelete", methodDelete},
     {U, 221, "methodEdit", methodEdit},
+    {kelClassForm, 104, "methodGet", methodGet},
+    {kelClassForm, 105, "methodSet", methodSet},
+    {kelClassForm, 106, "methodDelete", methodDelete},
+    {kelClassForm, 159, "methodEdit", methodEdit},
+    {kelClassLibrary, 11, "methodGet", methodGet},
+    {kelClassLibrary, 12, "methodSet", methodSet},
+    {kelClassLibrary, 13, "methodDelete", methodDelete},
+    {kelClassLibrary, 18, "execMethod", execMethod},
+    {kelClassLibrary, 26, "methodEdit", methodEdit},
+    {kelClassScript, 9, "methodGet", methodGet},
+    {kelClassScript, 10, "methodSet", methodSet},
+    {kelClassScript, 11, "methodDelete", methodDelete},
+    {kelClassScript, 19, "methodEdit", methodEdit},
 };
 
 }  // namespace krobjmethods

@@ -229,24 +229,11 @@ int getProperty(D* v, std::int32_t id, D* destination) {
 // kel$bind and kel$bindConst: the receiver attached, the result bound by the name within the
 // receiver's object.
 int bindSlot(D* receiver, D* name, D* result) {
-  char text[261] = {};
-  if (!name || !kelArgToString(name, text, int(sizeof text))) {
-    kelScriptError e{136, 34840};
-    e.texts[0] = "String";
-    e.texts[1] = "bind";
-    e.texts[2] = "objectName";
-    e.number = 27431;
-    kelRaise(e);
-  }
   if (!attach(receiver, 2)) {
     kelClearAssigned(result);
     return 0;
   }
-  if (!result || result->classId != kelClassUIObject) kelTFInternalError(34818, "reference", __LINE__);
-  auto* r = ref(result);
-  if (r->valueCache.table.handle) kelClear(&r->valueCache);
-  kelReference::retypeAs(kelClassUIObject, r);
-  return need("UIObject")->bindByName(r, ref(receiver)->object, text) ? 1 : 0;
+  return kelBindNamedObject(name, ref(receiver)->object, result);
 }
 
 // kel$dup into another UIObject value: the source attached first.
@@ -299,6 +286,38 @@ void kelFillUIObjectSlots(kelSlotTable& t) {
   for (int s = kelSlotBindAny; s <= kelSlotBindAny + 4; ++s) t.slot[s] = kelAsSlot(&bindSlot);
   t.slot[364] = kelAsSlot(&dupSlot);
   for (int kind = 1; kind <= kBuiltinKinds; ++kind) builtinTable(kind, t);
+}
+
+std::uint32_t kelDesignatedObject(kelDatum* v, std::uint32_t self) {
+  if (!v || !v->table.handle) return 0;
+  switch (v->classId) {
+    case kelClassUIObject:
+    case kelClassForm:
+    case kelClassReport:
+    case kelClassScript:
+    case kelClassTableView: break;
+    default: return 0;
+  }
+  using AttachSlot = int (*)(D*, std::uint32_t, int);
+  if (!kelSlotOf<AttachSlot>(v, kelSlotAttach)(v, self, 2)) return 0;
+  return ref(v)->object;
+}
+
+int kelBindNamedObject(kelDatum* name, std::uint32_t within, kelDatum* result) {
+  char text[261] = {};
+  if (!name || !kelArgToString(name, text, int(sizeof text))) {
+    kelScriptError e{136, 34840};
+    e.texts[0] = "String";
+    e.texts[1] = "bind";
+    e.texts[2] = "objectName";
+    e.number = 27431;
+    kelRaise(e);
+  }
+  if (!result || result->classId != kelClassUIObject) kelTFInternalError(34818, "reference", __LINE__);
+  auto* r = ref(result);
+  if (r->valueCache.table.handle) kelClear(&r->valueCache);
+  kelReference::retypeAs(kelClassUIObject, r);
+  return need("UIObject")->bindByName(r, within, text) ? 1 : 0;
 }
 
 int kelReferenceKindOf(const kelDatum* v) {

@@ -101,6 +101,11 @@ int answer(D* r, bool b) {
 }
 // The receiver attached (raising); its object.
 std::uint32_t receiver(D* v) {
+  // A Form value is its own receiver: its document, once it is open.
+  if (kelDisplay* d = v ? kelDisplayOf(v) : nullptr) {
+    kelDisplay::checkOpen(d, 1);
+    return d->scope;
+  }
   if (!v || !kelAttachReference(v, 2)) kelTFInternalError(34818, "simulate", __LINE__);
   return static_cast<kelReference*>(v)->object;
 }
@@ -305,6 +310,24 @@ int moveToObject(std::uint32_t object, D* r) {
   return answer(r, forms->moveFocusTo(object) == 0);
 }
 int moveTo(int, A a, D* r) { return moveToObject(receiver(a[0]), r); }
+// moveTo(Form, name): the focus to the object of that name in the form.
+int moveToInForm(int, A a, D* r) {
+  const std::uint32_t document = receiver(a[0]);
+  answer(r, false);
+  char name[261] = {};
+  if (!text(a[1], name, int(sizeof name))) return 1;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  if (!forms || !forms->bindByName) return 1;
+  kelUIObject found;
+  kelInitUIObject(&found);
+  struct Release {
+    kelUIObject* v;
+    ~Release() { kelDestroy(v); }
+  } release{&found};
+  auto* ref = static_cast<kelReference*>(static_cast<kelDatum*>(&found));
+  if (!forms->bindByName(ref, document, name)) return 1;
+  return moveToObject(ref->object, r);
+}
 int moveToNamed(int, A a, D* r) {
   answer(r, false);
   char name[261] = {};
@@ -350,6 +373,10 @@ const kelRoutineBinding kBindings[] = {
     {U, 120, "KeyChar", keyCode},
     {U, 121, "KeyChar", keyCharWords},
     {U, 122, "KeyPhysical", keyPhysical},
+    {kelClassForm, 69, "KeyChar", keyString},
+    {kelClassForm, 70, "KeyChar", keyCharWords},
+    {kelClassForm, 71, "KeyChar", keyStringState},
+    {kelClassForm, 85, "moveTo", moveToInForm},
     {U, 123, "MouseEnter", mouseOn<kMethodMouseEnter>},
     {U, 124, "MouseExit", mouseOn<kMethodMouseEnter + 1>},
     {U, 125, "MouseMove", mouseOn<kMethodMouseEnter + 2>},

@@ -102,10 +102,16 @@ struct ScriptHooks {
   static void* session(UIManager* document) {
     return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;
   }
+  // What the words active, LastMouseClicked and LastMouseRightClicked name in a running form.
+  static UIObject* runObject(UIManager* document, int which) {
+    FormMgr* f = FMrecord(document);
+    if (!f) return nullptr;
+    return which == 0 ? f->activeObject : which == 1 ? f->run.mouseDownObject : f->run.rightDownObject;
+  }
 };
 const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,     OpenHooks::create,     OpenHooks::window,
                              ScriptHooks::deliver, ScriptHooks::session, OpenHooks::design,     OpenHooks::expert,
-                             layoutrt::RMisPrintOnly, layoutrt::RMiconPrint};
+                             layoutrt::RMisPrintOnly, layoutrt::RMiconPrint, ScriptHooks::runObject};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

@@ -1051,8 +1051,11 @@ void tableAction(UIObject* o, void* event) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gTableProperties[] = {
+    {134, 0, nullptr, 0x0387},
     {37, std::uint32_t(offsetof(FormTable, colour)), nullptr, 0x0B07},
     {36, std::uint32_t(offsetof(FormTable, colour) + 3), nullptr, 0x0B03},
+    {67, 0, nullptr, 0x0387},
+    {178, 0, nullptr, 0x0387},
     {68, 0, nullptr, 0x0327},
     {51, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x0323},
     {52, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x0323},
@@ -1069,6 +1072,7 @@ PRpropEntry gTableProperties[] = {
     {244, 0, nullptr, 0x0303},
     {242, 0, nullptr, 0x0303},
     {243, 0, nullptr, 0x0303},
+    {245, 0, nullptr, 0x0303},
     {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x0307},
     {291, 0, nullptr, 0x0303},
 };
@@ -1081,7 +1085,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->version = 5;
   c->oldestVersion = 1;
   c->minReader = 4;
-  lrtable::gTableProperties[0].choices = PRchoiceTable("PRcolorValue");
+  lrtable::gTableProperties[1].choices = PRchoiceTable("PRcolorValue");
   c->properties = lrtable::gTableProperties;
   c->propertyCount = int(std::size(lrtable::gTableProperties));
   c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrtable::tableCreate);

@@ -13,7 +13,9 @@
 #include "displayint.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
+#include "kelrun/ui/events.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/reportscript.h"
@@ -387,6 +389,47 @@ int serviceLayoutDevice(std::uint32_t object) {
   return static_cast<FormDocument*>(static_cast<UIObject*>(document))->screenLayout ? 1 : 2;
 }
 
+// The hit test of the form under a mouse event's point, on a copy of the event.
+std::uint32_t serviceObjectHit(const kelMouseEvent* event) {
+  if (!event) return 0;
+  kelMouseEvent copy;
+  std::memcpy(&copy, event, sizeof copy);
+  return UIOhandle(FDMhitTestEvent(&copy));
+}
+
+bool serviceObjectBounds(std::uint32_t object, std::int32_t* rect) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o) return false;
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  rect[0] = r.left, rect[1] = r.top, rect[2] = r.right, rect[3] = r.bottom;
+  return true;
+}
+void serviceRestack(std::uint32_t object, bool front) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o) return;
+  if (o->objectFlags & kUIOManager) {
+    UIManager* m = static_cast<UIManager*>(o);
+    HWND w = frameOf(m) ? frameOf(m) : m->window;
+    if (front) BringWindowToTop(w);
+    else SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    return;
+  }
+  UIObject* c = o->container;
+  if (!c) return;
+  UICremoveObject(c, o);
+  if (front) UICaddObject(c, o, 1);
+  else UICinsertObject(c, o, static_cast<UIContainer*>(c)->first);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  if (!gScreenUpdatesDelayed)
+    if (UIManager* document = UIOmanager(o)) UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
+}
+bool serviceMouseOn(std::uint32_t object, int which) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o) return false;
+  return (which == 0 ? KELmouseWithin(o) : which == 1 ? KELmouseClicked(o) : KELmouseRightClicked(o)) != 0;
+}
+
 const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceFrameOf,
                                    serviceIdOf,
@@ -423,7 +466,11 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceResyncTo,
                                    serviceBeginRecordChange,
                                    serviceEndRecordChange,
-                                   desktopWindow};
+                                   desktopWindow,
+                                   serviceObjectHit,
+                                   serviceObjectBounds,
+                                   serviceRestack,
+                                   serviceMouseOn};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

@@ -162,18 +162,16 @@ const char* propertyName(std::uint32_t id, char* buffer) {
   PRgetKELFullPropName(id, buffer);
   return buffer;
 }
-[[noreturn]] void readFailed(int code, std::uint32_t id) {
+// 34884 or 34883 after the object's own code, naming the property, the object and its type.
+[[noreturn]] void propertyFailed(int message, int code, UIObject* o, std::uint32_t id) {
   kelexec::kelTFLog(136, code);
-  static char name[64];
-  kelGetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
-  kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);  // not reached: the error above raises
+  char name[64], objectName[64] = "";
+  if (o) UIOgetName(o, objectName);
+  const char* type = o && o->cls && o->cls->className ? o->cls->className : "";
+  kelRaisePropertyError(message, propertyName(id, name), std::int32_t(id), objectName, type);
 }
-[[noreturn]] void writeFailed(int code, std::uint32_t id) {
-  kelexec::kelTFLog(136, code);
-  static char name[64];
-  kelSetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
-  kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);
-}
+[[noreturn]] void readFailed(int code, UIObject* o, std::uint32_t id) { propertyFailed(34884, code, o, id); }
+[[noreturn]] void writeFailed(int code, UIObject* o, std::uint32_t id) { propertyFailed(34883, code, o, id); }
 bool success(int code) { return code == 0 || code == 8705 || code == 8706; }
 
 // The record type (and sub-type) that asks an object for a property in a script class.
@@ -229,7 +227,7 @@ char* takeOwnText(kelDatum* d) {
 // Fetches a property into a record; answers whether the value is blank (a failure raises).
 bool fetch(UIObject* o, std::uint32_t id, ValueProp* v, char** spare = nullptr) {
   const int rc = readProperty(o, id, v, spare);
-  if (!success(rc)) readFailed(rc, id);
+  if (!success(rc)) readFailed(rc, o, id);
   if (!(v->flags & (kVPBlank | kVPError | kVPNA)) && (v->type == kVTText || v->type == kVTMemo) && !VPtext(v))
     kelexec::kelTFInternalError(kErrUnexpected, "reference", __LINE__);
   if (v->type == kVTText && VPtext(v) && !VPtext(v)[0]) v->flags |= kVPBlank;
@@ -281,7 +279,7 @@ int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destinat
   const PRpropEntry* entry = nullptr;
   if (const int rc = checkRead(o, object, std::uint32_t(id), &entry)) {
     kelClear(destination);
-    readFailed(rc, std::uint32_t(id));
+    readFailed(rc, o, std::uint32_t(id));
   }
   if (kelIsFixedClass(destination)) {
     ValueProp v;
@@ -296,7 +294,7 @@ int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destinat
     } else {
       kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(destination, kelSlotAssignValueProp)(
           destination, reinterpret_cast<std::uint8_t*>(&v), 0x05);
-      if (!kelIsAssigned(destination)) readFailed(kErrUnexpected, std::uint32_t(id));
+      if (!kelIsAssigned(destination)) readFailed(kErrUnexpected, o, std::uint32_t(id));
     }
     kelMarkAssigned(destination);
     return 0;
@@ -331,7 +329,7 @@ int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) 
                                                                             reinterpret_cast<std::uint8_t*>(&v));
   if (v.type == 0 && !(v.flags & kVPBlank)) return 0;
   std::uint32_t access = 0;
-  if (const int rc = PRisValidProperty(o, std::uint32_t(id), 3, &access)) writeFailed(rc, std::uint32_t(id));
+  if (const int rc = PRisValidProperty(o, std::uint32_t(id), 3, &access)) writeFailed(rc, o, std::uint32_t(id));
   // A value read from another property goes by the text of its choice (a colour by its name).
   char choice[260];
   ValueProp text;
@@ -349,7 +347,7 @@ int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) 
     }
   }
   const int rc = PRputPropValue(o, std::uint32_t(id), written);
-  if (!success(rc)) writeFailed(rc, std::uint32_t(id));
+  if (!success(rc)) writeFailed(rc, o, std::uint32_t(id));
   if (!gScreenUpdatesDelayed)
     if (UIManager* document = UIOmanager(o)) UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
   return 0;
@@ -417,6 +415,12 @@ void serviceExecMethod(std::uint32_t object, const char* name) {
   UIObject* o = UIOfromHandle(object);
   const kelexec::kelCompiledMethod* m = nullptr;
   const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (!o && name && *name && fs && fs->methodByName) {
+    // A library that the executor opened: its methods by their names.
+    std::string mangled;
+    kelcomp::MangleMethodName(&mangled, name, nullptr, nullptr, 0, 0);
+    m = fs->methodByName(object, mangled.data(), mangled.size());
+  }
   if (o && name && *name && fs) {
     // The object's own method of that name, else the nearest container's; a document also
     // answers for the methods its module exports.

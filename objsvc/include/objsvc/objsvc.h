@@ -334,6 +334,9 @@ struct ObjFormsEngine {
   int (*isPrintOnly)(UIManager* document);
   // Prints a print-only document without a window for the desktop, then destroys it.
   int (*printOnly)(UIManager* document, HWND desktop);
+  // An object of a running document that the script words name: 0 its active object, 1 the
+  // object last pressed with the left button, 2 with the right button; null for none.
+  UIObject* (*runObject)(UIManager* document, int which);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // The engine that the runtime calls now (null before one is loaded).

@@ -458,6 +458,9 @@ void kelParameterError(const char* className, const char* kind, const char* meth
                        int flags);
 void kelReasonError(int reasonId, int flags);
 void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags);
+// 34883 (set) or 34884 (get) naming the property, the object and the object's type.
+[[noreturn]] KELCPPAPI void kelRaisePropertyError(int code, const char* propertyName, std::int32_t propertyId,
+                                                  const char* objectName, const char* objectType);
 KELCPPAPI void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
 KELCPPAPI void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
 [[noreturn]] void kelNotInVarevurError();

@@ -217,6 +217,16 @@ struct kelDisplayServices {
   void (*endRecordChange)(std::uint32_t object);
   // The desktop window of the running environment (an Application value's window), or null.
   HWND (*runDesktop)();
+  // The object under a mouse event's point in the form of its target, or 0 for none.
+  std::uint32_t (*objectHit)(const struct kelMouseEvent* event);
+  // An object's rectangle (left, top, right, bottom) in twips of its top window; false for none.
+  bool (*objectBounds)(std::uint32_t object, std::int32_t* rect);
+  // An object put last (drawn over the others) or first among its container's objects; a
+  // window-owning object's window to the top or the bottom.
+  void (*restack)(std::uint32_t object, bool front);
+  // Whether the object is under the mouse (0), on the chain of the object last pressed (1), or
+  // the object last pressed with the right button (2).
+  bool (*mouseOn)(std::uint32_t object, int which);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
@@ -250,6 +260,13 @@ KELCPPAPI bool kelAttachReference(kelDatum* v, int flags);
 // The object a name designates relative to the current self (a built-in word included), and the
 // reference kind it came as (0 for a plain name); 0 when the name finds no object.
 std::uint32_t kelObjectNamed(const char* name, int* kind = nullptr);
+// The object a UIObject value or a document value designates, attached relative to `self` and
+// raising the script's error when its name finds none; 0 for a value of another class.
+KELCPPAPI std::uint32_t kelDesignatedObject(kelDatum* v, std::uint32_t self);
+// kel$bind into a UIObject value: `result` bound to the object that the name (a String datum)
+// designates within the object `within`; the script's errors when the name is no String or no
+// such object is there.
+int kelBindNamedObject(kelDatum* name, std::uint32_t within, kelDatum* result);
 
 // The owned names of UIObject values.
 kelHandleTable<char>& kelReferenceNames();

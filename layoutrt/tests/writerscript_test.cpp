@@ -1,0 +1,401 @@
+// Scripts as application writers write them, compiled from their documents and run: the object
+// words self, container, active, subject and LastMouseClicked in the methods of a form's objects
+// (nested ones too), of the form itself and of a script document read back from its file.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "coresvc/errstack.h"
+#include "formscripts.h"
+#include "layoutrt/display.h"
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/status.h"
+#include "uidriver/uidriver.h"
+
+namespace writerscript_test {
+
+using formscripts_fixture::FormScripts;
+
+class AppScripts : public FormScripts {
+ protected:
+  // Saves a script document whose run method has the body given, and runs the saved file as the
+  // desktop runs a script named to it; answers what its message boxes and the error stack said.
+  std::vector<std::string> runScript(const std::string& body) {
+    UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+    EXPECT_TRUE(script);
+    if (!script) return {};
+    const std::string source = "method run(var eventInfo Event)\r\n" + body + "\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(script, kEvRun, "run", source.c_str()));
+    const std::string path = Path("APPSCRIPT");
+    FMsetDocumentPath(script, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(script, 1)) << lastMessage();
+    UIOdestroy(script);
+    {
+      // A compile error shows here with the compiler's message.
+      UIManager* again = CreateDesignManager(desk->window(), (path + ".ssl").c_str(), 0, 4, 4, nullptr, nullptr);
+      EXPECT_TRUE(again) << lastMessage();
+      if (!again) return {};
+      int errors = 0;
+      kelexec::kelDLLComp* compiled = nullptr;
+      DsvtDocumentOf(again)->state |= kDocNeedsCompile;
+      EXPECT_EQ(0, dsvtCompile(again, 0, &errors, 1, &compiled));
+      EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage << " at line " << getCompileTimes()->ErrorLine;
+      UIOdestroy(again);
+    }
+    // A run-time failure shows the error dialog over the error stack: what it shows is kept.
+    std::vector<std::string> out;
+    vrplat::uidriver::AddDialogRule({}, {vrplat::uidriver::Run([&](HWND) { stackInto(out); }),
+                                         vrplat::uidriver::CloseDialog()});
+    UIManager* loaded = KelLoadDisplay(desk->window(), 1, (path + ".ssl").c_str(), 4, nullptr, nullptr, nullptr, 0);
+    EXPECT_TRUE(loaded) << lastMessage();
+    if (loaded) {
+      const std::uint32_t handle = UIOhandle(loaded);
+      FMrunScript(loaded);
+      if (UIOfromHandle(handle) && loaded->window) KelDestroyDisplay(loaded->window, 0);
+    }
+    // What the run posted (a closed document's window goes so) is served as the desktop would.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    // A form that the script made keeps its design window in this desktop after its close: it
+    // goes before the engine stops.
+    while (HWND left = FindWindowExA(desk->window(), nullptr, "RT-FormMgr32", nullptr)) DestroyWindow(left);
+    vrplat::uidriver::ClearDialogRules();
+    stackInto(out);
+    ClearErrorStack(app);
+    for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.caption + "=" + m.text);
+    return out;
+  }
+  // The form's page shown and as large as its objects need, as a form's pages are.
+  static void showPage(UIManager* d) {
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+    page->objectFlags |= kUIOVisible;
+    page->width = 6000, page->height = 5000;
+  }
+  // The entries of the error stack as "stack=code text".
+  void stackInto(std::vector<std::string>& out) {
+    for (LONG i = 0; i < app->errorStack.count; ++i) {
+      const ErrorEntry& e = app->errorStack.entries[i];
+      out.push_back("stack=" + std::to_string(e.code) + " " + (e.text ? e.text : ""));
+    }
+  }
+  // A form over ORDERS saved as SAVED.fsl: the fields Customer (bound) and Spare, the boxes Box1
+  // and Box2 and the button Go, whose pushButton method has the body given; `prepare` sees the
+  // page before the save. Answers the file.
+  std::string savedForm(const std::string& goBody, const std::function<void(UIObject*)>& prepare = nullptr) {
+    Orders("ORDERS", 3);
+    UIManager* form = Form("ORDERS");
+    UIObject* page = add(form, "Page", "Page1");
+    field(form, page, "Customer", 2, 500);
+    field(form, page, "Spare", 0, 1000);
+    box(page, "Box1", 0);
+    box(page, "Box2", 2000);
+    UIObject* button = add(page, "Button", "Go");
+    button->top = 4000, button->width = 1000, button->height = 400;
+    button->objectFlags |= kUIOVisible;
+    data_test::SetPushButtonMethod(button, goBody);
+    if (prepare) prepare(page);
+    const std::string path = Path("SAVED");
+    FMsetDocumentPath(form, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(form, 1)) << lastMessage();
+    FMcloseAllTables(form);
+    docs.erase(std::find(docs.begin(), docs.end(), form));
+    UIOdestroy(form);
+    return path + ".fsl";
+  }
+};
+
+// A script opens a saved form and reaches its objects through dotted paths from the Form value:
+// it reads and writes a field's Value and a box's Color and pushes a button, whose method sees
+// what the script wrote; a name the form lacks fails with the object's name.
+TEST_F(AppScripts, AScriptReachesAFormsObjectsThroughDottedPathsFromItsFormValue) {
+  const std::string file = savedForm("  msgInfo(\"go\", String(Spare.Value) + \" \" + String(Box1.Color = Red))\r\n");
+  const std::vector<std::string> seen = runScript(
+      "  var f Form endVar\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  msgInfo(\"customer\", f.Customer.Value)\r\n"
+      "  f.Spare.Value = 5\r\n"
+      "  f.Box1.Color = Red\r\n"
+      "  msgInfo(\"colour\", String(f.Box1.Color = Red) + String(f.Page1.Box2.Color = Red))\r\n"
+      "  f.Go.pushButton()\r\n"
+      "  try f.Nowhere.Value = 1 onFail msgInfo(\"nowhere\", String(errorCode())) endTry\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"customer=O1", "colour=TrueFalse", "go=5 True",
+                                      "nowhere=" + std::to_string(std::int16_t(34890))}),
+            seen);
+}
+
+// A custom method of a form's object is called by name from a script, through a dotted path
+// from the Form value and through a UIObject variable, and gives back what it wrote into its
+// var parameter; a name the object has no method of, or a call with another count of arguments,
+// fails as a method that is not visible from the object.
+TEST_F(AppScripts, AScriptCallsACustomMethodOfAFormsObjectByName) {
+  const std::string file = savedForm("", [](UIObject* page) {
+    UIObject* box1 = nullptr;
+    for (UIObject* c : children(page))
+      if (nameOf(c) == "Box1") box1 = c;
+    ASSERT_TRUE(box1);
+    std::uint32_t id = 0;
+    ASSERT_EQ(0, dsvtReserveName(box1, "twice", &id));
+    ASSERT_EQ(0, dsvtNewSource(box1, id, "twice",
+                               "method twice(var n SmallInt)\r\n"
+                               "  msgInfo(\"twice\", self.name + \" \" + String(n))\r\n"
+                               "  n = n * 2\r\n"
+                               "endMethod\r\n"));
+  });
+  const std::vector<std::string> seen = runScript(
+      "  var f Form u UIObject n SmallInt endVar\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  n = 4 f.Box1.twice(n) msgInfo(\"path\", String(n))\r\n"
+      "  u.attach(f, \"Box1\") u.twice(n) msgInfo(\"value\", String(n))\r\n"
+      "  try f.Box2.twice(n) onFail msgInfo(\"other\", String(errorCode())) endTry\r\n"
+      "  try f.Box1.twice() onFail msgInfo(\"count\", String(errorCode())) endTry\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"twice=Box1 4", "path=8", "twice=Box1 8", "value=16",
+                                      "other=" + std::to_string(std::int16_t(34823)),
+                                      "count=" + std::to_string(std::int16_t(34823))}),
+            seen);
+}
+
+// A script makes a form, places a field and a table frame on it, binds the field to a table's
+// field and the frame to a table through their properties, saves the form, opens it and reads
+// what they show through dotted paths.
+TEST_F(AppScripts, AScriptMakesAFormBindsItsFieldAndTableFrameAndOpensIt) {
+  Orders("ORDERS", 3);
+  const std::string file = Path("MADE");
+  const std::vector<std::string> seen = runScript(
+      "  var f Form fld, tf UIObject endVar\r\n"
+      "  f.create()\r\n"
+      "  fld.create(FieldTool, 200, 200, 2400, 300, f)\r\n"
+      "  fld.FieldName = \"ORDERS.Name\"\r\n"
+      "  fld.Name = \"Who\"\r\n"
+      "  tf.create(TableFrameTool, 200, 800, 4000, 1500, f)\r\n"
+      "  tf.Name = \"Lines\"\r\n"
+      "  tf.TableName = " + literal(Path("ORDERS.DB")) + "\r\n"
+      "  msgInfo(\"bound\", tf.TableName)\r\n"
+      "  f.save(" + literal(file) + ")\r\n"
+      "  f.close()\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  msgInfo(\"who\", f.Who.Value)\r\n"
+      "  msgInfo(\"frame\", f.Lines.TableName)\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"bound=ORDERS.DB", "who=O1", "frame=ORDERS.DB"}), seen);
+}
+
+// A mouse event's object hit is the object under its point, found by the form's hit test: each
+// of two boxes under a point of its own, the page between them, and off the page the form.
+TEST_F(AppScripts, GetObjectHitAnswersTheObjectUnderThePoint) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 10, "mouseMove",
+       "method mouseMove(var eventInfo MouseEvent)\r\n"
+       "  var u UIObject hit Logical endVar\r\n"
+       "  hit = eventInfo.getObjectHit(u)\r\n"
+       "  msgInfo(\"hit\", String(eventInfo.x()) + \" \" + String(hit) + \" \" + u.name)\r\n"
+       "endMethod\r\n"},
+  };
+  // Box1 spans 0-1000 across, Box2 2000-3000, both from 3000 down; points are Box1's own.
+  UIObject* go = runForm(
+      "  Box1.MouseMove(100, 100, 0)\r\n"
+      "  Box1.MouseMove(2100, 100, 0)\r\n"
+      "  Box1.MouseMove(1500, 100, 0)\r\n"
+      "  Box1.MouseMove(9000, 100, 0)\r\n",
+      methods, "", showPage);
+  char formName[64] = {};
+  UIOgetName(d, formName);
+  EXPECT_EQ((std::vector<std::string>{"hit=100 True Box1", "hit=2100 True Box2", "hit=1500 True Page1",
+                                      std::string("hit=9000 True ") + formName}),
+            push(go));
+}
+
+// The common procedures and the blank-as-zero setting in a script: blank() gives a blank value,
+// Trace and the developer breakpoints go on at once (the I and S forms with their results), and
+// with blankAsZero(True) a blank operand counts as zero in arithmetic, as isBlankZero() says.
+TEST_F(AppScripts, BlankTraceBreakpointsAndBlankAsZero) {
+  const std::vector<std::string> seen = runScript(
+      "  var v, x AnyType n, b Number i SmallInt t String endVar\r\n"
+      "  v = blank() msgInfo(\"blank\", String(v.isBlank()) + \" \" + v.DataType())\r\n"
+      "  n = 5 n.trace() v.trace() Trace(\"text\")\r\n"
+      "  DebugInt3() i = DebugInt3I() t = DebugInt3S()\r\n"
+      "  msgInfo(\"breaks\", String(i) + \"[\" + t + \"]\")\r\n"
+      "  b.blank()\r\n"
+      "  x = b + 1 msgInfo(\"off\", String(isBlankZero()) + \" \" + String(x.isBlank()))\r\n"
+      "  blankAsZero(True)\r\n"
+      "  x = b + 1 msgInfo(\"on\", String(isBlankZero()) + \" \" + String(x))\r\n"
+      "  blankAsZero(False)\r\n"
+      "  x = b + 1 msgInfo(\"again\", String(isBlankZero()) + \" \" + String(x.isBlank()))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"blank=True AnyType", "breaks=0[ ]", "off=False True", "on=True 1.00",
+                                      "again=False True"}),
+            seen);
+}
+
+// A Record stored into a TCursor writes its fields into the cursor's current record, up to the
+// smaller count; the record read back through the cursor shows them. A Record's Array and
+// DynArray fields start empty and take elements.
+TEST_F(AppScripts, ARecordStoredIntoATCursorWritesItsFields) {
+  Orders("ORDERS", 3);
+  const std::vector<std::string> seen = runScript(
+      "  type Order = record Id LongInt Name String endRecord\r\n"
+      "       Wide = record Id LongInt Name String Extra String endRecord\r\n"
+      "       Holder = record Items Array[] String Map DynArray[] String Id LongInt endRecord endType\r\n"
+      "  var t TCursor r, back Order w Wide h Holder endVar\r\n"
+      "  t.open(" + literal(Path("ORDERS.DB")) + ") t.edit()\r\n"
+      "  r.Id = 1 r.Name = \"Renamed\" t = r t.postRecord()\r\n"
+      "  back = t msgInfo(\"first\", String(back.Id) + \" \" + back.Name)\r\n"
+      "  t.nextRecord() w.Id = 2 w.Name = \"Wider\" w.Extra = \"x\" t = w t.postRecord()\r\n"
+      "  msgInfo(\"second\", String(t.Id) + \" \" + t.Name)\r\n"
+      "  h.Id = 3 h.Map[\"a\"] = \"held\" h.Items.setSize(1) h.Items[1] = \"one\"\r\n"
+      "  msgInfo(\"holder\", String(h.Id) + \" \" + h.Map[\"a\"] + \" \" + String(h.Items[1]))\r\n"
+      "  t.endEdit() t.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"first=1 Renamed", "second=2 Wider", "holder=3 held one"}), seen);
+}
+
+// The position methods of an object: getPosition and setPosition in twips, the bounding box in
+// the top window's twips, a point converted from one object to another, the stacking order, and
+// the mouse tests, which the pressed object and its containers answer while it is pressed.
+TEST_F(AppScripts, PositionStackingAndMouseMethodsOfAnObject) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 11, "mouseDown",
+       "method mouseDown(var eventInfo MouseEvent)\r\n"
+       "  msgInfo(\"pressed\", String(self.wasLastClicked()) + \" \" + String(container.wasLastClicked()) + \" \" +\r\n"
+       "          String(Box2.wasLastClicked()) + \" \" + String(self.wasLastRightClicked()))\r\n"
+       "endMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  var x, y, w, h LongInt tl, br, p Point endVar\r\n"
+      "  Box1.getPosition(x, y, w, h)\r\n"
+      "  msgInfo(\"at\", String(x) + \" \" + String(y) + \" \" + String(w) + \" \" + String(h))\r\n"
+      "  Box1.setPosition(100, 3100, 800, 400) Box1.getPosition(x, y, w, h)\r\n"
+      "  msgInfo(\"moved\", String(x) + \" \" + String(y) + \" \" + String(w) + \" \" + String(h) + \" \" +\r\n"
+      "          String(Box1.Visible))\r\n"
+      "  Box1.GetBoundingBox(tl, br)\r\n"
+      "  msgInfo(\"box\", String(br.x() - tl.x()) + \" \" + String(br.y() - tl.y()))\r\n"
+      "  Box1.ConvertPointWithRespectTo(Box2, Point(10, 20), p)\r\n"
+      "  msgInfo(\"point\", String(p.x()) + \" \" + String(p.y()))\r\n"
+      "  Box1.bringToFront()\r\n"
+      "  msgInfo(\"mouse\", String(Box1.hasMouse()) + \" \" + String(Box1.wasLastClicked()))\r\n"
+      "  Box1.MouseDown(10, 10, 0)\r\n",
+      methods, "", showPage);
+  EXPECT_EQ((std::vector<std::string>{"at=0 3000 1000 500", "moved=100 3100 800 400 True", "box=800 400",
+                                      "point=-1890 120", "mouse=False False", "pressed=True True False False"}),
+            push(go));
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+  EXPECT_EQ("Box1", nameOf(static_cast<UIContainer*>(page)->first->prev)) << "Box1 is drawn last";
+}
+
+// The method sources of a form and a library through their values: read, refused while the form
+// runs, and a library's method run by name.
+TEST_F(AppScripts, MethodSourcesOfFormsAndLibraries) {
+  const std::string form = savedForm("", [](UIObject* page) {
+    ASSERT_EQ(0, dsvtSetMethodByName(page->container, "greet", "method greet() msgInfo(\"form\", \"hi\") endMethod\r\n"));
+  });
+  UIManager* lib = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(lib);
+  ASSERT_EQ(0, dsvtSetMethodByName(lib, "hello", "method hello() msgInfo(\"lib\", \"hello\") endMethod\r\n"));
+  const std::string library = Path("TOOLS");
+  FMsetDocumentPath(lib, library.c_str(), library.c_str());
+  ASSERT_EQ(1, SaveDesign(lib, 1)) << lastMessage();
+  UIOdestroy(lib);
+  const std::vector<std::string> seen = runScript(
+      "  var f Form l Library s String endVar\r\n"
+      "  f.open(" + literal(form) + ")\r\n"
+      "  s = f.methodGet(\"greet\") msgInfo(\"source\", String(s.search(\"greet\") > 0))\r\n"
+      "  try f.methodSet(\"greet\", \"method greet() endMethod\") onFail\r\n"
+      "    msgInfo(\"running\", String(errorCode()))\r\n"
+      "  endTry\r\n"
+      "  msgInfo(\"edit\", String(f.methodEdit(\"greet\")))\r\n"
+      "  f.close()\r\n"
+      "  l.open(" + literal(library + ".lsl") + ")\r\n"
+      "  l.execMethod(\"hello\")\r\n"
+      "  l.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"source=True", "running=" + std::to_string(std::int16_t(34998)),
+                                      "edit=False", "lib=hello"}),
+            seen);
+}
+
+// A Form value is its own receiver of KeyChar, whose events its form's own method sees, and
+// moves the focus to an object it names.
+TEST_F(AppScripts, AFormValueTakesKeyCharAndMovesToANamedObject) {
+  const std::string file = savedForm("", [](UIObject* page) {
+    ASSERT_EQ(0, dsvtNewSource(page->container, kEvKeyChar, "keyChar",
+                               "method keyChar(var eventInfo KeyEvent)\r\n"
+                               "  if eventInfo.isTargetSelf() then msgInfo(\"key\", eventInfo.char()) endIf\r\n"
+                               "endMethod\r\n"));
+  });
+  const std::vector<std::string> seen = runScript(
+      "  var f Form endVar\r\n"
+      "  f.open(" + literal(file) + ")\r\n"
+      "  msgInfo(\"moved\", String(f.moveTo(\"Spare\")))\r\n"
+      "  msgInfo(\"typed\", String(f.KeyChar(\"ab\")))\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"moved=True", "key=a", "key=b", "typed=True"}), seen);
+}
+
+// A property that an object refuses fails with a message that names the property, the object
+// and its type; a name that finds no object names the name and the object the method runs for.
+TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
+  UIObject* go = runForm(
+      "  var s String endVar\r\n"
+      "  try Box1.Value = 1 onFail msgInfo(\"set\", errorMessage()) endTry\r\n"
+      "  try s = Box2.Value onFail msgInfo(\"get\", errorMessage()) endTry\r\n"
+      "  try self.Nowhere.Color = Red onFail msgInfo(\"none\", errorMessage()) endTry\r\n");
+  EXPECT_EQ((std::vector<std::string>{
+                "set=An error occurred when setting the property named 'Value' of the object named 'Box1' of type "
+                "'Box'.\r\n",
+                "get=An error occurred when trying to get the property named 'Value' of the object named 'Box2' of "
+                "type 'Box'.\r\n",
+                "none=You have tried to reference the object named 'SELF.NOWHERE' from the object named 'Go'. The "
+                "referenced object could not be found. The name is either incorrect or the object is not visible "
+                "from 'Go'.\r\n"}),
+            push(go));
+}
+
+// Every object word compiles in the methods of a form's objects and names, at run time, the
+// object the method runs for, its container (outward through a nested box), the active field,
+// the object pressed and the subject; the form's own method names the form.
+TEST_F(AppScripts, TheObjectWordsNameTheirObjectsInAFormsMethods) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 11, "mouseDown",
+       "method mouseDown(var eventInfo MouseEvent)\r\n"
+       "  msgInfo(\"down\", self.name + \" \" + LastMouseClicked.name + \" \" + subject.name)\r\n"
+       "endMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  msgInfo(\"self\", self.name + \" in \" + container.name)\r\n"
+      "  Customer.moveTo()\r\n"
+      "  msgInfo(\"active\", active.name)\r\n"
+      "  Box1.MouseDown(10, 10, 0)\r\n"
+      "  Inner.pushButton()\r\n",
+      methods, "", [](UIManager* d) {
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+        UIObject* box1 = nullptr;
+        for (UIObject* c : children(page))
+          if (nameOf(c) == "Box1") box1 = c;
+        ASSERT_TRUE(box1);
+        UIObject* inner = add(box1, "Button", "Inner");
+        inner->left = 100, inner->top = 100, inner->width = 300, inner->height = 200;
+        inner->objectFlags |= kUIOVisible;
+        EXPECT_EQ(0, dsvtNewSource(inner, kEvPushButton, "pushButton",
+                                   "method pushButton(var eventInfo Event)\r\n"
+                                   "  msgInfo(\"inner\", self.name + \" \" + container.name + \" \" +\r\n"
+                                   "          container.container.name)\r\n"
+                                   "endMethod\r\n"));
+        EXPECT_EQ(0, dsvtNewSource(d, kEvOpen, "open",
+                                   "method open(var eventInfo Event)\r\n"
+                                   "  if not eventInfo.isPreFilter() then msgInfo(\"form\", self.name) endIf\r\n"
+                                   "endMethod\r\n"));
+      });
+  char formName[64] = {};
+  UIOgetName(d, formName);
+  std::vector<std::string> seen = push(go);
+  EXPECT_EQ((std::vector<std::string>{std::string("form=") + formName, "self=Go in Page1", "active=Customer",
+                                      "down=Box1 Box1 Box1", "inner=Inner Box1 Page1"}),
+            seen);
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// A script document's run method names its script through self.
+TEST_F(AppScripts, AScriptsRunMethodNamesItselfThroughSelf) {
+  EXPECT_EQ((std::vector<std::string>{"self=#Script1"}), runScript("  msgInfo(\"self\", self.name)\r\n"));
+}
+
+}  // namespace writerscript_test
