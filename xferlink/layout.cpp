@@ -2,6 +2,7 @@
 // the separator and delimiter, the field list of a delimited file, the columns of a
 // fixed-length file, and the narrowest value type every value of a field fits.
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -319,24 +320,70 @@ WORD ReadNumber(const char* text, NumberRead* out, const TRANSINFO* t) {
 
 namespace {
 
+// Whether the digits of a mantissa ("123" of "1.23e5") written with an exponent come back
+// from the double they read as: the double's shortest form has the same significant digits.
+double DecimalValue(const std::string& number) {
+  double v = 0;
+  const auto read = std::from_chars(number.data(), number.data() + number.size(), v);
+  return read.ec == std::errc() ? v : HUGE_VAL;
+}
+
+bool DoubleKeepsDigits(const std::string& number, const std::string& significant) {
+  const double v = DecimalValue(number);
+  if (!std::isfinite(v)) return false;
+  char buf[64];
+  const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  if (written.ec != std::errc()) return false;
+  std::string digits;
+  for (const char* p = buf; p < written.ptr && *p != 'e'; ++p)
+    if (std::isdigit((unsigned char)*p)) digits += *p;
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return significant.empty();
+  digits.erase(0, first);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits == significant;
+}
+
 // Whether a number read from the text would not give the text back: a leading zero
-// ("08123"), a plus sign, an exponent, or more significant digits than a number keeps. Such
-// values are text (codes, phone numbers, long identifiers).
+// ("08123"), a plus sign before the number, a whole number of more than 15 digits, a fraction
+// with more significant digits than its double keeps, or an exponent where a number would not
+// be written with one (a number from 0.0001 up to 10^15 prints without it, so "2E3" is a
+// code; "1e-07" and "1e+300" are numbers). Such values are text (codes, phone numbers, long
+// identifiers).
 bool LosesCharacters(const char* text, const TRANSINFO* t) {
-  int significant = 0;
+  std::string significant, number;
   bool integerStart = true, leadingZeros = true;
-  for (const char* p = text; *p; ++p) {
+  const char* p = text;
+  for (; *p; ++p) {
     const char c = *p;
-    if (c == '+' || ((c == 'E' || c == 'e') && c != t->Currency)) return true;
+    if (c == '+') return true;
+    if ((c == 'E' || c == 'e') && c != t->Currency) break;
     if (std::isdigit((unsigned char)c)) {
       if (integerStart && c == '0' && std::isdigit((unsigned char)p[1])) return true;
       integerStart = false;
-      if (c != '0' || !leadingZeros) leadingZeros = false, ++significant;
+      if (c != '0' || !leadingZeros) leadingZeros = false, significant += c;
+      number += c;
     } else if (t->Decimal && c == t->Decimal) {
       integerStart = false;
+      number += '.';
     }
   }
-  return significant > 15;
+  const bool whole = number.find('.') == std::string::npos && !*p;
+  if (*p) {
+    // The exponent: its sign, then its digits.
+    ++p;
+    number += 'e';
+    if (*p == '+' || *p == '-') number += *p++;
+    while (std::isdigit((unsigned char)*p)) number += *p++;
+    const double size = std::fabs(DecimalValue(number));
+    if (size == 0 || !std::isfinite(size) || (size >= 1e-4 && size < 1e15)) return true;
+  }
+  if (significant.size() <= 15) return false;
+  // Long whole numbers are identifiers; a fraction is a number when the double keeps it.
+  if (whole) return true;
+  const size_t last = significant.find_last_not_of('0');
+  significant.erase(last == std::string::npos ? 0 : last + 1);
+  return !DoubleKeepsDigits(number, significant);
 }
 
 }  // namespace
