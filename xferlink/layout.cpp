@@ -3,6 +3,7 @@
 // fixed-length file, and the narrowest value type every value of a field fits.
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -322,11 +323,9 @@ namespace {
 
 // Whether the digits of a mantissa ("123" of "1.23e5") written with an exponent come back
 // from the double they read as: the double's shortest form has the same significant digits.
-double DecimalValue(const std::string& number) {
-  double v = 0;
-  const auto read = std::from_chars(number.data(), number.data() + number.size(), v);
-  return read.ec == std::errc() ? v : HUGE_VAL;
-}
+// The value of digits with a point and an exponent (the C locale's form): infinite when it
+// is too large for a double, the nearest double otherwise (also when it is subnormal).
+double DecimalValue(const std::string& number) { return std::strtod(number.c_str(), nullptr); }
 
 bool DoubleKeepsDigits(const std::string& number, const std::string& significant) {
   const double v = DecimalValue(number);

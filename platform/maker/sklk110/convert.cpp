@@ -113,13 +113,15 @@ std::string CellGrid::NumberText(double v, bool isDate) const {
     return DateText(day + 693594 + (day < 60 ? 1 : 0), *this);
   }
   // Whole numbers below 10^15 in all their digits, others in the shortest text that reads
-  // back as the same double.
+  // back as the same double: with a point from 0.0001 up to 10^15, else with an exponent.
   char text[48];
   size_t n = 0;
   if (v == std::floor(v) && std::fabs(v) < 1e15) {
     n = size_t(std::snprintf(text, sizeof text, "%.0f", v));
   } else {
-    const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::general);
+    const bool plain = std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15;
+    const auto written = std::to_chars(text, text + sizeof text, v,
+                                       plain ? std::chars_format::fixed : std::chars_format::scientific);
     n = written.ec == std::errc() ? size_t(written.ptr - text) : 0;
   }
   std::string s(text, n);
