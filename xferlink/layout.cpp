@@ -1,6 +1,7 @@
 // The layout analysis of text files: the guess of delimited or fixed-length form and of
 // the separator and delimiter, the field list of a delimited file, the columns of a
 // fixed-length file, and the narrowest value type every value of a field fits.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -42,6 +43,15 @@ enum : WORD {
 // mark says the text is UTF-8 and is no part of the first line.
 size_t MarkLength(const BYTE* data, size_t size) {
   return size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+}
+
+// Whether a text is UTF-8: it starts with the mark, or it is well-formed UTF-8 with bytes
+// beyond ASCII (the engine's text driver decides so too), or the record asks for UTF-8.
+bool IsUtf8Text(const TRANSINFO* t, const BYTE* data, size_t size) {
+  if (t->TextCharSet == kTextUtf8 || MarkLength(data, size)) return true;
+  if (std::all_of(data, data + size, [](BYTE b) { return b < 0x80; })) return false;
+  return size <= 0x7FFFFFFF && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(data),
+                                                    int(size), nullptr, 0) > 0;
 }
 
 // The whole file, read for a scan; false when it cannot be opened.
@@ -731,6 +741,7 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
   ScanFormats formats;
   FetchScanFormats(&formats);
   const size_t mark = MarkLength(data, size);
+  const bool utf8 = IsUtf8Text(t, data, size);
   DelimReader r(data, size, t);
   r.pos = mark;
   while (r.Class() == kEol || r.Class() == kBlank) ++r.pos;
@@ -769,8 +780,8 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
       if (i < n) {
         char conv[64];
         std::snprintf(conv, sizeof conv, "%s", name.c_str());
-        if (mark) Utf8ToAnsi(conv, sizeof conv);
-        if (mark || t->TextCharSet == 1) VNMansiToOem(conv, conv);
+        if (utf8) Utf8ToAnsi(conv, sizeof conv);
+        if (utf8 || t->TextCharSet == 1) VNMansiToOem(conv, conv);
         std::snprintf(list[i].name, sizeof list[i].name, "%s", conv);
       }
       ++i;
