@@ -317,14 +317,14 @@ std::string Caption(const FileDialog& d) {
   return d.save ? "Save As" : "Open";
 }
 
-// The extension a bare name gets: the chosen filter's first one where it names one ("*.txt"),
-// else the default extension.
+// The extension a bare name gets: the chosen filter's first one where it names one ("*.txt",
+// "*.tar.gz"; "*." names the empty one, and the name stays bare), else the default extension.
 std::string ChosenExtension(const FileDialog& d) {
   if (d.filterIndex < d.filters.size()) {
     std::vector<std::string> patterns = Patterns(d.filters[d.filterIndex].second);
-    if (!patterns.empty() && patterns[0].size() > 2 && patterns[0].compare(0, 2, "*.") == 0) {
-      std::string ext = patterns[0].substr(2);
-      if (!HasWildcards(ext) && ext.find('.') == std::string::npos) return ext;
+    if (!patterns.empty() && patterns[0].size() >= 2 && patterns[0].compare(0, 2, "*.") == 0) {
+      const std::string ext = patterns[0].substr(2);
+      if (ext.empty() || (!HasWildcards(ext) && ext.front() != '.' && ext.back() != '.')) return ext;
     }
   }
   return d.defExt;

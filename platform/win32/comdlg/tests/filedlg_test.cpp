@@ -208,11 +208,15 @@ TEST_F(FileDialogs, ABareNameTakesTheChosenFiltersExtension) {
       {3, "txt", "new", "C:\\dlg\\new.txt"},
       {2, nullptr, "new", "C:\\dlg\\new"},
       {2, "txt", "new.dbf", "C:\\dlg\\new.dbf"},
+      // An extension of two parts is the filter's too; an empty one ("*.") means none.
+      {4, "txt", "new", "C:\\dlg\\new.tar.gz"},
+      {5, "txt", "new", "C:\\dlg\\new"},
   };
   for (const Case& c : cases) {
     ui::AddDialogRule({"Pick", 0}, {ui::TypeInto(edt1, c.typed), ui::PressButton(IDOK)}, true);
     OPENFILENAMEA o = Request(OFN_EXPLORER);
-    o.lpstrFilter = "Text (*.txt)\0*.txt\0Tables (*.db;*.dbf)\0*.db;*.dbf\0All (*.*)\0*.*\0";
+    o.lpstrFilter =
+        "Text (*.txt)\0*.txt\0Tables (*.db;*.dbf)\0*.db;*.dbf\0All (*.*)\0*.*\0Archives\0*.tar.gz\0Bare\0*.\0";
     o.lpfnHook = nullptr;
     o.nFilterIndex = c.filterIndex;
     o.lpstrDefExt = c.defExt;
