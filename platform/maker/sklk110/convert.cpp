@@ -106,11 +106,10 @@ std::string CellGrid::Quote(const std::string& s) const {
 std::string CellGrid::NumberText(double v, bool isDate) const {
   if (!std::isfinite(v)) return "";
   if (isDate && v >= 1 && v < 2958466) {
-    // Day 60 is 29 February 1900, a day the calendar of the sheets has and the year had not:
-    // the days before it are counted one higher than the days they are, and it is read as
-    // the 28th.
+    // In a workbook's calendar day 60 is 29 February 1900, a day the year had not: the days
+    // before it are counted one higher than the days they are, and it is read as the 28th.
     const long day = long(std::floor(v));
-    return DateText(day + 693594 + (day < 60 ? 1 : 0), *this);
+    return DateText(day + 693594 + (leapDay1900 && day < 60 ? 1 : 0), *this);
   }
   // Whole numbers below 10^15 in all their digits, others in the shortest text that reads
   // back as the same double: with a point from 0.0001 up to 10^15, else with an exponent.
@@ -436,6 +435,7 @@ WORD ExcelCells(const BYTE* data, size_t size, bool workbook, CellGrid& g) {
   c.data = data;
   c.size = size;
   c.workbook = workbook;
+  c.leapDay1900 = true;
   const WORD r = c.Run();
   g.cells = std::move(c.cells);
   g.utf8 = true;

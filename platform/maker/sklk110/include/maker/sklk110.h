@@ -163,6 +163,7 @@ struct SKLK110CPPAPI CellGrid {
   bool monthZero = false, dayZero = false;
   std::map<unsigned, std::vector<Row>> cells;  // by page
   bool utf8 = false;                            // the texts are UTF-8 (else the system's set)
+  bool leapDay1900 = false;                     // day numbers count a 29 February 1900
 
   std::string Quote(const std::string& s) const;
   std::string NumberText(double v, bool isDate) const;
