@@ -3,6 +3,7 @@
 // the text it inserts at the caret.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ int ansiOf(long unicode) {
 constexpr int kMaxStates = 20;
 constexpr int kMaxColours = 40;
 constexpr int kMaxFonts = 40;
+// The theme fonts of word processors' documents since 2007 (major and minor faces for Latin, East Asian,
+// high-ANSI and complex scripts: 31500 .. 31507; the range leaves room for more).
+constexpr int kFirstThemeFont = 31500, kLastThemeFont = 31519;
 constexpr int kMaxOpenGroups = 30000;
 constexpr size_t kMaxNames = 64 * 1024;
 constexpr size_t kMaxTabs = 64;
@@ -329,7 +333,7 @@ struct Parser {
   int32_t lastChar = 0, lastColour = 0, lastRuler = 0;
   int appliedFont = -1, appliedSize = -1, appliedAttr = -1, appliedColour = -1;
   std::vector<COLORREF> colours{0};
-  std::vector<FontEntry> fonts;
+  std::map<int, FontEntry> fonts;  // by number: 0 .. kMaxFonts - 1 and the theme fonts
   size_t nameBytes = 0;
   std::vector<Run> fontRuns, colourRuns, rulerRuns;
   std::vector<uint32_t> madeRulers;
@@ -340,6 +344,15 @@ struct Parser {
   std::string text;  // the inserted characters so far (for paragraph starts)
 
   GroupState& top() { return states.back(); }
+
+  // The character of a symbol font (character set 2) for a Unicode character of the private
+  // range U+F020 .. U+F0FF those fonts' characters take (a list's bullet is U+F0B7): 0 in
+  // another font.
+  int symbolOf(long unicode) const {
+    if (unicode < 0) unicode += 65536;
+    const FontEntry* f = entryOf(states.back().font);
+    return f && f->charSet == SYMBOL_CHARSET && unicode >= 0xF020 && unicode <= 0xF0FF ? int(unicode & 0xFF) : 0;
+  }
 
   int ownState() {
     if (top().openGroups == 0) return 0;
@@ -352,12 +365,17 @@ struct Parser {
     return 0;
   }
 
-  // The state's font; a number the table does not hold (one past the 40 kept, a theme
-  // font) keeps the size and attributes in the face of the default font.
+  const FontEntry* entryOf(int number) const {
+    auto f = fonts.find(number);
+    return f != fonts.end() && f->second.set ? &f->second : nullptr;
+  }
+
+  // The state's font; a number the table does not hold (one past the 40 kept) keeps the size
+  // and attributes in the face of the default font.
   FontId fontFor(const GroupState& g) {
     FontEntry e;
-    if (g.font >= 0 && g.font < int(fonts.size()) && fonts[g.font].set) {
-      e = fonts[g.font];
+    if (const FontEntry* f = entryOf(g.font)) {
+      e = *f;
     } else {
       FontRec rec{};
       if (fonGetCatFont(nullptr, fonGetDefaultFont(3), &rec) != 0) return fonGetDefaultFont(3);
@@ -543,9 +561,9 @@ struct Parser {
       }
     }
     if (e.name.size() > 31) e.name.resize(31);
-    if (number >= 0 && number < kMaxFonts && nameBytes + e.name.size() <= kMaxNames) {
+    const bool theme = number >= kFirstThemeFont && number <= kLastThemeFont;
+    if (((number >= 0 && number < kMaxFonts) || theme) && nameBytes + e.name.size() <= kMaxNames) {
       nameBytes += e.name.size();
-      while (int(fonts.size()) <= number) fonts.push_back(FontEntry{});
       e.set = !e.name.empty();
       if (e.set) fonts[number] = e;
     }
@@ -721,7 +739,7 @@ struct Parser {
       e0.charSet = rec.charSet;
       e0.set = !e0.name.empty();
     }
-    fonts.push_back(e0);
+    fonts[0] = e0;
     Token t;
     int rc = nextToken(r, t, textBuf);
     if (rc) return rc;
@@ -769,7 +787,9 @@ struct Parser {
             if (!rc) top().unicodeSkip = std::max(t.param, 0);
           } else if (t.value == kUnicode && t.hasParam) {
             // A character of the system's set replaces its stand-ins; one it lacks is shown by them.
-            if (int c = ansiOf(t.param)) {
+            int c = ansiOf(t.param);
+            if (!c) c = symbolOf(t.param);
+            if (c) {
               char ch = char(c);
               rc = insert(&ch, 1);
               fallback = top().unicodeSkip;

@@ -62,8 +62,18 @@ std::string ExcelCellRefText(const char* sheet, unsigned row, unsigned column) {
 
 namespace {
 
-constexpr DWORD kIndexBuffer = 2080;
+// The longest record body a stream holds (longer data goes on in CONTINUE records); an INDEX
+// record of a sheet of 65,536 rows takes 8,208 bytes.
 constexpr DWORD kLongestRecord = 8224;
+
+// A sheet name of a workbook in the system's character set (a character it lacks is its
+// default character): the name the user types for the sheet.
+std::string AnsiOfUnicode(const std::u16string& wide) {
+  if (wide.empty()) return "";
+  char ansi[256] = "";
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), ansi, sizeof ansi - 1, nullptr, nullptr);
+  return std::string(ansi, n > 0 ? size_t(n) : 0);
+}
 
 struct SheetNode {
   std::string name;
@@ -81,27 +91,20 @@ struct Workbook {
   std::vector<SheetNode> sheets;
   unsigned current = 0;
   DWORD basePosition = 0, namePosition = 0;
-  BYTE index[kIndexBuffer] = {};
+  BYTE index[kLongestRecord] = {};
   unsigned indexLength = 0, entries = 0;
   // The row walk.
   unsigned nextSheet = 0, lastSheet = 0, cursor = 0;
   bool active = false;
   DWORD nextRow = 0;
 
-  // One record: false at the end of the stream, on a short record or one too long to be any.
-  // A record longer than the buffer but not than the longest a stream holds is passed over
-  // and reads as type 0xFFFF.
+  // One record into a body of kLongestRecord bytes: false at the end of the stream, on a
+  // short record or one too long to be any.
   bool Read(unsigned* type, unsigned* length, BYTE* body) {
     if (pos + 4 > size) return false;
     *type = U16(data + pos);
     *length = U16(data + pos + 2);
     if (*length > kLongestRecord || pos + 4 + *length > size) return false;
-    if (*length > kIndexBuffer) {
-      pos += 4 + *length;
-      *type = 0xFFFF;
-      *length = 0;
-      return true;
-    }
     std::memcpy(body, data + pos + 4, *length);
     pos += 4 + *length;
     return true;
@@ -119,7 +122,7 @@ struct Workbook {
     if (Biff8()) {
       entries = length >= 16 ? (length - 16) / 4 : 0;
       firstRow = length >= 12 ? (U32(body + 4) & 0xFFFF) + 1 : 1;
-      lastRow = length >= 12 ? U32(body + 8) & 0xFFFF : 1;
+      lastRow = length >= 12 ? std::min<DWORD>(U32(body + 8), 65536) : 1;
     } else {
       entries = length >= 12 ? (length - 12) / 4 : 0;
       firstRow = length >= 8 ? U16(body + 4) + 1 : 1;
@@ -143,9 +146,17 @@ struct Workbook {
       n.position = U32(body);
       const unsigned len = body[6];
       const unsigned from = fileType == 44 ? 8 : 7;
-      if (fileType == 44 && length >= 8 && (body[7] & 1)) return;  // a name of 16-bit characters is not read
-      n.name.assign(reinterpret_cast<const char*>(body + from),
-                    std::min<unsigned>(len, length > from ? length - from : 0));
+      const unsigned have = length > from ? length - from : 0;
+      if (fileType == 44 && length >= 8) {
+        // Characters of 8 bits are the first 256 of Unicode; of 16 bits, Unicode.
+        std::u16string wide;
+        const bool sixteen = body[7] & 1;
+        for (unsigned k = 0; k < len && (sixteen ? 2 * k + 2 : k + 1) <= have; ++k)
+          wide += char16_t(sixteen ? U16(body + from + 2 * k) : body[from + k]);
+        n.name = AnsiOfUnicode(wide);
+      } else {
+        n.name.assign(reinterpret_cast<const char*>(body + from), std::min<unsigned>(len, have));
+      }
     } else {
       if (length < 1) return;
       n.name.assign(reinterpret_cast<const char*>(body + 1), std::min<unsigned>(body[0], length - 1));
@@ -155,7 +166,7 @@ struct Workbook {
 
   // The globals pass: 0, or 36624 / 36648 / 36614 / 36647.
   WORD Globals(LONG fileType) {
-    BYTE body[kIndexBuffer];
+    BYTE body[kLongestRecord];
     unsigned type, length;
     pos = 0;
     if (!Read(&type, &length, body)) return BDTERR_READFILE;
@@ -196,7 +207,7 @@ struct Workbook {
     if (n == current) return 0;
     if (n < 1 || n > sheets.size()) return 36647;
     SheetNode& node = sheets[n - 1];
-    BYTE body[kIndexBuffer];
+    BYTE body[kLongestRecord];
     unsigned type, length;
     if (node.position) {
       if (!Seek(node.position)) return 36647;
@@ -267,7 +278,7 @@ struct Workbook {
   }
 
   WORD SheetColumns(unsigned n, unsigned* first, unsigned* last) {
-    BYTE body[kIndexBuffer] = {};
+    BYTE body[kLongestRecord] = {};
     unsigned lo = 255, hi = 0;
     WORD r = FirstRow(n, n, body);
     if (r) return r;
@@ -340,7 +351,7 @@ WORD ScanWorkbookBytes(TRANSINFO* t, const BYTE* data, size_t size, LONG kind) {
     firstCol = a, lastCol = b, firstRow = rowA, lastRow = rowB;
   }
   {
-    BYTE body[kIndexBuffer];
+    BYTE body[kLongestRecord];
     WORD r = w.FirstRow(1, unsigned(std::max<size_t>(w.sheets.size(), 1)), body);
     if (r == BDTERR_READFILE && w.sheets.empty()) return BDTERR_READFILE;  // an empty worksheet
     if (r == 0) {
@@ -371,7 +382,7 @@ WORD ScanWorkbookBytes(TRANSINFO* t, const BYTE* data, size_t size, LONG kind) {
   auto sheetName = [&](unsigned n) -> const char* {
     return n >= 1 && n <= w.sheets.size() ? w.sheets[n - 1].name.c_str() : nullptr;
   };
-  BYTE body[kIndexBuffer];
+  BYTE body[kLongestRecord];
   unsigned type, length;
   while (w.Read(&type, &length, body) && (type == 0x0218 || type == 0x0018)) {
     if (type == 0x0218) {

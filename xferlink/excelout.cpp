@@ -163,6 +163,13 @@ std::string ColInfo(unsigned field, unsigned width) {
   return o;
 }
 
+// The serial number of a day (day 1 = 1 January of the year 1) in the sheets' calendar, which
+// has a 29 February 1900 (serial 60): the days before it are counted one lower.
+double ExcelDaySerial(LONG day) {
+  const double serial = double(day) - 693594.0;
+  return serial >= 1 && serial <= 60 ? serial - 1 : serial;
+}
+
 std::string NumberCell(unsigned row, unsigned col, unsigned xf, double v) {
   std::string o;
   Record(o, 0x0203, Bytes().u16(row).u16(col).u16(xf).f64(v).b);
@@ -249,7 +256,7 @@ WORD ExcelCellOf(hZqeCur cur, const ZqeFieldDesc& d, unsigned field, unsigned ro
     case ZQE_FLD_DATE: {
       LONG day;
       std::memcpy(&day, value.data(), 4);
-      cell = NumberCell(row, field, 20, double(day) - 693594.0);
+      cell = NumberCell(row, field, 20, ExcelDaySerial(day));
       Raise(width, 8 * u);
       break;
     }

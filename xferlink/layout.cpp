@@ -1,7 +1,10 @@
 // The layout analysis of text files: the guess of delimited or fixed-length form and of
 // the separator and delimiter, the field list of a delimited file, the columns of a
 // fixed-length file, and the narrowest value type every value of a field fits.
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +43,15 @@ enum : WORD {
 // mark says the text is UTF-8 and is no part of the first line.
 size_t MarkLength(const BYTE* data, size_t size) {
   return size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+}
+
+// Whether a text is UTF-8: it starts with the mark, or it is well-formed UTF-8 with bytes
+// beyond ASCII (the engine's text driver decides so too), or the record asks for UTF-8.
+bool IsUtf8Text(const TRANSINFO* t, const BYTE* data, size_t size) {
+  if (t->TextCharSet == kTextUtf8 || MarkLength(data, size)) return true;
+  if (std::all_of(data, data + size, [](BYTE b) { return b < 0x80; })) return false;
+  return size <= 0x7FFFFFFF && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(data),
+                                                    int(size), nullptr, 0) > 0;
 }
 
 // The whole file, read for a scan; false when it cannot be opened.
@@ -319,24 +331,68 @@ WORD ReadNumber(const char* text, NumberRead* out, const TRANSINFO* t) {
 
 namespace {
 
+// Whether the digits of a mantissa ("123" of "1.23e5") written with an exponent come back
+// from the double they read as: the double's shortest form has the same significant digits.
+// The value of digits with a point and an exponent (the C locale's form): infinite when it
+// is too large for a double, the nearest double otherwise (also when it is subnormal).
+double DecimalValue(const std::string& number) { return std::strtod(number.c_str(), nullptr); }
+
+bool DoubleKeepsDigits(const std::string& number, const std::string& significant) {
+  const double v = DecimalValue(number);
+  if (!std::isfinite(v)) return false;
+  char buf[64];
+  const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  if (written.ec != std::errc()) return false;
+  std::string digits;
+  for (const char* p = buf; p < written.ptr && *p != 'e'; ++p)
+    if (std::isdigit((unsigned char)*p)) digits += *p;
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return significant.empty();
+  digits.erase(0, first);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits == significant;
+}
+
 // Whether a number read from the text would not give the text back: a leading zero
-// ("08123"), a plus sign, an exponent, or more significant digits than a number keeps. Such
-// values are text (codes, phone numbers, long identifiers).
+// ("08123"), a plus sign before the number, a whole number of more than 15 digits, a fraction
+// with more significant digits than its double keeps, or an exponent where a number would not
+// be written with one (a number from 0.0001 up to 10^15 prints without it, so "2E3" is a
+// code; "1e-07" and "1e+300" are numbers). Such values are text (codes, phone numbers, long
+// identifiers).
 bool LosesCharacters(const char* text, const TRANSINFO* t) {
-  int significant = 0;
+  std::string significant, number;
   bool integerStart = true, leadingZeros = true;
-  for (const char* p = text; *p; ++p) {
+  const char* p = text;
+  for (; *p; ++p) {
     const char c = *p;
-    if (c == '+' || ((c == 'E' || c == 'e') && c != t->Currency)) return true;
+    if (c == '+') return true;
+    if ((c == 'E' || c == 'e') && c != t->Currency) break;
     if (std::isdigit((unsigned char)c)) {
       if (integerStart && c == '0' && std::isdigit((unsigned char)p[1])) return true;
       integerStart = false;
-      if (c != '0' || !leadingZeros) leadingZeros = false, ++significant;
+      if (c != '0' || !leadingZeros) leadingZeros = false, significant += c;
+      number += c;
     } else if (t->Decimal && c == t->Decimal) {
       integerStart = false;
+      number += '.';
     }
   }
-  return significant > 15;
+  const bool whole = number.find('.') == std::string::npos && !*p;
+  if (*p) {
+    // The exponent: its sign, then its digits.
+    ++p;
+    number += 'e';
+    if (*p == '+' || *p == '-') number += *p++;
+    while (std::isdigit((unsigned char)*p)) number += *p++;
+    const double size = std::fabs(DecimalValue(number));
+    if (size == 0 || !std::isfinite(size) || (size >= 1e-4 && size < 1e15)) return true;
+  }
+  if (significant.size() <= 15) return false;
+  // Long whole numbers are identifiers; a fraction is a number when the double keeps it.
+  if (whole) return true;
+  const size_t last = significant.find_last_not_of('0');
+  significant.erase(last == std::string::npos ? 0 : last + 1);
+  return !DoubleKeepsDigits(number, significant);
 }
 
 }  // namespace
@@ -685,6 +741,7 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
   ScanFormats formats;
   FetchScanFormats(&formats);
   const size_t mark = MarkLength(data, size);
+  const bool utf8 = IsUtf8Text(t, data, size);
   DelimReader r(data, size, t);
   r.pos = mark;
   while (r.Class() == kEol || r.Class() == kBlank) ++r.pos;
@@ -723,8 +780,8 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
       if (i < n) {
         char conv[64];
         std::snprintf(conv, sizeof conv, "%s", name.c_str());
-        if (mark) Utf8ToAnsi(conv, sizeof conv);
-        if (mark || t->TextCharSet == 1) VNMansiToOem(conv, conv);
+        if (utf8) Utf8ToAnsi(conv, sizeof conv);
+        if (utf8 || t->TextCharSet == 1) VNMansiToOem(conv, conv);
         std::snprintf(list[i].name, sizeof list[i].name, "%s", conv);
       }
       ++i;

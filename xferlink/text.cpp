@@ -86,7 +86,9 @@ WORD MatchTextLangDriver(TRANSINFO* t, hZqeCur table, hZqeCur text) {
   const bool tableOem = IsOemDriver(p.langDriver);
   // The system's OEM and ANSI drivers (code order).
   const char* driver = p.langDriver;
-  if (t->TextCharSet == 0 && !tableOem)
+  if (t->TextCharSet == kTextUtf8)
+    driver = ZQE_TEXT_UTF8;
+  else if (t->TextCharSet == 0 && !tableOem)
     driver = "ascii";
   else if (t->TextCharSet == 1 && tableOem)
     driver = "ANSI1252";
@@ -538,19 +540,30 @@ WORD ExportStart(Job& j, char* fileFull, char* tableFull) {
   return 0;
 }
 
+// An ANSI text in UTF-8.
+std::string Utf8OfAnsi(const char* ansi) {
+  WCHAR wide[64];
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, 64);
+  char utf8[256] = "";
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
+  utf8[sizeof utf8 - 1] = 0;
+  return utf8;
+}
+
 // The name line of a delimited export: the kept fields' names, delimited, then CR LF 0x1A.
 WORD WriteNameLine(TRANSINFO* t, const char* fileFull, const std::vector<ZqeFieldDesc>& kept, const char* tableLd) {
   BdtFile* f = FileOpen(fileFull, 2);
   if (!f) return ReportError(t, BDTERR_CREATETABLE);
   const bool tableAnsi = !IsOemDriver(tableLd);
-  TextConversion convert = ChooseTextConversion(tableAnsi, t->TextCharSet == 1);
+  const bool utf8 = t->TextCharSet == kTextUtf8;
+  TextConversion convert = ChooseTextConversion(tableAnsi, utf8 || t->TextCharSet == 1);
   for (size_t i = 0; i < kept.size(); ++i) {
     std::string part;
     if (i) part += t->Separator;
     if (t->Delimiter) part += t->Delimiter;
     char name[64];
     convert(kept[i].name, name, nullptr);
-    part += name;
+    part += utf8 ? Utf8OfAnsi(name) : std::string(name);
     if (t->Delimiter) part += t->Delimiter;
     FileWrite(f, part.data(), DWORD(part.size()));
   }

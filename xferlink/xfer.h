@@ -91,6 +91,8 @@ XFERTESTAPI void FileFlush(BdtFile* f);
 XFERTESTAPI void FileZeroFill(BdtFile* f, DWORD count);
 
 // ---- Text conversion --------------------------------------------------------------------------
+// The record's TextCharSet beyond OEM (0) and ANSI (1): the text file is UTF-8.
+constexpr LONG kTextUtf8 = 2;
 typedef WORD (*TextConversion)(const char* source, char* dest, const void* langDriver);
 XFERTESTAPI TextConversion ChooseTextConversion(bool tableAnsi, bool fileAnsi);
 // Whether a language driver (by name) is an OEM one; a name the engine does not know is ANSI.

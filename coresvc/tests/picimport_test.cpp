@@ -863,6 +863,47 @@ TEST(OutsideReader, BmpLayoutsBecomeTheSystemsDepths) {
   EXPECT_EQ(BMPERR_READ, Read(Write("wide.bmp", Bmp(Info(70000, 1, 8, 0), table, Bytes(70000)))).rc);
 }
 
+// The layouts the README names as refused are refused, each with nothing loaded; the longer
+// headers it names as read are read.
+TEST(OutsideReader, TheRefusedBmpLayoutsAreTheOnesTheReadmeNames) {
+  Bytes table(4 * 256, 0);
+  Bytes shortHeader = Info(1, 1, 24, 0);
+  shortHeader.resize(16);
+  vrplat::le::Put32(&shortHeader[0], 16);
+  Bytes signatureBA = Bmp(Info(1, 1, 24, 0), {}, {1, 2, 3, 0});
+  signatureBA[1] = 'A';
+  struct Case {
+    const char* what;
+    Bytes file;
+  } refused[] = {
+      {"another signature", signatureBA},
+      {"a 16-byte header", Bmp(shortHeader, {}, {1, 2, 3, 0})},
+      {"2 bits", Bmp(Info(4, 1, 2, 0), Bytes(16, 0), {0, 0, 0, 0})},
+      {"64 bits", Bmp(Info(1, 1, 64, 0), {}, Bytes(8, 0))},
+      {"JPEG inside", Bmp(Info(1, 1, 24, 4, 4), {}, {1, 2, 3, 0})},
+      {"alpha bit fields", Bmp(Info(1, 1, 32, 6, 4), Bytes(16, 0), {1, 2, 3, 0})},
+      {"bit fields at 8 bits", Bmp(Info(4, 1, 8, 3, 4), table, {0, 0, 0, 0})},
+      {"run-length coding top-down", Bmp(Info(6, -1, 8, 1, 10), table, {3, 9, 0, 3, 7, 8, 6, 0, 0, 1})},
+      {"run-length coding at 24 bits", Bmp(Info(1, 1, 24, 1, 4), {}, {1, 2, 3, 0})},
+      {"more colours than the depth has", Bmp(Info(4, 1, 1, 0, 0, 3), Bytes(12, 0), {0, 0, 0, 0})},
+      {"rows past the end", Bmp(Info(4, 4, 24, 0), {}, Bytes(12, 0))},
+  };
+  for (const Case& c : refused) EXPECT_EQ(BMPERR_READ, Read(Write("refused.bmp", c.file)).rc) << c.what;
+  // A 108-byte header (masks inside it) and the 12-byte one are read.
+  Bytes v4(108, 0);
+  const Bytes plain = Info(1, 1, 32, 3);
+  std::copy(plain.begin(), plain.end(), v4.begin());
+  vrplat::le::Put32(&v4[0], 108);
+  vrplat::le::Put32(&v4[40], 0xFF0000), vrplat::le::Put32(&v4[44], 0xFF00), vrplat::le::Put32(&v4[48], 0xFF);
+  Read fields(Write("v4.bmp", Bmp(v4, {}, {0x10, 0x20, 0x30, 0})));
+  ASSERT_EQ(0, fields.rc);
+  EXPECT_EQ((Bytes{0x10, 0x20, 0x30}), fields.Pic().Row(0, 3));
+  Bytes core(12, 0);
+  vrplat::le::Put32(&core[0], 12), vrplat::le::Put16(&core[4], 1), vrplat::le::Put16(&core[6], 1);
+  vrplat::le::Put16(&core[8], 1), vrplat::le::Put16(&core[10], 24);
+  EXPECT_EQ(0, Read(Write("core.bmp", Bmp(core, {}, {1, 2, 3, 0}))).rc);
+}
+
 // A JPEG file made by libjpeg's writer: flat colour in 8 x 8 blocks, quality 100.
 // With `cmyk`, four flat inks 200, 100, 50, 255, stored inverted as Adobe's writers do.
 std::string Jpeg(const std::string& name, int width, int height, bool grey, bool progressive, bool cmyk = false) {

@@ -442,3 +442,32 @@ TEST_F(Rtf, WriterLinesEscapesAndRoundTrips) {
 }
 
 }  // namespace rtf_test
+
+namespace rtf_test {
+
+// The header and font table as word processors since 2007 write them: the theme fonts
+// (31500 and up) after the document's own, runs in theme fonts, a list bullet of the Symbol
+// font as its private Unicode character.
+const char kThemeDocument[] =
+    "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff31507\\deff0\\stshfdbch31505\\stshfloch31506"
+    "\\stshfhich31506\\stshfbi31507\\deflang1033{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2 Times New Roman;}"
+    "{\\f3\\fbidi \\froman\\fcharset2\\fprq2 Symbol;}"
+    "{\\flomajor\\f31500\\fbidi \\froman\\fcharset0\\fprq2 Times New Roman;}"
+    "{\\fhimajor\\f31502\\fbidi \\fmodern\\fcharset0\\fprq1 Courier New;}"
+    "{\\flominor\\f31504\\fbidi \\froman\\fcharset0\\fprq2 Times New Roman;}"
+    "{\\fhiminor\\f31506\\fbidi \\fswiss\\fcharset0\\fprq2 Arial;}}"
+    "\\pard\\plain \\ltrch\\fcs0 \\f31506\\fs22 {\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 Body}"
+    "{\\f31502 Head}{\\f3 \\u-3913\\'3f}{\\f0 \\u-3913\\'3f}}";
+
+TEST_F(Rtf, ThemeFontsAndSymbolCharactersAsTheirWritersMeanThem) {
+  Fresh();
+  ASSERT_EQ(0, LoadRtf(&s, kThemeDocument));
+  // A Symbol bullet is its Symbol character; the same character in a text font has none and
+  // keeps its stand-in.
+  EXPECT_EQ("BodyHead\xB7?", Text(&s));
+  EXPECT_STREQ("Arial", fonGetFaceName(esFontAt(&s, 0)));
+  EXPECT_STREQ("Courier New", fonGetFaceName(esFontAt(&s, 4)));
+  EXPECT_STREQ("Times New Roman", fonGetFaceName(esFontAt(&s, 9)));
+}
+
+}  // namespace rtf_test

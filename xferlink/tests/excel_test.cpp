@@ -61,6 +61,25 @@ class ExcelTest : public XferTest {
     for (; n; n = n->next) out.push_back({n->label, n->fromCell, n->toCell});
     return out;
   }
+  // The values of number field f (from 1) of a table, as the engine holds them.
+  std::vector<double> Doubles(const char* table, WORD f) {
+    std::vector<double> out;
+    hZqeCur c = 0;
+    if (ZqeOpenTable(db, Dos(table).c_str(), nullptr, nullptr, nullptr, 0, 1, 0, 1, 0, nullptr, &c)) return out;
+    ZqeCursorProps p{};
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      BYTE value[512] = {};
+      WORD blank = 0;
+      ZqeGetField(c, f, rec.data(), value, &blank);
+      double v;
+      std::memcpy(&v, value, sizeof v);
+      out.push_back(v);
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  }
   // The INDEX record's block entries.
   std::vector<DWORD> IndexEntries(const std::string& b) {
     std::vector<DWORD> e;
@@ -668,6 +687,170 @@ TEST_F(ExcelTest, ZeroBytesOfLabelsBecomeSpaces) {
   std::strcpy(t->SSToCell, "A1");
   ASSERT_EQ(0, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("zero.txt").c_str(), 1020));
   EXPECT_EQ("\"a b\"\r\n", Read("zero.txt"));
+}
+
+}  // namespace excel_test
+
+namespace excel_test {
+
+// A workbook whose first sheet has a Cyrillic name and whose second, "Tail", has texts of
+// windows-1252 beyond Latin-1's first half; written by Gnumeric's ssconvert (1.12) from
+// intl.gnumeric beside it.
+TEST_F(WorkbookTest, SheetsAfterAForeignNameKeepTheirPlaceAndTextsArriveWhole) {
+  Fixture("intl.xls");
+  Record();
+  SetFile("intl.xls", BDT_EXCEL5);
+  ASSERT_EQ(0, BdtScanForRanges(t)) << ::testing::PrintToString(Errors());
+  // A name the system's character set lacks shows its default character, in its place.
+  EXPECT_STREQ("??????", t->PageNames[0]);
+  EXPECT_STREQ("Tail", t->PageNames[1]);
+  const auto ranges = Ranges();
+  ASSERT_EQ(3u, ranges.size());
+  EXPECT_EQ((std::vector<std::string>{"[Page] Tail", "Tail!A1", "Tail!B4"}), ranges[2]);
+
+  Record();
+  SetFile("intl.xls", BDT_EXCEL5);
+  SetTable("Tail.db", 0);
+  t->FieldNamesFromFirst = 1;
+  std::strcpy(t->SSFromCell, "Tail!A1");
+  std::strcpy(t->SSToCell, "Tail!B4");
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(0, +t->ProblemsCount);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"\x80uro", "1"}, {"\x8Cuvre", "2"}, {"Stra\xDF" "e", "3"}}),
+            Rows("Tail.db"));
+
+  // Texts the table's character set cannot hold are problems, not changed letters.
+  Record();
+  SetFile("intl.xls", BDT_EXCEL5);
+  SetTable("Cyr.db", 0);
+  t->FieldNamesFromFirst = 1;
+  std::strcpy(t->SSFromCell, "A:A1");
+  std::strcpy(t->SSToCell, "A:B3");
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(2, +t->ProblemsCount);
+  for (const auto& row : Rows("Cyr.db")) EXPECT_EQ(std::string::npos, row[0].find('?')) << row[0];
+  Errors();
+}
+
+// Dates before 1 March 1900 and doubles that need all 17 digits, written by Gnumeric's
+// ssconvert from numbers.gnumeric beside it (serials 1, 28, 59, 61 and 25569).
+TEST_F(WorkbookTest, EarlyDatesAndEveryDoubleArriveAsTheWriterWroteThem) {
+  Fixture("numbers.xls");
+  Record();
+  SetFile("numbers.xls", BDT_EXCEL5);
+  SetTable("Numbers.db", 0);
+  t->FieldNamesFromFirst = 1;
+  std::strcpy(t->SSFromCell, "Numbers!A1");
+  std::strcpy(t->SSToCell, "Numbers!B11");
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(0, +t->ProblemsCount);
+  const auto f = Fields("Numbers.db");
+  ASSERT_EQ(2u, f.size());
+  EXPECT_EQ(ZQE_FLD_DATE, f[0].type);
+  EXPECT_EQ(ZQE_FLD_NUMBER, f[1].type);
+  // 1900-01-01, 01-28, 02-28, none, 03-01 and 1970-01-01 as day numbers.
+  const std::vector<std::string> days = {"693596", "693623", "693654", "", "693655", "719163", "", "", "", ""};
+  const std::vector<double> values = {0.1, 1.0 / 3, 0.30000000000000004, 1e300, 1e-07, 123456789.12345678,
+                                      3.141592653589793, 5e-324, 1.7976931348623157e308, -2.5e-10};
+  const auto rows = Rows("Numbers.db");
+  ASSERT_EQ(days.size(), rows.size());
+  for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(days[k], rows[k][0]) << k;
+  EXPECT_EQ(values, Doubles("Numbers.db", 2));
+  Errors();
+}
+
+// The system's own export of doubles and early dates reads back to the last bit and day.
+TEST_F(ExcelTest, ExportedDoublesAndEarlyDatesComeBackExactly) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Exact.db", {ZqeField("V", ZQE_FLD_NUMBER), ZqeField("D", ZQE_FLD_DATE)},
+                                              {},
+                                              {{"1e300", "693596"}, {"0.30000000000000004", "693654"},
+                                               {"-1e-07", "693655"}}));
+  const std::vector<double> values = {1e300, 0.30000000000000004, -1e-07};
+  ASSERT_EQ(0, Export("Exact.db", "exact.xls", true, BDT_EXCELW)) << ::testing::PrintToString(Errors());
+  Record();
+  SetFile("exact.xls", BDT_EXCELW);
+  SetTable("Back.db", 0);
+  t->FieldNamesFromFirst = 1;
+  std::strcpy(t->SSFromCell, "A1");
+  std::strcpy(t->SSToCell, "B4");
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  const auto f = Fields("Back.db");
+  ASSERT_EQ(2u, f.size());
+  EXPECT_EQ(ZQE_FLD_NUMBER, f[0].type);
+  EXPECT_EQ(values, Doubles("Back.db", 1));
+  EXPECT_EQ(Rows("Exact.db"), Rows("Back.db"));
+  // The serials a sheet shows as 1 January, 28 February and 1 March 1900.
+  std::vector<double> serials;
+  for (const BiffRecord& r : Records(Read("exact.xls")))
+    if (r.type == 0x0203 && U16At(r.body, 2) == 1) {
+      double v;
+      std::memcpy(&v, r.body.data() + 6, 8);
+      serials.push_back(v);
+    }
+  EXPECT_EQ((std::vector<double>{1, 59, 61}), serials);
+}
+
+// A sheet of 20,000 rows after a small one, in a BIFF8 workbook written here: its INDEX
+// record takes 2,516 bytes. It is listed and imported by its name.
+TEST_F(CompoundTest, ASheetOfTwentyThousandRowsImportsByItsName) {
+  auto text = [](unsigned row, const std::string& s) {
+    return Rec(0x0204, W16(row) + W16(0) + W16(0) + W16(unsigned(s.size())) + char(0) + s);
+  };
+  auto number = [](unsigned row, double v) {
+    std::string b(8, '\0');
+    std::memcpy(b.data(), &v, 8);
+    return Rec(0x0203, W16(row) + W16(0) + W16(0) + b);
+  };
+  // A worksheet at `at` whose rows hold "N" and then 1 .. count.
+  auto worksheet = [&](DWORD at, unsigned count) {
+    const std::string bof = Rec(0x0809, W16(0x0600) + W16(0x10) + std::string(12, '\0'));
+    const unsigned rows = count + 1, blocks = (rows + 31) / 32;
+    DWORD pos = at + DWORD(bof.size()) + 4 + 16 + 4 * blocks;
+    std::string body;
+    std::vector<DWORD> cells;
+    for (unsigned b = 0; b < blocks; ++b) {
+      const DWORD firstRow = pos;
+      std::string block;
+      const unsigned last = std::min(rows, 32 * (b + 1));
+      for (unsigned r = 32 * b; r < last; ++r) block += Rec(0x0208, W16(r) + W16(0) + W16(1) + std::string(10, '\0'));
+      for (unsigned r = 32 * b; r < last; ++r) block += r ? number(r, r) : text(0, "N");
+      pos += DWORD(block.size());
+      cells.push_back(pos);
+      const std::string dbcell = Rec(0x00D7, W32(pos - firstRow));
+      body += block + dbcell;
+      pos += DWORD(dbcell.size());
+    }
+    std::string index = W32(0) + W32(0) + W32(rows) + W32(0);
+    for (DWORD c : cells) index += W32(c);
+    return bof + Rec(0x020B, index) + body + Rec(0x000A, "");
+  };
+  const std::string bof = Rec(0x0809, W16(0x0600) + W16(5) + std::string(12, '\0'));
+  auto globals = [&](DWORD small, DWORD big) {
+    return bof + Sheet(true, small, 0, "Small") + Sheet(true, big, 0, "Big") + Rec(0x000A, "");
+  };
+  const DWORD smallAt = DWORD(globals(0, 0).size());
+  const std::string small = worksheet(smallAt, 2);
+  const DWORD bigAt = smallAt + DWORD(small.size());
+  const std::string stream = globals(smallAt, bigAt) + small + worksheet(bigAt, 20000);
+  Compound("big.xls", {{"Workbook", stream}});
+
+  Record();
+  SetFile("big.xls", BDT_EXCEL5);
+  ASSERT_EQ(0, BdtScanForRanges(t)) << ::testing::PrintToString(Errors());
+  const auto ranges = Ranges();
+  ASSERT_EQ(3u, ranges.size());
+  EXPECT_EQ((std::vector<std::string>{"[Page] Big", "Big!A1", "Big!A20001"}), ranges[2]);
+  Record();
+  SetFile("big.xls", BDT_EXCEL5);
+  SetTable("Big.db", 0);
+  t->FieldNamesFromFirst = 1;
+  std::strcpy(t->SSFromCell, "Big!A1");
+  std::strcpy(t->SSToCell, "Big!A20001");
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  const auto rows = Rows("Big.db");
+  ASSERT_EQ(20000u, rows.size());
+  EXPECT_EQ("1", rows.front()[0]);
+  EXPECT_EQ("20000", rows.back()[0]);
 }
 
 }  // namespace excel_test

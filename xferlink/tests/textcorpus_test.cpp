@@ -180,6 +180,11 @@ TEST_F(TextCorpusTest, CasesImportWholeAndExportTheSameText) {
        {{"08123", "+1", "1e5", "12345678901234567890", "10"},
         {"02134", "+44", "2E3", "1", "0.5"},
         {"90210", "7", "3", "2", "-3"}}},
+      {"numbers written with an exponent where a number prints with one",
+       "Small,Huge,Code\r\n1e-07,1e+300,2E3\r\n2.5e-10,-1.5e+20,1e5\r\n0.5,3,7\r\n",
+       true,
+       {{"Small", ZQE_FLD_NUMBER, 0}, {"Huge", ZQE_FLD_NUMBER, 0}, {"Code", ZQE_FLD_ALPHA, 0}},
+       {{"1e-07", "1e+300", "2E3"}, {"2.5e-10", "-1.5e+20", "1e5"}, {"0.5", "3", "7"}}},
       {"mixed columns",
        "A,B,C\r\n1,70000,x\r\n2.5,12,\r\nabc,3,7\r\n",
        true,
@@ -251,6 +256,74 @@ TEST_F(TextCorpusTest, ARecordRefusedForItsKeyKeepsItsMemo) {
   ASSERT_EQ(0, Append("keyed.csv", "Keyed.db", true)) << ::testing::PrintToString(Errors());
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", longValue}}), Read("Keyed.db").rows);
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "again " + longValue}}), SideTable(t->KeyViolTable).rows);
+  Errors();
+}
+
+}  // namespace textcorpus_test
+
+namespace textcorpus_test {
+
+// A file of well-formed UTF-8 with letters beyond ASCII is UTF-8 whatever the record's
+// character setting; a file of windows-1252 letters (no UTF-8) is read as before. Letters the
+// table cannot hold are problems.
+TEST_F(TextCorpusTest, Utf8WithoutAMarkIsReadAsUtf8InEitherCharacterSetting) {
+  struct Case {
+    const char* what;
+    std::string city;
+    LONG charSet;
+    std::string want;
+    LONG problems;
+  } cases[] = {
+      {"UTF-8, ANSI setting", "K\xC3\xB6ln \xE2\x82\xAC", 1, "K\xF6ln \x80", 0},
+      {"UTF-8, OEM setting", "K\xC3\xB6ln \xE2\x82\xAC", 0, "K\xF6ln \x80", 0},
+      {"windows-1252, ANSI setting", "K\xF6ln \x80", 1, "K\xF6ln \x80", 0},
+      {"UTF-8 the table cannot hold", "\xD0\x9C\xD0\xB8\xD1\x80", 1, "", 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "u" + std::to_string(++n) + ".csv", table = "U" + std::to_string(n) + ".db";
+    Write(file, "Name,City\nAnn,Paris\nBob," + c.city + "\n");
+    Record();
+    SetFile(file, 15);
+    SetTable(table, 0);
+    t->Separator = ',';
+    t->FieldNamesFromFirst = 1;
+    t->TextCharSet = c.charSet;
+    t->Problems = 1;
+    ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+    EXPECT_EQ(c.problems, +t->ProblemsCount);
+    const Table got = Read(table);
+    ASSERT_EQ(2u, got.fields.size());
+    EXPECT_STREQ("City", got.fields[1].name);
+    const auto want = c.problems ? std::vector<std::vector<std::string>>{{"Ann", "Paris"}}
+                                 : std::vector<std::vector<std::string>>{{"Ann", "Paris"}, {"Bob", c.want}};
+    EXPECT_EQ(want, got.rows);
+  }
+  Errors();
+}
+
+// Asked for (TextCharSet 2), the export writes UTF-8, names and values, and reads back equal.
+TEST_F(TextCorpusTest, ExportWritesUtf8WhenAskedAndReadsBack) {
+  Write("in.csv", "Stadt,Preis\r\nK\xC3\xB6ln,\xE2\x82\xAC" "5\r\n");
+  ASSERT_EQ(0, Import("in.csv", "Cities.db", 0, true)) << ::testing::PrintToString(Errors());
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Names.db", {ZqeField("Stra\xDF" "e", ZQE_FLD_ALPHA, 10)}, {},
+                                              {{"K\xF6ln \x80"}}));
+  for (const char* table : {"Cities.db", "Names.db"}) {
+    SCOPED_TRACE(table);
+    Record();
+    SetTable(table, 0);
+    SetFile("out.csv", 15);
+    t->Separator = ',';
+    t->Delimiter = '"';
+    t->FieldNamesFromFirst = 1;
+    t->TextCharSet = 2;
+    ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+    const std::string want = std::string(table) == "Cities.db"
+                                 ? "\"Stadt\",\"Preis\"\r\n\x1a\"K\xC3\xB6ln\",\"\xE2\x82\xAC" "5\"\r\n"
+                                 : "\"Stra\xC3\x9F" "e\"\r\n\x1a\"K\xC3\xB6ln \xE2\x82\xAC\"\r\n";
+    EXPECT_EQ(want, XferTest::Read("out.csv"));
+  }
   Errors();
 }
 

@@ -5,6 +5,7 @@
 #include <gsf/gsf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,13 +106,25 @@ std::string CellGrid::Quote(const std::string& s) const {
 
 std::string CellGrid::NumberText(double v, bool isDate) const {
   if (!std::isfinite(v)) return "";
-  if (isDate && v >= 1 && v < 2958466) return DateText(long(std::floor(v)) + 693594, *this);
+  if (isDate && v >= 1 && v < 2958466) {
+    // In a workbook's calendar day 60 is 29 February 1900, a day the year had not: the days
+    // before it are counted one higher than the days they are, and it is read as the 28th.
+    const long day = long(std::floor(v));
+    return DateText(day + 693594 + (leapDay1900 && day < 60 ? 1 : 0), *this);
+  }
+  // Whole numbers below 10^15 in all their digits, others in the shortest text that reads
+  // back as the same double: with a point from 0.0001 up to 10^15, else with an exponent.
   char text[48];
-  if (v == std::floor(v) && std::fabs(v) < 1e15)
-    std::snprintf(text, sizeof text, "%.0f", v);
-  else
-    std::snprintf(text, sizeof text, "%.15g", v);
-  std::string s = text;
+  size_t n = 0;
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    n = size_t(std::snprintf(text, sizeof text, "%.0f", v));
+  } else {
+    const bool plain = std::fabs(v) >= 1e-4 && std::fabs(v) < 1e15;
+    const auto written = std::to_chars(text, text + sizeof text, v,
+                                       plain ? std::chars_format::fixed : std::chars_format::scientific);
+    n = written.ec == std::errc() ? size_t(written.ptr - text) : 0;
+  }
+  std::string s(text, n);
   if (decimal != '.')
     for (char& c : s)
       if (c == '.') c = decimal;
@@ -147,6 +160,23 @@ std::string CellGrid::Lines(char separator) const {
 }
 
 namespace {
+
+// Unicode characters in UTF-8 (a lone half of a pair as U+FFFD).
+std::string Utf8Of(const std::u16string& u) {
+  if (u.empty()) return "";
+  std::string s(u.size() * 3, '\0');
+  const int n = WideCharToMultiByte(CP_UTF8, 0, u.data(), int(u.size()), s.data(), int(s.size()), nullptr, nullptr);
+  s.resize(n > 0 ? size_t(n) : 0);
+  return s;
+}
+
+// Characters of the system's character set in UTF-8.
+std::string Utf8OfAnsi(const char* p, size_t n) {
+  std::u16string u(n, u'\0');
+  const int k = n ? MultiByteToWideChar(CP_ACP, 0, p, int(n), u.data(), int(n)) : 0;
+  u.resize(k > 0 ? size_t(k) : 0);
+  return Utf8Of(u);
+}
 
 // The bodies of a record and the CONTINUE records after it, read as one string of bytes where
 // character data that crosses into a new piece starts with a fresh option byte there.
@@ -195,7 +225,7 @@ struct Pieces {
       if (!Word(&lo) || !Word(&hi)) return false;
       ext = DWORD(lo) | DWORD(hi) << 16;
     }
-    s.clear();
+    std::u16string u;
     bool wide = options & 1;
     for (unsigned i = 0; i < count; ++i) {
       if (part < parts.size() && at >= parts[part].second && part + 1 < parts.size()) {
@@ -213,8 +243,9 @@ struct Pieces {
         if (!Byte(&b)) return false;
         c = b;
       }
-      s += c < 256 ? char(c) : '?';
+      u += char16_t(c);
     }
+    s = Utf8Of(u);
     return Skip(size_t(runs) * 4) && Skip(ext);
   }
 };
@@ -247,7 +278,7 @@ struct Converter : CellGrid {
     if (n < 2) return false;
     const unsigned len = U16(p);
     if (2 + size_t(len) > n) return false;
-    s.assign(reinterpret_cast<const char*>(p + 2), len);
+    s = Utf8OfAnsi(reinterpret_cast<const char*>(p + 2), len);
     return true;
   }
   bool Text(const BYTE* p, size_t n, std::string& s) const { return biff == 8 ? Biff8Text(p, n, s) : OldText(p, n, s); }
@@ -405,8 +436,10 @@ WORD ExcelCells(const BYTE* data, size_t size, bool workbook, CellGrid& g) {
   c.data = data;
   c.size = size;
   c.workbook = workbook;
+  c.leapDay1900 = true;
   const WORD r = c.Run();
   g.cells = std::move(c.cells);
+  g.utf8 = true;
   return r;
 }
 

@@ -205,6 +205,7 @@ SKLK110API WORD WINAPI WcvtConvertSpreadsheet(LPCSTR file, WORD kind, LPCSTR out
     if (info->entries[k].blocks && (info->entries[k].blocks[0].endPage & WCVT_CHOSEN)) chosen = &info->entries[k];
   if (!chosen) return kNothingChosen;
   std::string text;
+  bool utf8 = false;
   for (const WcvtBlock* b = chosen->blocks;; ++b) {
     CellGrid g;
     g.range = RangeOf(*b);
@@ -212,8 +213,12 @@ SKLK110API WORD WINAPI WcvtConvertSpreadsheet(LPCSTR file, WORD kind, LPCSTR out
     bool pages;
     if (WORD r = ReadCells(file, kind, g, &pages)) return r;
     text += g.Lines(gSettings.separator);
+    utf8 = g.utf8;
     if (b->endPage & WCVT_LAST_BLOCK) break;
   }
+  // Text of UTF-8 beyond ASCII says so with the byte-order mark.
+  if (utf8 && std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
+    text.insert(0, "\xEF\xBB\xBF");
   std::string host;
   if (!vrplat::HostPathOf(out, host)) return kCannotWrite;
   std::ofstream o(host, std::ios::binary | std::ios::trunc);

@@ -623,7 +623,9 @@ LRESULT ListViewInsertItem(HWND window, List* l, UINT message, WPARAM wParam, LP
   // Focus and selection come once the row is in, as changes the parent is asked about
   // (LVN_ITEMCHANGING, LVN_ITEMCHANGED) before it hears of the insertion, so that the
   // one-focus rules hold.
-  UINT given = (from->mask & LVIF_STATE) ? from->state & from->stateMask : 0;
+  // A stateMask of 0 does not limit the state an inserted row takes.
+  const UINT mask = from->stateMask ? from->stateMask : ~0u;
+  UINT given = (from->mask & LVIF_STATE) ? from->state & mask : 0;
   UINT later = given & (LVIS_FOCUSED | LVIS_SELECTED);
   item.state = given & ~later;
   int at = std::min(from->iItem, Count(*l));

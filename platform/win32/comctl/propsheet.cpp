@@ -622,11 +622,17 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       return FALSE;
     case PSM_SETCURSEL: return Reply(dialog, SelectPage(*s, IndexOf(*s, wParam, lParam)));
     case PSM_ADDPAGE: {
-      // A page whose template cannot be read is refused and stays its caller's to free.
+      // The page is made at once, hidden: one whose template cannot be read or whose window
+      // cannot be made is refused, leaves nothing behind and stays its caller's to free.
       auto page = reinterpret_cast<HPROPSHEETPAGE>(lParam);
       if (!page || !PageCanBeMade(page->page)) return Reply(dialog, FALSE);
       s->pages.push_back(MakeSlot(page));
-      AddTab(*s, static_cast<int>(s->pages.size()) - 1);
+      const int index = static_cast<int>(s->pages.size()) - 1;
+      if (!CreatePageWindow(*s, index)) {
+        s->pages.pop_back();
+        return Reply(dialog, FALSE);
+      }
+      AddTab(*s, index);
       return Reply(dialog, TRUE);
     }
     case PSM_REMOVEPAGE: {

@@ -317,14 +317,14 @@ std::string Caption(const FileDialog& d) {
   return d.save ? "Save As" : "Open";
 }
 
-// The extension a bare name gets: the chosen filter's first one where it names one ("*.txt"),
-// else the default extension.
+// The extension a bare name gets: the chosen filter's first one where it names one ("*.txt",
+// "*.tar.gz"; "*." names the empty one, and the name stays bare), else the default extension.
 std::string ChosenExtension(const FileDialog& d) {
   if (d.filterIndex < d.filters.size()) {
     std::vector<std::string> patterns = Patterns(d.filters[d.filterIndex].second);
-    if (!patterns.empty() && patterns[0].size() > 2 && patterns[0].compare(0, 2, "*.") == 0) {
-      std::string ext = patterns[0].substr(2);
-      if (!HasWildcards(ext) && ext.find('.') == std::string::npos) return ext;
+    if (!patterns.empty() && patterns[0].size() >= 2 && patterns[0].compare(0, 2, "*.") == 0) {
+      const std::string ext = patterns[0].substr(2);
+      if (ext.empty() || (!HasWildcards(ext) && ext.front() != '.' && ext.back() != '.')) return ext;
     }
   }
   return d.defExt;
@@ -332,9 +332,16 @@ std::string ChosenExtension(const FileDialog& d) {
 
 int Ask(FileDialog& d, const std::string& text, UINT type) { return MessageBoxA(d.main, text.c_str(), Caption(d).c_str(), type); }
 
-// The hook's verdict on an accepted name: true refuses it.
+// The hook's verdict on an accepted name: true refuses it. An Explorer-style hook's dialog
+// hears CDN_FILEOK, then FILEOKSTRING as a message sent to it: a nonzero answer to either
+// (the hook's DWLP_MSGRESULT, or what a window procedure put in its place answers) refuses.
 bool HookRefuses(FileDialog& d) {
-  if (d.explorer) return Notify(d, CDN_FILEOK, d.ofn->lpstrFile) != 0;
+  if (d.explorer) {
+    if (Notify(d, CDN_FILEOK, d.ofn->lpstrFile) != 0) return true;
+    if (!d.child || !(d.ofn->Flags & OFN_ENABLEHOOK) || !d.ofn->lpfnHook) return false;
+    SetWindowLongPtrA(d.child, DWLP_MSGRESULT, 0);
+    return SendMessageA(d.child, RegisterWindowMessageA(FILEOKSTRINGA), 0, reinterpret_cast<LPARAM>(d.ofn)) != 0;
+  }
   if (!(d.ofn->Flags & OFN_ENABLEHOOK) || !d.ofn->lpfnHook || !d.fileOkMessage) return false;
   SetWindowLongPtrA(d.main, DWLP_MSGRESULT, 0);
   UINT_PTR answer = d.ofn->lpfnHook(d.main, d.fileOkMessage, 0, reinterpret_cast<LPARAM>(d.ofn));

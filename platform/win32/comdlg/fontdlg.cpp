@@ -205,15 +205,25 @@ bool Finish(FontDialog& d, HWND dialog) {
   return true;
 }
 
+// The caller's hook (CF_ENABLEHOOK), or none.
+LPCFHOOKPROC HookOf(const FontDialog& d) { return (d.cf->Flags & CF_ENABLEHOOK) ? d.cf->lpfnHook : nullptr; }
+
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
+    // The dialog is set up first; the hook then hears WM_INITDIALOG with the caller's record,
+    // and its answer decides the focus.
     auto* d = reinterpret_cast<FontDialog*>(lParam);
     SetPropA(dialog, kProperty, d);
     Start(*d, dialog);
+    if (LPCFHOOKPROC hook = HookOf(*d)) return INT_PTR(hook(dialog, message, wParam, reinterpret_cast<LPARAM>(d->cf)));
     return TRUE;
   }
   FontDialog* d = Of(dialog);
   if (!d) return FALSE;
+  // Every other message goes to the hook first: an answer other than 0 is its handling. The
+  // dialog's own state goes with the window whatever the hook answers.
+  if (LPCFHOOKPROC hook = HookOf(*d))
+    if (hook(dialog, message, wParam, lParam) && message != WM_DESTROY) return TRUE;
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -284,6 +294,10 @@ WINBASEAPI BOOL WINAPI ChooseFontA(LPCHOOSEFONTA cf) {
   vrplat::dialogs::SetCommonDialogError(0);
   if (!cf || cf->lStructSize != sizeof(CHOOSEFONTA)) {
     vrplat::dialogs::SetCommonDialogError(CDERR_STRUCTSIZE);
+    return FALSE;
+  }
+  if ((cf->Flags & CF_ENABLEHOOK) && !cf->lpfnHook) {
+    vrplat::dialogs::SetCommonDialogError(CDERR_NOHOOK);
     return FALSE;
   }
   if ((cf->Flags & CF_INITTOLOGFONTSTRUCT) && !cf->lpLogFont) {

@@ -438,10 +438,11 @@ std::string Lower(std::string s) {
 std::string EndpointName(const std::string& service) { return "dde-" + Lower(service); }
 
 // Tells every instance of this user's programs, this process's other instances included,
-// that a service was registered or unregistered.
+// that a service was registered or unregistered; the registering instance hears its own
+// registration too, not its unregistration.
 void Broadcast(Instance* inst, DdeFrameKind kind, const std::string& service) {
   DdeFrame f{kind, 0, uint32_t(getpid()), inst->id, service, {}, {}};
-  DeliverToAll(f, inst->id);
+  DeliverToAll(f, kind == DdeFrameKind::Register ? 0 : inst->id);  // instance numbers start at 1
   DIR* proc = opendir("/proc");
   if (!proc) return;
   const std::string bytes = vrplat::WriteDdeFrame(f);

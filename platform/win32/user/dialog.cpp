@@ -302,8 +302,11 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
   if (wantsFocus) {
     first = FocusInGroup(dialog, GetNextDlgTabItem(dialog, nullptr, FALSE));
     if (first != nullptr) SetDialogFocus(dialog, first);
+  } else if (DialogState* state = StateOf(dialog)) {
+    state->focusLeftAlone = true;
   }
-  if ((tmpl.style & WS_VISIBLE) && !(GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE)) {
+  // A modal dialog shows from its loop, once the messages posted so far have run.
+  if (!modal && (tmpl.style & WS_VISIBLE) && !(GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE)) {
     ShowWindow(dialog, SW_SHOWNORMAL);
   }
   return dialog;
@@ -337,9 +340,7 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     reenable = true;
   }
   if (DialogState* state = StateOf(dialog)) state->ownerToEnable = reenable ? owner : nullptr;
-  if (IsWindow(dialog) && !(GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE)) {
-    if (DialogState* state = StateOf(dialog); state && !state->ended) ShowWindow(dialog, SW_SHOWNORMAL);
-  }
+  bool shown = false;
   bool hookWanted = true;
   bool quit = false;
   int quitCode = 0;
@@ -348,6 +349,12 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     if (state == nullptr || state->ended || !IsWindow(dialog)) break;
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      // The queue is empty for the first time: the dialog shows (whatever its template says).
+      if (!shown) {
+        shown = true;
+        if (!(GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE)) ShowWindow(dialog, SW_SHOWNORMAL);
+        continue;
+      }
       if (!(GetWindowLongA(dialog, GWL_STYLE) & DS_NOIDLEMSG) && owner != nullptr) {
         SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
       }

@@ -57,6 +57,8 @@ struct DialogState {
   UINT templateId = 0;
   HMODULE module = nullptr;
   int defId = 0;  // 0: none set, the first DLGC_DEFPUSHBUTTON counts
+  // WM_INITDIALOG answered FALSE: activation gives no control the focus until one has had it.
+  bool focusLeftAlone = false;
 };
 
 // The state of a dialog made by the dialog manager; null for other windows. The pointer

@@ -52,10 +52,22 @@ int IndexOf(const std::vector<HWND>& list, HWND window) {
 
 bool IsPushButton(UINT code) { return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
 
-// The default button as the dialog reports it (DM_GETDEFID).
+// The default button as the dialog reports it (DM_GETDEFID): asked when Enter presses it.
 int DefaultId(HWND dialog) {
   LRESULT answer = SendMessageA(dialog, DM_GETDEFID, 0, 0);
   return HIWORD(answer) == DC_HASDEFID ? LOWORD(answer) : 0;
+}
+
+// The default button the dialog manager keeps (DM_SETDEFID's, else the first default push
+// button), without a message: DM_GETDEFID is WM_USER, which dialog procedures use for their
+// own messages, so the look of the buttons is kept without asking.
+int StoredDefaultId(HWND dialog) {
+  DialogState* state = StateOf(dialog);
+  if (state != nullptr && state->defId != 0) return state->defId;
+  for (HWND control : Controls(dialog)) {
+    if (DlgCode(control, nullptr) & DLGC_DEFPUSHBUTTON) return GetDlgCtrlID(control);
+  }
+  return 0;
 }
 
 void SetPushStyle(HWND button, bool isDefault) {
@@ -71,7 +83,7 @@ void SetPushStyle(HWND button, bool isDefault) {
 void FollowDefault(HWND dialog, HWND newFocus) {
   UINT code = newFocus != nullptr ? DlgCode(newFocus, nullptr) : 0;
   HWND defButton = nullptr;
-  if (int id = DefaultId(dialog)) defButton = GetDlgItem(dialog, id);
+  if (int id = StoredDefaultId(dialog)) defButton = GetDlgItem(dialog, id);
   for (HWND control : Controls(dialog)) {
     if (!IsPushButton(DlgCode(control, nullptr))) continue;
     bool shouldBeDefault = IsPushButton(code) ? control == newFocus : control == defButton;
@@ -282,17 +294,13 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
       if (DialogState* state = StateOf(dialog)) return reinterpret_cast<LRESULT>(state->font);
       return 0;
     case DM_GETDEFID: {
-      DialogState* state = StateOf(dialog);
-      if (state != nullptr && state->defId != 0) return MAKELRESULT(state->defId, DC_HASDEFID);
-      for (HWND control : Controls(dialog)) {
-        if (DlgCode(control, nullptr) & DLGC_DEFPUSHBUTTON) return MAKELRESULT(GetDlgCtrlID(control), DC_HASDEFID);
-      }
-      return 0;
+      const int id = StoredDefaultId(dialog);
+      return id != 0 ? MAKELRESULT(id, DC_HASDEFID) : 0;
     }
     case DM_SETDEFID: {
       DialogState* state = StateOf(dialog);
       if (state == nullptr) return FALSE;
-      int old = DefaultId(dialog);
+      int old = StoredDefaultId(dialog);
       state->defId = static_cast<int>(wParam);
       // The look of the buttons, unless a push button has the focus.
       HWND focus = GetFocus();
@@ -324,8 +332,11 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, 
         }
         return 0;
       }
-      // Activated with the focus already inside: it stays where it is.
+      // Activated with the focus already inside: it stays where it is. A dialog whose
+      // WM_INITDIALOG left the focus alone gives it to no control until one has had it.
       if (HWND focus = GetFocus(); focus != nullptr && IsChild(dialog, focus)) return 0;
+      if (DialogState* state = StateOf(dialog); state && state->focusLeftAlone && state->savedFocus == nullptr)
+        return 0;
       RestoreFocus(dialog);
       return 0;
     case WM_SETFOCUS: RestoreFocus(dialog); return 0;

@@ -645,6 +645,34 @@ std::string DriverToUtf8(const LangDriver* d, const char* text, size_t length) {
   return vrplat::Utf16ToUtf8(u.data(), int(u.size()));
 }
 
+bool IsUtf8Text(const char* text, size_t length) {
+  const auto* u = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < length) {
+    const unsigned b = u[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // The lead byte gives the length and the range the second byte may take.
+    size_t n;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) n = 2;
+    else if (b == 0xE0) n = 3, lo = 0xA0;
+    else if (b == 0xED) n = 3, hi = 0x9F;
+    else if (b >= 0xE1 && b <= 0xEF) n = 3;
+    else if (b == 0xF0) n = 4, lo = 0x90;
+    else if (b == 0xF4) n = 4, hi = 0x8F;
+    else if (b >= 0xF1 && b <= 0xF3) n = 4;
+    else return false;
+    if (i + n > length || u[i + 1] < lo || u[i + 1] > hi) return false;
+    for (size_t k = 2; k < n; ++k)
+      if ((u[i + k] & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string Utf8ToDriver(const LangDriver* d, const char* text, size_t length, bool* lost) {
   std::u16string u = vrplat::Utf8ToUtf16(text, int(length));
   return Utf16ToDriver(d, u.data(), u.size(), lost);

@@ -42,6 +42,9 @@ ZQETESTAPI std::string DriverToOem(const LangDriver* d, const char* text, size_t
 ZQETESTAPI std::string OemToDriver(const LangDriver* d, const char* text, size_t length, bool* lost = nullptr);
 ZQETESTAPI std::string DriverToUtf8(const LangDriver* d, const char* text, size_t length);
 ZQETESTAPI std::string Utf8ToDriver(const LangDriver* d, const char* text, size_t length, bool* lost = nullptr);
+// Whether bytes are well-formed UTF-8: no overlong forms, no halves of surrogate pairs,
+// nothing above U+10FFFF, no sequence cut short.
+ZQETESTAPI bool IsUtf8Text(const char* text, size_t length);
 std::u16string DriverToUtf16(const LangDriver* d, const char* text, size_t length);
 std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t length, bool* lost = nullptr);
 

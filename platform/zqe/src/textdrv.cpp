@@ -65,7 +65,7 @@ WORD FieldSize(const ZqeFieldDesc& d) {
 // no part of the first record.
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 size_t MarkLength(const std::string& data) { return data.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0; }
-bool IsUtf8(const TextCursor& t) { return MarkLength(t.data) != 0; }
+bool IsUtf8(const TextCursor& t) { return t.utf8 || t.utf8Asked; }
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
@@ -138,6 +138,7 @@ bool Load(TextCursor& t) {
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) t.data.append(block, n);
   std::fclose(f);
   size_t p = MarkLength(t.data);
+  t.utf8 = p || (!IsAscii(t.data.data(), t.data.size()) && IsUtf8Text(t.data.data(), t.data.size()));
   size_t noDelimiterFrom = std::string::npos;
   while (p < t.data.size()) {
     size_t from = p;
@@ -559,6 +560,8 @@ std::string ToTable(const TextCursor& t, const LangDriver* tableLd, const std::s
   return AnsiToDriver(tableLd, ansi.data(), ansi.size());
 }
 std::string FromTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s) {
+  if (t.utf8Asked && !IsAscii(s.data(), s.size()))
+    return DriverToUtf8(tableLd ? tableLd : FindDriver("ANSI1252"), s.data(), s.size());
   if (!t.ld || !tableLd || t.ld == tableLd || IsAscii(s.data(), s.size())) return s;
   std::string ansi = DriverToAnsi(tableLd, s.data(), s.size());
   return AnsiToDriver(t.ld, ansi.data(), ansi.size());
@@ -724,6 +727,11 @@ ZqeResult TextCursorProperty(DWORD obj, DWORD prop, ULONG_PTR value, bool* handl
     case kPropExportFlags: return ZQE_OK;
     case kPropLangDriver: {
       const char* name = reinterpret_cast<const char*>(value);
+      c.text->utf8Asked = name && !strcasecmp(name, ZQE_TEXT_UTF8);
+      if (c.text->utf8Asked) {
+        c.text->ld = nullptr;
+        return ZQE_OK;
+      }
       const LangDriver* ld = name && *name ? FindDriver(name) : nullptr;
       if (name && *name && !ld) return ZQE_LDNOTFOUND;
       c.text->ld = ld;

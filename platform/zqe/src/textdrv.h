@@ -22,6 +22,10 @@ struct TextCursor {
   bool loaded = false;
   std::vector<std::pair<size_t, size_t>> lines;  // start and length of each record line
   std::string data;
+  // The text is UTF-8: it starts with the byte-order mark, or it is well-formed UTF-8 with
+  // bytes beyond ASCII (a text of another character set hardly ever is), or the language
+  // driver property asked for UTF-8. Writing, only the property makes it so.
+  bool utf8 = false, utf8Asked = false;
   long pos = -1;  // the record the cursor stands on; -1 before the first
   ~TextCursor() = default;
 };

@@ -58,7 +58,10 @@ TEST_F(InsertState, FocusedOrSelectedRowsAreChangesTheParentSees) {
        true,
        {{LVN_ITEMCHANGING, 1, kFocusSel, 0, LVIF_STATE}, {LVN_INSERTITEM, 1, 0, 0, 0}}},
   };
-  for (const Case& c : cases) {
+  // A stateMask of 0 on insertion takes the whole state, as one equal to it does.
+  for (const Case& c : cases)
+  for (bool zeroMask : {false, true}) {
+    SCOPED_TRACE(zeroMask ? "stateMask 0" : "stateMask = state");
     HWND list = Child(WC_LISTVIEWA, LVS_REPORT, 0, 0, 200, 120);
     LVCOLUMNA column{};
     column.mask = LVCF_WIDTH;
@@ -83,7 +86,8 @@ TEST_F(InsertState, FocusedOrSelectedRowsAreChangesTheParentSees) {
     row.mask = LVIF_TEXT | LVIF_STATE;
     row.iItem = 1;
     row.pszText = const_cast<char*>("Second");
-    row.state = row.stateMask = c.state;
+    row.state = c.state;
+    row.stateMask = zeroMask ? 0 : c.state;
     EXPECT_EQ(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&row)), 1) << c.name;
     noticeHook = nullptr;
     vetoCode = 0;

@@ -250,6 +250,51 @@ TEST_F(PropSheet, PagesThatCannotBeMade) {
   EXPECT_EQ(PropertySheetA(&header), -1) << "a modal sheet without a page that can be made ends";
 }
 
+UINT CALLBACK RefusingCallback(HWND, UINT message, PROPSHEETPAGEA*) {
+  if (message == PSPCB_RELEASE) ++releases;
+  return message == PSPCB_CREATE ? 0 : 1;
+}
+
+// A page whose template reads but whose window cannot be made (its callback refuses
+// PSPCB_CREATE, or a control's class is unknown) is refused by PSM_ADDPAGE too: no tab is
+// left for it, and the caller frees it without the sheet touching it again.
+TEST_F(PropSheet, PagesWhoseWindowCannotBeMadeAreRefused) {
+  std::vector<WORD> unknownClass = PageTemplate("Odd");
+  DLGTEMPLATE head;
+  std::memcpy(&head, unknownClass.data(), sizeof head);
+  head.cdit = 1;
+  std::memcpy(unknownClass.data(), &head, sizeof head);
+  if (unknownClass.size() % 2) unknownClass.push_back(0);
+  DLGITEMTEMPLATE item{WS_CHILD | WS_VISIBLE, 0, 0, 0, 20, 10, 5};
+  const WORD* w = reinterpret_cast<const WORD*>(&item);
+  unknownClass.insert(unknownClass.end(), w, w + sizeof item / 2);
+  for (const char* c = "VrNoSuchClass"; ; ++c) {
+    unknownClass.push_back(static_cast<WORD>(*c));
+    if (!*c) break;
+  }
+  unknownClass.push_back(0);  // no title
+  unknownClass.push_back(0);  // no creation data
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    releases = 0;
+    HWND sheet = Modeless(0);
+    HWND tab = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+    PROPSHEETPAGEA odd = pages[0];
+    if (kind == 0)
+      odd.pfnCallback = RefusingCallback;
+    else
+      odd.pResource = reinterpret_cast<LPCDLGTEMPLATE>(unknownClass.data());
+    HPROPSHEETPAGE handle = CreatePropertySheetPageA(&odd);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_FALSE(SendMessageA(sheet, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(handle)));
+    EXPECT_EQ(TabCtrl_GetItemCount(tab), 2);
+    EXPECT_TRUE(DestroyPropertySheetPage(handle));
+    EXPECT_TRUE(SendMessageA(sheet, PSM_SETCURSEL, 1, 0));
+    DestroyWindow(sheet);
+    EXPECT_EQ(releases, 3);
+  }
+}
+
 // The sheet's callback: the messages it got, with whether a window came with them.
 std::vector<std::pair<UINT, bool>> sheetCalls;
 int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {

@@ -208,11 +208,15 @@ TEST_F(FileDialogs, ABareNameTakesTheChosenFiltersExtension) {
       {3, "txt", "new", "C:\\dlg\\new.txt"},
       {2, nullptr, "new", "C:\\dlg\\new"},
       {2, "txt", "new.dbf", "C:\\dlg\\new.dbf"},
+      // An extension of two parts is the filter's too; an empty one ("*.") means none.
+      {4, "txt", "new", "C:\\dlg\\new.tar.gz"},
+      {5, "txt", "new", "C:\\dlg\\new"},
   };
   for (const Case& c : cases) {
     ui::AddDialogRule({"Pick", 0}, {ui::TypeInto(edt1, c.typed), ui::PressButton(IDOK)}, true);
     OPENFILENAMEA o = Request(OFN_EXPLORER);
-    o.lpstrFilter = "Text (*.txt)\0*.txt\0Tables (*.db;*.dbf)\0*.db;*.dbf\0All (*.*)\0*.*\0";
+    o.lpstrFilter =
+        "Text (*.txt)\0*.txt\0Tables (*.db;*.dbf)\0*.db;*.dbf\0All (*.*)\0*.*\0Archives\0*.tar.gz\0Bare\0*.\0";
     o.lpfnHook = nullptr;
     o.nFilterIndex = c.filterIndex;
     o.lpstrDefExt = c.defExt;
@@ -221,6 +225,35 @@ TEST_F(FileDialogs, ABareNameTakesTheChosenFiltersExtension) {
     EXPECT_STREQ(c.expected, file) << "filter " << c.filterIndex << " default " << (c.defExt ? c.defExt : "none");
     ui::ClearDialogRules();
   }
+}
+
+// An Explorer-style hook refuses a name through FILEOKSTRING as well as through CDN_FILEOK;
+// the dialog stays until a name is taken.
+TEST_F(FileDialogs, AnExplorerHookRefusesThroughFileOkString) {
+  static int refusals;
+  static std::vector<std::string> asked;
+  refusals = 1;
+  asked.clear();
+  auto hook = [](HWND dialog, UINT message, WPARAM, LPARAM lParam) -> UINT_PTR {
+    if (message != RegisterWindowMessageA(FILEOKSTRINGA)) return FALSE;
+    asked.push_back(reinterpret_cast<OPENFILENAMEA*>(lParam)->lpstrFile);
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, refusals > 0 ? 1 : 0);
+    --refusals;
+    return TRUE;
+  };
+  bool stayed = false;
+  ui::AddDialogRule({"Pick", 0},
+                    {ui::TypeInto(edt1, "first.txt"), ui::PressButton(IDOK),
+                     ui::Run([&](HWND d) { stayed = IsWindow(d) && IsWindowVisible(d); }),
+                     ui::TypeInto(edt1, "second.txt"), ui::PressButton(IDOK)},
+                    true);
+  OPENFILENAMEA o = Request(OFN_EXPLORER | OFN_ENABLEHOOK);
+  o.lpfnHook = hook;
+  file[0] = 0;
+  ASSERT_TRUE(GetSaveFileNameA(&o));
+  EXPECT_TRUE(stayed) << "a refusal keeps the dialog";
+  EXPECT_EQ((std::vector<std::string>{"C:\\dlg\\first.txt", "C:\\dlg\\second.txt"}), asked);
+  EXPECT_STREQ("C:\\dlg\\second.txt", file);
 }
 
 TEST_F(FileDialogs, SeveralNamesComeAsAFolderAndEachName) {

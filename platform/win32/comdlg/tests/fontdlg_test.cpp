@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "uidriver/uidriver.h"
 #include "win32/commdlg.h"
@@ -105,6 +106,45 @@ TEST_F(FontDialogs, AFaceTheDeviceLacksIsRefusedAndCancelAnswersNoError) {
   noInstance.lpTemplateName = MAKEINTRESOURCEA(14300);
   EXPECT_FALSE(ChooseFontA(&noInstance));
   EXPECT_EQ(DWORD(CDERR_NOHINSTANCE), CommDlgExtendedError());
+}
+
+// The hook: what it heard, and whether it takes OK for itself.
+std::vector<std::string> gHookHeard;
+bool gHookTakesOk = false;
+UINT_PTR CALLBACK FontHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* c = reinterpret_cast<CHOOSEFONTA*>(lParam);
+    char face[64] = {};
+    GetDlgItemTextA(dialog, cmb1, face, sizeof face);
+    gHookHeard.push_back("init " + std::to_string(c->lCustData) + " " + face);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    gHookHeard.push_back("ok");
+    if (gHookTakesOk) {
+      gHookTakesOk = false;  // once: the next OK is the dialog's
+      return TRUE;
+    }
+  }
+  return 0;
+}
+
+// With CF_ENABLEHOOK the hook hears WM_INITDIALOG with the caller's record once the dialog
+// is filled in, and every message before the dialog: one it handles the dialog does not.
+// A hook asked for but not given is an error.
+TEST_F(FontDialogs, TheHookHearsTheDialogFirst) {
+  std::strcpy(font.lfFaceName, "DejaVu Sans");
+  gHookHeard.clear();
+  gHookTakesOk = true;
+  ui::AddDialogRule({"Font", 0}, {ui::PressButton(IDOK), ui::PressButton(IDOK)}, true);
+  CHOOSEFONTA c = request(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_ENABLEHOOK);
+  c.lpfnHook = FontHook;
+  c.lCustData = 77;
+  ASSERT_TRUE(ChooseFontA(&c)) << CommDlgExtendedError();
+  EXPECT_EQ((std::vector<std::string>{"init 77 DejaVu Sans", "ok", "ok"}), gHookHeard);
+  CHOOSEFONTA noHook = request(CF_ENABLEHOOK);
+  EXPECT_FALSE(ChooseFontA(&noHook));
+  EXPECT_EQ(DWORD(CDERR_NOHOOK), CommDlgExtendedError());
 }
 
 }  // namespace fontdlg_test

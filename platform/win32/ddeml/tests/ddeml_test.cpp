@@ -491,16 +491,18 @@ TEST_F(Exchange, AServerInAnotherProgramIsHeardRegisteringAndGetsTheClientsConte
   ASSERT_EQ(2u, g_notices.size());
   EXPECT_EQ("un" + registered, g_notices[1]);
 
-  // A server of this program is heard as well, the one that registers not.
+  // A server of this program is heard as well, by the instance that registers too; its
+  // unregistration by the others only.
   DWORD local = 0;
   ASSERT_EQ(UINT(DMLERR_NO_ERROR), DdeInitializeA(&local, ListenerCallback, 0, 0));
   ASSERT_NE(nullptr, DdeNameService(local, DdeCreateStringHandleA(local, "Here", CP_WINANSI), nullptr, DNS_REGISTER));
-  PumpUntil([] { return g_notices.size() >= 3; });
-  EXPECT_TRUE(DdeUninitialize(local));
   PumpUntil([] { return g_notices.size() >= 4; });
-  ASSERT_EQ(4u, g_notices.size());
+  EXPECT_TRUE(DdeUninitialize(local));
+  PumpUntil([] { return g_notices.size() >= 5; });
+  ASSERT_EQ(5u, g_notices.size());
   EXPECT_EQ(0u, g_notices[2].rfind("register Here Here(", 0)) << g_notices[2];
-  EXPECT_EQ(0u, g_notices[3].rfind("unregister Here Here(", 0)) << g_notices[3];
+  EXPECT_EQ(g_notices[2], g_notices[3]);
+  EXPECT_EQ(0u, g_notices[4].rfind("unregister Here Here(", 0)) << g_notices[4];
   DdeUninitialize(g_listener);
 }
 

@@ -705,3 +705,89 @@ TEST_F(Dialogs, AModalDialogBelongsToTheTopLevelWindowOfItsOwner) {
 }
 
 }  // namespace dialog_test
+
+namespace dialog_test {
+
+// What a modal dialog's procedure heard, in order: a message posted in WM_INITDIALOG and
+// whether the dialog showed when it ran, then what the first idle moment found.
+std::vector<std::string> modalLog;
+
+INT_PTR CALLBACK PostingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      PostMessageA(dialog, WM_USER + 20, 0, 0);
+      return lParam == 0 ? TRUE : FALSE;
+    case WM_USER + 20:
+      modalLog.push_back(IsWindowVisible(dialog) ? "posted: shown" : "posted: hidden");
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 7);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+// A modal dialog shows once the messages posted while it was made have run; the focus goes
+// to its first control when WM_INITDIALOG answers TRUE and to none of them when it answers
+// FALSE, visible template or not.
+TEST_F(Dialogs, AModalDialogShowsAfterItsPostedMessagesAndKeepsTheFocusItWasGiven) {
+  vrplat::uidriver::Install();
+  for (DWORD visible : {DWORD(WS_VISIBLE), DWORD(0)}) {
+    for (LPARAM keepFocus : {0, 1}) {
+      SCOPED_TRACE(std::to_string(visible) + " " + std::to_string(keepFocus));
+      TemplateBuilder t(WS_POPUP | WS_CAPTION | visible, 120, 60, "Posting");
+      t.Item(kEdit, "text", 11, WS_TABSTOP | WS_BORDER, 0, 0, 40, 12)
+          .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 60, 0, 40, 14);
+      modalLog.clear();
+      vrplat::uidriver::AddDialogRule({"Posting", 0},
+                                      {vrplat::uidriver::Run([&](HWND d) {
+                                         modalLog.push_back(IsWindowVisible(d) ? "idle: shown" : "idle: hidden");
+                                         HWND focus = GetFocus();
+                                         modalLog.push_back(focus != nullptr && IsChild(d, focus)
+                                                                ? "focus: " + std::to_string(GetDlgCtrlID(focus))
+                                                                : "focus: none");
+                                       }),
+                                       vrplat::uidriver::PressButton(IDCANCEL)},
+                                      true);
+      EXPECT_EQ(7, DialogBoxIndirectParamA(nullptr, t.Get(), nullptr, PostingProc, keepFocus));
+      const std::vector<std::string> want = {"posted: hidden", "idle: shown", keepFocus ? "focus: none" : "focus: 11"};
+      EXPECT_EQ(want, modalLog);
+      vrplat::uidriver::ClearDialogRules();
+    }
+  }
+}
+
+// The messages from WM_USER up that the dialog procedure hears.
+std::vector<UINT> userMessages;
+INT_PTR CALLBACK UserMessageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_USER && message < WM_USER + 0x100) userMessages.push_back(message);
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// DM_GETDEFID is WM_USER, a number dialog procedures take for their own: moving the focus
+// does not send it, and the default look still follows the focus. Enter asks for it, as
+// documented.
+TEST_F(Dialogs, MovingTheFocusSendsNoDmGetDefId) {
+  TemplateBuilder t(WS_POPUP | WS_VISIBLE, 200, 100, "");
+  t.Item(kEdit, "", 11, WS_TABSTOP | WS_BORDER, 0, 0, 40, 12)
+      .Item(kButton, "Go", 4, BS_PUSHBUTTON | WS_TABSTOP, 50, 0, 40, 14)
+      .Item(kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 50, 20, 40, 14);
+  userMessages.clear();
+  dialog_ = CreateDialogIndirectParamA(nullptr, t.Get(), nullptr, UserMessageProc, 0);
+  ASSERT_NE(dialog_, nullptr);
+  for (int id : {4, 11, IDOK, 4, 11}) {
+    SendMessageA(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, id)), TRUE);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), id);
+  }
+  SendMessageA(dialog_, WM_NEXTDLGCTL, 0, FALSE);
+  SendMessageA(dialog_, DM_SETDEFID, 4, 0);  // heard by the procedure, as every message sent
+  EXPECT_EQ(std::vector<UINT>{UINT(DM_SETDEFID)}, userMessages);
+  EXPECT_EQ(BS_DEFPUSHBUTTON, GetWindowLongA(GetDlgItem(dialog_, 4), GWL_STYLE) & BS_TYPEMASK);
+  SendMessageA(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog_, 11)), TRUE);
+  userMessages.clear();
+  MSG enter{GetFocus(), WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+  IsDialogMessageA(dialog_, &enter);
+  EXPECT_EQ(std::vector<UINT>{UINT(DM_GETDEFID)}, userMessages);
+}
+
+}  // namespace dialog_test

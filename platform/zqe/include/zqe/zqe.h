@@ -525,6 +525,8 @@ typedef DWORD hZqeCfg;  // 0: the active configuration; else an opened configura
 typedef DWORD hZqeObj;  // an engine object (system, session, database, cursor, statement)
 
 enum : WORD { ZQE_LD_OEM = 1, ZQE_LD_ANSI = 2 };          // language-driver kinds
+// The language-driver name that makes a text cursor's file UTF-8 (read and written).
+#define ZQE_TEXT_UTF8 "UTF-8"
 enum : WORD { ZQE_ORDER_CODE = 0, ZQE_ORDER_INTL = 1 };   // sort orders
 enum : WORD { ZQE_OBJ_SYSTEM = 2, ZQE_OBJ_SESSION = 7 };  // object kinds (operation 1073)
 enum : WORD { ZQE_CFGMODE_PERSISTENT = 2, ZQE_CFGMODE_SESSION = 4, ZQE_CFGMODE_ALL = 6 };

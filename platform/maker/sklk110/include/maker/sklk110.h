@@ -152,7 +152,7 @@ struct CellRange {
 };
 
 // The cells of a conversion's range and their delimited text: texts enclosed in the quote
-// (doubled inside), numbers in their shortest form or as dates in the date style, one line per
+// (doubled inside), numbers in the shortest form that reads back as the same double or as dates in the date style, one line per
 // row up to the last used one.
 struct SKLK110CPPAPI CellGrid {
   using Row = std::vector<std::string>;
@@ -162,6 +162,8 @@ struct SKLK110CPPAPI CellGrid {
   std::string dateSeparator = "/";
   bool monthZero = false, dayZero = false;
   std::map<unsigned, std::vector<Row>> cells;  // by page
+  bool utf8 = false;                            // the texts are UTF-8 (else the system's set)
+  bool leapDay1900 = false;                     // day numbers count a 29 February 1900
 
   std::string Quote(const std::string& s) const;
   std::string NumberText(double v, bool isDate) const;
