@@ -274,6 +274,15 @@ void KELcloseEdit(FormField* f) {
     if (bits & lrinplace::kEdActive) lrinplace::activate(f, false);
     UIObject* editor = f->editor;
     f->editor = nullptr;
+    // The running form's mouse may be over the editor: it is over the field once the editor goes.
+    if (FormMgr* m = FMrecord(lrinplace::documentOfField(f)))
+      for (UIObject** held : {&m->run.mouseWithinObject, &m->run.mouseDownObject, &m->run.rightDownObject,
+                              &m->run.scrollBarObject})
+        for (UIObject* c = *held; c; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+          if (c == editor) {
+            *held = f;
+            break;
+          }
     UIOdestroy(editor);
   }
   f->editorFlags &= ~(kFEEditorMask | kFEWholeValue);

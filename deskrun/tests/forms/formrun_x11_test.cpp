@@ -232,4 +232,58 @@ TEST_F(ClosingTheDesktop, AFormThatAgreesLetsTheDesktopEnd) {
   if (pid > 0) endDesktop();
 }
 
+// File|Exit of the desktop's menu while a running form has the focus ends the desktop as its
+// close box does: with nothing changed, and with a value typed in edit mode and not yet posted,
+// which the form posts as it closes.
+class ExitingWithAFormOpen : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // Starts the desktop on a form over ORDERS.DB with its Name field, clicks the field, types
+  // `typed` in edit mode when it is not empty, and chooses File|Exit; answers whether the
+  // desktop has ended within ten seconds.
+  bool fileExitEnds(const std::string& typed) {
+    Orders("ORDERS.DB", 2);
+    Lines("LINES.DB", 2, 1);
+    const OrdersForm form = ordersForm();
+    if (!form.document) return false;
+    UIManager* d = form.document;
+    FormField* name = field(form.page, "Name", form.orders, 2, kFTAlpha, 200);
+    EXPECT_EQ(0, FFsetDisplayType(name, kFDEdit));
+    const std::string file = saveAndClose(d, "EXITING");
+    if (file.empty()) return false;
+    const std::string home = hostRoot + "/home";
+    EXPECT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
+    startOnDisplay(175, 264, file + ".fsl", started, {{"VANDREL_HOME", home}});
+    if (HasFatalFailure()) return false;
+    // The field's box: twips 200, 200 of the form, whose client area begins at 9, 93 of the frame.
+    click(started.xid, 9 + 200 / 15 + 20, 93 + 200 / 15 + 8);
+    if (!typed.empty()) {
+      key(started.xid, XK_F9);
+      for (char c : typed) key(started.xid, KeySym(c));
+    }
+    click(started.xid, 19, 31);  // the File menu
+    key(started.xid, XK_x);      // E&xit
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  xdesk_fixture::Started started;
+};
+
+TEST_F(ExitingWithAFormOpen, FileExitEndsTheDesktop) {
+  EXPECT_TRUE(fileExitEnds("")) << readText(started.errors);
+  if (pid > 0) endDesktop();
+  EXPECT_EQ((std::vector<std::string>{"1|O1", "2|O2"}), rows("ORDERS.DB", "LA")) << "nothing changed";
+}
+
+TEST_F(ExitingWithAFormOpen, FileExitPostsTheValueBeingEditedAndEndsTheDesktop) {
+  EXPECT_TRUE(fileExitEnds("zed")) << readText(started.errors);
+  if (pid > 0) endDesktop();
+  EXPECT_EQ((std::vector<std::string>{"1|zed", "2|O2"}), rows("ORDERS.DB", "LA")) << "read back by the engine";
+}
+
 }  // namespace formrun_x11_test
