@@ -468,6 +468,48 @@ std::map<std::string, std::shared_ptr<FontRealization>>& Realizations() {
 // classic Windows text is.
 namespace {
 
+// A stroke thinner than half a pixel leaves no pixel at half coverage: at the interface's sizes
+// the tail of a comma vanishes that way and the comma reads as a period. The scan converter keeps
+// such a stroke where it falls between the pixels' centres (its drop-out control): the pixels it
+// sets for that alone, and that touch the glyph's ink, are ink too. Nothing else of the glyph
+// changes.
+void KeepThinStrokes(FT_Library library, FT_Outline& outline, Glyph& glyph) {
+  const int w = glyph.width, h = glyph.rows;
+  if (w <= 0 || h <= 0) return;
+  const int pitch = (w + 7) / 8;
+  // The bitmap's lower left corner is the outline's origin.
+  FT_Outline_Translate(&outline, -FT_Pos(glyph.left) * 64, -FT_Pos(glyph.top - h) * 64);
+  auto scan = [&](bool dropOuts, std::vector<unsigned char>& bits) {
+    bits.assign(size_t(pitch) * size_t(h), 0);
+    FT_Bitmap mono{};
+    mono.rows = unsigned(h);
+    mono.width = unsigned(w);
+    mono.pitch = pitch;
+    mono.buffer = bits.data();
+    mono.num_grays = 2;
+    mono.pixel_mode = FT_PIXEL_MODE_MONO;
+    outline.flags &= ~(FT_OUTLINE_IGNORE_DROPOUTS | FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS);
+    outline.flags |= dropOuts ? (FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS) : FT_OUTLINE_IGNORE_DROPOUTS;
+    return FT_Outline_Get_Bitmap(library, &outline, &mono) == 0;
+  };
+  std::vector<unsigned char> kept, centres;
+  if (!scan(true, kept) || !scan(false, centres)) return;
+  auto bit = [&](const std::vector<unsigned char>& bits, int x, int y) {
+    return (bits[size_t(y) * size_t(pitch) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+  };
+  const std::vector<unsigned char> ink = glyph.ink;
+  auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && ink[size_t(y) * size_t(w) + size_t(x)]; };
+  auto touches = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if ((dx || dy) && at(x + dx, y + dy)) return true;
+    return false;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (bit(kept, x, y) && !bit(centres, x, y) && touches(x, y)) glyph.ink[size_t(y) * size_t(w) + size_t(x)] = 1;
+}
+
 // Renders glyph `index` of the face at ppemX x ppemY pixels into glyph, widened by
 // `embolden` 64ths of a pixel, slanted when `oblique`, turned by `tenths` of a degree.
 void RenderIndex(FT_Face ft, FT_UInt index, int ppemX, int ppemY, int embolden, bool oblique, int tenths,
@@ -489,7 +531,15 @@ void RenderIndex(FT_Face ft, FT_UInt index, int ppemX, int ppemY, int embolden, 
     FT_Matrix turn{cs, -sn, sn, cs};  // the outline's y axis points up
     FT_Outline_Transform(&slot->outline, &turn);
   }
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+  // The outline is kept for the scan-line pass below: rendering replaces it with the bitmap.
+  FT_Outline outline{};
+  const bool kept = FT_Outline_New(slot->library, FT_UInt(slot->outline.n_points), slot->outline.n_contours,
+                                   &outline) == 0;
+  if (kept) FT_Outline_Copy(&slot->outline, &outline);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+    if (kept) FT_Outline_Done(slot->library, &outline);
+    return;
+  }
   const FT_Bitmap& bitmap = slot->bitmap;
   glyph.left = slot->bitmap_left;
   glyph.top = slot->bitmap_top;
@@ -499,6 +549,10 @@ void RenderIndex(FT_Face ft, FT_UInt index, int ppemX, int ppemY, int embolden, 
   for (int y = 0; y < glyph.rows; ++y) {
     const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
     for (int x = 0; x < glyph.width; ++x) glyph.ink[size_t(y) * size_t(glyph.width) + size_t(x)] = row[x] >= 128;
+  }
+  if (kept) {
+    KeepThinStrokes(slot->library, outline, glyph);
+    FT_Outline_Done(slot->library, &outline);
   }
 }
 

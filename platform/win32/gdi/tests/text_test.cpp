@@ -1590,3 +1590,25 @@ TEST(OutlineTextMetrics, FiguresOfTheFacesTablesAndItsNames) {
 }
 
 }  // namespace outline_test
+
+namespace text_test {
+
+// A comma keeps its tail at the interface's sizes (8 to 15 points at 96 dpi): its ink reaches
+// lower than a period's, so that "Rope, 50 m" does not read "Rope. 50 m".
+TEST(TextOutput, ACommaIsNotDrawnAsAPeriod) {
+  for (const char* face : {"Arial", "MS Sans Serif", "Times New Roman", "Courier New"})
+    for (int height = -10; height >= -20; --height) {
+      Canvas canvas(40, 40);
+      WithFont font(canvas.dc(), MakeFont(face, height));
+      auto inkOf = [&](const char* text) {
+        canvas.Clear();
+        EXPECT_TRUE(TextOutA(canvas.dc(), 5, 5, text, 1));
+        return canvas.Ink();
+      };
+      const RECT period = inkOf("."), comma = inkOf(",");
+      EXPECT_GT(period.bottom, period.top) << face << " " << height;
+      EXPECT_GT(comma.bottom, period.bottom) << face << " " << height << ": the comma's tail";
+    }
+}
+
+}  // namespace text_test
