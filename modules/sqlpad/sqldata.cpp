@@ -341,9 +341,11 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
       }
     }
   }
+  // The error is logged while the engine still holds its context (the table and field it names):
+  // freeing the statement clears it.
+  if (code) LogErrorStack(app, code, 1);
   if (statement) ZqeSqlFreeStmt(statement);
   statement = 0;
-  if (code) LogErrorStack(app, code, 1);
   if (opened) VNMcloseDatabase(session, db);
   CloseErrorStack(app);
   return code;

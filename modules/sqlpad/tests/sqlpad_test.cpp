@@ -254,6 +254,21 @@ TEST_F(SqlPad, AFailedRunReportsItsCodeOnce) {
   EXPECT_EQ(0u, unknown.answerCursor);
 }
 
+// A statement that names a field its table does not have is reported with the engine's text of
+// the code and the field it names, not with the bare number.
+TEST_F(SqlPad, AFailedRunSaysWhatFailed) {
+  MakeTable();
+  SqlData runner(desk->window(), 1);
+  EXPECT_EQ(unsigned(ZQE_QRYFIELDNOTFOUND), runner.SQLExecute("select Nope from \"items.db\"", 0));
+  std::string shown;
+  for (LONG i = 0; i < app->errorStack.count; i++)
+    if (app->errorStack.entries[i].code == ZQE_QRYFIELDNOTFOUND && app->errorStack.entries[i].text)
+      shown = app->errorStack.entries[i].text;
+  EXPECT_NE(std::string::npos, shown.find("The query names a field that is not in its table")) << shown;
+  EXPECT_NE(std::string::npos, shown.find("Nope")) << shown;
+  EXPECT_EQ(std::string::npos, shown.find("Engine error")) << shown;
+}
+
 TEST_F(SqlPad, KeepingTheAnswerHandsTheCursorOver) {
   MakeTable();
   SqlData kept(desk->window(), 0);
