@@ -15,6 +15,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/appauto.h"
 #include "coresvc/apputil.h"
+#include "coresvc/dberrtext.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
@@ -257,6 +258,7 @@ TEST_F(SqlPad, AFailedRunReportsItsCodeOnce) {
 // A statement that names a field its table does not have is reported with the engine's text of
 // the code and the field it names, not with the bare number.
 TEST_F(SqlPad, AFailedRunSaysWhatFailed) {
+  VNMregisterEngineErr(desk->window());  // the engine's texts in the reports, as the desktop has them
   MakeTable();
   SqlData runner(desk->window(), 1);
   EXPECT_EQ(unsigned(ZQE_QRYFIELDNOTFOUND), runner.SQLExecute("select Nope from \"items.db\"", 0));
