@@ -235,7 +235,7 @@ TEST_F(ClosingTheDesktop, AFormThatAgreesLetsTheDesktopEnd) {
 // File|Exit of the desktop's menu while a running form has the focus ends the desktop as its
 // close box does: with nothing changed, and with a value typed in edit mode and not yet posted,
 // which the form posts as it closes.
-class ExitingWithAFormOpen : public xdesk_fixture::DesktopOnXTest {
+class RunningFormOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
   // Starts the desktop on a form over ORDERS.DB with its Name field, clicks the field, types
   // `typed` in edit mode when it is not empty, and chooses File|Exit; answers whether the
@@ -274,16 +274,58 @@ class ExitingWithAFormOpen : public xdesk_fixture::DesktopOnXTest {
   xdesk_fixture::Started started;
 };
 
-TEST_F(ExitingWithAFormOpen, FileExitEndsTheDesktop) {
+TEST_F(RunningFormOnTheDesktop, FileExitEndsTheDesktop) {
   EXPECT_TRUE(fileExitEnds("")) << readText(started.errors);
   if (pid > 0) endDesktop();
   EXPECT_EQ((std::vector<std::string>{"1|O1", "2|O2"}), rows("ORDERS.DB", "LA")) << "nothing changed";
 }
 
-TEST_F(ExitingWithAFormOpen, FileExitPostsTheValueBeingEditedAndEndsTheDesktop) {
+TEST_F(RunningFormOnTheDesktop, FileExitPostsTheValueBeingEditedAndEndsTheDesktop) {
   EXPECT_TRUE(fileExitEnds("zed")) << readText(started.errors);
   if (pid > 0) endDesktop();
   EXPECT_EQ((std::vector<std::string>{"1|zed", "2|O2"}), rows("ORDERS.DB", "LA")) << "read back by the engine";
+}
+
+// In edit mode F2 turns on field view: the value keeps its text and a key edits it where the
+// caret stands (Home: in front of it) instead of replacing it. A click on another field moves
+// the focus there, and what is typed goes into that field.
+TEST_F(RunningFormOnTheDesktop, FieldViewEditsTheValueAndAClickMovesTheFocus) {
+  Orders("ORDERS.DB", 2);
+  Lines("LINES.DB", 2, 1);
+  const OrdersForm form = ordersForm();
+  ASSERT_TRUE(form.document);
+  ASSERT_EQ(0, FFsetDisplayType(field(form.page, "Name", form.orders, 2, kFTAlpha, 200), kFDEdit));
+  ASSERT_EQ(0, FFsetDisplayType(field(form.page, "Text", form.lines, 3, kFTAlpha, 700), kFDEdit));
+  const std::string file = saveAndClose(form.document, "FIELDVIEW");
+  ASSERT_FALSE(file.empty());
+  startOnDisplay(175, 264, file + ".fsl", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  // A click on the form away from its fields gives it the focus (its first field holds it). The
+  // fields' boxes: twips 200 from the left and 200 and 700 down the form, whose client area
+  // begins at 9, 93 of the frame.
+  click(xid, 9 + 300, 93 + 300);
+  key(xid, XK_F9);
+  key(xid, XK_F2);
+  key(xid, XK_Home);
+  key(xid, XK_a);
+  click(xid, 9 + 200 / 15 + 20, 93 + 700 / 15 + 8);
+  for (KeySym k : {XK_z, XK_z}) key(xid, k);
+  key(xid, XK_F12);  // posts both
+  // A table's records once its first is the one wanted (or after five seconds).
+  auto firstBecomes = [&](const char* table, const std::string& kinds, const std::string& wanted) {
+    std::vector<std::string> out;
+    for (int tries = 0; tries < 50 && (out.empty() || out[0] != wanted); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      out = rows(table, kinds);
+    }
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"1|aO1", "2|O2"}), firstBecomes("ORDERS.DB", "LA", "1|aO1"))
+      << readText(started.errors);
+  EXPECT_EQ((std::vector<std::string>{"1|1|zz", "2|1|L2.1"}), firstBecomes("LINES.DB", "LLA", "1|1|zz"))
+      << "the clicked field took the keys";
+  endDesktop();
 }
 
 }  // namespace formrun_x11_test
