@@ -512,13 +512,17 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
   d.preparingMenu = false;
 }
 
-LONG OpenTableNumber(DesktopRecord& d) {
+void FillOpenSlot(DesktopRecord& d) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   // Without a menu bar (a desktop that has not shown one yet) the slot is filled here alone.
   if (d.slotTrees[1].children.empty() && d.modules)
     if (HMENU built = BuildModuleMenu(d.window, *d.modules, d.slotTrees[1], kModuleSlotCodes[1],
                                       LONG(ModuleSlotFirstId(1)), true))
       DestroyMenu(built);
+}
+
+LONG OpenTableNumber(DesktopRecord& d) {
+  FillOpenSlot(d);
   MenuEntry* e = FindByOwnId(d.slotTrees[1], kOpenTableCommand);
   return e && e->ownerRoutine == DesktopModuleEntry ? e->number : 0;
 }
@@ -675,7 +679,7 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     // The Open shortcuts (and the mode's Open commands they stand for) run the entries that
     // the Open slot's numbering remembered.
     case 30927:
-    case 7851: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
+    case 7851: FillOpenSlot(d); return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
     // Open Query, Open SQL file and Open Library name fixed entries of the Open slot that the
     // query, SQL and library modules fill; no module of this edition serves those kinds, and
     // the entries at those numbers are other modules' (a form's, a report's).
@@ -686,9 +690,9 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30932:
     case 7855: return false;
     case 30930:
-    case 7852: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
+    case 7852: FillOpenSlot(d); return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
     case 30931:
-    case 7854: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
+    case 7854: FillOpenSlot(d); return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
     case 30725:
     case 30726:
     case 30727: return HelpAvailable() && !HelpFilesLocation().empty();

@@ -666,6 +666,49 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   reaper.pid = 0;
 }
 
+// With no document open, the Standard toolbar's first button (Open) is enabled and opens the
+// Open Form dialog, as the mode without documents asks.
+TEST_F(DesktopOnX, TheFirstToolbarButtonOpensAFormWithNoDocumentOpen) {
+  const ScratchFolder folder("openbutton");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartShown(folder, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  ::Window xid = 0;
+  for (int tries = 0; tries < 100 && !xid; ++tries) {
+    xid = FindWindow("Vandrel Varevur");
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // A click on the button (window 24, 55).
+  for (bool down : {true, false}) {
+    XEvent event{};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display_;
+    event.xbutton.window = xid;
+    event.xbutton.root = DefaultRootWindow(display_);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = 24, event.xbutton.y = 55;
+    event.xbutton.button = Button1;
+    event.xbutton.state = down ? 0 : Button1Mask;
+    event.xbutton.same_screen = True;
+    XSendEvent(display_, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  bool opened = false;
+  for (int tries = 0; tries < 100 && !opened; ++tries) {
+    opened = !TopWindows("Open Form").empty();
+    if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(opened) << Shown() << vrtest::ReadHostFile(errors);
+  kill(pid, SIGKILL);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+}
+
 // A native table of a long and a text with three records, made through the engine.
 void MakeTable(const std::string& hostFolder, const char* name) {
   ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
