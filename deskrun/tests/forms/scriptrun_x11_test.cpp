@@ -668,8 +668,30 @@ TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRo
   type(dialog, "main.ssl");
   key(dialog, XK_Return);
   const std::vector<std::string> fromTheDialog = waitResults(expected.size());
-  endDesktop();
   EXPECT_EQ(expected, fromTheDialog) << log();
+
+  // "Edit the script" (Alt+E) opens nothing in this edition, and says so.
+  emptyResults();
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  dialog = waitWindow("Open Script");
+  ASSERT_NE(0u, dialog) << log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  press(dialog, XK_Alt_L, true, 0);
+  key(dialog, XK_n, Mod1Mask);
+  press(dialog, XK_Alt_L, false, Mod1Mask);
+  type(dialog, "main.ssl");
+  press(dialog, XK_Alt_L, true, 0);
+  key(dialog, XK_e, Mod1Mask);
+  press(dialog, XK_Alt_L, false, Mod1Mask);
+  key(dialog, XK_Return);
+  EXPECT_NE(0u, waitWindow("Edit Script")) << log();
+  EXPECT_EQ(0u, results().size()) << "the script did not run";
+  endDesktop();
 
   // The same file on the command line.
   emptyResults();
