@@ -318,8 +318,10 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
     }
   }
   if (code == 0) code = WORD(ApplyOptions(statement, nullptr));
+  std::string answerShown;  // the answer table the desktop shows once it is written
   if (code == 0 && !keepAnswer && StartsWithSelect(sql)) {
     std::string full = FullPath(session, options.answer);
+    answerShown = full;
     if (!confirmOverwrite(full)) {
       ZqeSqlFreeStmt(statement);
       statement = 0;
@@ -338,6 +340,9 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
       if (code == 0 && mode == 1 && app && app->hwndDesktop) {
         std::string done = Text(kTextExecuted, "SQL statements executed.");
         SendMessageA(app->hwndDesktop, WM_SETSTATUS, 1, reinterpret_cast<LPARAM>(done.c_str()));
+        // The answer of a query shows in a table window of the desktop.
+        if (!answerShown.empty() && GetFileAttributesA(answerShown.c_str()) != INVALID_FILE_ATTRIBUTES)
+          SendMessageA(app->hwndDesktop, WM_DODEFAULT, 0, reinterpret_cast<LPARAM>(answerShown.c_str()));
       }
     }
   }

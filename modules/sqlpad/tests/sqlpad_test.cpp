@@ -210,10 +210,21 @@ TEST_F(SqlPad, AFileRunWritesTheAnswerItsBlockNames) {
   std::vector<vrtest::DeskMessage> status = desk->take(WM_SETSTATUS);
   ASSERT_FALSE(status.empty());
   EXPECT_EQ("SQL statements executed.", status.back().text);
+  // The desktop is asked to show the answer (in a table window).
+  std::vector<vrtest::DeskMessage> shown = desk->take(WM_DODEFAULT);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(vrplat::DosPathOf(hostRoot + "/work/picked.db"), shown[0].text);
   // Without an Answer line the answer goes to the private folder's answer.db.
   Write(hostRoot + "/work/all.sql", "select * from \"items.db\"");
   CreateSQLTable(desk->window(), ":WORK:all.sql");
   EXPECT_EQ(3, Count(hostRoot + "/priv/answer.db"));
+  shown = desk->take(WM_DODEFAULT);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(vrplat::DosPathOf(hostRoot + "/priv/answer.db"), shown[0].text);
+  // A statement without an answer (or a failed one) shows none.
+  EXPECT_EQ(0u, SqlData(desk->window(), 1).SQLExecute("INSERT INTO \"items.db\" VALUES ('d', 4)", 0));
+  EXPECT_NE(0u, SqlData(desk->window(), 1).SQLExecute("select Nope from \"items.db\"", 0));
+  EXPECT_TRUE(desk->take(WM_DODEFAULT).empty());
 }
 
 TEST_F(SqlPad, AnAnswerOverATableOutsideTheFoldersWaitsForTheUser) {
