@@ -818,6 +818,72 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   vrtest::RemoveScratchFolder(folder);
 }
 
+// The status line's panes say what is open now: a table window shows its mode ("View ", then
+// "Edit " after F9) in the mode pane; after the desktop ended in edit mode, a new start with
+// nothing open shows no mode at all (not the texts of the last session's saved bar).
+TEST_F(DesktopOnX, TheStatusPanesFollowWhatIsOpen) {
+  const ScratchFolder folder("panes");
+  MakeTable(folder, "PEOPLE.DB");
+  std::string errors = folder + "/errors.txt";
+  const std::vector<std::string> settings = {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
+                                             "VANDREL_DESKTOP_SELFTEST=" + folder};
+  pid_t pid = StartDesktop(settings, errors, {vrplat::DosPathOf(folder) + "\\PEOPLE.DB"});
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  ::Window xid = 0;
+  const std::string title = ReadReady(folder)["title"];
+  for (int tries = 0; tries < 600 && !xid; ++tries) {
+    xid = FindWindow(title.c_str());
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid);
+  // The lines the self-test kept of what the panes were given, once one of them is `line`.
+  auto saidOnce = [&](const std::string& line) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (("\n" + vrtest::ReadHostFile(folder + "/status.txt")).find("\n" + line + "\n") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  EXPECT_TRUE(saidOnce("1 View ")) << vrtest::ReadHostFile(folder + "/status.txt");
+  Key(xid, XK_F9, true, 0);
+  Key(xid, XK_F9, false, 0);
+  EXPECT_TRUE(saidOnce("1 Edit ")) << vrtest::ReadHostFile(folder + "/status.txt");
+  // The window manager's close ends the desktop, which keeps its bars.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, xid, False, NoEventMask, &e);
+  XSync(display_, False);
+  EXPECT_GE(WaitExit(pid, 30), 0);
+  reaper.pid = 0;
+  // A new start with nothing open: no text in the status line's panes.
+  (void)unlink((folder + "/ready").c_str());
+  (void)unlink((folder + "/frame.png").c_str());
+  pid = StartDesktop(settings, errors);
+  ASSERT_GT(pid, 0);
+  reaper.pid = pid;
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  Png png;
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png));
+  int dark = 0;
+  for (int y = png.height - 20; y < png.height - 4; ++y)
+    for (int x = 4; x < png.width / 2; ++x) {
+      const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+      if (p[0] < 64 && p[1] < 64 && p[2] < 64) ++dark;
+    }
+  EXPECT_EQ(0, dark) << "text in the status panes with nothing open";
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  vrtest::RemoveScratchFolder(folder);
+}
+
 // File | Private Directory... from the keyboard, then its Browse button: the directory
 // browser of the file dialogs opens on the display over the dialog; Escape closes both.
 TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {

@@ -278,6 +278,9 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
   if (!sql) return 0;
   ResetQueryBuilder();
   OpenErrorStack(app);
+  // A run for the desktop says nothing yet: an earlier run's success text does not stand over
+  // this run's failure.
+  if (mode == 1 && !keepAnswer && app && app->hwndDesktop) SendMessageA(app->hwndDesktop, WM_SETSTATUS, 1, LPARAM(""));
   VNMSession* session = Session(app, owner);
   WORD code = 0;
   hZqeDb db = 0;

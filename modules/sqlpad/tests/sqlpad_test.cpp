@@ -221,10 +221,15 @@ TEST_F(SqlPad, AFileRunWritesTheAnswerItsBlockNames) {
   shown = desk->take(WM_DODEFAULT);
   ASSERT_EQ(1u, shown.size());
   EXPECT_EQ(vrplat::DosPathOf(hostRoot + "/priv/answer.db"), shown[0].text);
-  // A statement without an answer (or a failed one) shows none.
+  // A statement without an answer (or a failed one) shows none; a failed run leaves no success
+  // text of an earlier run on the status line.
   EXPECT_EQ(0u, SqlData(desk->window(), 1).SQLExecute("INSERT INTO \"items.db\" VALUES ('d', 4)", 0));
+  desk->take(WM_SETSTATUS);
   EXPECT_NE(0u, SqlData(desk->window(), 1).SQLExecute("select Nope from \"items.db\"", 0));
   EXPECT_TRUE(desk->take(WM_DODEFAULT).empty());
+  status = desk->take(WM_SETSTATUS);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ("", status.back().text);
 }
 
 TEST_F(SqlPad, AnAnswerOverATableOutsideTheFoldersWaitsForTheUser) {
