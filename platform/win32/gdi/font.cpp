@@ -469,45 +469,31 @@ std::map<std::string, std::shared_ptr<FontRealization>>& Realizations() {
 namespace {
 
 // A stroke thinner than half a pixel leaves no pixel at half coverage: at the interface's sizes
-// the tail of a comma vanishes that way and the comma reads as a period. The scan converter keeps
-// such a stroke where it falls between the pixels' centres (its drop-out control): the pixels it
-// sets for that alone, and that touch the glyph's ink, are ink too. Nothing else of the glyph
-// changes.
+// the tail of a comma vanished that way (the comma read as a period), and at the smallest sizes
+// whole stems ("l", the left side of "C"). The pixels the scan converter sets are ink too: those
+// whose centre the outline covers, and those its drop-out control sets for a stroke that falls
+// between the centres. A pixel at half coverage or more stays ink.
 void KeepThinStrokes(FT_Library library, FT_Outline& outline, Glyph& glyph) {
   const int w = glyph.width, h = glyph.rows;
   if (w <= 0 || h <= 0) return;
   const int pitch = (w + 7) / 8;
+  std::vector<unsigned char> bits(size_t(pitch) * size_t(h), 0);
+  FT_Bitmap mono{};
+  mono.rows = unsigned(h);
+  mono.width = unsigned(w);
+  mono.pitch = pitch;
+  mono.buffer = bits.data();
+  mono.num_grays = 2;
+  mono.pixel_mode = FT_PIXEL_MODE_MONO;
   // The bitmap's lower left corner is the outline's origin.
   FT_Outline_Translate(&outline, -FT_Pos(glyph.left) * 64, -FT_Pos(glyph.top - h) * 64);
-  auto scan = [&](bool dropOuts, std::vector<unsigned char>& bits) {
-    bits.assign(size_t(pitch) * size_t(h), 0);
-    FT_Bitmap mono{};
-    mono.rows = unsigned(h);
-    mono.width = unsigned(w);
-    mono.pitch = pitch;
-    mono.buffer = bits.data();
-    mono.num_grays = 2;
-    mono.pixel_mode = FT_PIXEL_MODE_MONO;
-    outline.flags &= ~(FT_OUTLINE_IGNORE_DROPOUTS | FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS);
-    outline.flags |= dropOuts ? (FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS) : FT_OUTLINE_IGNORE_DROPOUTS;
-    return FT_Outline_Get_Bitmap(library, &outline, &mono) == 0;
-  };
-  std::vector<unsigned char> kept, centres;
-  if (!scan(true, kept) || !scan(false, centres)) return;
-  auto bit = [&](const std::vector<unsigned char>& bits, int x, int y) {
-    return (bits[size_t(y) * size_t(pitch) + size_t(x / 8)] >> (7 - x % 8)) & 1;
-  };
-  const std::vector<unsigned char> ink = glyph.ink;
-  auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && ink[size_t(y) * size_t(w) + size_t(x)]; };
-  auto touches = [&](int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if ((dx || dy) && at(x + dx, y + dy)) return true;
-    return false;
-  };
+  outline.flags &= ~FT_OUTLINE_IGNORE_DROPOUTS;
+  outline.flags |= FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS;
+  if (FT_Outline_Get_Bitmap(library, &outline, &mono) != 0) return;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (bit(kept, x, y) && !bit(centres, x, y) && touches(x, y)) glyph.ink[size_t(y) * size_t(w) + size_t(x)] = 1;
+      if ((bits[size_t(y) * size_t(pitch) + size_t(x / 8)] >> (7 - x % 8)) & 1)
+        glyph.ink[size_t(y) * size_t(w) + size_t(x)] = 1;
 }
 
 // Renders glyph `index` of the face at ppemX x ppemY pixels into glyph, widened by

@@ -1611,4 +1611,23 @@ TEST(TextOutput, ACommaIsNotDrawnAsAPeriod) {
     }
 }
 
+// At the smallest sizes (a cell of 8 to 12 pixels, as the Project Viewer's lists use) thin stems
+// keep their pixels: "l" has ink, and the left side of "C" reaches its middle rows.
+TEST(TextOutput, ThinStemsKeepTheirPixelsAtSmallSizes) {
+  for (const char* face : {"MS Sans Serif", "Arial", "Times New Roman"})
+    for (int height = 8; height <= 12; ++height) {
+      Canvas canvas(40, 40);
+      WithFont font(canvas.dc(), MakeFont(face, height));
+      EXPECT_TRUE(TextOutA(canvas.dc(), 5, 5, "l", 1));
+      const RECT l = canvas.Ink();
+      EXPECT_GE(l.bottom - l.top, height / 2) << face << " " << height << ": the stem of l";
+      canvas.Clear();
+      EXPECT_TRUE(TextOutA(canvas.dc(), 5, 5, "C", 1));
+      const RECT c = canvas.Ink();
+      int left = 0;  // rows with ink in the two leftmost columns of the letter
+      for (int y = c.top; y < c.bottom; ++y) left += canvas.At(c.left, y) != kWhite || canvas.At(c.left + 1, y) != kWhite;
+      EXPECT_GE(left, (c.bottom - c.top) - 2) << face << " " << height << ": the left side of C";
+    }
+}
+
 }  // namespace text_test
