@@ -328,4 +328,58 @@ TEST_F(RunningFormOnTheDesktop, FieldViewEditsTheValueAndAClickMovesTheFocus) {
   endDesktop();
 }
 
+// Under a window manager (jwm), a desktop minimised to the task bar and restored from it shows
+// its form again: the form's window paints anew, it is not left black.
+TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWindowManager) {
+  const std::string jwm = testsupport::FindProgram("jwm");
+  if (jwm.empty()) GTEST_SKIP() << "jwm is not installed";
+  // The example application's form, written into the working folder.
+  deskrun_fixture::RunProgram({deskrun_fixture::programFolder() + "/mkexamples", hostRoot + "/work"});
+  ASSERT_EQ(0, access((hostRoot + "/work/CUSTOMERS.fsl").c_str(), F_OK));
+  startOnDisplay(175, 264, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  // The window manager frames the desktop's window once it runs.
+  const std::string home = hostRoot + "/jwmhome";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
+  const pid_t manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", home}});
+  ASSERT_GT(manager, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The form's client area in the frame (at 9, 93, as the first test reads it).
+  const RECT area{9 + 10, 93 + 10, 9 + 400, 93 + 200};
+  auto blackIn = [&](const Picture& p) {
+    long n = 0;
+    for (int y = area.top; y < area.bottom && y < p.height; ++y)
+      for (int x = area.left; x < area.right && x < p.width; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        n += q[0] == 0 && q[1] == 0 && q[2] == 0;
+      }
+    return n;
+  };
+  EXPECT_LT(blackIn(settledShot(started.xid, started.width, started.height)), 2000) << "the form shows at first";
+  // The task bar's way: xdotool asks the window manager to iconify the window, then to activate
+  // it again.
+  const std::string xdotool = testsupport::FindProgram("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string on = "DISPLAY=" + xvfb.name() + " '" + xdotool + "' ";
+  ASSERT_EQ(0, system((on + "windowminimize " + std::to_string(started.xid)).c_str()));
+  XWindowAttributes attributes{};
+  for (int tries = 0; tries < 30; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (XGetWindowAttributes(display, started.xid, &attributes) && attributes.map_state != IsViewable) break;
+  }
+  ASSERT_NE(IsViewable, attributes.map_state) << "the window manager did not iconify the desktop";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_EQ(0, system((on + "windowactivate " + std::to_string(started.xid) + " 2>/dev/null").c_str()));
+  long black = -1;
+  for (int tries = 0; tries < 50 && black != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Picture shown = shot(started.xid, started.width, started.height);
+    if (shown.width) black = blackIn(shown);
+  }
+  EXPECT_LT(black, 2000) << "the form's window was left black after the restore";
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
+  endDesktop();
+}
+
 }  // namespace formrun_x11_test
