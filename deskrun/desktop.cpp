@@ -437,6 +437,9 @@ void DeferredStart(DesktopRecord& d) {
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   d.idleCountdown = DeskInfoNumber(d, kItemIdle);
   NotifyModulesStarted(d.window, *d.modules);
+  // The Open slot's entries get their numbers now, before any menu was shown: the toolbar's Open
+  // buttons run them.
+  FillOpenSlot(d);
   bool posted = false;
   if (d.options)
     for (const std::string& name : d.options->documents) {
@@ -670,16 +673,17 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 21771:
     case 53350:
     case 32796:
-    case 30933:
     case 32877:
     case 32878: return true;
+    // Voice commands need a speech engine, which this platform does not have.
+    case 30933: return false;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case 30926: return OpenTableNumber(d) != 0;
     case DESKCMD_FILE_OPEN: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
     // The Open shortcuts (and the mode's Open commands they stand for) run the entries that
     // the Open slot's numbering remembered.
     case 30927:
-    case 7851: FillOpenSlot(d); return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
+    case 7851: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
     // Open Query, Open SQL file and Open Library name fixed entries of the Open slot that the
     // query, SQL and library modules fill; no module of this edition serves those kinds, and
     // the entries at those numbers are other modules' (a form's, a report's).
@@ -690,9 +694,9 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30932:
     case 7855: return false;
     case 30930:
-    case 7852: FillOpenSlot(d); return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
+    case 7852: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
     case 30931:
-    case 7854: FillOpenSlot(d); return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
+    case 7854: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
     case 30725:
     case 30726:
     case 30727: return HelpAvailable() && !HelpFilesLocation().empty();
@@ -1113,7 +1117,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     }
     case kMsgIniChangeNotify:
       GetSystemFormats();
-      // Not built: the printer services; nothing to re-read.
+      prnReinitPrinter(d.window, message, w, reinterpret_cast<LPCSTR>(l));
       pixMsg(d.window, message, w, l);
       if (d.project) d.project->Broadcast(kMsgDeskSettingChange, w, l);
       return true;

@@ -226,7 +226,8 @@ DesktopRecord* RecordOf(HWND desktop);
 // menu holds none. The Open Table button runs that entry.
 LONG OpenTableNumber(DesktopRecord& desk);
 // Fills the File|Open menu's slot from the modules when it is still empty (a desktop that has not
-// shown its menu yet), so that the slot's entries have their numbers.
+// shown its menu yet), so that the slot's entries have their numbers; the deferred start does so
+// once the modules are there.
 void FillOpenSlot(DesktopRecord& desk);
 
 // Shows the plain message that a command needs a part of the system not built yet.

@@ -254,19 +254,20 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_EQ("Vandrel Varevur", ready["title"]);
     EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
     EXPECT_EQ(0, access((folder + "/frame.png").c_str(), F_OK));
-    // The toolbar buttons show their images below the menu: on an empty desktop every button
-    // but the project viewer's (its module is loaded) is greyed, so they are drawn in the
-    // shadow grey; the viewer's button, the first after the separator, is drawn in colour.
+    // The toolbar buttons show their images below the menu: on an empty desktop the first (Open,
+    // which opens a form then) and the project viewer's (its module is loaded), the first after
+    // the separator, are drawn in colour; every other button is greyed, drawn in the shadow grey.
     Png frame;
     ASSERT_TRUE(ReadPng(folder + "/frame.png", frame));
     EXPECT_GT(CountColour(frame, 46, 64, 128, 128, 128), 20);
-    long before = 0, after = 0;
+    long open = 0, between = 0, after = 0;
     for (int y = 40; y < std::min(68, frame.height); ++y)
       for (int x = 0; x < frame.width; ++x) {
         const uint8_t* p = &frame.rgb[(static_cast<size_t>(y) * frame.width + x) * 3];
-        if (p[0] == 255 && p[1] == 255 && p[2] == 0) ++(x < 150 ? before : after);
+        if (p[0] == 255 && p[1] == 255 && p[2] == 0) ++(x < 34 ? open : x < 150 ? between : after);
       }
-    EXPECT_EQ(0, before) << "a button of the empty desktop is enabled";
+    EXPECT_GT(open, 0) << "the Open button is greyed";
+    EXPECT_EQ(0, between) << "a button of the empty desktop is enabled";
     EXPECT_GT(after, 0) << "the project viewer's button is greyed";
   }
   SetOwnSplash(false);
