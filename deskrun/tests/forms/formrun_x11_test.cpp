@@ -205,14 +205,7 @@ class ClosingTheDesktop : public xdesk_fixture::DesktopOnXTest {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, started.xid, False, NoEventMask, &e);
     XSync(display, False);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return endedWithin(10);
   }
   xdesk_fixture::Started started;
 };
@@ -262,14 +255,7 @@ class RunningFormOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     click(started.xid, 19, 31);  // the File menu
     key(started.xid, XK_x);      // E&xit
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return endedWithin(10);
   }
   xdesk_fixture::Started started;
 };
