@@ -330,8 +330,9 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
   const pid_t manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", home}});
   ASSERT_GT(manager, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  // The form's client area in the frame (at 9, 93, as the first test reads it).
-  const RECT area{9 + 10, 93 + 10, 9 + 400, 93 + 200};
+  // A blank part of the form's client area (which begins at 9, 93 of the frame), right of its
+  // fields: white while the form shows.
+  const RECT area{9 + 300, 93 + 20, 9 + 700, 93 + 400};
   auto blackIn = [&](const Picture& p) {
     long n = 0;
     for (int y = area.top; y < area.bottom && y < p.height; ++y)
@@ -341,7 +342,7 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
       }
     return n;
   };
-  EXPECT_LT(blackIn(settledShot(started.xid, started.width, started.height)), 2000) << "the form shows at first";
+  EXPECT_EQ(0, blackIn(settledShot(started.xid, started.width, started.height))) << "the form shows at first";
   // The task bar's way: xdotool asks the window manager to iconify the window, then to activate
   // it again.
   const std::string xdotool = testsupport::FindProgram("xdotool");
@@ -362,7 +363,7 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
     const Picture shown = shot(started.xid, started.width, started.height);
     if (shown.width) black = blackIn(shown);
   }
-  EXPECT_LT(black, 2000) << "the form's window was left black after the restore";
+  EXPECT_EQ(0, black) << "the form's window was left black after the restore";
   kill(manager, SIGTERM);
   waitpid(manager, nullptr, 0);
   endDesktop();
