@@ -437,6 +437,9 @@ void DeferredStart(DesktopRecord& d) {
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   d.idleCountdown = DeskInfoNumber(d, kItemIdle);
   NotifyModulesStarted(d.window, *d.modules);
+  // The Open slot's entries get their numbers now, before any menu was shown: the toolbar's Open
+  // buttons run them.
+  FillOpenSlot(d);
   bool posted = false;
   if (d.options)
     for (const std::string& name : d.options->documents) {
@@ -512,13 +515,17 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
   d.preparingMenu = false;
 }
 
-LONG OpenTableNumber(DesktopRecord& d) {
+void FillOpenSlot(DesktopRecord& d) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   // Without a menu bar (a desktop that has not shown one yet) the slot is filled here alone.
   if (d.slotTrees[1].children.empty() && d.modules)
     if (HMENU built = BuildModuleMenu(d.window, *d.modules, d.slotTrees[1], kModuleSlotCodes[1],
                                       LONG(ModuleSlotFirstId(1)), true))
       DestroyMenu(built);
+}
+
+LONG OpenTableNumber(DesktopRecord& d) {
+  FillOpenSlot(d);
   MenuEntry* e = FindByOwnId(d.slotTrees[1], kOpenTableCommand);
   return e && e->ownerRoutine == DesktopModuleEntry ? e->number : 0;
 }
@@ -666,9 +673,10 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 21771:
     case 53350:
     case 32796:
-    case 30933:
     case 32877:
     case 32878: return true;
+    // Voice commands need a speech engine, which this platform does not have.
+    case 30933: return false;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case 30926: return OpenTableNumber(d) != 0;
     case DESKCMD_FILE_OPEN: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
@@ -1109,7 +1117,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
     }
     case kMsgIniChangeNotify:
       GetSystemFormats();
-      // Not built: the printer services; nothing to re-read.
+      prnReinitPrinter(d.window, message, w, reinterpret_cast<LPCSTR>(l));
       pixMsg(d.window, message, w, l);
       if (d.project) d.project->Broadcast(kMsgDeskSettingChange, w, l);
       return true;

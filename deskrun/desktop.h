@@ -225,6 +225,10 @@ DesktopRecord* RecordOf(HWND desktop);
 // The number that the Table entry of the File|Open menu has in the menu's slot, 0 while the
 // menu holds none. The Open Table button runs that entry.
 LONG OpenTableNumber(DesktopRecord& desk);
+// Fills the File|Open menu's slot from the modules when it is still empty (a desktop that has not
+// shown its menu yet), so that the slot's entries have their numbers; the deferred start does so
+// once the modules are there.
+void FillOpenSlot(DesktopRecord& desk);
 
 // Shows the plain message that a command needs a part of the system not built yet.
 void NotBuiltYet(HWND owner, const char* what);

@@ -354,15 +354,21 @@ bool CMainFrame::RunFrameCommand(UINT id) {
         if (LONG number = OpenTableNumber(*m_pDesk)) SendMessage(WM_COMMAND, static_cast<WPARAM>(number), 0);
       return true;
     case 30927:
-    case 7851: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0); return true;
+    case 7851:
+      if (m_pDesk) FillOpenSlot(*m_pDesk);
+      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0); return true;
     case 30928:
     case 30804: SendMessage(WM_COMMAND, 23051, 0); return true;
     case 30929:
     case 7856: SendMessage(WM_COMMAND, 23052, 0); return true;
     case 30930:
-    case 7852: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0); return true;
+    case 7852:
+      if (m_pDesk) FillOpenSlot(*m_pDesk);
+      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0); return true;
     case 30931:
-    case 7854: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0); return true;
+    case 7854:
+      if (m_pDesk) FillOpenSlot(*m_pDesk);
+      SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0); return true;
     case 30932:
     case 7855: SendMessage(WM_COMMAND, 23056, 0); return true;
     case 30725:

@@ -4,9 +4,11 @@
 
 #include "coresvc/apputil.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/resload.h"
 #include "deskrun/deskmsg.h"
 #include "desktop.h"
 #include "tablegrid/tablegrid.h"
+#include "deskproto/messages.h"
 
 namespace deskrun {
 
@@ -14,6 +16,18 @@ namespace {
 
 constexpr int kViewId = 1;
 constexpr UINT kTableMode = 10120;  // the application mode of an active table window
+
+// The status line of an active table window: the record pane and three state panes (the mode,
+// "Locked ", the view), as wide as their texts, so that the view's texts have their panes.
+void FormatStatus(HWND desktop) {
+  LONG widths[3] = {1, 1, 1};
+  const UINT texts[2] = {10163, 10164};
+  for (int i = 0; i < 2; ++i) {
+    char text[64] = {};
+    widths[i] = LONG(APloadStringA(nullptr, texts[i], text, sizeof text)) + 1;
+  }
+  SendMessageA(desktop, WM_STATUSFORMAT, 3, reinterpret_cast<LPARAM>(widths));
+}
 
 LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND view = GetDlgItem(frame, kViewId);
@@ -32,6 +46,8 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MDIACTIVATE:
     case WM_ACTIVATE: {
       const bool active = lParam == LPARAM(frame);
+      if (active)
+        if (HWND desktop = AppGetDesktop()) FormatStatus(desktop);
       if (view) SendMessageA(view, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
       // The desktop's commands, toolbars and menu follow the table window while it is active.
       if (active)

@@ -27,15 +27,19 @@ class AreaPane : public WTBIStatusText {
  public:
   void UpdateItem() override {
     APInfo* app = AppGetInfo();
-    if (!app || !app->statusSlots || Area >= app->statusSlotCount) return;
-    const char* text = app->statusSlots[Area];
-    if (seen_ == text) return;
+    // No slot yet: nothing has been said in this area.
+    const char* text = app && app->statusSlots && Area < app->statusSlotCount ? app->statusSlots[Area] : "";
+    // The first update shows the slot whatever the pane held: a bar read back from the saved
+    // layout keeps the texts of the last session, which say nothing of this one.
+    if (shown_ && seen_ == text) return;
+    shown_ = true;
     seen_ = text;
     SetItemText(text);
   }
 
  private:
   std::string seen_;
+  bool shown_ = false;
 };
 
 // The message pane (area 0) takes the room its region leaves.

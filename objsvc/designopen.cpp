@@ -221,9 +221,15 @@ LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const cha
   char file[FS_NAME_MAX] = {}, table[FS_NAME_MAX] = {};
   const int way = fcOpenDocumentDialog(desktop, file, table, &kind);
   if (way == 0 || !file[0]) return 0;
+  const int fileKind = DesignKindOfFile(file);
+  if (way == kWayDesign && (fileKind ? fileKind : kind) == DOCKIND_SCRIPT) {
+    // This edition has no script editor: the way opens nothing, and says so.
+    MessageBoxA(desktop, "This edition runs scripts but cannot edit them. Choose \"Run the script\" to run it.",
+                "Edit Script", MB_OK | MB_ICONINFORMATION);
+    return 0;
+  }
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   setAsReport(kind == DOCKIND_REPORT);
-  const int fileKind = DesignKindOfFile(file);
   UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind, table);
   HWND opened = nullptr;
   if (document) {

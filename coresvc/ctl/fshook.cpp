@@ -112,12 +112,18 @@ void SetEdit(HWND edit, const std::string& text) {
   if (edit) SetWindowTextA(edit, text.c_str());
 }
 
+// The code's own message, followed by the name or extension it is about on a line of its own:
+// a text given to the error stack is the whole message.
 void ShowError(FSINFO* fs, WORD code, const std::string& data) {
   OpenErrorStack(fs->app);
-  if (data.empty())
+  if (data.empty()) {
     LogErrorStack(fs->app, code, 1);
-  else
-    LogErrorStackString(fs->app, code, 1, data.c_str());
+  } else {
+    LPSTR text = ErrorToString(fs->app, code);
+    const std::string message = (text && text[0] ? std::string(text) + "\r\n" : std::string()) + data;
+    if (text) fastfree(text);
+    LogErrorStackString(fs->app, code, 1, message.c_str());
+  }
   CloseErrorStack(fs->app);
 }
 

@@ -79,11 +79,17 @@ class FileObjectDialogs : public DbTest {
   void CollectErrors() {
     ui::AddDialogRule({"", kErrorReport}, {ui::Run([this](HWND d) {
                                              APInfo* app = HWNDtoAPInfo(desk->window());
+                                             // What the report shows: an entry's own text is
+                                             // its whole message; without one, its code's.
                                              for (LONG i = 0; app && i < app->errorStack.count; i++) {
                                                const ErrorEntry& e = app->errorStack.entries[i];
+                                               if (e.text) {
+                                                 errors.push_back(e.text);
+                                                 continue;
+                                               }
                                                LPSTR text = ErrorToString(app, e.code);
-                                               errors.push_back(std::string(text ? text : "") + "|" +
-                                                                (e.text ? e.text : ""));
+                                               errors.push_back(text ? text : "");
+                                               if (text) fastfree(text);
                                              }
                                            }),
                                            ui::PressButton(IDOK)});
@@ -236,6 +242,7 @@ TEST_F(FileObjectDialogs, BorrowOptionsHaveBitsOfTheirOwn) {
   EXPECT_TRUE(stayed);
   ASSERT_EQ(1u, errors.size());
   EXPECT_NE(std::string::npos, errors[0].find("Could not find requested file.")) << errors[0];
+  EXPECT_NE(std::string::npos, errors[0].find("missing.db")) << errors[0];
   FSdestroyFSinfo(fs);
 }
 

@@ -927,6 +927,7 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
       {30930, false, "Open Report"},
       {30931, false, "Open Script"},
       {30807, false, "Project viewer (no module opens it)"},
+      {30933, false, "Voice commands (no speech engine)"},
       {kCmdAbout, true, "About"},
       {kCmdExit, true, "Exit"},
       {kCmdCascade, true, "Cascade"},

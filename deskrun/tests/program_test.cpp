@@ -258,19 +258,20 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_EQ("Vandrel Varevur", ready["title"]);
     EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
     EXPECT_EQ(0, access((folder + "/frame.png").c_str(), F_OK));
-    // The toolbar buttons show their images below the menu: on an empty desktop every button
-    // but the project viewer's (its module is loaded) is greyed, so they are drawn in the
-    // shadow grey; the viewer's button, the first after the separator, is drawn in colour.
+    // The toolbar buttons show their images below the menu: on an empty desktop the first (Open,
+    // which opens a form then) and the project viewer's (its module is loaded), the first after
+    // the separator, are drawn in colour; every other button is greyed, drawn in the shadow grey.
     Png frame;
     ASSERT_TRUE(ReadPng(folder + "/frame.png", frame));
     EXPECT_GT(CountColour(frame, 46, 64, 128, 128, 128), 20);
-    long before = 0, after = 0;
+    long open = 0, between = 0, after = 0;
     for (int y = 40; y < std::min(68, frame.height); ++y)
       for (int x = 0; x < frame.width; ++x) {
         const uint8_t* p = &frame.rgb[(static_cast<size_t>(y) * frame.width + x) * 3];
-        if (p[0] == 255 && p[1] == 255 && p[2] == 0) ++(x < 150 ? before : after);
+        if (p[0] == 255 && p[1] == 255 && p[2] == 0) ++(x < 34 ? open : x < 150 ? between : after);
       }
-    EXPECT_EQ(0, before) << "a button of the empty desktop is enabled";
+    EXPECT_GT(open, 0) << "the Open button is greyed";
+    EXPECT_EQ(0, between) << "a button of the empty desktop is enabled";
     EXPECT_GT(after, 0) << "the project viewer's button is greyed";
   }
   SetOwnSplash(false);
@@ -701,6 +702,49 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   reaper.pid = 0;
 }
 
+// With no document open, the Standard toolbar's first button (Open) is enabled and opens the
+// Open Form dialog, as the mode without documents asks.
+TEST_F(DesktopOnX, TheFirstToolbarButtonOpensAFormWithNoDocumentOpen) {
+  const ScratchFolder folder("openbutton");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartShown(folder, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  ::Window xid = 0;
+  for (int tries = 0; tries < 100 && !xid; ++tries) {
+    xid = FindWindow("Vandrel Varevur");
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // A click on the button (window 24, 55).
+  for (bool down : {true, false}) {
+    XEvent event{};
+    event.xbutton.type = down ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display_;
+    event.xbutton.window = xid;
+    event.xbutton.root = DefaultRootWindow(display_);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = 24, event.xbutton.y = 55;
+    event.xbutton.button = Button1;
+    event.xbutton.state = down ? 0 : Button1Mask;
+    event.xbutton.same_screen = True;
+    XSendEvent(display_, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  bool opened = false;
+  for (int tries = 0; tries < 100 && !opened; ++tries) {
+    opened = !TopWindows("Open Form").empty();
+    if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(opened) << Shown() << vrtest::ReadHostFile(errors);
+  kill(pid, SIGKILL);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+}
+
 // A native table of a long and a text with three records, made through the engine.
 void MakeTable(const std::string& hostFolder, const char* name) {
   ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
@@ -804,6 +848,72 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   }
   EXPECT_NE(-1, differ) << "the frame's window never became viewable";
   EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  vrtest::RemoveScratchFolder(folder);
+}
+
+// The status line's panes say what is open now: a table window shows its mode ("View ", then
+// "Edit " after F9) in the mode pane; after the desktop ended in edit mode, a new start with
+// nothing open shows no mode at all (not the texts of the last session's saved bar).
+TEST_F(DesktopOnX, TheStatusPanesFollowWhatIsOpen) {
+  const ScratchFolder folder("panes");
+  MakeTable(folder, "PEOPLE.DB");
+  std::string errors = folder + "/errors.txt";
+  const std::vector<std::string> settings = {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
+                                             "VANDREL_DESKTOP_SELFTEST=" + folder};
+  pid_t pid = StartDesktop(settings, errors, {vrplat::DosPathOf(folder) + "\\PEOPLE.DB"});
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  ::Window xid = 0;
+  const std::string title = ReadReady(folder)["title"];
+  for (int tries = 0; tries < 600 && !xid; ++tries) {
+    xid = FindWindow(title.c_str());
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid);
+  // The lines the self-test kept of what the panes were given, once one of them is `line`.
+  auto saidOnce = [&](const std::string& line) {
+    for (int tries = 0; tries < 100; ++tries) {
+      if (("\n" + vrtest::ReadHostFile(folder + "/status.txt")).find("\n" + line + "\n") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  EXPECT_TRUE(saidOnce("1 View ")) << vrtest::ReadHostFile(folder + "/status.txt");
+  Key(xid, XK_F9, true, 0);
+  Key(xid, XK_F9, false, 0);
+  EXPECT_TRUE(saidOnce("1 Edit ")) << vrtest::ReadHostFile(folder + "/status.txt");
+  // The window manager's close ends the desktop, which keeps its bars.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, xid, False, NoEventMask, &e);
+  XSync(display_, False);
+  EXPECT_GE(WaitExit(pid, 30), 0);
+  reaper.pid = 0;
+  // A new start with nothing open: no text in the status line's panes.
+  (void)unlink((folder + "/ready").c_str());
+  (void)unlink((folder + "/frame.png").c_str());
+  pid = StartDesktop(settings, errors);
+  ASSERT_GT(pid, 0);
+  reaper.pid = pid;
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  Png png;
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png));
+  int dark = 0;
+  for (int y = png.height - 20; y < png.height - 4; ++y)
+    for (int x = 4; x < png.width / 2; ++x) {
+      const uint8_t* p = &png.rgb[(static_cast<size_t>(y) * png.width + x) * 3];
+      if (p[0] < 64 && p[1] < 64 && p[2] < 64) ++dark;
+    }
+  EXPECT_EQ(0, dark) << "text in the status panes with nothing open";
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;

@@ -201,16 +201,19 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       // The desktop's menus and buttons for its active document: the window's system commands
       // go to its frame; in design the others go to the desktop first (its own commands, such
       // as Tools|Experts, are its to run) and to the document's commands when the desktop leaves
-      // them (-2). Close is the document's. A command the desktop hands back to its active
-      // document while it is being offered goes to the document's commands at once.
+      // them (-2). Close is the document's. Exit is the desktop's in every mode: a running form
+      // hands it on here, and its own commands have nothing to do with it. A command the desktop
+      // hands back to its active document while it is being offered goes to the document's
+      // commands at once.
       const FormMgr* f = FMrecord(m);
       if (wParam >= 0xF000 && wParam <= 0xF150)
         return SendMessageA(f && f->frame ? f->frame : window, WM_SYSCOMMAND, wParam, lParam);
       const std::uint32_t command = std::uint32_t(LOWORD(wParam));
       static UIManager* offering = nullptr;
       HWND desktop = lrdocwindow::menuDesktop(m);
-      if (f && (f->documentFlags & kFMDocDesign) && !(f->runState & kFMRunMode) && command != DESKCMD_FILE_CLOSE &&
-          desktop && desktop != window && offering != m) {
+      const bool designing = f && (f->documentFlags & kFMDocDesign) && !(f->runState & kFMRunMode);
+      if ((designing || command == DESKCMD_FILE_EXIT) && command != DESKCMD_FILE_CLOSE && desktop && desktop != window &&
+          offering != m) {
         UIManager* outer = offering;
         offering = m;
         const std::uint32_t handle = UIOhandle(m);

@@ -18,6 +18,7 @@
 #include "layoutrt/status.h"
 #include <unordered_map>
 #include "objsvc/props.h"
+#include "richtext/richtext.h"
 
 namespace layoutrt {
 namespace lrinplace {
@@ -274,6 +275,15 @@ void KELcloseEdit(FormField* f) {
     if (bits & lrinplace::kEdActive) lrinplace::activate(f, false);
     UIObject* editor = f->editor;
     f->editor = nullptr;
+    // The running form's mouse may be over the editor: it is over the field once the editor goes.
+    if (FormMgr* m = FMrecord(lrinplace::documentOfField(f)))
+      for (UIObject** held : {&m->run.mouseWithinObject, &m->run.mouseDownObject, &m->run.rightDownObject,
+                              &m->run.scrollBarObject})
+        for (UIObject* c = *held; c; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+          if (c == editor) {
+            *held = f;
+            break;
+          }
     UIOdestroy(editor);
   }
   f->editorFlags &= ~(kFEEditorMask | kFEWholeValue);
@@ -465,12 +475,30 @@ int FFeditGate(FormField* field, int action, int* error) {
     answer = (field->binding.kind == kFBTable) ? 2 : 1;
   }
   if (answer == 1) {
+    // The first change locks the record and reads it again, which selects the whole value: in
+    // field view the caret and the selection stand where they stood before, so that the key
+    // edits the value there instead of replacing it.
+    const RichTextStore* before = field->editor && !(field->editorFlags & kFEWholeValue) &&
+                                          lrinplace::formFlag(d, kFMRunFieldView)
+                                      ? lrinplace::storeOf(field->editor)
+                                      : nullptr;
+    const bool keep = before != nullptr;  // the editor may be made again by the reading
+    const std::int32_t caret = keep ? esCaretPos(before) : 0, anchor = keep ? esAnchorPos(before) : 0;
     if (int rc = FFcanEdit(field, 1)) {
       *error = rc;
       return 0;
     }
     FFopenEditor(field);
+    const bool wasWhole = (field->editorFlags & kFEWholeValue) != 0;
     FFsetFieldView(field, 0, 0);
+    if (RichTextStore* s = keep && wasWhole && lrinplace::formFlag(d, kFMRunFieldView) && field->editor
+                               ? lrinplace::storeOf(field->editor)
+                               : nullptr) {
+      const std::int32_t size = esTextSize(s);
+      esMoveCaretTo(s, 0, std::min(caret, size));
+      esSetAnchorAbs(s, std::min(anchor, size));
+      lrinplace::redrawField(field);
+    }
   }
   return answer;
 }

@@ -78,6 +78,7 @@ int FDMformAction(UIManager* document, kelActionEvent* e) {
     const std::int32_t reason = e->reason;
     const std::uint32_t value = e->actionData;
     // Views and their toggles become the action they stand for.
+    const int asked = action;
     for (bool again = true; again;) {
       again = false;
       switch (action) {
@@ -113,6 +114,15 @@ int FDMformAction(UIManager* document, kelActionEvent* e) {
           break;
         default: break;
       }
+    }
+    // A toggle performs the view action it stands for on its field, whose editor enters or leaves
+    // the view; what a field passes on comes back here and is the form's own.
+    const bool toggled = asked == kActEditToggleFieldView || asked == kActEditToggleMemoView ||
+                         asked == kActEditTogglePersistFieldView;
+    if (toggled && object != document && object->cls->key == kFMTypeField) {
+      // The performed action reports its own failure.
+      e->errorCode = FDMdoActionFlags(document, object, action, e->eventFlags & (kEvfFromKey | kEvfFromMenu));
+      return e->errorCode;
     }
     if ((action >> 8) == kFDMActionClassData) {
       e->actionId = action;

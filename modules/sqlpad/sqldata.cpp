@@ -278,6 +278,9 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
   if (!sql) return 0;
   ResetQueryBuilder();
   OpenErrorStack(app);
+  // A run for the desktop says nothing yet: an earlier run's success text does not stand over
+  // this run's failure.
+  if (mode == 1 && !keepAnswer && app && app->hwndDesktop) SendMessageA(app->hwndDesktop, WM_SETSTATUS, 1, LPARAM(""));
   VNMSession* session = Session(app, owner);
   WORD code = 0;
   hZqeDb db = 0;
@@ -318,8 +321,10 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
     }
   }
   if (code == 0) code = WORD(ApplyOptions(statement, nullptr));
+  std::string answerShown;  // the answer table the desktop shows once it is written
   if (code == 0 && !keepAnswer && StartsWithSelect(sql)) {
     std::string full = FullPath(session, options.answer);
+    answerShown = full;
     if (!confirmOverwrite(full)) {
       ZqeSqlFreeStmt(statement);
       statement = 0;
@@ -338,12 +343,17 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
       if (code == 0 && mode == 1 && app && app->hwndDesktop) {
         std::string done = Text(kTextExecuted, "SQL statements executed.");
         SendMessageA(app->hwndDesktop, WM_SETSTATUS, 1, reinterpret_cast<LPARAM>(done.c_str()));
+        // The answer of a query shows in a table window of the desktop.
+        if (!answerShown.empty() && GetFileAttributesA(answerShown.c_str()) != INVALID_FILE_ATTRIBUTES)
+          SendMessageA(app->hwndDesktop, WM_DODEFAULT, 0, reinterpret_cast<LPARAM>(answerShown.c_str()));
       }
     }
   }
+  // The error is logged while the engine still holds its context (the table and field it names):
+  // freeing the statement clears it.
+  if (code) LogErrorStack(app, code, 1);
   if (statement) ZqeSqlFreeStmt(statement);
   statement = 0;
-  if (code) LogErrorStack(app, code, 1);
   if (opened) VNMcloseDatabase(session, db);
   CloseErrorStack(app);
   return code;

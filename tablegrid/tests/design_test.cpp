@@ -380,6 +380,14 @@ TEST_F(Design, MenuStepsLeaveOutItemsAndRefuseProperties) {
   ASSERT_EQ(4, GetMenuItemCount(r.menu));
   const UINT order[4] = {7470, 7225, 2521, 30767};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(order[i], GetMenuItemID(r.menu, i)) << i;
+  // The three items the column adds carry their texts.
+  const std::pair<UINT, const char*> texts[] = {
+      {7470, "&Filter..."}, {2521, "&Data Dependent..."}, {30767, "Spell Chec&ker..."}};
+  for (const auto& [command, text] : texts) {
+    char shown[64] = {};
+    GetMenuStringA(r.menu, command, shown, sizeof shown, MF_BYCOMMAND);
+    EXPECT_STREQ(text, shown) << command;
+  }
   EXPECT_NE(0u, GetMenuState(r.menu, 30767, MF_BYCOMMAND) & MF_GRAYED);  // not in edit mode
   DestroyMenu(r.menu);
   // In edit mode the speller's item is offered on an alpha column when the speller is there.

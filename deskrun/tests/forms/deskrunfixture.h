@@ -77,4 +77,31 @@ inline pid_t startDesktop(const std::map<std::string, std::string>& settings, co
   return r == 0 ? pid : -1;
 }
 
+// Another program started with the test's environment changed by some settings, its output
+// and errors going nowhere; -1 when it cannot start.
+inline pid_t startProgram(std::vector<std::string> arguments, const std::map<std::string, std::string>& settings) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string s = *e;
+    const std::size_t eq = s.find('=');
+    if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  for (const auto& [k, v] : settings) env[k] = v;
+  std::vector<std::string> lines;
+  for (const auto& [k, v] : env) lines.push_back(k + "=" + v);
+  std::vector<char*> envp, argv;
+  for (std::string& l : lines) envp.push_back(l.data());
+  envp.push_back(nullptr);
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? pid : -1;
+}
+
 }  // namespace deskrun_fixture

@@ -205,14 +205,7 @@ class ClosingTheDesktop : public xdesk_fixture::DesktopOnXTest {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, started.xid, False, NoEventMask, &e);
     XSync(display, False);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return endedWithin(10);
   }
   xdesk_fixture::Started started;
 };
@@ -230,6 +223,150 @@ TEST_F(ClosingTheDesktop, AFormThatRefusesToCloseKeepsTheDesktopAndItselfOpen) {
 TEST_F(ClosingTheDesktop, AFormThatAgreesLetsTheDesktopEnd) {
   EXPECT_TRUE(closeEnds(nullptr)) << readText(started.errors);
   if (pid > 0) endDesktop();
+}
+
+// File|Exit of the desktop's menu while a running form has the focus ends the desktop as its
+// close box does: with nothing changed, and with a value typed in edit mode and not yet posted,
+// which the form posts as it closes.
+class RunningFormOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // Starts the desktop on a form over ORDERS.DB with its Name field, clicks the field, types
+  // `typed` in edit mode when it is not empty, and chooses File|Exit; answers whether the
+  // desktop has ended within ten seconds.
+  bool fileExitEnds(const std::string& typed) {
+    Orders("ORDERS.DB", 2);
+    Lines("LINES.DB", 2, 1);
+    const OrdersForm form = ordersForm();
+    if (!form.document) return false;
+    UIManager* d = form.document;
+    FormField* name = field(form.page, "Name", form.orders, 2, kFTAlpha, 200);
+    EXPECT_EQ(0, FFsetDisplayType(name, kFDEdit));
+    const std::string file = saveAndClose(d, "EXITING");
+    if (file.empty()) return false;
+    const std::string home = hostRoot + "/home";
+    EXPECT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
+    startOnDisplay(175, 264, file + ".fsl", started, {{"VANDREL_HOME", home}});
+    if (HasFatalFailure()) return false;
+    // The field's box: twips 200, 200 of the form, whose client area begins at 9, 93 of the frame.
+    click(started.xid, 9 + 200 / 15 + 20, 93 + 200 / 15 + 8);
+    if (!typed.empty()) {
+      key(started.xid, XK_F9);
+      for (char c : typed) key(started.xid, KeySym(c));
+    }
+    click(started.xid, 19, 31);  // the File menu
+    key(started.xid, XK_x);      // E&xit
+    return endedWithin(10);
+  }
+  xdesk_fixture::Started started;
+};
+
+TEST_F(RunningFormOnTheDesktop, FileExitEndsTheDesktop) {
+  EXPECT_TRUE(fileExitEnds("")) << readText(started.errors);
+  if (pid > 0) endDesktop();
+  EXPECT_EQ((std::vector<std::string>{"1|O1", "2|O2"}), rows("ORDERS.DB", "LA")) << "nothing changed";
+}
+
+TEST_F(RunningFormOnTheDesktop, FileExitPostsTheValueBeingEditedAndEndsTheDesktop) {
+  EXPECT_TRUE(fileExitEnds("zed")) << readText(started.errors);
+  if (pid > 0) endDesktop();
+  EXPECT_EQ((std::vector<std::string>{"1|zed", "2|O2"}), rows("ORDERS.DB", "LA")) << "read back by the engine";
+}
+
+// In edit mode F2 turns on field view: the value keeps its text and a key edits it where the
+// caret stands (Home: in front of it) instead of replacing it. A click on another field moves
+// the focus there, and what is typed goes into that field.
+TEST_F(RunningFormOnTheDesktop, FieldViewEditsTheValueAndAClickMovesTheFocus) {
+  Orders("ORDERS.DB", 2);
+  Lines("LINES.DB", 2, 1);
+  const OrdersForm form = ordersForm();
+  ASSERT_TRUE(form.document);
+  ASSERT_EQ(0, FFsetDisplayType(field(form.page, "Name", form.orders, 2, kFTAlpha, 200), kFDEdit));
+  ASSERT_EQ(0, FFsetDisplayType(field(form.page, "Text", form.lines, 3, kFTAlpha, 700), kFDEdit));
+  const std::string file = saveAndClose(form.document, "FIELDVIEW");
+  ASSERT_FALSE(file.empty());
+  startOnDisplay(175, 264, file + ".fsl", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  // A click on the form away from its fields gives it the focus (its first field holds it). The
+  // fields' boxes: twips 200 from the left and 200 and 700 down the form, whose client area
+  // begins at 9, 93 of the frame.
+  click(xid, 9 + 300, 93 + 300);
+  key(xid, XK_F9);
+  key(xid, XK_F2);
+  key(xid, XK_Home);
+  key(xid, XK_a);
+  click(xid, 9 + 200 / 15 + 20, 93 + 700 / 15 + 8);
+  for (KeySym k : {XK_z, XK_z}) key(xid, k);
+  key(xid, XK_F12);  // posts both
+  // A table's records once its first is the one wanted (or after five seconds).
+  auto firstBecomes = [&](const char* table, const std::string& kinds, const std::string& wanted) {
+    std::vector<std::string> out;
+    for (int tries = 0; tries < 50 && (out.empty() || out[0] != wanted); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      out = rows(table, kinds);
+    }
+    return out;
+  };
+  EXPECT_EQ((std::vector<std::string>{"1|aO1", "2|O2"}), firstBecomes("ORDERS.DB", "LA", "1|aO1"))
+      << readText(started.errors);
+  EXPECT_EQ((std::vector<std::string>{"1|1|zz", "2|1|L2.1"}), firstBecomes("LINES.DB", "LLA", "1|1|zz"))
+      << "the clicked field took the keys";
+  endDesktop();
+}
+
+// Under a window manager (jwm), a desktop minimised to the task bar and restored from it shows
+// its form again: the form's window paints anew, it is not left black.
+TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWindowManager) {
+  const std::string jwm = testsupport::FindProgram("jwm");
+  if (jwm.empty()) GTEST_SKIP() << "jwm is not installed";
+  // The example application's form, written into the working folder.
+  deskrun_fixture::RunProgram({deskrun_fixture::programFolder() + "/mkexamples", hostRoot + "/work"});
+  ASSERT_EQ(0, access((hostRoot + "/work/CUSTOMERS.fsl").c_str(), F_OK));
+  startOnDisplay(175, 264, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  // The window manager frames the desktop's window once it runs.
+  const std::string home = hostRoot + "/jwmhome";
+  ASSERT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
+  const pid_t manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", home}});
+  ASSERT_GT(manager, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // A blank part of the form's client area (which begins at 9, 93 of the frame), right of its
+  // fields: white while the form shows.
+  const RECT area{9 + 300, 93 + 20, 9 + 700, 93 + 400};
+  auto blackIn = [&](const Picture& p) {
+    long n = 0;
+    for (int y = area.top; y < area.bottom && y < p.height; ++y)
+      for (int x = area.left; x < area.right && x < p.width; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        n += q[0] == 0 && q[1] == 0 && q[2] == 0;
+      }
+    return n;
+  };
+  EXPECT_EQ(0, blackIn(settledShot(started.xid, started.width, started.height))) << "the form shows at first";
+  // The task bar's way: xdotool asks the window manager to iconify the window, then to activate
+  // it again.
+  const std::string xdotool = testsupport::FindProgram("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  const std::string on = "DISPLAY=" + xvfb.name() + " '" + xdotool + "' ";
+  ASSERT_EQ(0, system((on + "windowminimize " + std::to_string(started.xid)).c_str()));
+  XWindowAttributes attributes{};
+  for (int tries = 0; tries < 30; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (XGetWindowAttributes(display, started.xid, &attributes) && attributes.map_state != IsViewable) break;
+  }
+  ASSERT_NE(IsViewable, attributes.map_state) << "the window manager did not iconify the desktop";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ASSERT_EQ(0, system((on + "windowactivate " + std::to_string(started.xid) + " 2>/dev/null").c_str()));
+  long black = -1;
+  for (int tries = 0; tries < 50 && black != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Picture shown = shot(started.xid, started.width, started.height);
+    if (shown.width) black = blackIn(shown);
+  }
+  EXPECT_EQ(0, black) << "the form's window was left black after the restore";
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
+  endDesktop();
 }
 
 }  // namespace formrun_x11_test

@@ -650,19 +650,33 @@ TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRo
   // File | Open | Script: the Open popup lists the kinds sorted (Form, Report, Script).
   ::Window frame = start({});
   ASSERT_NE(0u, frame) << log();
-  testsupport::ChooseFileOpenScript(display, frame);
-  ::Window dialog = waitWindow("Open Script");
-  ASSERT_NE(0u, dialog) << log();
-  // The file name's field (Alt+N) once the dialog has settled on the display.
-  testsupport::WaitXIdle(display, dialog);
-  press(dialog, XK_Alt_L, true, 0);
-  key(dialog, XK_n, Mod1Mask);
-  press(dialog, XK_Alt_L, false, Mod1Mask);
-  type(dialog, "main.ssl");
-  key(dialog, XK_Return);
+  // File | Open | Script, and the file's name typed into the dialog's name field (Alt+N) once the
+  // dialog has settled on the display; its other keys (Alt and a letter) before Return.
+  auto openScript = [&](KeySym option) {
+    testsupport::ChooseFileOpenScript(display, frame);
+    ::Window dialog = waitWindow("Open Script");
+    if (!dialog) return false;
+    testsupport::WaitXIdle(display, dialog);
+    for (KeySym k : {KeySym(XK_n), option}) {
+      if (!k) continue;
+      press(dialog, XK_Alt_L, true, 0);
+      key(dialog, k, Mod1Mask);
+      press(dialog, XK_Alt_L, false, Mod1Mask);
+      if (k == XK_n) type(dialog, "main.ssl");
+    }
+    key(dialog, XK_Return);
+    return true;
+  };
+  ASSERT_TRUE(openScript(0)) << log();
   const std::vector<std::string> fromTheDialog = waitResults(expected.size());
-  endDesktop();
   EXPECT_EQ(expected, fromTheDialog) << log();
+
+  // "Edit the script" (Alt+E) opens nothing in this edition, and says so.
+  emptyResults();
+  ASSERT_TRUE(openScript(XK_e)) << log();
+  EXPECT_NE(0u, waitWindow("Edit Script")) << log();
+  EXPECT_EQ(0u, results().size()) << "the script did not run";
+  endDesktop();
 
   // The same file on the command line.
   emptyResults();

@@ -378,6 +378,17 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
   }
+  // Whether the desktop program ends by itself within so many seconds (its pid is then -1).
+  bool endedWithin(int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
     if (pid <= 0) return;  // never a signal to every process of the user

@@ -15,6 +15,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/appauto.h"
 #include "coresvc/apputil.h"
+#include "coresvc/dberrtext.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
@@ -228,10 +229,26 @@ TEST_F(SqlPad, AFileRunWritesTheAnswerItsBlockNames) {
   std::vector<vrtest::DeskMessage> status = desk->take(WM_SETSTATUS);
   ASSERT_FALSE(status.empty());
   EXPECT_EQ("SQL statements executed.", status.back().text);
+  // The desktop is asked to show the answer (in a table window).
+  std::vector<vrtest::DeskMessage> shown = desk->take(WM_DODEFAULT);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(vrplat::DosPathOf(hostRoot + "/work/picked.db"), shown[0].text);
   // Without an Answer line the answer goes to the private folder's answer.db.
   Write(hostRoot + "/work/all.sql", "select * from \"items.db\"");
   CreateSQLTable(desk->window(), ":WORK:all.sql");
   EXPECT_EQ(3, Count(hostRoot + "/priv/answer.db"));
+  shown = desk->take(WM_DODEFAULT);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(vrplat::DosPathOf(hostRoot + "/priv/answer.db"), shown[0].text);
+  // A statement without an answer (or a failed one) shows none; a failed run leaves no success
+  // text of an earlier run on the status line.
+  EXPECT_EQ(0u, SqlData(desk->window(), 1).SQLExecute("INSERT INTO \"items.db\" VALUES ('d', 4)", 0));
+  desk->take(WM_SETSTATUS);
+  EXPECT_NE(0u, SqlData(desk->window(), 1).SQLExecute("select Nope from \"items.db\"", 0));
+  EXPECT_TRUE(desk->take(WM_DODEFAULT).empty());
+  status = desk->take(WM_SETSTATUS);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ("", status.back().text);
 }
 
 TEST_F(SqlPad, AnAnswerOverATableOutsideTheFoldersWaitsForTheUser) {
@@ -271,6 +288,22 @@ TEST_F(SqlPad, AFailedRunReportsItsCodeOnce) {
   std::strcpy(unknown.options.alias, "NOSUCH");
   EXPECT_NE(0u, unknown.SQLExecute("select 1", 1));
   EXPECT_EQ(0u, unknown.answerCursor);
+}
+
+// A statement that names a field its table does not have is reported with the engine's text of
+// the code and the field it names, not with the bare number.
+TEST_F(SqlPad, AFailedRunSaysWhatFailed) {
+  VNMregisterEngineErr(desk->window());  // the engine's texts in the reports, as the desktop has them
+  MakeTable();
+  SqlData runner(desk->window(), 1);
+  EXPECT_EQ(unsigned(ZQE_QRYFIELDNOTFOUND), runner.SQLExecute("select Nope from \"items.db\"", 0));
+  std::string shown;
+  for (LONG i = 0; i < app->errorStack.count; i++)
+    if (app->errorStack.entries[i].code == ZQE_QRYFIELDNOTFOUND && app->errorStack.entries[i].text)
+      shown = app->errorStack.entries[i].text;
+  EXPECT_NE(std::string::npos, shown.find("The query names a field that is not in its table")) << shown;
+  EXPECT_NE(std::string::npos, shown.find("Nope")) << shown;
+  EXPECT_EQ(std::string::npos, shown.find("Engine error")) << shown;
 }
 
 TEST_F(SqlPad, KeepingTheAnswerHandsTheCursorOver) {

@@ -468,6 +468,34 @@ std::map<std::string, std::shared_ptr<FontRealization>>& Realizations() {
 // classic Windows text is.
 namespace {
 
+// A stroke thinner than half a pixel leaves no pixel at half coverage: at the interface's sizes
+// the tail of a comma vanished that way (the comma read as a period), and at the smallest sizes
+// whole stems ("l", the left side of "C"). The pixels the scan converter sets are ink too: those
+// whose centre the outline covers, and those its drop-out control sets for a stroke that falls
+// between the centres. A pixel at half coverage or more stays ink.
+void KeepThinStrokes(FT_Library library, FT_Outline& outline, Glyph& glyph) {
+  const int w = glyph.width, h = glyph.rows;
+  if (w <= 0 || h <= 0) return;
+  const int pitch = (w + 7) / 8;
+  std::vector<unsigned char> bits(size_t(pitch) * size_t(h), 0);
+  FT_Bitmap mono{};
+  mono.rows = unsigned(h);
+  mono.width = unsigned(w);
+  mono.pitch = pitch;
+  mono.buffer = bits.data();
+  mono.num_grays = 2;
+  mono.pixel_mode = FT_PIXEL_MODE_MONO;
+  // The bitmap's lower left corner is the outline's origin.
+  FT_Outline_Translate(&outline, -FT_Pos(glyph.left) * 64, -FT_Pos(glyph.top - h) * 64);
+  outline.flags &= ~FT_OUTLINE_IGNORE_DROPOUTS;
+  outline.flags |= FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS;
+  if (FT_Outline_Get_Bitmap(library, &outline, &mono) != 0) return;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((bits[size_t(y) * size_t(pitch) + size_t(x / 8)] >> (7 - x % 8)) & 1)
+        glyph.ink[size_t(y) * size_t(w) + size_t(x)] = 1;
+}
+
 // Renders glyph `index` of the face at ppemX x ppemY pixels into glyph, widened by
 // `embolden` 64ths of a pixel, slanted when `oblique`, turned by `tenths` of a degree.
 void RenderIndex(FT_Face ft, FT_UInt index, int ppemX, int ppemY, int embolden, bool oblique, int tenths,
@@ -489,7 +517,15 @@ void RenderIndex(FT_Face ft, FT_UInt index, int ppemX, int ppemY, int embolden, 
     FT_Matrix turn{cs, -sn, sn, cs};  // the outline's y axis points up
     FT_Outline_Transform(&slot->outline, &turn);
   }
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+  // The outline is kept for the scan-line pass below: rendering replaces it with the bitmap.
+  FT_Outline outline{};
+  const bool kept = FT_Outline_New(slot->library, FT_UInt(slot->outline.n_points), slot->outline.n_contours,
+                                   &outline) == 0;
+  if (kept) FT_Outline_Copy(&slot->outline, &outline);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+    if (kept) FT_Outline_Done(slot->library, &outline);
+    return;
+  }
   const FT_Bitmap& bitmap = slot->bitmap;
   glyph.left = slot->bitmap_left;
   glyph.top = slot->bitmap_top;
@@ -499,6 +535,10 @@ void RenderIndex(FT_Face ft, FT_UInt index, int ppemX, int ppemY, int embolden, 
   for (int y = 0; y < glyph.rows; ++y) {
     const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
     for (int x = 0; x < glyph.width; ++x) glyph.ink[size_t(y) * size_t(glyph.width) + size_t(x)] = row[x] >= 128;
+  }
+  if (kept) {
+    KeepThinStrokes(slot->library, outline, glyph);
+    FT_Outline_Done(slot->library, &outline);
   }
 }
 

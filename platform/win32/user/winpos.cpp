@@ -377,6 +377,10 @@ BOOL Show(HWND handle, int command, bool sendShowWindow) {
   if (state != -1) {
     RECT r = StateRect(handle, state);
     Position(handle, HWND_TOP, r.left, r.top, Width(r), Height(r), flags | SWP_FRAMECHANGED | SWP_STATECHANGED);
+    // A window restored from its icon shows nothing of what it showed before: it and every
+    // child paint again (children whose place did not change would not be told otherwise).
+    if ((style & WS_MINIMIZE) && state != SW_MINIMIZE && IsWindow(handle))
+      RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   } else {
     Position(handle, HWND_TOP, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE);
   }

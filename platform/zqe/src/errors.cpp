@@ -71,6 +71,15 @@ const char* TextOf(WORD code) {
     case ZQE_INVALIDFILTER: return "Invalid filter expression.";
     case ZQE_ACTIVETRAN: return "A transaction is already active.";
     case ZQE_NOTRANSACTION: return "No transaction is active.";
+    case ZQE_QRYSYNTAX: return "The query cannot be read: check its syntax.";
+    case ZQE_QRYFIELDNOTFOUND: return "The query names a field that is not in its table: check the field's name.";
+    case ZQE_QRYTYPEMISMATCH: return "A value of the query does not suit the type of its field.";
+    case ZQE_QRYEXAMPLE: return "The query uses an example element that no other row defines.";
+    case ZQE_QRYMULTISTMT: return "Only one statement runs at a time: remove the text after the first statement.";
+    case ZQE_QRYUNRELATED: return "The rows of the query ask for unrelated answers: join them with example elements.";
+    case ZQE_QRYEMPTY: return "The query asks for nothing: check the fields to show in the answer.";
+    case ZQE_QRYNOTPREPARED: return "The statement has no query yet.";
+    case ZQE_QRYCANCELLED: return "The query was cancelled.";
     default:
       if (code >= ZQE_RECMOVED && code <= ZQE_RECMOVED_LAST) return "Record moved.";
       return ConfigErrorText(code);

@@ -388,7 +388,19 @@ TEST_F(StmtTest, ErrorsCarryTheirContext) {
     if (*c.field) {
       EXPECT_EQ(Context(4), c.field) << c.text;
     }
+    // Each code has a message of its own, not the bare number.
+    char message[128] = {};
+    ASSERT_EQ(ZqeGetErrorString(c.code, message), ZQE_OK);
+    EXPECT_EQ(std::string(message).find("Engine error"), std::string::npos) << message;
   }
+  for (ZqeResult code : {ZQE_QRYMULTISTMT, ZQE_QRYUNRELATED, ZQE_QRYEMPTY, ZQE_QRYNOTPREPARED, ZQE_QRYCANCELLED}) {
+    char message[128] = {};
+    ASSERT_EQ(ZqeGetErrorString(code, message), ZQE_OK);
+    EXPECT_EQ(std::string(message).find("Engine error"), std::string::npos) << code << ": " << message;
+  }
+  char message[128] = {};
+  ASSERT_EQ(ZqeGetErrorString(ZQE_QRYFIELDNOTFOUND, message), ZQE_OK);
+  EXPECT_STREQ("The query names a field that is not in its table: check the field's name.", message);
   // The database a query needs is named in context 11, cut at its colon.
   hZqeStmt s = 0;
   EXPECT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, cases[7].text, 0, &s), ZQE_OPENDBFIRST);

@@ -1590,3 +1590,44 @@ TEST(OutlineTextMetrics, FiguresOfTheFacesTablesAndItsNames) {
 }
 
 }  // namespace outline_test
+
+namespace text_test {
+
+// A comma keeps its tail at the interface's sizes (8 to 15 points at 96 dpi): its ink reaches
+// lower than a period's, so that "Rope, 50 m" does not read "Rope. 50 m".
+TEST(TextOutput, ACommaIsNotDrawnAsAPeriod) {
+  for (const char* face : {"Arial", "MS Sans Serif", "Times New Roman", "Courier New"})
+    for (int height = -10; height >= -20; --height) {
+      Canvas canvas(40, 40);
+      WithFont font(canvas.dc(), MakeFont(face, height));
+      auto inkOf = [&](const char* text) {
+        canvas.Clear();
+        EXPECT_TRUE(TextOutA(canvas.dc(), 5, 5, text, 1));
+        return canvas.Ink();
+      };
+      const RECT period = inkOf("."), comma = inkOf(",");
+      EXPECT_GT(period.bottom, period.top) << face << " " << height;
+      EXPECT_GT(comma.bottom, period.bottom) << face << " " << height << ": the comma's tail";
+    }
+}
+
+// At the smallest sizes (a cell of 8 to 12 pixels, as the Project Viewer's lists use) thin stems
+// keep their pixels: "l" has ink, and the left side of "C" reaches its middle rows.
+TEST(TextOutput, ThinStemsKeepTheirPixelsAtSmallSizes) {
+  for (const char* face : {"MS Sans Serif", "Arial", "Times New Roman"})
+    for (int height = 8; height <= 12; ++height) {
+      Canvas canvas(40, 40);
+      WithFont font(canvas.dc(), MakeFont(face, height));
+      EXPECT_TRUE(TextOutA(canvas.dc(), 5, 5, "l", 1));
+      const RECT l = canvas.Ink();
+      EXPECT_GE(l.bottom - l.top, height / 2) << face << " " << height << ": the stem of l";
+      canvas.Clear();
+      EXPECT_TRUE(TextOutA(canvas.dc(), 5, 5, "C", 1));
+      const RECT c = canvas.Ink();
+      int left = 0;  // rows with ink in the two leftmost columns of the letter
+      for (int y = c.top; y < c.bottom; ++y) left += canvas.At(c.left, y) != kWhite || canvas.At(c.left + 1, y) != kWhite;
+      EXPECT_GE(left, (c.bottom - c.top) - 2) << face << " " << height << ": the left side of C";
+    }
+}
+
+}  // namespace text_test
