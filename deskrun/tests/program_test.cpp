@@ -717,7 +717,7 @@ TEST_F(DesktopOnX, TheFirstToolbarButtonOpensAFormWithNoDocumentOpen) {
     if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(0u, xid);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  testsupport::WaitXIdle(display_, xid);
   // A click on the button (window 24, 55).
   for (bool down : {true, false}) {
     XEvent event{};
@@ -732,7 +732,7 @@ TEST_F(DesktopOnX, TheFirstToolbarButtonOpensAFormWithNoDocumentOpen) {
     event.xbutton.same_screen = True;
     XSendEvent(display_, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
     XSync(display_, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testsupport::WaitXIdle(display_, xid);
   }
   bool opened = false;
   for (int tries = 0; tries < 100 && !opened; ++tries) {

@@ -329,7 +329,16 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
   ASSERT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
   const pid_t manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", home}});
   ASSERT_GT(manager, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Framed: the manager has taken the window into a frame of its own.
+  auto framed = [&] {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, started.xid, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root;
+  };
+  for (int tries = 0; tries < 100 && !framed(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  testsupport::WaitXIdle(display, started.xid);
   // A blank part of the form's client area (which begins at 9, 93 of the frame), right of its
   // fields: white while the form shows.
   const RECT area{9 + 300, 93 + 20, 9 + 700, 93 + 400};
@@ -355,7 +364,7 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
     if (XGetWindowAttributes(display, started.xid, &attributes) && attributes.map_state != IsViewable) break;
   }
   ASSERT_NE(IsViewable, attributes.map_state) << "the window manager did not iconify the desktop";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  testsupport::WaitXIdle(display, started.xid);
   ASSERT_EQ(0, system((on + "windowactivate " + std::to_string(started.xid) + " 2>/dev/null").c_str()));
   long black = -1;
   for (int tries = 0; tries < 50 && black != 0; ++tries) {
