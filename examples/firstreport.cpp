@@ -121,20 +121,23 @@ bool WriteOrdersGraph(HWND desktop, const std::string& folder, std::string& erro
   if (!d) return Fail(error, "no graph form");
   UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
   UIObject* graph = page ? Add(page, "Graph", "Amounts") : nullptr;
-  bool ok = graph && Words(page, "Order amounts per customer", 360, 240, 4320);
+  bool ok = graph != nullptr;
   if (ok) {
     graph->objectFlags |= kUIOVisible;
-    graph->left = 360, graph->top = 720, graph->width = 7200, graph->height = 4320;
+    graph->left = 360, graph->top = 360, graph->width = 7200, graph->height = 4320;
     const auto text = [&](std::uint32_t code, const char* value) {
       char buffer[256] = {};
       std::snprintf(buffer, sizeof buffer, "%s", value);
       return UIOputProperty(graph, code, buffer) == 0;
     };
-    // A summary chart: the sum of the amounts of each customer number, one bar a customer.
+    // A summary chart: the sum of the amounts of each customer number, one bar a customer. The
+    // table binds its first field as the categories and sums the others; the order numbers' sum
+    // (the first series) goes again.
     std::int16_t summary = 2, first = 1;
+    std::int32_t remove = 1;
     ok = UIOputProperty(graph, kPRidBindType, &summary) == 0 && text(kPRidTableName, "ORDERS.DB") &&
-         text(kPRidXAxisName, "CustNo") && UIOputProperty(graph, kPRidCurrentSeries, &first) == 0 &&
-         text(kPRidFieldName | kPRidSeries << 16, "Amount");
+         UIOputProperty(graph, kPRidCurrentSeries, &first) == 0 && UIOputProperty(graph, kPRidRemoveField, &remove) == 0 &&
+         text(kPRidGraph_TitleText | kPRidTitleBox << 21 | kPRidGraph_Title << 16, "Order amounts per customer");
     if (!ok) error = "the graph cannot be bound to the orders";
   } else {
     error = "the graph cannot be placed";
