@@ -17,6 +17,7 @@
 
 namespace examplereport_x11_test {
 
+using xdesk_fixture::barHeights;
 using xdesk_fixture::Picture;
 using xdesk_fixture::readPng;
 using xdesk_fixture::readText;
@@ -79,31 +80,6 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
         if (line.rfind("1 ", 0) == 0) shown = line.substr(2);
     }
     return shown;
-  }
-  // The first top-level window of the title that comes up within 20 s.
-  ::Window waitWindow(const std::string& title) {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (::Window w = findWindow(title)) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-  }
-  // The heights of the runs of columns of a picture's rows from `top` that hold the colour, left
-  // to right (a bar each).
-  static std::vector<int> barHeights(const Picture& p, int top, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::vector<int> heights;
-    bool inBar = false;
-    for (int x = 0; x < p.width; ++x) {
-      int n = 0;
-      for (int y = top; y < p.height; ++y) {
-        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
-        n += q[0] == r && q[1] == g && q[2] == b ? 1 : 0;
-      }
-      if (n > 0 && !inBar) heights.push_back(n);
-      if (n > 0 && inBar) heights.back() = std::max(heights.back(), n);
-      inBar = n > 0;
-    }
-    return heights;
   }
   // The customers in the order of their bars' heights, tallest first, against the order of their
   // totals (the bars stand in the order of the customer numbers).
@@ -190,7 +166,7 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
   Picture shown;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", shown));
   // Below the toolbar, whose buttons hold the blue too.
-  expectBarsFollowTheTotals(barHeights(shown, 100, 0, 0, 255), totals, "on the screen");
+  expectBarsFollowTheTotals(barHeights(shown, 0, 0, 255, 100), totals, "on the screen");
 
   // File|Print: the print dialog's OK, then the file print to file offers, beside the form.
   click(started.xid, 70, 55);
@@ -213,7 +189,7 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
   Picture printed;
   ASSERT_TRUE(readPng(page + ".png", printed));
   savePng(printed, "examplegraph-printed");
-  expectBarsFollowTheTotals(barHeights(printed, 0, 0, 0, 255), totals, "on the printed page");
+  expectBarsFollowTheTotals(barHeights(printed, 0, 0, 255), totals, "on the printed page");
   endDesktop();
 }
 

@@ -54,14 +54,6 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
   // The program's error output holds no report of the address checker.
   static bool clean(const std::string& errors) { return readText(errors).find("AddressSanitizer") == std::string::npos; }
-  // The first top-level window of the title that comes up within 20 s.
-  ::Window waitWindow(const std::string& title) {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (::Window w = findWindow(title)) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-  }
   // File|Open|Script, the script's file name typed into the "Open Script" dialog.
   void openScript(::Window frame, const std::string& fileName) {
     testsupport::ChooseFileOpenScript(display, frame, 150);
