@@ -4,7 +4,9 @@
 // tables and the library without a folder, so the application works wherever it is the working
 // directory.
 #include "firstapp.h"
+#include "firstparts.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -48,6 +50,33 @@ const char* const kOrders[][4] = {{"1001", "1", "Rope, 50 m", "84.50"},     {"10
                                   {"1003", "7", "Bench vice", "112.00"},    {"1003", "8", "Drill bits", "19.95"},
                                   {"1003", "9", "Safety glasses", "12.30"}, {"1004", "10", "Shelving", "240.00"},
                                   {"1005", "11", "Seed trays", "15.60"},    {"1005", "12", "Garden twine", "6.80"}};
+// The orders after those: each customer's own goods, several a customer, enough that the report of
+// the orders by customer runs over three pages.
+constexpr int kMoreOrders = 118;
+struct Goods {
+  const char* item;
+  int cents;
+};
+const Goods kTrade[5][4] = {
+    {{"Fenders", 3500}, {"Rope, 50 m", 8450}, {"Varnish", 4275}, {"Deck paint", 12990}},
+    {{"Flour, 25 kg", 3100}, {"Yeast", 890}, {"Baking trays", 5875}, {"Proving baskets", 2460}},
+    {{"Spanners", 4620}, {"Drill bits", 1995}, {"Workbench", 31900}, {"Safety glasses", 1230}},
+    {{"Shelving", 24000}, {"Book ends", 1850}, {"Reading lamp", 6740}, {"Gift wrap", 525}},
+    {{"Seed trays", 1560}, {"Garden twine", 680}, {"Compost, 40 l", 920}, {"Pruning saw", 2890}}};
+
+std::vector<std::vector<std::string>> OrderRows() {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& o : kOrders) rows.push_back({o[0], o[1], o[2], o[3]});
+  for (int n = 13; n < 13 + kMoreOrders; ++n) {
+    const int customer = n * 3 % 5;
+    const Goods& goods = kTrade[customer][n / 5 % 4];
+    const int cents = goods.cents * (1 + n % 3);
+    char amount[16];
+    std::snprintf(amount, sizeof amount, "%d.%02d", cents / 100, cents % 100);
+    rows.push_back({kCustomers[customer].number, std::to_string(n), goods.item, amount});
+  }
+  return rows;
+}
 
 const char kLibrarySource[] =
     "method fillTotals() LongInt\r\n"
@@ -109,18 +138,22 @@ const char kTotalsBody[] =
     "    msgInfo(\"Totals\", String(done) + \" customers totalled into TOTALS.DB.\")\r\n"
     "  endIf\r\n";
 
+}  // namespace
+
 bool Fail(std::string& error, const std::string& what) {
   error = what;
   return false;
 }
 
+namespace {
+
 bool MakeTables(const std::string& folder, std::string& error) {
   hZqeDb db = 0;
   if (ZqeOpenDatabase(folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK)
     return Fail(error, "the engine cannot open " + folder);
-  std::vector<std::vector<std::string>> customers, orders;
+  std::vector<std::vector<std::string>> customers;
   for (const Customer& c : kCustomers) customers.push_back({c.number, c.name, c.city});
-  for (const auto& o : kOrders) orders.push_back({o[0], o[1], o[2], o[3]});
+  const std::vector<std::vector<std::string>> orders = OrderRows();
   struct Made {
     const char* name;
     ZqeResult rc;
@@ -147,6 +180,8 @@ bool MakeTables(const std::string& folder, std::string& error) {
   return true;
 }
 
+}  // namespace
+
 UIObject* Add(UIObject* parent, const char* cls, const char* name) {
   UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
   if (!o) return nullptr;
@@ -155,12 +190,11 @@ UIObject* Add(UIObject* parent, const char* cls, const char* name) {
   return o;
 }
 
-// A field bound to a table field, `left` and `top` in twips.
-bool Field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
-           std::int32_t left, std::int32_t top, std::int32_t width) {
+FormField* Field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
+                 std::int32_t left, std::int32_t top, std::int32_t width, std::uint32_t summary) {
   UIObject* o = Add(page, "Field", name);
   FormField* f = o ? FFfield(o) : nullptr;
-  if (!f) return false;
+  if (!f) return nullptr;
   f->objectFlags |= kUIOVisible;
   f->left = left, f->top = top, f->width = width, f->height = 360;
   FieldBinding b{};
@@ -168,16 +202,16 @@ bool Field(UIObject* page, const char* name, TableLink* link, std::uint16_t numb
   b.tableLink = link;
   b.fieldNumber = number;
   b.valueType = type;
-  if (FFdefineField(f, &b) != 0) return false;
+  b.summaryOp = summary;
+  if (FFdefineField(f, &b) != 0) return nullptr;
   UIOputName(f, name);  // the binding names the field after its table field; the scripts use these
   // The binding sized the field to its font.
   f->left = left, f->top = top, f->width = width, f->height = 360;
   f->formFlags &= ~kFFOptSizeToFit;
-  if (FFsetDisplayType(f, kFDEdit) != 0) return false;
-  return true;
+  if (FFsetDisplayType(f, kFDEdit) != 0) return nullptr;
+  return f;
 }
 
-// Compiles a document's methods, then saves it under `path` (no extension).
 bool Save(UIManager* d, const std::string& path, std::string& error) {
   FMsetDocumentPath(d, path.c_str(), path.c_str());
   int errors = 0;
@@ -190,6 +224,8 @@ bool Save(UIManager* d, const std::string& path, std::string& error) {
   if (SaveDesign(d, 1) != 1) return Fail(error, path + " cannot be saved");
   return true;
 }
+
+namespace {
 
 bool WriteLibrary(HWND desktop, const std::string& folder, std::string& error) {
   UIManager* d = CreateDesignManager(desktop, nullptr, 0, 5, 5, nullptr, nullptr);
@@ -278,7 +314,8 @@ void EndFormClasses() { txtExit(0); }
 
 bool WriteFirstApplication(HWND desktop, const std::string& folder, std::string& error) {
   return MakeTables(folder, error) && WriteLibrary(desktop, folder, error) && WriteScript(desktop, folder, error) &&
-         WriteForm(desktop, folder, error);
+         WriteForm(desktop, folder, error) && WriteOrdersReport(desktop, folder, error) &&
+         WriteOrdersGraph(desktop, folder, error);
 }
 
 }  // namespace examples

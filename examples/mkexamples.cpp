@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     std::perror(host.c_str());
     return 1;
   }
-  for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
+  for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl",
+                           "ORDREPORT.rsl", "ORDGRAPH.fsl"})
     std::remove((host + "/" + file).c_str());
   const std::string folder = vrplat::DosPathOf(host);
   int rc = 1;

@@ -556,6 +556,16 @@ int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, DWORD d
       }
       rc = mergeInsertedRuns(s, k, before[k], mapped, p, inserted);
     }
+    if (!rc && haveRuns[5]) {
+      // The marks come back at their characters with the ids they were saved under (the owner
+      // renumbers them, as for a pasted store); those after the insertion move with its text.
+      std::vector<Run> marks;
+      for (const Run& r : before[RL_MARK]) marks.push_back({r.start < p ? r.start : r.start + inserted, r.value, r.value2});
+      for (const Run& r : parseRuns(RL_MARK, blocks[5]))
+        if (r.start < inserted) marks.push_back({r.start + p, r.value, r.value2});
+      std::stable_sort(marks.begin(), marks.end(), [](const Run& a, const Run& b) { return a.start < b.start; });
+      rc = setRuns(s, RL_MARK, marks);
+    }
   }
   if (fontsLoaded) fonLoadDone();
   if (rulersLoaded) ruLoadDone();
@@ -563,7 +573,7 @@ int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, DWORD d
     gsRevert(&s->text);
     gsCheckpoint(&s->text);
     gsCompact(&s->text);
-    for (int k : {RL_COLOUR, RL_FONT, RL_RULER}) setRuns(s, k, before[k]);
+    for (int k : {RL_COLOUR, RL_MARK, RL_FONT, RL_RULER}) setRuns(s, k, before[k]);
     s->mode = oldMode;
     s->wrapWidth = oldWrap;
     s->layoutWidth = oldWidth;

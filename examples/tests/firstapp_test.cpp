@@ -16,6 +16,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/reportmode.h"
 #include "objsvc/objsvc.h"
 #include "testsupport/hostfiles.h"
 #include "testsupport/testdesk.h"
@@ -102,10 +103,11 @@ class FirstApplication : public ::testing::Test {
 TEST_F(FirstApplication, ItsFormShowsTheFirstCustomerAndItsScriptTotalsTheOrders) {
   std::string error;
   ASSERT_TRUE(examples::WriteFirstApplication(desk->window(), folder, error)) << error;
-  for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
+  for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl",
+                           "ORDREPORT.rsl", "ORDGRAPH.fsl"})
     EXPECT_EQ(0, access((host + "/" + file).c_str(), F_OK)) << file;
   EXPECT_EQ(5u, rows("CUSTOMER.DB", "LAA").size());
-  EXPECT_EQ(12u, rows("ORDERS.DB", "LLAN").size());
+  EXPECT_EQ(130u, rows("ORDERS.DB", "LLAN").size());
   EXPECT_TRUE(rows("TOTALS.DB", "LALN").empty());
 
   // The form reads back and runs: its fields show the first customer and its first order.
@@ -144,10 +146,36 @@ TEST_F(FirstApplication, ItsFormShowsTheFirstCustomerAndItsScriptTotalsTheOrders
   std::vector<std::string> told;
   for (const auto& box : vrplat::headless::TakeMessageBoxLog()) told.push_back(box.caption + ": " + box.text);
   EXPECT_EQ(std::vector<std::string>{"Totals: 5 customers totalled into TOTALS.DB."}, told);
-  const std::vector<std::string> expected = {"1001|Harbour Supplies|3|236.80", "1002|Linden Bakery|2|89.75",
-                                             "1003|Northfield Tools|4|190.45", "1004|Quayside Books|1|240.00",
-                                             "1005|Rowan & Daughters|2|22.40"};
+  const std::vector<std::string> expected = {"1001|Harbour Supplies|27|3742.60", "1002|Linden Bakery|25|1510.00",
+                                             "1003|Northfield Tools|28|4959.85", "1004|Quayside Books|24|4011.60",
+                                             "1005|Rowan & Daughters|26|748.40"};
   EXPECT_EQ(expected, rows("TOTALS.DB", "LALN"));
+}
+
+// The report of the orders by customer reads back and previews on a page of paper, over more
+// than one page, each customer's orders in a group with its footer and the grand total at the
+// end.
+TEST_F(FirstApplication, ItsReportPreviewsTheOrdersByCustomerOverSeveralPages) {
+  std::string error;
+  ASSERT_TRUE(examples::WriteFirstApplication(desk->window(), folder, error)) << error;
+  UIManager* report = CreateDesignManager(desk->window(), (folder + "\\ORDREPORT.rsl").c_str(), 0, 2, 2, nullptr, nullptr);
+  ASSERT_TRUE(report);
+  static_cast<FormDocument*>(static_cast<UIObject*>(report))->session = session;
+  const FormMgr* f = FMrecord(report);
+  EXPECT_GE(f->pageWidth, 11900) << "a sheet of paper, not the screen";
+  EXPECT_GE(f->pageHeight, 15800);
+  ASSERT_EQ(0, FMopenAllTables(report));
+  ASSERT_EQ(0, layoutrt::RMmodeChange(report, 2, 0, nullptr));
+  UIManager* page = layoutrt::RMpageDocument(report);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(0, layoutrt::RMgotoPage(page, -1, 0));
+  std::int32_t shown = 0, pages = 0;
+  ASSERT_TRUE(layoutrt::RMshownPage(page, &shown, &pages));
+  EXPECT_GE(pages, 3);
+  EXPECT_EQ(pages, shown) << "the last page";
+  EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
+  FMcloseAllTables(report);
+  UIOdestroy(report);
 }
 
 }  // namespace firstapp_test

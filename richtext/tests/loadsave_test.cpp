@@ -206,6 +206,46 @@ TEST_F(LoadSave, NativeLayoutsCarryRunsAndRulers) {
   esFreeStore(&keep);
 }
 
+// The references of embedded objects (marks) are saved with a document's text and come back
+// at their characters under their ids, also when the text is read in at the caret of a store
+// that holds marks of its own (which move with the text after the caret).
+TEST_F(LoadSave, ADocumentsTextBringsItsMarksBack) {
+  const auto mark = [](RichTextStore* st, std::int32_t at, int id) {
+    std::int32_t value = 10;
+    esMoveCaretTo(st, 0, at);
+    return esSetMark(st, id, 0, &value);
+  };
+  Put(&s, "Page  of ");
+  ASSERT_EQ(0, mark(&s, 9, 1));
+  ASSERT_EQ(0, mark(&s, 5, 0));
+  ASSERT_EQ(5, esMarkPosition(&s, 0));
+  ASSERT_EQ(0, fonPreSave());
+  ASSERT_EQ(0, ruPreSave());
+  const std::string saved = Save(&s, 5);
+  ruSaveDone();
+  fonSaveDone();
+
+  RichTextStore back{};
+  ASSERT_EQ(0, esInitStore(&back, nullptr));
+  ASSERT_EQ(0, Load(&back, saved, 5));
+  EXPECT_EQ(Text(&s), Text(&back));
+  EXPECT_EQ(5, esMarkPosition(&back, 0));
+  EXPECT_EQ(10, esMarkPosition(&back, 1));
+  esFreeStore(&back);
+
+  RichTextStore into{};
+  ASSERT_EQ(0, esInitStore(&into, nullptr));
+  Put(&into, "ab");
+  ASSERT_EQ(0, mark(&into, 1, 7));  // "a*b"
+  esMoveCaretTo(&into, 0, 1);
+  ASSERT_EQ(0, Load(&into, saved, 5));
+  EXPECT_EQ(std::int32_t(Text(&s).size()) + 3, esTextSize(&into));
+  EXPECT_EQ(1 + 5, esMarkPosition(&into, 0));
+  EXPECT_EQ(1 + 10, esMarkPosition(&into, 1));
+  EXPECT_EQ(1 + 11, esMarkPosition(&into, 7)) << "the store's own mark after the text read in";
+  esFreeStore(&into);
+}
+
 // A document's catalogues around a kind-5 text, as the document writer and reader do it.
 struct DocumentSave {
   std::string fonts, rulers, text;

@@ -34,7 +34,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     orders = rows("ORDERS.DB", "LLAN");
     ASSERT_EQ(5u, customers.size());
     ASSERT_EQ("1002|Linden Bakery|Leipzig", customers[1]);
-    ASSERT_EQ(12u, orders.size());
+    ASSERT_EQ(130u, orders.size());
   }
   // The desktop's message box (a top-level window titled "Vandrel" besides the frame), once it
   // shows, or 0 after so many seconds.

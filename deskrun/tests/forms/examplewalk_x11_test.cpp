@@ -54,14 +54,6 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
   // The program's error output holds no report of the address checker.
   static bool clean(const std::string& errors) { return readText(errors).find("AddressSanitizer") == std::string::npos; }
-  // The first top-level window of the title that comes up within 20 s.
-  ::Window waitWindow(const std::string& title) {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (::Window w = findWindow(title)) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-  }
   // File|Open|Script, the script's file name typed into the "Open Script" dialog.
   void openScript(::Window frame, const std::string& fileName) {
     testsupport::ChooseFileOpenScript(display, frame);
@@ -140,7 +132,7 @@ TEST_F(ExampleOnTheDesktop, ANewCustomerPostedAndEditedAgainIsPostedTwiceAndTheP
   EXPECT_EQ(expected, rowsOnceEqual("CUSTOMER.DB", "LAA", expected)) << readText(started.errors);
   EXPECT_TRUE(running()) << readText(started.errors);
   EXPECT_TRUE(clean(started.errors)) << readText(started.errors);
-  EXPECT_EQ(12u, rows("ORDERS.DB", "LLA").size()) << "the orders untouched";
+  EXPECT_EQ(130u, rows("ORDERS.DB", "LLA").size()) << "the orders untouched";
 }
 
 // The totals script and a table window over TOTALS.DB in one desktop (one session). TOTALS.DB
@@ -180,8 +172,8 @@ TEST_F(ExampleOnTheDesktop, TheTotalsScriptIsRefusedWhileTheTableWindowHoldsALoc
   // No lock held now (the window stays in edit mode): the script empties and refills the table.
   openScript(xid, "totals.ssl");
   answer("Totals");
-  const std::vector<std::string> totals = {"1001|Harbour Supplies|3", "1002|Linden Bakery|2", "1003|Northfield Tools|4",
-                                           "1004|Quayside Books|1", "1005|Rowan & Daughters|2"};
+  const std::vector<std::string> totals = {"1001|Harbour Supplies|27", "1002|Linden Bakery|25", "1003|Northfield Tools|28",
+                                           "1004|Quayside Books|24", "1005|Rowan & Daughters|26"};
   EXPECT_EQ(totals, rowsOnceEqual("TOTALS.DB", "LAL", totals));
   // The window shows the new rows, five of them; what it posts lands on the row it shows.
   click(xid, nameX, secondRowY);
@@ -189,7 +181,7 @@ TEST_F(ExampleOnTheDesktop, TheTotalsScriptIsRefusedWhileTheTableWindowHoldsALoc
   type(xid, "bakers");
   click(xid, nameX, firstRowY);
   std::vector<std::string> edited = totals;
-  edited[1] = "1002|bakers|2";
+  edited[1] = "1002|bakers|25";
   EXPECT_EQ(edited, rowsOnceEqual("TOTALS.DB", "LAL", edited)) << readText(started.errors);
   EXPECT_TRUE(running()) << readText(started.errors);
   EXPECT_TRUE(clean(started.errors)) << readText(started.errors);

@@ -24,15 +24,6 @@ class FormPrintFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     for (const char* file : {"CUSTOMERS.fsl", "CUSTOMER.DB", "ORDERS.DB"})
       ASSERT_EQ(0, system(("cp '" + examples + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
   }
-  // The first top-level window of the title, once the display shows it (0 after 20 seconds).
-  ::Window waitWindow(const std::string& title) {
-    ::Window found = 0;
-    for (int tries = 0; tries < 200 && !found; ++tries) {
-      found = findWindow(title);
-      if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return found;
-  }
   // The box of the rows of a picture that hold a run of 60 black pixels or more: the active
   // field's inverted mark.
   static RECT solidBlack(const Picture& p) {

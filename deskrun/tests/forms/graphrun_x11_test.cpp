@@ -13,6 +13,7 @@
 namespace graphrun_x11_test {
 using namespace data_test;
 
+using xdesk_fixture::barHeights;
 using xdesk_fixture::Picture;
 using xdesk_fixture::readPng;
 using xdesk_fixture::readText;
@@ -58,24 +59,6 @@ class GraphFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
   }
 };
-
-// The heights of the runs of columns holding the colour, left to right (a bar each).
-std::vector<int> barHeights(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const auto is = [&](int x, int y) {
-    const std::size_t at = (std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3;
-    return p.rgb[at] == r && p.rgb[at + 1] == g && p.rgb[at + 2] == b;
-  };
-  std::vector<int> heights;
-  bool inBar = false;
-  for (int x = 0; x < p.width; ++x) {
-    int n = 0;
-    for (int y = 0; y < p.height; ++y) n += is(x, y) ? 1 : 0;
-    if (n > 0 && !inBar) heights.push_back(n);
-    if (n > 0 && inBar) heights.back() = std::max(heights.back(), n);
-    inBar = n > 0;
-  }
-  return heights;
-}
 
 TEST_F(GraphFromTheDesktop, ABarChartOverOrdersShowsItsRecordsAsBarsOfItsColour) {
   Orders("ORDERS.DB", 3);

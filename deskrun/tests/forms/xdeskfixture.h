@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -48,6 +49,24 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgb;
 };
+// The heights of the runs of columns of a picture's rows from `top` down that hold the colour
+// exactly, left to right (a bar of a chart each).
+inline std::vector<int> barHeights(const Picture& p, std::uint8_t r, std::uint8_t g, std::uint8_t b, int top = 0) {
+  std::vector<int> heights;
+  bool inBar = false;
+  for (int x = 0; x < p.width; ++x) {
+    int n = 0;
+    for (int y = top; y < p.height; ++y) {
+      const std::size_t at = (std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3;
+      n += p.rgb[at] == r && p.rgb[at + 1] == g && p.rgb[at + 2] == b ? 1 : 0;
+    }
+    if (n > 0 && !inBar) heights.push_back(n);
+    if (n > 0 && inBar) heights.back() = std::max(heights.back(), n);
+    inBar = n > 0;
+  }
+  return heights;
+}
+
 inline bool readPng(const std::string& path, Picture& out) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -395,6 +414,14 @@ class DesktopOnXTest : public data_test::DataTest {
     kill(pid, SIGTERM);
     for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The first top-level window of the title that comes up within 20 s (0 when none does).
+  ::Window waitWindow(const std::string& title) {
+    for (int tries = 0; tries < 200; ++tries) {
+      if (::Window w = findWindow(title)) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
   }
   // The top-level windows of a title, bottom to top.
   std::vector<::Window> windowsTitled(const std::string& title) {

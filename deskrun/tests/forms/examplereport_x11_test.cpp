@@ -1,0 +1,196 @@
+// The example application's report and graph on the desktop program under a virtual X server, as
+// a new user meets them: ORDREPORT opened through File|Open|Report, paged with the report
+// toolbar's first, next and last page buttons, and printed to the "PDF File" printer, whose text
+// gives each customer's total and the grand total as SQLite's GROUP BY over ORDERS.DB sums them,
+// and "Page n" on every page; ORDGRAPH shown with a bar for each customer, as tall as its total,
+// and printed to the file its print dialog names with the same bars.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "xdeskfixture.h"
+
+namespace examplereport_x11_test {
+
+using xdesk_fixture::barHeights;
+using xdesk_fixture::Picture;
+using xdesk_fixture::readPng;
+using xdesk_fixture::readText;
+
+class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  void SetUp() override {
+    DesktopOnXTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
+    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "ORDREPORT.rsl", "ORDGRAPH.fsl"})
+      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+  }
+  // Each customer's total of ORDERS.DB as SQLite's GROUP BY sums it, with two decimals, and the
+  // grand total under the number 0.
+  std::map<long, std::string> sqliteTotals() {
+    std::map<long, std::string> out;
+    const std::string db = hostRoot + "/work/ORDERS.DB";
+    std::istringstream in(run("sqlite3 -readonly '" + db +
+                              "' \"SELECT CustNo, printf('%.2f', SUM(Amount)) FROM records GROUP BY CustNo "
+                              "UNION ALL SELECT 0, printf('%.2f', SUM(Amount)) FROM records\""));
+    for (std::string line; std::getline(in, line);)
+      if (const std::size_t bar = line.find('|'); bar != std::string::npos)
+        out[std::atol(line.substr(0, bar).c_str())] = line.substr(bar + 1);
+    return out;
+  }
+  // A number as the report prints it, its thousands separators taken out.
+  static std::string plain(std::string number) {
+    number.erase(std::remove(number.begin(), number.end(), ','), number.end());
+    return number;
+  }
+  // The words of a line, split at runs of blanks.
+  static std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+  }
+  // The totals the printed text gives: each "Customer total" line under the customer whose
+  // header stands last above it, and "Grand total" under 0.
+  static std::map<long, std::string> printedTotals(const std::string& text) {
+    std::map<long, std::string> out;
+    long customer = -1;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      const std::vector<std::string> w = words(line);
+      if (w.size() == 2 && w[0] == "Customer") customer = std::atol(w[1].c_str());
+      if (w.size() == 3 && w[0] == "Customer" && w[1] == "total") out[customer] = plain(w[2]);
+      if (w.size() == 3 && w[0] == "Grand" && w[1] == "total") out[0] = plain(w[2]);
+    }
+    return out;
+  }
+  // The page area of the status line once it says `wanted` (or what it says after 30 seconds).
+  std::string pageArea(const xdesk_fixture::Started& started, const std::string& wanted) {
+    std::string shown;
+    for (int tries = 0; tries < 300 && shown != wanted; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::istringstream in(readText(started.folder + "/status.txt"));
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("1 ", 0) == 0) shown = line.substr(2);
+    }
+    return shown;
+  }
+  // The customers in the order of their bars' heights, tallest first, against the order of their
+  // totals (the bars stand in the order of the customer numbers).
+  static void expectBarsFollowTheTotals(const std::vector<int>& bars, const std::map<long, std::string>& totals,
+                                        const char* where) {
+    ASSERT_EQ(5u, bars.size()) << where;
+    std::vector<std::pair<double, long>> byTotal, byBar;
+    long i = 0;
+    for (const auto& [customer, total] : totals)
+      if (customer != 0) byTotal.push_back({std::atof(total.c_str()), customer}), byBar.push_back({bars[i++], customer});
+    std::sort(byTotal.rbegin(), byTotal.rend());
+    std::sort(byBar.rbegin(), byBar.rend());
+    for (std::size_t k = 0; k < byTotal.size(); ++k) EXPECT_EQ(byTotal[k].second, byBar[k].second) << where << " " << k;
+    // The tallest and the shortest bar stand as their totals do.
+    EXPECT_NEAR(byTotal.front().first / byTotal.back().first, double(byBar.front().first) / byBar.back().first,
+                0.25 * byTotal.front().first / byTotal.back().first)
+        << where;
+  }
+};
+
+TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSqliteSumsThem) {
+  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::map<long, std::string> expected = sqliteTotals();
+  ASSERT_EQ(6u, expected.size()) << "five customers and the grand total";
+
+  xdesk_fixture::Started started;
+  const std::string home = startPrintingOnDisplay(1201, 1250, "", started);
+  if (HasFatalFailure()) return;
+  Picture frame;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
+  settledShot(started.xid, frame.width, frame.height);
+  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  if (HasFatalFailure()) return;
+  const Picture opened = keptShot(started.xid, frame.width, frame.height, "examplereport-page1");
+
+  // The report toolbar's page buttons: next, last, first (the number of pages known once the
+  // last was shown).
+  constexpr int kFirst = 205, kNext = 252, kLast = 275, kToolbarY = 55;
+  click(started.xid, kNext, kToolbarY);
+  EXPECT_EQ("Page 2", pageArea(started, "Page 2"));
+  const RECT page{10, 93, 776, 592};  // the report window's page
+  EXPECT_GT(differing(settledShot(started.xid, frame.width, frame.height), opened, page), 0) << "another page shown";
+  click(started.xid, kLast, kToolbarY);
+  const std::string last = pageArea(started, "Page 3 of 3");
+  EXPECT_EQ("Page 3 of 3", last) << "three pages of orders";
+  keptShot(started.xid, frame.width, frame.height, "examplereport-last");
+  click(started.xid, kFirst, kToolbarY);
+  EXPECT_EQ("Page 1 of 3", pageArea(started, "Page 1 of 3"));
+
+  std::string text, pdf;
+  printToPdf(started, home, "Grand total", &text, &pdf);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(expected, printedTotals(text)) << text;
+  EXPECT_NE(std::string::npos, text.find("Orders")) << "the count of the orders";
+
+  // Every page ends with a form feed and says which it is in its header.
+  std::vector<std::string> pages;
+  for (std::size_t at = 0, end; (end = text.find('\f', at)) != std::string::npos; at = end + 1)
+    pages.push_back(text.substr(at, end - at));
+  EXPECT_EQ(std::size_t(3), pages.size());
+  const std::string count = std::to_string(pages.size());
+  EXPECT_EQ("Page " + count + " of " + count, last) << "the last page previewed is the last printed";
+  for (std::size_t n = 0; n < pages.size(); ++n) {
+    const std::vector<std::string> head = words(pages[n].substr(0, pages[n].find('\n')));
+    ASSERT_GE(head.size(), 2u) << pages[n];
+    EXPECT_EQ("Page", head[head.size() - 2]) << pages[n];
+    EXPECT_EQ(std::to_string(n + 1), head.back()) << "the page header of page " << n + 1;
+    EXPECT_NE(std::string::npos, pages[n].find("ORDERS")) << "the table's name in the header";
+  }
+  // Kept for a look: the first page as it printed.
+  run("pdftoppm -png -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + hostRoot + "/printed'");
+  Picture printed;
+  if (readPng(hostRoot + "/printed.png", printed)) savePng(printed, "examplereport-printed");
+  endDesktop();
+}
+
+TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTotal) {
+  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::map<long, std::string> totals = sqliteTotals();
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(1201, 1250, work + "\\ORDGRAPH.fsl", started);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("Vandrel Varevur - Form : ORDGRAPH.FSL", started.title);
+  Picture shown;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", shown));
+  // Below the toolbar, whose buttons hold the blue too.
+  expectBarsFollowTheTotals(barHeights(shown, 0, 0, 255, 100), totals, "on the screen");
+
+  // File|Print: the print dialog's OK, then the file print to file offers, beside the form.
+  click(started.xid, 70, 55);
+  const ::Window print = waitWindow("Print File");
+  ASSERT_NE(0u, print) << readText(started.errors);
+  key(print, XK_Return);
+  const ::Window file = waitWindow("Print to File");
+  ASSERT_NE(0u, file) << "print to file asks for the file";
+  key(file, XK_Return);
+  const std::string pdf = hostRoot + "/work/ORDGRAPH.pdf";
+  std::string text;
+  for (int tries = 0; tries < 200 && text.find("CustNo") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  }
+  for (const char* words : {"Order amounts per customer", "Amount", "CustNo", "1001", "1005"})
+    EXPECT_NE(std::string::npos, text.find(words)) << words << " in\n" << text;
+  const std::string page = hostRoot + "/printed";
+  run("pdftoppm -png -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + page + "'");
+  Picture printed;
+  ASSERT_TRUE(readPng(page + ".png", printed));
+  savePng(printed, "examplegraph-printed");
+  expectBarsFollowTheTotals(barHeights(printed, 0, 0, 255), totals, "on the printed page");
+  endDesktop();
+}
+
+}  // namespace examplereport_x11_test
