@@ -247,6 +247,12 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
     const FMlinkBindingList list{std::uint32_t(spec->fieldCount), static_cast<FMlinkBindings*>(spec->fieldList)};
     UIObject* container = kind == DOCKIND_FORM ? FormPageNth(d, 1) : static_cast<UIObject*>(FMrecordBand(d));
     if (container) FMbuildDefaultLayout(f->dataModel, container, spec->layoutFlags, &list);
+    // A report's record band keeps the height of what was laid out in it, its labels as the
+    // design preference asks for them.
+    if (container && kind != DOCKIND_FORM) {
+      SetBandHeightToContents(container);
+      if (RMbandLabelsWanted(d) != ((f->documentFlags & kFMDocBandLabels) != 0)) ToggleBandLables(d);
+    }
   }
   if (kind == DOCKIND_FORM || kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE)
     d->documentType = (f->documentFlags & kFMDocReport) ? DOCKIND_REPORT : DOCKIND_FORM;

@@ -41,6 +41,9 @@ int NewKelReport(HWND window, std::uint32_t engineObject, UIManager** out) {
   link->linkOptions |= kPrimaryLink;
   spec.layout.kind = 2;
   PrintLayout printer{};
+  // The report is laid out on the printer's page: the application's printer is set up first
+  // when nothing has asked for it yet (else the layout would be the screen's page).
+  if (!prnPrinterInstalled()) prnInitPrinter(desktop);
   prnGetPrintLayout(desktop, &printer);  // its answer does not matter: the page is what it gives
   spec.layout.pageWidth = printer.pageWidth;
   spec.layout.pageHeight = printer.pageHeight;

@@ -118,6 +118,10 @@ void SetBandHeightToContents(UIObject* band) {
   if (!band) return;
   std::int32_t bottom = 0;
   for (UIObject* o = static_cast<UIContainer*>(band)->first; o; o = o->next) bottom = std::max(bottom, o->top + o->height);
+  // A band's label strip below its objects stays when the labels show.
+  std::int32_t stripTop = 0, stripBottom = 0;
+  if (band->cls && band->cls->key == kFMTypeBand) BandLabelStrips(static_cast<ReportBand*>(band), &stripTop, &stripBottom);
+  bottom += stripBottom;
   LongRect r{band->left, band->top, band->left + band->width, band->top + bottom + 100};
   if (UIObject* c = band->container)
     UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, band, &r);

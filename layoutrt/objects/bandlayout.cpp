@@ -389,16 +389,22 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n) {
 
 using namespace lrband;
 
+void BandLabelStrips(const ReportBand* b, std::int32_t* top, std::int32_t* bottom) {
+  const bool labels = labelsShown(reportOf(b)) && !(b->bandFlags & kBandNoLabel);
+  const bool record = b->bandKind == kBandRecord;
+  *top = labels && ((b->bandFlags & kBandHeader) || record) ? kBandLabelHeight : 0;
+  *bottom = labels && (!(b->bandFlags & kBandHeader) || record) ? kBandLabelHeight : 0;
+}
+
 void BandGrowToFit(ReportBand* b, UIObject* child) {
   UIManager* m = reportOf(b);
   const FormMgr* f = FMrecord(m);
   if (!m || !f || !(f->documentFlags & kFMDocDesign) || b->container != m) return;
   const LongRect c = globalOf(child), band = globalOf(b);
-  const bool labels = labelsShown(m);
-  const bool record = b->bandKind == kBandRecord;
-  const std::int32_t usableTop = band.top + (labels && ((b->bandFlags & kBandHeader) || record) ? kBandLabelHeight : 0);
-  const std::int32_t usableBottom =
-      band.bottom - (labels && (!(b->bandFlags & kBandHeader) || record) ? kBandLabelHeight : 0);
+  std::int32_t stripTop = 0, stripBottom = 0;
+  BandLabelStrips(b, &stripTop, &stripBottom);
+  const std::int32_t usableTop = band.top + stripTop;
+  const std::int32_t usableBottom = band.bottom - stripBottom;
   std::int32_t growTop = usableTop - c.top;
   if (growTop < 1) growTop = 0;
   std::int32_t growBottom = c.bottom - usableBottom;

@@ -134,6 +134,16 @@ struct Margins {
   LongPoint start, gaps;
 };
 
+// The label strips of a band while its report shows them: the band's inner insets for a layout.
+struct Strips {
+  std::int32_t top = 0, bottom = 0;
+};
+Strips bandStrips(UIObject* c) {
+  Strips s;
+  if (isBand(c)) BandLabelStrips(static_cast<ReportBand*>(c), &s.top, &s.bottom);
+  return s;
+}
+
 // The start position and the gaps between objects in a container: a sixty-fourth and a two
 // hundred fifty-sixth of its size, at most 144 twips; a page's start within its printable left.
 Margins layoutMargins(UIObject* c) {
@@ -142,6 +152,8 @@ Margins layoutMargins(UIObject* c) {
             {std::min(w / 256, kMarginLimit), std::min(h / 256, kMarginLimit)}};
   if (pageLike(c))
     if (const FormMgr* f = FMrecord(documentOf(c))) m.start.x = std::max(m.start.x, f->printable.left);
+  // Nothing starts in a band's label strip.
+  if (isBand(c)) m.start.y = std::max(m.start.y, bandStrips(c).top);
   return m;
 }
 
@@ -150,6 +162,9 @@ Margins layoutMargins(UIObject* c) {
 LongRect usableArea(UIObject* c) {
   LongRect r{0, 0, c->width, c->height};
   UIop<UICinnerRectOp>(c, kSlotInnerRect)(c, &r);
+  const Strips strips = bandStrips(c);
+  r.top += strips.top;
+  r.bottom -= strips.bottom;
   const FormMgr* f = pageLike(c) ? FMrecord(documentOf(c)) : nullptr;
   if (!f) return r;
   r.left = std::max(r.left, f->printable.left);
@@ -313,10 +328,15 @@ void nextColumn(Flow& fl, const LongRect& area) {
 }
 
 // The label above (across) or left of (down) the field's edit region, and the field around them.
-void arrangeLabeled(FormField* field, const Flow& fl) {
+void arrangeLabeled(FormField* field, const Flow& fl, const LongPoint& size) {
   UIObject* e = FFgetEditRegion(field);
   UIObject* label = field->linked;
   if (!e || !label) return;
+  // The edit region holds the estimated value within its own insets.
+  LongRect inner{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(e, kSlotInnerRect)(e, &inner);
+  e->width = size.x + inner.left - inner.right;
+  e->height = size.y + inner.top - inner.bottom;
   if (!fl.down) {
     if (e->width < label->width) e->width = label->width;
     if (e->width > label->width) {
@@ -421,7 +441,7 @@ int placeField(Run& run, const FieldBinding& b, Flow& fl, UIObject* prototype, s
       return -1;
     }
     field->fieldFlags |= kFFHasLabel;
-    arrangeLabeled(field, fl);
+    arrangeLabeled(field, fl, size);
     if (!fl.down && field->left + field->width > area.right && field->left > fl.lineStart) {
       fl.pos = {fl.lineStart, fl.wrap};
       field->left = fl.pos.x;

@@ -418,6 +418,13 @@ std::int32_t knownLineHeight(FormFastText* t) {
   return e.font && e.document == m && e.dc == dc && e.scaleZoom == scaleZoom ? e.lineTwips : -1;
 }
 
+// The document whose metrics measure the object: its own, else, for a copy not yet placed in
+// it (a record's value copy in a frame of its own), the document of the field it copies.
+UIManager* measuredIn(FormFastText* t) {
+  if (UIManager* m = shapeForm(t)) return m;
+  return t->source ? shapeForm(t->source) : nullptr;
+}
+
 // The twips rectangle of the object's inner box, from (0, 0).
 LongRect innerSize(FormFastText* t) {
   LongRect r{0, 0, t->width, t->height};
@@ -429,7 +436,7 @@ LongRect innerSize(FormFastText* t) {
 // width and the size's height: the size in twips, the line height in twips.
 std::int32_t measureRange(FormFastText* t, std::int32_t start, std::int32_t end, SIZE* size, int* endOffset,
                           bool counting) {
-  UIManager* m = shapeForm(t);
+  UIManager* m = measuredIn(t);
   const bool wrap = wraps(t);
   // A single line is measured by extents alone, which no state of a context but its font sets.
   MeasureDC mdc(m, !wrap);

@@ -8,6 +8,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
 #include "datafixture.h"
+#include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 
@@ -313,5 +314,52 @@ TEST_F(DefaultLayout, ANewFormWithADataModelOfOrdersAndLinesComesOutWithItsField
   EXPECT_EQ(static_cast<UIObject*>(orderFields[1]), orderFields[0]->nextTab);
   EXPECT_EQ(static_cast<UIObject*>(lineFields[0]), orderFields[1]->nextTab);
   EXPECT_EQ(static_cast<UIObject*>(lineFields[1]), lineFields[0]->nextTab);
+}
+// A report made over a table in the quick report's style (labeled fields flowing down, labels
+// left of them) while its bands show their labels: the fields stand in a column below the
+// record band's label strip, one under the other, each edit region as wide as its value's
+// estimate; the band ends below the last one and still holds them all when the labels go.
+TEST_F(DefaultLayout, AReportsLabeledColumnStartsBelowTheBandsLabelStripAndTheBandFitsIt) {
+  Orders("ORDERS", 2);
+  TableLink* root = FMcreateTableLink(session, Path("ORDERS").c_str());
+  root->linkOptions |= 0x0001;
+  ASSERT_EQ(0, FMopenTable(root, TLOPEN_DETAILS));
+  ASSERT_EQ(0, FMcollectLinkBindings(root, &list));
+  FMnewDesignSpec spec{};
+  spec.dataModel = root;
+  spec.fieldCount = std::int32_t(list.count);
+  spec.fieldList = list.entries;
+  spec.layoutFlags = 0x53EA;
+  spec.layout.kind = 2;
+  spec.layout.pageWidth = 12240;
+  spec.layout.pageHeight = 15840;
+  spec.layout.printable = LongRect{720, 720, 12240 - 720, 15840 - 720};
+  RMsetDesignPreference(0);
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, &spec, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  ASSERT_TRUE(FMrecord(d)->documentFlags & kFMDocBandLabels);
+  ReportBand* band = FMrecordBand(d);
+  ASSERT_TRUE(band);
+  const std::vector<FormField*> fields = fieldsIn(band);
+  ASSERT_GE(fields.size(), 2u);
+  std::int32_t lowest = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FormField* f = fields[i];
+    EXPECT_GE(f->top, kBandLabelHeight) << "field " << i << " in the label strip";
+    if (i > 0) {
+      EXPECT_EQ(fields[0]->left, f->left) << "one column";
+      EXPECT_GE(f->top, fields[i - 1]->top + fields[i - 1]->height) << "field " << i << " over the one before";
+    }
+    UIObject* edit = FFgetEditRegion(const_cast<FormField*>(f));
+    ASSERT_NE(nullptr, edit);
+    ASSERT_NE(nullptr, f->linked);
+    EXPECT_GT(edit->left, f->linked->left + f->linked->width - 1) << "right of the label";
+    EXPECT_LT(edit->width, (12240 - 1440) / 2) << "as wide as its value, not the prototype's";
+    lowest = std::max(lowest, f->top + f->height);
+  }
+  EXPECT_EQ(lowest + kBandLabelHeight + 100, band->height);
+  ToggleBandLables(d);
+  for (const FormField* f : fields) EXPECT_LE(f->top + f->height, band->height);
 }
 }  // namespace defaultlayout_test

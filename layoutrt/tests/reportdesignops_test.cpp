@@ -130,6 +130,12 @@ TEST_F(DesignOps, AFormOpenedAsAReportShowsItsBandLabelsAsTheDesignerPrefers) {
     const std::int32_t strip = c.labels ? kBandLabelHeight : 0;
     EXPECT_EQ(300 + strip, inside[0]->top) << c.what;
     EXPECT_LE(inside[0]->top + inside[0]->height + strip, record->height) << c.what;
+    // The labels hidden (as a run hides them), the object still lies inside the band.
+    if (c.labels) {
+      ToggleBandLables(report);
+      EXPECT_EQ(300, inside[0]->top) << c.what;
+      EXPECT_LE(inside[0]->top + inside[0]->height, record->height) << c.what;
+    }
   }
 }
 

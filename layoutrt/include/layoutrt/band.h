@@ -78,6 +78,9 @@ LRTAPI int BandSetPositionalOrder(ReportBand* b, std::int32_t n);
 LRTAPI void BandFitRangeKind(ReportBand* b);
 // Both halves of the pair become a records group of one record, without a table.
 LRTAPI void BandMakeRecordsGroup(ReportBand* b);
+// The heights of the label strips at the band's top and bottom while its report shows band
+// labels (0 and 0 when it does not).
+LRTAPI void BandLabelStrips(const ReportBand* b, std::int32_t* top, std::int32_t* bottom);
 // Grows the band in design so that the child lies in its usable area, then restacks.
 LRTAPI void BandGrowToFit(ReportBand* b, UIObject* child);
 // The records a copy of the record band shows (and its recordCount).
