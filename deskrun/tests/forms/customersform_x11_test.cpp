@@ -145,6 +145,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     return now;
   }
   void refusesTextLongerThanTheName(const char* document, const char* post);
+  void refusesASpaceInTheAmount(const std::string& steps, const std::string& amount);
   xdesk_fixture::Started started;
   std::vector<std::string> customers, orders;
 };
@@ -183,6 +184,34 @@ TEST_F(CustomersForm, EditsCancelledAfterInvalidCharactersNeverWipeOrDropARecord
   }
   endDesktop();
 }
+
+// A space typed into the first order's Amount (84.50) stands for the number's decimal point and
+// makes the text "." (no number): leaving the field or posting is refused with "Missing number."
+// and nothing is written; cancelled, the order is as it was. The same after " x" (the x refused
+// with "Invalid character(s) in this field."). A digit after the point makes it a number again,
+// posted as typed. `amount`: what order 1 then holds (empty: as it was).
+void CustomersForm::refusesASpaceInTheAmount(const std::string& steps, const std::string& amount) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  walk(steps);
+  std::vector<std::string> expected = orders;
+  if (!amount.empty()) expected[0] = "1001|1|Rope, 50 m|" + amount;
+  EXPECT_EQ(expected, rows("ORDERS.DB", "LLAN")) << steps << "\n" << readText(started.errors);
+  EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
+  endDesktop();
+}
+
+TEST_F(CustomersForm, ASpaceInANumberIsRefusedOnTab) { refusesASpaceInTheAmount("F9 End '_' Tab box A-BS F12", ""); }
+
+TEST_F(CustomersForm, ASpaceInANumberIsRefusedOnF12) {
+  refusesASpaceInTheAmount("F9 End '_' F12 box F12 box A-BS F12", "");
+}
+
+TEST_F(CustomersForm, ASpaceAndAnInvalidCharacterInANumberAreRefusedOnHome) {
+  refusesASpaceInTheAmount("F9 End '_x' box Home box F11 box A-BS F11", "");
+}
+
+TEST_F(CustomersForm, ASpaceBeforeDigitsIsTheDecimalPoint) { refusesASpaceInTheAmount("F9 End '_5' F12", "0.50"); }
 
 // Text longer than the Name's 30 characters, typed into the first customer's Name of the form
 // or of the table window: the 31st character is refused with a message (and a beep) and the
