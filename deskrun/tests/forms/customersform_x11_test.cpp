@@ -213,6 +213,37 @@ TEST_F(CustomersForm, ASpaceAndAnInvalidCharacterInANumberAreRefusedOnHome) {
 
 TEST_F(CustomersForm, ASpaceBeforeDigitsIsTheDecimalPoint) { refusesASpaceInTheAmount("F9 End '_5' F12", "0.50"); }
 
+// The form in front of a table window over ORDERS.DB: a click on the table window's caption (the
+// part the form leaves free) brings it to the front and makes it the one the frame names and the
+// status line speaks for; a click on the form's client area (the part right of the table window)
+// brings the form back. Neither click changes a record.
+TEST_F(CustomersForm, AClickActivatesTheWindowItLandsIn) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started, {}, {work + "\\ORDERS.DB"});
+  if (HasFatalFailure()) return;
+  auto titleOnceSaying = [&](const std::string& wanted) {
+    std::string title;
+    for (int tries = 0; tries < 100 && title.find(wanted) == std::string::npos; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      char* name = nullptr;
+      if (XFetchName(display, started.xid, &name) && name) {
+        title = name;
+        XFree(name);
+      }
+    }
+    return title;
+  };
+  EXPECT_NE(std::string::npos, titleOnceSaying("CUSTOMERS.FSL").find("CUSTOMERS.FSL"));
+  click(started.xid, 414, 83);  // the table window's caption
+  EXPECT_NE(std::string::npos, titleOnceSaying("ORDERS.DB").find("ORDERS.DB")) << readText(started.errors);
+  EXPECT_NE(std::string::npos, statusSaying(started.folder, "of 12").find("of 12"));
+  click(started.xid, 807, 399);  // the form's client area
+  EXPECT_NE(std::string::npos, titleOnceSaying("CUSTOMERS.FSL").find("CUSTOMERS.FSL")) << readText(started.errors);
+  EXPECT_NE(std::string::npos, statusSaying(started.folder, "[CUSTOMER.DB]").find("[CUSTOMER.DB]"));
+  EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN"));
+  EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
+  endDesktop();
+}
+
 // Text longer than the Name's 30 characters, typed into the first customer's Name of the form
 // or of the table window: the 31st character is refused with a message (and a beep) and the
 // field keeps the 30 it shows; cancelled, the table is as it was; posted, it holds what the field
