@@ -469,6 +469,7 @@ DWORD NumberText(const FmtNumberBody& n, const std::string& original, FmtParsedN
   memset(out, 0, sizeof *out);
   std::string text = Lower(original);
   bool digits = false, symbol = false, sign = false, open = false, closed = false;
+  bool digitRead = false;  // a decimal point alone is no number
   bool hasSymbol = n.symbol[0] != 0;
   std::string sym = Lower(n.symbol, strlen(n.symbol));
   size_t len = text.size();
@@ -527,6 +528,7 @@ DWORD NumberText(const FmtNumberBody& n, const std::string& original, FmtParsedN
       while (i < len) {
         char d = text[i];
         if (IsDigit(d)) {
+          digitRead = true;
           if (stored == 0 && d == '0') {
             if (point) --out->exponent;
           } else {
@@ -571,7 +573,7 @@ DWORD NumberText(const FmtNumberBody& n, const std::string& original, FmtParsedN
     symbol = true;
     i += m;
   }
-  if (!digits) return stop(FMTERR_MISSING_NUMBER, i);
+  if (!digitRead) return stop(FMTERR_MISSING_NUMBER, i);
   if (open && !closed) return stop(FMTERR_BRACKETS, i);
   finish();
   return 0;

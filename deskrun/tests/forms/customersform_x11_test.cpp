@@ -145,6 +145,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     return now;
   }
   void refusesTextLongerThanTheName(const char* document, const char* post);
+  void refusesASpaceInTheAmount(const std::string& steps, const std::string& amount);
   xdesk_fixture::Started started;
   std::vector<std::string> customers, orders;
 };
@@ -181,6 +182,65 @@ TEST_F(CustomersForm, EditsCancelledAfterInvalidCharactersNeverWipeOrDropARecord
     EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN")) << "the orders as they were";
     if (HasFailure()) break;
   }
+  endDesktop();
+}
+
+// A space typed into the first order's Amount (84.50) stands for the number's decimal point and
+// makes the text "." (no number): leaving the field or posting is refused with "Missing number."
+// and nothing is written; cancelled, the order is as it was. The same after " x" (the x refused
+// with "Invalid character(s) in this field."). A digit after the point makes it a number again,
+// posted as typed. `amount`: what order 1 then holds (empty: as it was).
+void CustomersForm::refusesASpaceInTheAmount(const std::string& steps, const std::string& amount) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  walk(steps);
+  std::vector<std::string> expected = orders;
+  if (!amount.empty()) expected[0] = "1001|1|Rope, 50 m|" + amount;
+  EXPECT_EQ(expected, rows("ORDERS.DB", "LLAN")) << steps << "\n" << readText(started.errors);
+  EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
+  endDesktop();
+}
+
+TEST_F(CustomersForm, ASpaceInANumberIsRefusedOnTab) { refusesASpaceInTheAmount("F9 End '_' Tab box A-BS F12", ""); }
+
+TEST_F(CustomersForm, ASpaceInANumberIsRefusedOnF12) {
+  refusesASpaceInTheAmount("F9 End '_' F12 box F12 box A-BS F12", "");
+}
+
+TEST_F(CustomersForm, ASpaceAndAnInvalidCharacterInANumberAreRefusedOnHome) {
+  refusesASpaceInTheAmount("F9 End '_x' box Home box F11 box A-BS F11", "");
+}
+
+TEST_F(CustomersForm, ASpaceBeforeDigitsIsTheDecimalPoint) { refusesASpaceInTheAmount("F9 End '_5' F12", "0.50"); }
+
+// The form in front of a table window over ORDERS.DB: a click on the table window's caption (the
+// part the form leaves free) brings it to the front and makes it the one the frame names and the
+// status line speaks for; a click on the form's client area (the part right of the table window)
+// brings the form back. Neither click changes a record.
+TEST_F(CustomersForm, AClickActivatesTheWindowItLandsIn) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started, {}, {work + "\\ORDERS.DB"});
+  if (HasFatalFailure()) return;
+  auto titleOnceSaying = [&](const std::string& wanted) {
+    std::string title;
+    for (int tries = 0; tries < 100 && title.find(wanted) == std::string::npos; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      char* name = nullptr;
+      if (XFetchName(display, started.xid, &name) && name) {
+        title = name;
+        XFree(name);
+      }
+    }
+    return title;
+  };
+  EXPECT_NE(std::string::npos, titleOnceSaying("CUSTOMERS.FSL").find("CUSTOMERS.FSL"));
+  click(started.xid, 414, 83);  // the table window's caption
+  EXPECT_NE(std::string::npos, titleOnceSaying("ORDERS.DB").find("ORDERS.DB")) << readText(started.errors);
+  EXPECT_NE(std::string::npos, statusSaying(started.folder, "of 12").find("of 12"));
+  click(started.xid, 807, 399);  // the form's client area
+  EXPECT_NE(std::string::npos, titleOnceSaying("CUSTOMERS.FSL").find("CUSTOMERS.FSL")) << readText(started.errors);
+  EXPECT_NE(std::string::npos, statusSaying(started.folder, "[CUSTOMER.DB]").find("[CUSTOMER.DB]"));
+  EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN"));
+  EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
   endDesktop();
 }
 

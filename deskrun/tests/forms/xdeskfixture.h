@@ -311,9 +311,9 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   // Starts the virtual display and the desktop on it with the working folder and a document
   // (when one is given) named on its command line (and further settings of its environment), and waits for its frame
-  // on the display.
+  // on the display. `before`: documents named ahead of it (opened first, so they lie behind it).
   void startOnDisplay(int displayFrom, int displayTo, const std::string& document, Started& s,
-                      const std::map<std::string, std::string>& more = {}) {
+                      const std::map<std::string, std::string>& more = {}, const std::vector<std::string>& before = {}) {
     ASSERT_TRUE(xvfb.Start(displayFrom, displayTo, "1280x1024x24")) << "Xvfb did not start";
     display = XOpenDisplay(xvfb.name().c_str());
     ASSERT_TRUE(display);
@@ -327,6 +327,7 @@ class DesktopOnXTest : public data_test::DataTest {
                                                    {"VANDREL_DESKTOP_TRACE", "1"}};
     for (const auto& [k, v] : more) settings[k] = v;
     std::vector<std::string> arguments = {"-w" + work};
+    arguments.insert(arguments.end(), before.begin(), before.end());
     if (!document.empty()) arguments.push_back(document);  // none: the desktop alone
     pid = deskrun_fixture::startDesktop(settings, s.errors, arguments);
     ASSERT_GT(pid, 0);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include "userinternal.h"
 #include "win32/gdi.h"
+#include "win32/menus.h"
 #include "win32/string.h"
 #include "win32/time.h"
 #include "win32/uiinput.h"
@@ -300,6 +301,18 @@ LPARAM KeyLParam(UINT vk, bool down, bool wasDown, bool alt) {
   return static_cast<LPARAM>(value);
 }
 
+// Whether the window lies in an MDI child that is not its client's active child: a press there
+// activates that child (its WM_MOUSEACTIVATE default) though the frame is active already.
+bool InInactiveMdiChild(HWND window) {
+  for (HWND w = window; w && (GetWindowLongA(w, GWL_STYLE) & WS_CHILD); w = GetParent(w)) {
+    HWND parent = GetParent(w);
+    char name[16] = {};
+    if (parent && GetClassNameA(parent, name, sizeof name) && lstrcmpiA(name, "MDIClient") == 0)
+      return reinterpret_cast<HWND>(SendMessageA(parent, WM_MDIGETACTIVE, 0, 0)) != w;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace vruser
 
@@ -346,7 +359,7 @@ void MouseButton(int x, int y, int button, bool down) {
   if (down && GetCapture() == nullptr) {
     // A click in an inactive window activates it unless the window says otherwise.
     HWND top = GetAncestor(target, GA_ROOT);
-    if (top != nullptr && top != GetActiveWindow()) {
+    if (top != nullptr && (top != GetActiveWindow() || InInactiveMdiChild(target))) {
       LRESULT answer = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                     MAKELPARAM(static_cast<WORD>(hit), clientDown[button]));
       if (answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT || answer == 0) {

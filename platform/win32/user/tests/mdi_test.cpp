@@ -34,7 +34,7 @@ HWND client = nullptr;
 
 bool Recorded(UINT m) {
   return m == WM_MDIACTIVATE || m == WM_NCACTIVATE || m == WM_CHILDACTIVATE || m == WM_SETFOCUS || m == WM_KILLFOCUS ||
-         m == WM_DESTROY;
+         m == WM_DESTROY || m == WM_MOUSEACTIVATE || m == WM_LBUTTONDOWN;
 }
 
 LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -421,6 +421,63 @@ TEST_F(Mdi, ScrollBarsShowOnlyWhileAChildLiesOutside) {
 }  // namespace mdi_test
 
 namespace mdi_test {
+
+// A press in a document window behind the active one, the frame being active: the document is
+// asked (WM_MOUSEACTIVATE, its default activating it), comes to the top and is activated before
+// the press arrives; a press in a control of the document behind does the same through the
+// control's WM_MOUSEACTIVATE default. A press in the active document asks nothing.
+TEST_F(Mdi, APressActivatesTheDocumentBehindBeforeItArrives) {
+  HWND a = Child("A");
+  HWND b = Child("B");
+  ASSERT_EQ(Active(), b);
+  ASSERT_EQ(GetActiveWindow(), frame_);
+  MoveWindow(a, 0, 0, 200, 150, TRUE);
+  MoveWindow(b, 100, 100, 200, 150, TRUE);
+  Pump();
+  POINT p{5, 5};
+  ClientToScreen(a, &p);
+  seen.clear();
+  vrplat::ui::MouseButton(p.x, p.y, vrplat::ui::kLeftButton, true);
+  vrplat::ui::MouseButton(p.x, p.y, vrplat::ui::kLeftButton, false);
+  Pump();
+  const std::vector<Seen> expected = {
+      {a, WM_MOUSEACTIVATE, W(frame_), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
+      {a, WM_CHILDACTIVATE, 0, 0},
+      {b, WM_NCACTIVATE, FALSE, 0},
+      {b, WM_MDIACTIVATE, W(b), L(a)},
+      {a, WM_NCACTIVATE, TRUE, 0},
+      {a, WM_MDIACTIVATE, W(b), L(a)},
+      {b, WM_KILLFOCUS, W(a), 0},
+      {a, WM_SETFOCUS, W(b), 0},
+      {a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(GetWindow(client, GW_CHILD), a) << "on top";
+  EXPECT_EQ(GetFocus(), a);
+  // Again in the active document: no question.
+  seen.clear();
+  vrplat::ui::MouseButton(p.x + 4, p.y, vrplat::ui::kLeftButton, true);
+  vrplat::ui::MouseButton(p.x + 4, p.y, vrplat::ui::kLeftButton, false);
+  Pump();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].message, UINT(WM_LBUTTONDOWN));
+  // A control of B, now behind: B is activated through the control's question.
+  HWND control = CreateWindowExA(0, kChildClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 30, 20, b, nullptr, kInstance, nullptr);
+  ASSERT_NE(control, nullptr);
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT rc;
+  GetWindowRect(control, &rc);
+  seen.clear();
+  vrplat::ui::MouseButton(rc.left + 3, rc.top + 3, vrplat::ui::kLeftButton, true);
+  vrplat::ui::MouseButton(rc.left + 3, rc.top + 3, vrplat::ui::kLeftButton, false);
+  Pump();
+  EXPECT_EQ(Active(), b);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), (Seen{control, WM_MOUSEACTIVATE, W(frame_), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)}));
+  EXPECT_EQ(seen.back(), (Seen{control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3)}));
+  DestroyWindow(control);
+}
 
 TEST_F(Mdi, WheelGoesUpFromTheFocusToTheFrame) {
   // A control in a document window that does not scroll by the wheel passes it to the
