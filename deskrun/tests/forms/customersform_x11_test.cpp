@@ -235,7 +235,7 @@ TEST_F(CustomersForm, AClickActivatesTheWindowItLandsIn) {
   EXPECT_NE(std::string::npos, titleOnceSaying("CUSTOMERS.FSL").find("CUSTOMERS.FSL"));
   click(started.xid, 414, 83);  // the table window's caption
   EXPECT_NE(std::string::npos, titleOnceSaying("ORDERS.DB").find("ORDERS.DB")) << readText(started.errors);
-  EXPECT_NE(std::string::npos, statusSaying(started.folder, "of 12").find("of 12"));
+  EXPECT_NE(std::string::npos, statusSaying(started.folder, "of 130").find("of 130"));
   click(started.xid, 807, 399);  // the form's client area
   EXPECT_NE(std::string::npos, titleOnceSaying("CUSTOMERS.FSL").find("CUSTOMERS.FSL")) << readText(started.errors);
   EXPECT_NE(std::string::npos, statusSaying(started.folder, "[CUSTOMER.DB]").find("[CUSTOMER.DB]"));
