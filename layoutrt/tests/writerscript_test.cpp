@@ -3,10 +3,16 @@
 // (nested ones too), of the form itself and of a script document read back from its file.
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "kelexec/sysprocs.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
 #include "formscripts.h"
 #include "layoutrt/display.h"
 #include "layoutrt/layoutrt.h"
@@ -391,6 +397,84 @@ TEST_F(AppScripts, TheObjectWordsNameTheirObjectsInAFormsMethods) {
                                       "down=Box1 Box1 Box1", "inner=Inner Box1 Page1"}),
             seen);
   EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// Every procedure entry of every class of the class library has a routine once the whole run
+// time is loaded: the interpreter's, the forms engine's and the value classes' bindings.
+bool isCClass(unsigned c) {
+  c &= kelClassIdMask;
+  return c == kelClassCWORD || c == kelClassCLONG || c == kelClassCDOUBLE || c == kelClassCPTR ||
+         c == kelClassCLONGDOUBLE || c == kelClassCHANDLE;
+}
+TEST(ProcedureRegistry, EveryProcedureEntryIsBound) {
+  kelexec::kelAddSystemProcedures();
+  // Entries that share a procedure number share its routine: each number is counted once.
+  std::set<std::uint16_t> procedures;
+  std::string unbound;
+  for (int i = 0; i < kelLibraryClassCount(0); ++i) {
+    const kelExternalClassDefinition* c = kelGetClass(0, i);
+    for (int m = 0; m < c->cMethods; ++m) {
+      const kelMethodEntry& e = c->classMethods[m];
+      const std::uint16_t id = std::uint16_t(c->classId << 8 | e.methodNumber);
+      if ((e.methodFlags & kelMethodVirtual) || !procedures.insert(id).second) continue;
+      // The conversions of values passed to and from outside procedures run in the interpreter
+      // itself, chosen by the entry's C class.
+      if (std::string(e.methodName) == "kel$convertFrom") {
+        EXPECT_TRUE(isCClass(e.resultClass) || isCClass(e.argClasses[0])) << e.methodNumber;
+        continue;
+      }
+      if (!kelProcedureRoutine(id)) unbound += std::string(" ") + c->className + "." + e.methodName;
+    }
+  }
+  EXPECT_EQ(2395u, procedures.size());
+  EXPECT_EQ("", unbound);
+}
+
+// Named formats from a script: added from a specification, found, read back, made the default
+// of a class (the query-mode table keeps its own), deleted; texts parsed by a specification; a
+// specification that does not compile warns with the format's error and answers false, a name
+// left empty adds nothing, and a text that does not parse fails naming its class.
+TEST_F(AppScripts, NamedFormatsAndTextsParsedByASpecification) {
+  const int numberBefore = fmtGetDefaultFormat(3), queryBefore = [] {
+    const int mode = fmtSetQueryMode(1), h = fmtGetDefaultFormat(3);
+    fmtSetQueryMode(mode);
+    return h;
+  }();
+  char builtIn[16] = {};
+  ASSERT_EQ(0u, FmtGetName(WORD(numberBefore), builtIn));
+  std::vector<std::string> seen = runScript(
+      "  msgInfo(\"add\", String(formatAdd(\"TwoPlaces\", \"W.2\")) + String(formatExist(\"TwoPlaces\")) + \" \" +\r\n"
+      "          formatGetSpec(\"TwoPlaces\"))\r\n"
+      "  msgInfo(\"unknown\", String(formatExist(\"NoSuch\")) + \"[\" + formatGetSpec(\"NoSuch\") + \"]\" +\r\n"
+      "          String(formatSetNumberDefault(\"NoSuch\")) + String(formatAdd(\"\", \"W.2\")))\r\n"
+      "  msgInfo(\"default\", String(formatSetNumberDefault(\"TwoPlaces\")))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"add=TrueTrue W.2", "unknown=False[]FalseFalse", "default=True"}), seen);
+  WORD named = 0;
+  FmtGetFormatOfName("TwoPlaces", 0, &named);
+  EXPECT_NE(0, named);
+  EXPECT_EQ(named, fmtGetDefaultFormat(3)) << "the Number default is the named format now";
+  const int mode = fmtSetQueryMode(1);
+  EXPECT_EQ(queryBefore, fmtGetDefaultFormat(3)) << "the query-mode table keeps its own";
+  fmtSetQueryMode(mode);
+
+  seen = runScript(
+      "  var d Date n Number s String endVar\r\n"
+      "  msgInfo(\"back\", String(formatSetNumberDefault(\"" + std::string(builtIn) + "\")))\r\n"
+      "  errorTrapOnWarnings(False)\r\n"
+      "  msgInfo(\"bad\", String(formatAdd(\"Bad\", \"Q(((\")) + String(formatExist(\"Bad\")))\r\n"
+      "  errorTrapOnWarnings(True)\r\n"
+      "  try formatAdd(\"Bad\", \"Q(((\") onFail msgInfo(\"trapped\", String(errorCode())) endTry\r\n"
+      "  d = formatStringToDate(\"03/04/2021\", \"DO(%M/%D/%Y)\") msgInfo(\"date\", String(month(d)) + \" \" + String(day(d)))\r\n"
+      "  n = formatStringToNumber(\"1234.5\", \"W.2\") msgInfo(\"number\", String(n = 1234.5))\r\n"
+      "  s = \"\" msgInfo(\"blank\", String(formatStringToDate(s, \"DO(%M/%D/%Y)\").isAssigned()))\r\n"
+      "  try d = formatStringToDate(\"never\", \"DO(%M/%D/%Y)\") onFail msgInfo(\"parse\", String(errorCode())) endTry\r\n"
+      "  msgInfo(\"delete\", String(formatDelete(\"TwoPlaces\")) + String(formatExist(\"TwoPlaces\")) +\r\n"
+      "          String(formatDelete(\"TwoPlaces\")))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"back=True", "bad=FalseFalse", "trapped=" + std::to_string(std::int16_t(34892)),
+                                      "date=3 4", "number=True", "blank=False",
+                                      "parse=" + std::to_string(std::int16_t(34840)), "delete=TrueFalseFalse"}),
+            seen);
+  EXPECT_EQ(numberBefore, fmtGetDefaultFormat(3));
 }
 
 // A script document's run method names its script through self.
