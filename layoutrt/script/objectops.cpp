@@ -106,10 +106,8 @@ int attachControl(int, A a, D* r) {
   UIObject* o = receiverOf(a[1]);
   D* value = kelResolveOperand(a[0]);
   IDispatch* dispatch = nullptr;
-  if (o && OLE2isOLEControl(o) && OLE2GetCtrlIDispatch(o, &dispatch) && dispatch) {
-    dispatch->AddRef();
-    kelOleAutoAttach(value, dispatch);
-  }
+  // The interface fetched comes with a reference of its own, which the value takes over.
+  if (o && OLE2isOLEControl(o) && OLE2GetCtrlIDispatch(o, &dispatch) && dispatch) kelOleAutoAttach(value, dispatch);
   return answer(r, kelIsAssigned(value));
 }
 

@@ -3,6 +3,7 @@
 // (nested ones too), of the form itself and of a script document read back from its file.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,12 +17,16 @@
 #include "formscripts.h"
 #include "layoutrt/display.h"
 #include "layoutrt/layoutrt.h"
+#include "oleobj.h"
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
+#include "zqe/zqe.h"
 
 namespace writerscript_test {
 
 using formscripts_fixture::FormScripts;
+using layoutrt::asOle;
+using layoutrt::kOleStWantKeys;
 
 class AppScripts : public FormScripts {
  protected:
@@ -475,6 +480,77 @@ TEST_F(AppScripts, NamedFormatsAndTextsParsedByASpecification) {
                                       "parse=" + std::to_string(std::int16_t(34840)), "delete=TrueFalseFalse"}),
             seen);
   EXPECT_EQ(numberBefore, fmtGetDefaultFormat(3));
+}
+
+// An action broadcast to an object reaches it and every object inside it; an object copied to
+// the toolbar becomes its class's prototype (a form, which owns a window, is not copied); the key
+// flag of an OLE object answers its previous state (any other object answers false).
+TEST_F(AppScripts, BroadcastToolbarCopyAndKeyFlag) {
+  const std::string action = "method action(var eventInfo ActionEvent)\r\n"
+                             "  if eventInfo.id() = UserAction + 5 then msgInfo(\"action\", self.name) endIf\r\n"
+                             "endMethod\r\n";
+  const std::vector<ObjectMethod> methods = {{"Box1", kEvAction, "action", action},
+                                             {"Box2", kEvAction, "action", action}};
+  UIObject* srv = nullptr;
+  UIObject* go = runForm(
+      "  msgInfo(\"one\", String(Box1.BroadcastAction(UserAction + 5)))\r\n"
+      "  msgInfo(\"all\", String(container.BroadcastAction(UserAction + 5)))\r\n"
+      "  Box1.Color = 777\r\n"
+      "  msgInfo(\"copy\", String(Box1.copyToToolbar()) + String(container.container.copyToSpeedbar()))\r\n"
+      "  msgInfo(\"keys\", String(Srv.setOCXWantKeys(True)) + String(Srv.setOCXWantKeys(False)) +\r\n"
+      "          String(Box1.setOCXWantKeys(True)))\r\n",
+      methods, "", [&](UIManager* d) {
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+        srv = add(page, "OLE", "Srv");
+        srv->left = 3000, srv->top = 500, srv->width = 2000, srv->height = 1000;
+        srv->objectFlags |= kUIOVisible;
+      });
+  ASSERT_TRUE(srv);
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+  UIObject* box1 = nullptr;
+  for (UIObject* c : children(page))
+    if (nameOf(c) == "Box1") box1 = c;
+  ASSERT_TRUE(box1);
+  UIObject* before = FMgetProto(d, box1->cls);
+  EXPECT_EQ((std::vector<std::string>{"action=Box1", "one=True", "action=Box2", "action=Box1", "all=True",
+                                      "copy=TrueFalse", "keys=FalseTrueFalse"}),
+            push(go));
+  UIObject* proto = FMgetProto(d, box1->cls);
+  ASSERT_TRUE(proto);
+  EXPECT_NE(before, proto);
+  const std::uint32_t color = kelGetDisplayServices()->propertyIdOf("Color");
+  ASSERT_NE(0u, color);
+  auto colourOf = [&](UIObject* o) {
+    ValueProp v{};
+    NewValueProp(&v);
+    EXPECT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, color, &v));
+    const std::int32_t c = VPget<std::int32_t>(&v);
+    FreeValueProp(&v);
+    return c;
+  };
+  EXPECT_EQ(colourOf(box1), colourOf(proto)) << "the prototype has the object's colour";
+  EXPECT_EQ(0u, asOle(srv)->oleState & kOleStWantKeys);
+}
+
+// A cursor's language driver is described as the engine's list of drivers describes it.
+TEST_F(AppScripts, ACursorDescribesItsLanguageDriver) {
+  Orders("ORDERS", 1);
+  const std::vector<std::string> seen = runScript(
+      "  var t TCursor endVar\r\n"
+      "  t.open(" + literal(Path("ORDERS.DB")) + ")\r\n"
+      "  msgInfo(t.getLanguageDriver(), t.getLanguageDriverDesc())\r\n"
+      "  t.close()\r\n");
+  ASSERT_EQ(1u, seen.size()) << ::testing::PrintToString(seen);
+  std::map<std::string, std::string> described;
+  DWORD list = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenLangDriverList(&list));
+  ZqeLangDriverDesc desc;
+  while (ZqeNextLangDriver(list, &desc) == ZQE_OK) described[desc.name] = desc.description;
+  ZqeCloseLangDriverList(&list);
+  const std::string driver = seen[0].substr(0, seen[0].find('='));
+  ASSERT_TRUE(described.count(driver)) << seen[0];
+  EXPECT_FALSE(described[driver].empty());
+  EXPECT_EQ(driver + "=" + described[driver], seen[0]);
 }
 
 // A script document's run method names its script through self.
