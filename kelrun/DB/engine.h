@@ -28,6 +28,7 @@ namespace keldb {
   X(24, deleteRecord)         \
   X(28, setRange)             \
   X(36, fieldList)            \
+  X(37, ldList)               \
   X(38, valCheckList)         \
   X(39, refIntList)           \
   X(40, familyList)           \

@@ -199,6 +199,32 @@ int tcGetLanguageDriver(int, A a, D* r) {
   bracket.leave();
   return setText(r, name);
 }
+// The description the engine's list of language drivers gives the cursor's driver (its name
+// matched without regard to case); empty when no driver of the list has that name. A list that
+// does not open is reported.
+int tcGetLanguageDriverDesc(int, A a, D* r) {
+  MethodBracket bracket;
+  CursorObj* c = ready(a[0], "getLanguageDriverDesc");
+  const std::string driver(c->link->cursorProps.langDriver,
+                           strnlen(c->link->cursorProps.langDriver, sizeof c->link->cursorProps.langDriver));
+  std::string description;
+  hZqeCur list = 0;
+  const int res = Engine().ldList(&list);
+  if (res == 0 && list) {
+    ZqeLangDriverDesc d;
+    while (Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr) == 0) {
+      const std::string name(d.name, strnlen(d.name, sizeof d.name));
+      if (strcasecmp(name.c_str(), driver.c_str()) == 0) {
+        description.assign(d.description, strnlen(d.description, sizeof d.description));
+        break;
+      }
+    }
+  }
+  if (list) Engine().closeCursor(&list);
+  kelWarnMethodResult(res, kCtxTCursor, "getLanguageDriverDesc");
+  bracket.leave();
+  return setText(r, description);
+}
 
 // ---- Deleted records ------------------------------------------------------------------------
 
@@ -792,6 +818,7 @@ const kelRoutineBinding kBindings[] = {
     {T, 121, "lockStatus", tcLockStatus},
     {T, 125, "enumFieldNames", tcEnumFieldNames},
     {T, 139, "getLanguageDriver", tcGetLanguageDriver},
+    {T, 140, "getLanguageDriverDesc", tcGetLanguageDriverDesc},
     {T, 143, "attachToKeyViol", tcAttachToKeyViol},
     {T, 145, "didFlyAway", tcDidFlyAway},
     {T, 146, "setFlyAwayControl", tcSetFlyAwayControl},

@@ -103,3 +103,5 @@ kelFastProc kelNumericFastProcedure(kelRoutine routine);
 // take the class raises 35133; either argument blank clears the result; a parse failure raises
 // the parameter error with the class's reason.
 int kelProcFormatStringTo(unsigned classId, kelDatum* text, kelDatum* spec, kelDatum* result);
+// The registry's bindings of the System procedures over named formats.
+const kelRoutineBinding* kelFormatBindings(int* count);

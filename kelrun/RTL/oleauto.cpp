@@ -1637,6 +1637,8 @@ const kelRoutineBinding kBindings[] = {
 
 }  // namespace kroleauto
 
+void kelOleAutoAttach(kelDatum* value, IDispatch* dispatch) { kroleauto::attach(value, nullptr, dispatch); }
+
 void kelFillOleAutoSlots(kelSlotTable& t) {
   namespace k = kroleauto;
   t.slot[kelSlotDestructor] = kelAsSlot(&k::destructor);

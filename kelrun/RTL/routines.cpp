@@ -190,6 +190,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), sources, sources + n);
     const kelRoutineBinding* help = kelsys::kelHelpBindings(&n);
     v.insert(v.end(), help, help + n);
+    const kelRoutineBinding* formats = kelFormatBindings(&n);
+    v.insert(v.end(), formats, formats + n);
     const kelRoutineBinding* menus = kelMenuBindings(&n);
     v.insert(v.end(), menus, menus + n);
     for (auto more : {kelsys::kelDDEBindings, kelsys::kelMailBindings, kelsys::kelScannerAndTracerBindings,

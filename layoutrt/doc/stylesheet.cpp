@@ -305,6 +305,20 @@ UIObject* FMgetProto(UIManager* document, const UIClassInfo* cls) {
   return sheet ? sheet->slots[slot] : nullptr;
 }
 
+int FMcopyObjectToProto(UIObject* object) {
+  FormDocument* d = documentOf(object ? UIOmanager(object) : nullptr);
+  const int slot = d ? StyleSheetSlotOf(object->cls->key) : 0;
+  if (!slot) return kFMInternal;
+  StyleSheet* sheet = StyleSheetFetch(d->owner, AppGetInfo(), d->styleSheet == 0xFFFF ? -1 : d->styleSheet);
+  UIObject* p = sheet ? FMmakePrototype(object, 0) : nullptr;
+  if (!p) return kFMInternal;
+  if (int rc = StyleSheetStore(sheet, p)) {
+    UIOdestroy(p);
+    return rc;
+  }
+  return 0;
+}
+
 int FMloadTools(UIManager* document, const char* path) {
   FormDocument* d = documentOf(document);
   APInfo* app = AppGetInfo();

@@ -37,7 +37,8 @@ constexpr std::uint32_t kOleStControl = 0x1,        // the held object is a cont
                         kOleStWritingValue = 0x10,  // the value is being read for its table
                         kOleStReadingBound = 0x20,  // the bound field's value is being set
                         kOleStEditAllowed = 0x40,   // the control edits its value unasked
-                        kOleStVisibilityPending = 0x80;
+                        kOleStVisibilityPending = 0x80,
+                        kOleStWantKeys = 0x4000;    // the control takes the keys (setOCXWantKeys)
 // The OLE commands of the object (its OLE command operation: code, argument, answer).
 constexpr int kOleCmdCanPaste = 0, kOleCmdPaste = 1, kOleCmdDropQuery = 2, kOleCmdPasteEntry = 3, kOleCmdCreate = 4,
               kOleCmdCanInsert = 5, kOleCmdInsert = 6, kOleCmdVerbMenu = 7, kOleCmdRunVerb = 8, kOleCmdEndInPlace = 9,

@@ -27,6 +27,8 @@
 #include "oleobjsite.h"
 #include "olefixture.h"
 #include "runfixture.h"
+#include "scriptedform.h"
+#include "layoutrt/listbutton.h"
 #include "maker/vnkole32.h"
 #include "testsupport/autoserver.h"
 #include "win32/commctrl.h"
@@ -531,6 +533,29 @@ class OleActiveXTest : public OleObjectTest {
   }
   std::string server, key;
 };
+
+// A script's OleAuto value attaches to the control of a running form's OLE object and drives it
+// late-bound; a value attached to an object that holds no control stays unassigned.
+TEST_F(OleActiveXTest, AScriptsOleAutoValueAttachesToTheFormsControl) {
+  UIObject* o = add(page, "OLE", "Srv");
+  FormOle* x = asOle(o);
+  std::memcpy(x->identity, &vrtest::kTestServerClass, sizeof vrtest::kTestServerClass);
+  x->kind = kOleKindControl;
+  UIObject* go = add(page, "Button", "Go");
+  data_test::SetPushButtonMethod(go,
+                                 "  var oa, none OleAuto endVar\r\n"
+                                 "  msgInfo(\"attach\", String(oa.attach(Srv)) + String(none.attach(Go)))\r\n"
+                                 "  oa.Add(\"first\") oa.Add(\"second\") oa.Title = \"hello\"\r\n"
+                                 "  msgInfo(\"driven\", oa.Title + \" \" + String(oa.Count))\r\n");
+  ASSERT_EQ(0, compile()) << lastMessage();
+  run();
+  ASSERT_EQ(0, OLE2createControl(o, d)) << lastMessage();
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(0, ButtonPush(go)) << lastMessage();
+  std::vector<std::string> seen;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) seen.push_back(m.caption + "=" + m.text);
+  EXPECT_EQ((std::vector<std::string>{"attach=TrueFalse", "driven=hello 2"}), seen);
+}
 
 // An ActiveX control of a server of this process (the tests' automation server) in a running
 // form: its events reach the object's script methods through its connection point, a

@@ -3,19 +3,30 @@
 // (nested ones too), of the form itself and of a script document read back from its file.
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "kelexec/sysprocs.h"
+#include "kelrun/Grammar/kellibry.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
 #include "formscripts.h"
 #include "layoutrt/display.h"
 #include "layoutrt/layoutrt.h"
+#include "oleobj.h"
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
+#include "zqe/zqe.h"
 
 namespace writerscript_test {
 
 using formscripts_fixture::FormScripts;
+using layoutrt::asOle;
+using layoutrt::kOleStWantKeys;
 
 class AppScripts : public FormScripts {
  protected:
@@ -391,6 +402,155 @@ TEST_F(AppScripts, TheObjectWordsNameTheirObjectsInAFormsMethods) {
                                       "down=Box1 Box1 Box1", "inner=Inner Box1 Page1"}),
             seen);
   EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// Every procedure entry of every class of the class library has a routine once the whole run
+// time is loaded: the interpreter's, the forms engine's and the value classes' bindings.
+bool isCClass(unsigned c) {
+  c &= kelClassIdMask;
+  return c == kelClassCWORD || c == kelClassCLONG || c == kelClassCDOUBLE || c == kelClassCPTR ||
+         c == kelClassCLONGDOUBLE || c == kelClassCHANDLE;
+}
+TEST(ProcedureRegistry, EveryProcedureEntryIsBound) {
+  kelexec::kelAddSystemProcedures();
+  // Entries that share a procedure number share its routine: each number is counted once.
+  std::set<std::uint16_t> procedures;
+  std::string unbound;
+  for (int i = 0; i < kelLibraryClassCount(0); ++i) {
+    const kelExternalClassDefinition* c = kelGetClass(0, i);
+    for (int m = 0; m < c->cMethods; ++m) {
+      const kelMethodEntry& e = c->classMethods[m];
+      const std::uint16_t id = std::uint16_t(c->classId << 8 | e.methodNumber);
+      if ((e.methodFlags & kelMethodVirtual) || !procedures.insert(id).second) continue;
+      // The conversions of values passed to and from outside procedures run in the interpreter
+      // itself, chosen by the entry's C class.
+      if (std::string(e.methodName) == "kel$convertFrom") {
+        EXPECT_TRUE(isCClass(e.resultClass) || isCClass(e.argClasses[0])) << e.methodNumber;
+        continue;
+      }
+      if (!kelProcedureRoutine(id)) unbound += std::string(" ") + c->className + "." + e.methodName;
+    }
+  }
+  EXPECT_EQ(2395u, procedures.size());
+  EXPECT_EQ("", unbound);
+}
+
+// Named formats from a script: added from a specification, found, read back, made the default
+// of a class (the query-mode table keeps its own), deleted; texts parsed by a specification; a
+// specification that does not compile warns with the format's error and answers false, a name
+// left empty adds nothing, and a text that does not parse fails naming its class.
+TEST_F(AppScripts, NamedFormatsAndTextsParsedByASpecification) {
+  const int numberBefore = fmtGetDefaultFormat(3), queryBefore = [] {
+    const int mode = fmtSetQueryMode(1), h = fmtGetDefaultFormat(3);
+    fmtSetQueryMode(mode);
+    return h;
+  }();
+  char builtIn[16] = {};
+  ASSERT_EQ(0u, FmtGetName(WORD(numberBefore), builtIn));
+  std::vector<std::string> seen = runScript(
+      "  msgInfo(\"add\", String(formatAdd(\"TwoPlaces\", \"W.2\")) + String(formatExist(\"TwoPlaces\")) + \" \" +\r\n"
+      "          formatGetSpec(\"TwoPlaces\"))\r\n"
+      "  msgInfo(\"unknown\", String(formatExist(\"NoSuch\")) + \"[\" + formatGetSpec(\"NoSuch\") + \"]\" +\r\n"
+      "          String(formatSetNumberDefault(\"NoSuch\")) + String(formatAdd(\"\", \"W.2\")))\r\n"
+      "  msgInfo(\"default\", String(formatSetNumberDefault(\"TwoPlaces\")))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"add=TrueTrue W.2", "unknown=False[]FalseFalse", "default=True"}), seen);
+  WORD named = 0;
+  FmtGetFormatOfName("TwoPlaces", 0, &named);
+  EXPECT_NE(0, named);
+  EXPECT_EQ(named, fmtGetDefaultFormat(3)) << "the Number default is the named format now";
+  const int mode = fmtSetQueryMode(1);
+  EXPECT_EQ(queryBefore, fmtGetDefaultFormat(3)) << "the query-mode table keeps its own";
+  fmtSetQueryMode(mode);
+
+  seen = runScript(
+      "  var d Date n Number s String endVar\r\n"
+      "  msgInfo(\"back\", String(formatSetNumberDefault(\"" + std::string(builtIn) + "\")))\r\n"
+      "  errorTrapOnWarnings(False)\r\n"
+      "  msgInfo(\"bad\", String(formatAdd(\"Bad\", \"Q(((\")) + String(formatExist(\"Bad\")))\r\n"
+      "  errorTrapOnWarnings(True)\r\n"
+      "  try formatAdd(\"Bad\", \"Q(((\") onFail msgInfo(\"trapped\", String(errorCode())) endTry\r\n"
+      "  d = formatStringToDate(\"03/04/2021\", \"DO(%M/%D/%Y)\") msgInfo(\"date\", String(month(d)) + \" \" + String(day(d)))\r\n"
+      "  n = formatStringToNumber(\"1234.5\", \"W.2\") msgInfo(\"number\", String(n = 1234.5))\r\n"
+      "  s = \"\" msgInfo(\"blank\", String(formatStringToDate(s, \"DO(%M/%D/%Y)\").isAssigned()))\r\n"
+      "  try d = formatStringToDate(\"never\", \"DO(%M/%D/%Y)\") onFail msgInfo(\"parse\", String(errorCode())) endTry\r\n"
+      "  msgInfo(\"delete\", String(formatDelete(\"TwoPlaces\")) + String(formatExist(\"TwoPlaces\")) +\r\n"
+      "          String(formatDelete(\"TwoPlaces\")))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"back=True", "bad=FalseFalse", "trapped=" + std::to_string(std::int16_t(34892)),
+                                      "date=3 4", "number=True", "blank=False",
+                                      "parse=" + std::to_string(std::int16_t(34840)), "delete=TrueFalseFalse"}),
+            seen);
+  EXPECT_EQ(numberBefore, fmtGetDefaultFormat(3));
+}
+
+// An action broadcast to an object reaches it and every object inside it; an object copied to
+// the toolbar becomes its class's prototype (a form, which owns a window, is not copied); the key
+// flag of an OLE object answers its previous state (any other object answers false).
+TEST_F(AppScripts, BroadcastToolbarCopyAndKeyFlag) {
+  const std::string action = "method action(var eventInfo ActionEvent)\r\n"
+                             "  if eventInfo.id() = UserAction + 5 then msgInfo(\"action\", self.name) endIf\r\n"
+                             "endMethod\r\n";
+  const std::vector<ObjectMethod> methods = {{"Box1", kEvAction, "action", action},
+                                             {"Box2", kEvAction, "action", action}};
+  UIObject* srv = nullptr;
+  UIObject* go = runForm(
+      "  msgInfo(\"one\", String(Box1.BroadcastAction(UserAction + 5)))\r\n"
+      "  msgInfo(\"all\", String(container.BroadcastAction(UserAction + 5)))\r\n"
+      "  Box1.Color = 777\r\n"
+      "  msgInfo(\"copy\", String(Box1.copyToToolbar()) + String(container.container.copyToSpeedbar()))\r\n"
+      "  msgInfo(\"keys\", String(Srv.setOCXWantKeys(True)) + String(Srv.setOCXWantKeys(False)) +\r\n"
+      "          String(Box1.setOCXWantKeys(True)))\r\n",
+      methods, "", [&](UIManager* d) {
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+        srv = add(page, "OLE", "Srv");
+        srv->left = 3000, srv->top = 500, srv->width = 2000, srv->height = 1000;
+        srv->objectFlags |= kUIOVisible;
+      });
+  ASSERT_TRUE(srv);
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+  UIObject* box1 = nullptr;
+  for (UIObject* c : children(page))
+    if (nameOf(c) == "Box1") box1 = c;
+  ASSERT_TRUE(box1);
+  UIObject* before = FMgetProto(d, box1->cls);
+  EXPECT_EQ((std::vector<std::string>{"action=Box1", "one=True", "action=Box2", "action=Box1", "all=True",
+                                      "copy=TrueFalse", "keys=FalseTrueFalse"}),
+            push(go));
+  UIObject* proto = FMgetProto(d, box1->cls);
+  ASSERT_TRUE(proto);
+  EXPECT_NE(before, proto);
+  const std::uint32_t color = kelGetDisplayServices()->propertyIdOf("Color");
+  ASSERT_NE(0u, color);
+  auto colourOf = [&](UIObject* o) {
+    ValueProp v{};
+    NewValueProp(&v);
+    EXPECT_EQ(0, UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, color, &v));
+    const std::int32_t c = VPget<std::int32_t>(&v);
+    FreeValueProp(&v);
+    return c;
+  };
+  EXPECT_EQ(colourOf(box1), colourOf(proto)) << "the prototype has the object's colour";
+  EXPECT_EQ(0u, asOle(srv)->oleState & kOleStWantKeys);
+}
+
+// A cursor's language driver is described as the engine's list of drivers describes it.
+TEST_F(AppScripts, ACursorDescribesItsLanguageDriver) {
+  Orders("ORDERS", 1);
+  const std::vector<std::string> seen = runScript(
+      "  var t TCursor endVar\r\n"
+      "  t.open(" + literal(Path("ORDERS.DB")) + ")\r\n"
+      "  msgInfo(t.getLanguageDriver(), t.getLanguageDriverDesc())\r\n"
+      "  t.close()\r\n");
+  ASSERT_EQ(1u, seen.size()) << ::testing::PrintToString(seen);
+  std::map<std::string, std::string> described;
+  DWORD list = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenLangDriverList(&list));
+  ZqeLangDriverDesc desc;
+  while (ZqeNextLangDriver(list, &desc) == ZQE_OK) described[desc.name] = desc.description;
+  ZqeCloseLangDriverList(&list);
+  const std::string driver = seen[0].substr(0, seen[0].find('='));
+  ASSERT_TRUE(described.count(driver)) << seen[0];
+  EXPECT_FALSE(described[driver].empty());
+  EXPECT_EQ(driver + "=" + described[driver], seen[0]);
 }
 
 // A script document's run method names its script through self.

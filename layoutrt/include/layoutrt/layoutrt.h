@@ -466,6 +466,9 @@ LRTAPI void StyleSheetGiveDefault(StyleSheet* sheet, UIClassInfo* cls);
 LRTAPI void FMdestroyStyleSheet(StyleSheet* sheet);
 // A document's style sheets: the prototype of a class, attaching and saving a sheet file.
 LRTAPI UIObject* FMgetProto(UIManager* document, const UIClassInfo* cls);
+// The object (a copy of it, its contents included) becomes its class's prototype in the style sheet
+// of its document; 0, or kFMInternal when its class has no prototype or it belongs to no form.
+LRTAPI int FMcopyObjectToProto(UIObject* object);
 LRTAPI int FMloadTools(UIManager* document, const char* path);
 LRTAPI int FMsaveTools(UIManager* document, char* path);  // path: a buffer of 260 characters
 // Frees the style sheets of an application record (at the engine's shut-down).

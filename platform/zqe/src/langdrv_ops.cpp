@@ -4,8 +4,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "config.h"
+#include "core.h"
 #include "langdrv.h"
 #include "zqe/zqe.h"
 #include "zqeinternal.h"
@@ -120,6 +122,18 @@ ZQEAPI_T(BYTE) ZqeLdCharUpper(hZqeLd ld, BYTE c) {
 ZQEAPI_T(BYTE) ZqeLdCharLower(hZqeLd ld, BYTE c) {
   const LangDriver* d = DriverOfHandle(ld);
   return DriverLower(d ? d : FindDriver(kAnsiDriver), c);
+}
+
+ZQEAPI ZqeOpenLdList(hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  std::vector<std::vector<BYTE>> recs;
+  for (int i = 0; const LangDriver* d = DriverAt(i); ++i) {
+    recs.emplace_back(sizeof(ZqeLangDriverDesc));
+    std::memcpy(recs.back().data(), &DescriptionOf(d), sizeof(ZqeLangDriverDesc));
+  }
+  return Report(MakeListCursor(WORD(sizeof(ZqeLangDriverDesc)), std::move(recs), list), "");
 }
 
 ZQEAPI ZqeOpenLangDriverList(DWORD* list) {

@@ -21,3 +21,8 @@ struct kelOleCall {
   bool noResultNeeded = false;     // a method without a result is no error
 };
 KELCPPAPI void kelOleInvoke(kelOleCall& call);
+
+struct IDispatch;
+// Binds an OleAuto value to an automation object through its IDispatch, taking over the reference
+// given; the object pointer, the type information and the type library are completed from it.
+KELCPPAPI void kelOleAutoAttach(kelDatum* value, IDispatch* dispatch);
