@@ -242,6 +242,25 @@ std::string ApplicationName(const std::string& userUtf8) {
   }
   return out + ")";
 }
+// Why a connection was refused, whole within an error context's 127 characters: the server's
+// reason without the client library's words about the connection ("connection to server on
+// socket ... failed:") and the severity, after the host when both fit; a reason longer than
+// that ends at its last whole word.
+std::string ConnectFailureText(const std::string& host, const std::string& libpqMessage) {
+  std::string reason = libpqMessage.substr(0, libpqMessage.find('\n'));
+  const size_t failed = reason.find(" failed: ");
+  if (reason.compare(0, 21, "connection to server ") == 0 && failed != std::string::npos)
+    reason.erase(0, failed + 9);
+  for (const char* severity : {"FATAL:  ", "ERROR:  "})
+    if (reason.compare(0, std::strlen(severity), severity) == 0) reason.erase(0, std::strlen(severity));
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  constexpr size_t kRoom = 127;
+  if (host.size() + 2 + reason.size() <= kRoom) return host + ": " + reason;
+  if (reason.size() <= kRoom) return reason;
+  const size_t space = reason.rfind(' ', kRoom - 3);
+  return reason.substr(0, space == std::string::npos ? kRoom - 3 : space) + "...";
+}
+
 // The engine's user a connection's name gives (UTF-8), "" when the name is not the engine's.
 std::string UserOfApplication(const std::string& app) {
   const size_t n = std::strlen(kAppPrefix);
@@ -495,9 +514,8 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
   sodium_memzero(pass, sizeof pass);
   if (!s->conn) return ZQE_NOMEMORY;
   if (PQstatus(s->conn) != CONNECTION_OK) {
-    std::string msg = PQerrorMessage(s->conn);
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-    context = s->host + ": " + msg;
+    const std::string msg = PQerrorMessage(s->conn);
+    context = ConnectFailureText(s->host, msg);
     bool login = PQconnectionNeedsPassword(s->conn) || PQconnectionUsedPassword(s->conn) ||
                  msg.find("password") != std::string::npos;
     return login ? ZqeResult(ZQE_INVALIDPASSWORD) : ZqeResult(ZQE_OPENFAILED);
