@@ -80,6 +80,17 @@ class ServerTableList : public DbTest {
     ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "USER NAME", gServer->user));
     ui::AddDialogRule({"", IDD_VNM_DBINFO}, {ui::TypeInto(IDC_VNM_PASSEDIT, gServer->password), ui::PressButton(IDOK)});
   }
+  // A table dialog's record standing on the alias SRV, tables listed; null when it cannot.
+  FSINFO* OnServerAlias() {
+    FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+    if (!fs) return nullptr;
+    fs->types[0] = 1;
+    fs->curKind = 1;
+    fs->curPath = FSfindPath(fs, ":SRV:");
+    if (fs->curPath >= 0) return fs;
+    FSdestroyFSinfo(fs);
+    return nullptr;
+  }
 };
 
 // Explorer-style dialogs show the tables in the list view, old-style ones in the list box.
@@ -109,12 +120,8 @@ TEST_F(ServerTableList, AServerAliasShowsItsTablesAndATableChosenThereEndsTheDia
   for (int shell : {1, 0}) {
     SCOPED_TRACE(shell ? "Explorer-style" : "old-style");
     SetNewShell(shell);
-    FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+    FSINFO* fs = OnServerAlias();
     ASSERT_NE(nullptr, fs);
-    fs->types[0] = 1;
-    fs->curKind = 1;
-    fs->curPath = FSfindPath(fs, ":SRV:");
-    ASSERT_GE(fs->curPath, 0);
     std::vector<std::string> kinds, userTables, allTables;
     bool foldersHidden = false, listShown = false;
     LONG kindAfter = 0;
@@ -170,12 +177,8 @@ TEST_F(ServerTableList, AnUnknownTableOrNoNameIsReportedAndTheDialogStaysOnTheAl
   for (int shell : {1, 0}) {
     SCOPED_TRACE(shell ? "Explorer-style" : "old-style");
     SetNewShell(shell);
-    FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+    FSINFO* fs = OnServerAlias();
     ASSERT_NE(nullptr, fs);
-    fs->types[0] = 1;
-    fs->curKind = 1;
-    fs->curPath = FSfindPath(fs, ":SRV:");
-    ASSERT_GE(fs->curPath, 0);
     std::vector<std::string> reports;
     ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) { char text[512] = {};
                                       GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
