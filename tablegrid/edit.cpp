@@ -243,10 +243,16 @@ int LockRecord(TVWindow* v) {
   }
   FreeEditBuffer(v);
   if (r == ZQE_LOCKEDSESSION) return ReportViewError(v, TV_ALREADY_LOCKED);
+  // The engine's text (the user who holds the lock) is taken before the message box: the box's
+  // loop repaints the view and counts its records, and the engine forgets a failure at its next
+  // call. It is shown after the box.
+  APInfo* app = v->app ? v->app : AppGetInfo();
+  OpenErrorStack(app);
+  ReportViewError(v, r);
   char text[256] = "";
   APloadStringA(nullptr, 10396, text, sizeof text);
   MessageBoxA(v->window, text, "Vandrel", MB_OK);
-  ReportViewError(v, r);
+  CloseErrorStack(app);
   if (r == ZQE_DELETED) RefreshFromTable(v);
   return r;
 }

@@ -27,7 +27,7 @@ constexpr int kDataModel = 4008, kPathLabel = 4009, kTree = 4013, kTreePath = 40
 constexpr int kViewData = 4019, kDesign = 4020;
 constexpr WORD kSelectFile = 24700, kSaveFile = 24701;
 constexpr WORD kNoMemory = 33025, kInternal = 33026, kNotFound = 33049, kBadName = 33067, kBadAlias = 37376;
-constexpr WORD kIsServer = 37383, kCancelled = 37378;
+constexpr WORD kIsServer = 37383, kCancelled = 37378, kNoName = 33074;
 constexpr UINT kOverwrite = 25002, kWarningCaption = 25001;
 constexpr char kProp[] = "FSI";
 
@@ -112,7 +112,8 @@ int AcceptOpenName(HWND dialog, HWND edit, char* text, FSINFO* fs) {
     strncpyz(fs->fileName, composed, sizeof fs->fileName);
     return 0;
   }
-  if (wild || isDirectory || spec.server) {
+  // A server alias alone is a place; a name on it is one of its tables, which must exist.
+  if (wild || isDirectory || (spec.server && !spec.pattern[0])) {
     // A place: the dialog moves there and lists it.
     std::string place = composed;
     std::string pattern;
@@ -197,8 +198,10 @@ int OkCommand(HWND dialog, FSINFO* fs) {
     GetWindowTextA(edit, text, sizeof text);
     StrTrimBlanks(text);
     result = text[0] ? AcceptOpenName(dialog, edit, text, fs) : 1;
+    if (!text[0]) LogErrorStack(fs->app, kNoName, 1);
   } else {
     result = fs->fileName[0] ? 0 : 1;
+    if (result) LogErrorStack(fs->app, kNoName, 1);
   }
   if (result && edit) {
     SendMessageA(edit, EM_SETSEL, 0, -1);

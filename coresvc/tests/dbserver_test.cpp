@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "coresvc/dbconfig.h"
+#include "coresvc/dberrtext.h"
 #include "dbfixture.h"
 #include "dbprompt.h"
 #include "testsupport/pgserver.h"
@@ -107,6 +108,7 @@ TEST_F(ServerAlias, TheLoginIsAskedOnceAgainAfterAWrongPasswordAndCancelStops) {
   prompts = 0;
   AnswerLogin(gServer->password);
   AnswerLogin("not the password");
+  VNMregisterEngineErr(desk->window());  // the desktop's texts of the engine's codes
   std::string shown;
   int promptsBeforeReport = -1;
   ui::AddDialogRule({"", kErrorReport}, {ui::Run([&](HWND d) {
@@ -117,7 +119,9 @@ TEST_F(ServerAlias, TheLoginIsAskedOnceAgainAfterAWrongPasswordAndCancelStops) {
   ASSERT_EQ(0, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
   EXPECT_EQ(2, prompts);
   EXPECT_EQ(1, promptsBeforeReport);
-  EXPECT_NE("", shown);
+  // The server's reason, whole, however long the server's path.
+  EXPECT_NE(std::string::npos, shown.find("password authentication failed for user \"" + std::string(gServer->user) + "\""))
+      << shown;
   EXPECT_EQ(std::string::npos, shown.find("not the password")) << shown;
   VNMcloseDatabase(session, db);
   prompts = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coresvc/dbconfig.h"
+#include "coresvc/dberrtext.h"
 #include "coresvc/fsselect.h"
 #include "dbfixture.h"
 #include "dbprompt.h"
@@ -79,6 +80,17 @@ class ServerTableList : public DbTest {
     ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "USER NAME", gServer->user));
     ui::AddDialogRule({"", IDD_VNM_DBINFO}, {ui::TypeInto(IDC_VNM_PASSEDIT, gServer->password), ui::PressButton(IDOK)});
   }
+  // A table dialog's record standing on the alias SRV, tables listed; null when it cannot.
+  FSINFO* OnServerAlias() {
+    FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+    if (!fs) return nullptr;
+    fs->types[0] = 1;
+    fs->curKind = 1;
+    fs->curPath = FSfindPath(fs, ":SRV:");
+    if (fs->curPath >= 0) return fs;
+    FSdestroyFSinfo(fs);
+    return nullptr;
+  }
 };
 
 // Explorer-style dialogs show the tables in the list view, old-style ones in the list box.
@@ -108,12 +120,8 @@ TEST_F(ServerTableList, AServerAliasShowsItsTablesAndATableChosenThereEndsTheDia
   for (int shell : {1, 0}) {
     SCOPED_TRACE(shell ? "Explorer-style" : "old-style");
     SetNewShell(shell);
-    FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+    FSINFO* fs = OnServerAlias();
     ASSERT_NE(nullptr, fs);
-    fs->types[0] = 1;
-    fs->curKind = 1;
-    fs->curPath = FSfindPath(fs, ":SRV:");
-    ASSERT_GE(fs->curPath, 0);
     std::vector<std::string> kinds, userTables, allTables;
     bool foldersHidden = false, listShown = false;
     LONG kindAfter = 0;
@@ -155,6 +163,54 @@ TEST_F(ServerTableList, AServerAliasShowsItsTablesAndATableChosenThereEndsTheDia
     EXPECT_EQ(9, kindAfter) << "All Tables lists kind 9";
     EXPECT_GE(allTables.size(), userTables.size());
     EXPECT_EQ("customer", edited) << "the chosen table goes to the name";
+    EXPECT_STREQ(":SRV:customer", fs->fileName);
+    FSdestroyFSinfo(fs);
+  }
+  SetNewShell(1);
+}
+
+// A name typed on a server alias is one of its tables: one that is not there is reported and
+// the dialog stays on the alias with the name as typed; OK with no name says so; the table
+// then chosen in the list is the server's.
+TEST_F(ServerTableList, AnUnknownTableOrNoNameIsReportedAndTheDialogStaysOnTheAlias) {
+  VNMregisterEngineErr(desk->window());
+  for (int shell : {1, 0}) {
+    SCOPED_TRACE(shell ? "Explorer-style" : "old-style");
+    SetNewShell(shell);
+    FSINFO* fs = OnServerAlias();
+    ASSERT_NE(nullptr, fs);
+    std::vector<std::string> reports;
+    ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) { char text[512] = {};
+                                      GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                      reports.push_back(text); }),
+                                    ui::PressButton(IDOK)});
+    std::string nameAfter, pathAfter;
+    ui::AddDialogRule({"Select File", 0},
+                      {ui::Run([&](HWND d) {
+                         ui::Pump();
+                         HWND name = ui::FindControl(d, 4007);
+                         SetWindowTextA(name, "NOSUCH");
+                         SendMessageA(GetParent(name), WM_COMMAND, MAKEWPARAM(4007, EN_CHANGE), LPARAM(name));
+                         SendMessageA(d, WM_COMMAND, IDOK, 0);
+                         ui::Pump();
+                         char text[64] = {};
+                         GetWindowTextA(name, text, sizeof text);
+                         nameAfter = text;
+                         pathAfter = fs->curPath >= 0 ? fs->paths[fs->curPath].path : "";
+                         SetWindowTextA(name, "");
+                         SendMessageA(GetParent(name), WM_COMMAND, MAKEWPARAM(4007, EN_CHANGE), LPARAM(name));
+                         SendMessageA(d, WM_COMMAND, IDOK, 0);
+                         ui::Pump();
+                         HWND view = ui::FindControl(d, 24812), box = ui::FindControl(d, 4002);
+                         TableListView{shell ? view : box, shell != 0}.choose("customer");
+                       })},
+                      true);
+    EXPECT_EQ(1, FSfileSelect(desk->window(), fs));
+    ASSERT_EQ(2u, reports.size());
+    EXPECT_NE(std::string::npos, reports[0].find("Could not find requested file.")) << reports[0];
+    EXPECT_NE(std::string::npos, reports[1].find("No file name was specified.")) << reports[1];
+    EXPECT_EQ("NOSUCH", nameAfter);
+    EXPECT_EQ(":SRV:", pathAfter);
     EXPECT_STREQ(":SRV:customer", fs->fileName);
     FSdestroyFSinfo(fs);
   }

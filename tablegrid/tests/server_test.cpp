@@ -2,16 +2,42 @@
 // server alias of the session: the status line counts its records as over a native table.
 #include <algorithm>
 
+#include <libpq-fe.h>
+
 #include "coresvc/dbconfig.h"
+#include "coresvc/dberrtext.h"
 #include "testsupport/pgserver.h"
+#include "tgedit.h"
 #include "tgfixture.h"
 
 namespace server_test {
 
 using tablegrid::TVWindow;
+namespace ui = vrplat::uidriver;
 
 pgtest::Server* gServer = nullptr;
 bool gStarted = false;
+
+// Another desktop's connection to the test database, named as the engine names its own.
+struct OtherDesktop {
+  PGconn* conn = nullptr;
+  explicit OtherDesktop(const std::string& user) {
+    const std::string app = "Vandrel (" + user + ")", port = std::to_string(gServer->port);
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", nullptr};
+    const char* vals[] = {gServer->socketDir.c_str(), port.c_str(), "vrtest", gServer->user, gServer->password,
+                          app.c_str(), nullptr};
+    conn = PQconnectdbParams(keys, vals, 0);
+  }
+  ~OtherDesktop() { PQfinish(conn); }
+  // Runs SQL; true when it went through.
+  bool Run(const std::string& sql) {
+    PGresult* r = PQexec(conn, sql.c_str());
+    const ExecStatusType st = PQresultStatus(r);
+    PQclear(r);
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+  }
+};
+
 
 class ServerView : public ViewTest {
  protected:
@@ -25,6 +51,7 @@ class ServerView : public ViewTest {
   }
   void SetUp() override {
     ViewTest::SetUp();
+    VNMregisterEngineErr(desk->window());  // the desktop's texts of the engine's codes
     ASSERT_TRUE(gStarted) << "the server view tests need a PostgreSQL server: " << gServer->error;
     ASSERT_NE(nullptr, VNMaddAlias(session, "SRV", "PGSQL", ""));
     ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "SERVER NAME", gServer->socketDir.c_str()));
@@ -82,6 +109,45 @@ TEST_F(ServerView, TheStatusLineCountsTheServerTablesRecords) {
   SendMessageA(v->window, TVM_REFRESH, 0, 0);
   tablegrid::ShowRecordStatus(v);
   EXPECT_EQ("Record 3 of 7", RecordStatus());
+}
+
+// A row another desktop holds: the message box, then the engine's text naming the user of
+// the session that holds that row, not one that holds another row of the table longer.
+TEST_F(ServerView, ARowHeldByAnotherDesktopNamesItsHolder) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS held; CREATE TABLE held (id integer PRIMARY KEY, name "
+                                 "varchar(20)); INSERT INTO held SELECT g, 'n' || g FROM generate_series(1, 3) g; "
+                                 "SELECT 'ok'"));
+  OtherDesktop early("Early Bird"), holder("Bob Holder");
+  ASSERT_EQ(CONNECTION_OK, PQstatus(early.conn)) << PQerrorMessage(early.conn);
+  ASSERT_EQ(CONNECTION_OK, PQstatus(holder.conn)) << PQerrorMessage(holder.conn);
+  // The first began earlier and holds row 2; the second holds row 1.
+  ASSERT_TRUE(early.Run("BEGIN; SELECT 1 FROM held WHERE id = 2 FOR UPDATE"));
+  ASSERT_TRUE(holder.Run("BEGIN; SELECT 1 FROM held WHERE id = 1 FOR UPDATE"));
+  TVWindow* v = OpenOnDesk(":SRV:held");
+  ASSERT_NE(nullptr, v);
+  vrplat::headless::TakeMessageBoxLog();
+  std::string reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported = text;
+                                  }),
+                                  ui::PressButton(IDOK)});
+  tablegrid::BeginEdit(v);
+  // While the box is up its loop repaints the window, reading the record again.
+  vrplat::headless::WhileMessageBoxOpen([v] { tablegrid::Engine().getRecord(v->cursor, 0, v->record, nullptr); });
+  EXPECT_EQ(ZQE_LOCKED, tablegrid::LockRecord(v));
+  vrplat::headless::WhileMessageBoxOpen(nullptr);
+  auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Unable to edit record. Record is probably locked by another user.", boxes[0].text);
+  EXPECT_NE(std::string::npos, reported.find("Bob Holder")) << reported;
+  EXPECT_EQ(std::string::npos, reported.find("Early Bird")) << reported;
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  // Once the holder lets go the record is the user's.
+  ASSERT_TRUE(holder.Run("ROLLBACK"));
+  EXPECT_EQ(0, tablegrid::LockRecord(v));
+  EXPECT_NE(nullptr, v->pendingRecord);
 }
 
 }  // namespace server_test

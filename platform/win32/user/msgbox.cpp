@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include "userinternal.h"
 #include "vrplat/presenter.h"
@@ -30,6 +31,7 @@ struct HeadlessState {
   std::vector<Rule> rules;
   std::deque<vrplat::headless::MessageBoxRecord> boxes;
   std::deque<UINT> beeps;
+  std::function<void()> whileOpen;
 };
 
 HeadlessState& State() {
@@ -223,6 +225,11 @@ void AddMessageBoxRule(const std::string& textPart, const std::string& captionPa
   State().rules.push_back(Rule{textPart, captionPart, answer});
 }
 
+void WhileMessageBoxOpen(std::function<void()> action) {
+  std::lock_guard<std::mutex> guard(State().mutex);
+  State().whileOpen = std::move(action);
+}
+
 void ClearMessageBoxRules() {
   std::lock_guard<std::mutex> guard(State().mutex);
   State().rules.clear();
@@ -260,6 +267,13 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
   record.type = type;
   record.answer = DefaultAnswer(type, buttons);
 
+  // What the box's loop would do meanwhile (repaint its owner, run the idle timer).
+  std::function<void()> meanwhile;
+  {
+    std::lock_guard<std::mutex> guard(State().mutex);
+    meanwhile = State().whileOpen;
+  }
+  if (meanwhile) meanwhile();
   bool ruled = false;
   {
     std::lock_guard<std::mutex> guard(State().mutex);

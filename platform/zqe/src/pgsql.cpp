@@ -242,6 +242,25 @@ std::string ApplicationName(const std::string& userUtf8) {
   }
   return out + ")";
 }
+// Why a connection was refused, whole within an error context's 127 characters: the server's
+// reason without the client library's words about the connection ("connection to server on
+// socket ... failed:") and the severity, after the host when both fit; a reason longer than
+// that ends at its last whole word.
+std::string ConnectFailureText(const std::string& host, const std::string& libpqMessage) {
+  std::string reason = libpqMessage.substr(0, libpqMessage.find('\n'));
+  const size_t failed = reason.find(" failed: ");
+  if (reason.compare(0, 21, "connection to server ") == 0 && failed != std::string::npos)
+    reason.erase(0, failed + 9);
+  for (const char* severity : {"FATAL:  ", "ERROR:  "})
+    if (reason.compare(0, std::strlen(severity), severity) == 0) reason.erase(0, std::strlen(severity));
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  constexpr size_t kRoom = 127;
+  if (host.size() + 2 + reason.size() <= kRoom) return host + ": " + reason;
+  if (reason.size() <= kRoom) return reason;
+  const size_t space = reason.rfind(' ', kRoom - 3);
+  return reason.substr(0, space == std::string::npos ? kRoom - 3 : space) + "...";
+}
+
 // The engine's user a connection's name gives (UTF-8), "" when the name is not the engine's.
 std::string UserOfApplication(const std::string& app) {
   const size_t n = std::strlen(kAppPrefix);
@@ -495,9 +514,8 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
   sodium_memzero(pass, sizeof pass);
   if (!s->conn) return ZQE_NOMEMORY;
   if (PQstatus(s->conn) != CONNECTION_OK) {
-    std::string msg = PQerrorMessage(s->conn);
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-    context = s->host + ": " + msg;
+    const std::string msg = PQerrorMessage(s->conn);
+    context = ConnectFailureText(s->host, msg);
     bool login = PQconnectionNeedsPassword(s->conn) || PQconnectionUsedPassword(s->conn) ||
                  msg.find("password") != std::string::npos;
     return login ? ZqeResult(ZQE_INVALIDPASSWORD) : ZqeResult(ZQE_OPENFAILED);
@@ -995,6 +1013,15 @@ namespace {
 
 void AfterUnlock(PgServer& s);
 
+// The user a lock holder query found: the engine's user of that session when the session is
+// the engine's, else the role it logged in as; "" when none was found.
+std::string HolderOf(const Res& who) {
+  if (who.status() != PGRES_TUPLES_OK || PQntuples(who.r) != 1) return "";
+  std::string user = UserOfApplication(PQgetvalue(who.r, 0, 1));
+  if (user.empty()) user = PQgetvalue(who.r, 0, 0);
+  return vrplat::Utf8ToAnsi(user.c_str());
+}
+
 // The user of another session that holds locks on the table (its row locks, or with `anyLock`
 // any lock but a plain read's), in the ANSI set: the engine's user of that session when the
 // session is the engine's, else the role it logged in as.
@@ -1004,10 +1031,38 @@ std::string LockHolder(PgServer& s, const PgTable& pt, bool anyLock) {
       "l.locktype = 'relation' AND l.relation = to_regclass($1) AND l.granted AND l.pid <> pg_backend_pid() AND ";
   sql += anyLock ? "l.mode <> 'AccessShareLock'" : "l.mode IN ('RowShareLock', 'RowExclusiveLock')";
   Res who(Run(s, sql + " ORDER BY a.xact_start LIMIT 1", {pt.qualified.c_str()}));
-  if (who.status() != PGRES_TUPLES_OK || PQntuples(who.r) != 1) return "";
-  std::string user = UserOfApplication(PQgetvalue(who.r, 0, 1));
-  if (user.empty()) user = PQgetvalue(who.r, 0, 0);
-  return vrplat::Utf8ToAnsi(user.c_str());
+  return HolderOf(who);
+}
+
+// The row lock's mark: a shared advisory lock of the transaction, keyed by the table and the
+// row, taken by the statement that locks the row. A lock taken in a savepoint is the
+// savepoint's own and the row does not name its transaction; the mark names the session.
+// $1 is the row id, $2 the table; the keys are 32-bit integers of the same bits.
+const char kRowMark[] =
+    "pg_try_advisory_xact_lock_shared((to_regclass($2)::oid::int8 - CASE WHEN to_regclass($2)::oid::int8 > "
+    "2147483647 THEN 4294967296 ELSE 0 END)::int4, (($1::int8 & 4294967295) - CASE WHEN ($1::int8 & 4294967295) > "
+    "2147483647 THEN 4294967296 ELSE 0 END)::int4)";
+
+// The user of the session that holds the row's lock: the engine's session that marked it, else
+// the session whose transaction the row names as its locker; without either (a row shared by
+// several lockers) the table's row-lock holder answers.
+std::string RowHolder(PgServer& s, const PgTable& pt, const std::string& id) {
+  const std::string who =
+      "SELECT a.usename, a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE "
+      "l.granted AND l.pid <> pg_backend_pid() AND ";
+  Res marked(Run(s,
+                 who + "l.locktype = 'advisory' AND l.objsubid = 2 AND l.classid = to_regclass($2)::oid AND "
+                       "l.objid = ($1::int8 & 4294967295)::oid AND l.database = (SELECT oid FROM pg_database WHERE "
+                       "datname = current_database()) LIMIT 1",
+                 {id.c_str(), pt.qualified.c_str()}));
+  std::string user = HolderOf(marked);
+  if (!user.empty()) return user;
+  Res locker(Run(s,
+                 who + "l.locktype = 'transactionid' AND l.mode = 'ExclusiveLock' AND l.transactionid = (SELECT xmax "
+                       "FROM " + pt.qualified + " WHERE " + pt.rowidWhere + ") LIMIT 1",
+                 {id.c_str()}));
+  user = HolderOf(locker);
+  return user.empty() ? LockHolder(s, pt, false) : user;
 }
 
 // Opens the locks' transaction for the first lock the connection holds (or joins the one
@@ -1094,7 +1149,8 @@ ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) 
   // A failed attempt must not end the transaction: it runs inside a savepoint.
   s.pending.push_back("SAVEPOINT zqe_lock");
   std::string id = std::to_string(rowid);
-  Res r(Run(s, "SELECT 1 FROM " + pt.qualified + " WHERE " + pt.rowidWhere + " FOR UPDATE NOWAIT", {id.c_str()}));
+  Res r(Run(s, std::string("SELECT ") + kRowMark + " FROM " + pt.qualified + " WHERE " + pt.rowidWhere + " FOR UPDATE NOWAIT",
+            {id.c_str(), pt.qualified.c_str()}));
   if (r.status() == PGRES_TUPLES_OK) {
     s.pending.push_back("RELEASE SAVEPOINT zqe_lock");
     if (PQntuples(r.r) == 0) {
@@ -1109,7 +1165,7 @@ ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) 
   Command(s, "ROLLBACK TO SAVEPOINT zqe_lock");
   Command(s, "RELEASE SAVEPOINT zqe_lock");
   if (code == ZQE_LOCKED) {
-    holder = LockHolder(s, pt, false);
+    holder = RowHolder(s, pt, id);
   } else {
     PendingMessage() = message;
   }

@@ -1255,12 +1255,21 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
   {
     hZqeCur c = OpenTable("twoproc");
     Rec r(c);
-    for (LONG i = 1; i <= 2; i++) {
+    for (LONG i = 1; i <= 3; i++) {
       r.Put<LONG>(1, i);
       ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
     }
     ZqeCloseCursor(&c);
   }
+  // A third user's transaction, begun before the others, holds another record: it is not the
+  // one named for the record the second process holds.
+  const std::string port = std::to_string(gServer->port);
+  const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", nullptr};
+  const char* vals[] = {gServer->socketDir.c_str(), port.c_str(), "vrtest", gServer->user, gServer->password,
+                        "Vandrel (Early Bird)", nullptr};
+  PGconn* early = PQconnectdbParams(keys, vals, 0);
+  ASSERT_EQ(PQstatus(early), CONNECTION_OK) << PQerrorMessage(early);
+  PQclear(PQexec(early, "BEGIN; SELECT 1 FROM twoproc WHERE \"N\" = 3 FOR UPDATE"));
   ZqeExit();  // each process makes its own connection
   int toChild[2], toParent[2];
   ASSERT_EQ(pipe(toChild), 0);
@@ -1317,7 +1326,8 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process stopped at step " << WEXITSTATUS(status);
-  EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',' ORDER BY \"N\") FROM twoproc"), "2,10");
+  PQfinish(early);
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',' ORDER BY \"N\") FROM twoproc"), "2,3,10");
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
   ZqeCloseCursor(&c);
 }
