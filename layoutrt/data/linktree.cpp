@@ -356,6 +356,9 @@ int FMinsertRec(FormMgr* f, TableLink* link) {
   clear(link, kRecBof | kRecEof | kRecFailBits | 0x8000);
   run.runState &= ~DWORD(0x0001);
   set(link, kRecOn);
+  // The links below follow the blank new record: they lose the position they held under the
+  // previous one and show its (so far empty) set of details.
+  FMnewDependentDetails(f, link, link, 1);
   return 0;
 }
 

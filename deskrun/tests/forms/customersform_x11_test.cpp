@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 namespace customersform_x11_test {
 
+using xdesk_fixture::Picture;
 using xdesk_fixture::readText;
 
 class CustomersForm : public xdesk_fixture::DesktopOnXTest {
@@ -80,7 +82,8 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
   // The pointer then moves on to a blank part of the form, as a user's hand does: the field
   // under a pointer left still is another matter (the idle timer's).
   void clickField(const std::string& name) {
-    const int top = name == "Name" ? 840 : name == "City" ? 1320 : name == "Amount" ? 3000 : 360;
+    const int top = name == "Name" ? 840 : name == "City" ? 1320 : name == "OrderNo" ? 2040 : name == "Item" ? 2520
+                    : name == "Amount" ? 3000 : 360;
     click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
     XEvent event{};
     event.xmotion.type = MotionNotify;
@@ -94,7 +97,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     settle(started.xid);
   }
   // Runs a sequence of steps separated by blanks: a key (F2, F9, F11, F12, C-F12 for Ctrl+F12,
-  // Tab, S-Tab, Home, End, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks
+  // Tab, S-Tab, Home, End, Ins, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks
   // in it: _ types one), click:<field>, box (a message comes and is answered with Enter) or box?
   // (one may come). The failures name the step.
   void walk(const std::string& steps) {
@@ -126,7 +129,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
         press(x, XK_Control_L, false, ControlMask);
       } else {
         const KeySym k = s == "Tab" ? XK_Tab : s == "Home" ? XK_Home : s == "End" ? XK_End : s == "F2" ? XK_F2
-                         : s == "F9" ? XK_F9 : s == "F11" ? XK_F11 : s == "F12" ? XK_F12 : NoSymbol;
+                         : s == "F9" ? XK_F9 : s == "F11" ? XK_F11 : s == "F12" ? XK_F12 : s == "Ins" ? XK_Insert : NoSymbol;
         ASSERT_NE(KeySym(NoSymbol), k) << "an unknown step";
         key(x, k);
       }
@@ -143,6 +146,16 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
       now = rows("CUSTOMER.DB", "LAA");
     }
     return now;
+  }
+  // The form run in this process, its fields by name, or null. The Text library, the fields'
+  // editor, stays for the process once started, as in the desktop.
+  UIManager* runHere(std::map<std::string, FormField*>* fields) {
+    if (txtInit(0) != 0 || !FormTextRegister(desk->window())) return nullptr;
+    UIManager* d = readBackAndRun(work + "\\CUSTOMERS.fsl");
+    UIObject* page = d ? static_cast<UIContainer*>(static_cast<UIObject*>(d))->first : nullptr;
+    for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+      if (FormField* f = FFfield(o)) (*fields)[nameOf(o)] = f;
+    return d;
   }
   void refusesTextLongerThanTheName(const char* document, const char* post);
   void refusesASpaceInTheAmount(const std::string& steps, const std::string& amount);
@@ -244,6 +257,38 @@ TEST_F(CustomersForm, AClickActivatesTheWindowItLandsIn) {
   endDesktop();
 }
 
+// Insert on the last customer, on the desktop: the order fields of the blank new customer look
+// as those of the blank record after the last customer (empty), not as the last customer's
+// order; the new customer and its first order typed and posted with F12 write the customer and
+// one new order with its CustNo, every other order untouched.
+TEST_F(CustomersForm, InsertOnTheLastCustomerShowsAnEmptyOrder) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");
+  const RECT orderFields{9, 93 + 2040 / 15, 9 + 360 / 15 + 4800 / 15, 93 + 3000 / 15 + 20};
+  walk("F12 F12 F12 F12");
+  const Picture last = settledShot(started.xid, started.width, started.height);
+  walk("F9 F12");
+  const Picture blank = settledShot(started.xid, started.width, started.height);
+  ASSERT_GT(differing(last, blank, orderFields), 0) << "the last customer's order shows";
+  walk("F11 Ins");
+  const Picture inserted = settledShot(started.xid, started.width, started.height);
+  EXPECT_EQ(0, differing(inserted, blank, orderFields)) << "the new customer shows no order\n"
+                                                        << readText(started.errors);
+  EXPECT_TRUE(savePng(inserted, "customer-inserted"));
+  walk("click:CustNo '1006' Tab 'Holm' click:OrderNo '1' Tab 'Twine' Tab '2' F12");
+  std::vector<std::string> expected = customers;
+  expected.push_back("1006|Holm|");
+  EXPECT_EQ(expected, customersOnceLike(expected)) << readText(started.errors);
+  std::vector<std::string> now = rowsOnceThere("ORDERS.DB", "LLAN", orders.size() + 1);
+  std::vector<std::string> wanted = orders;
+  wanted.push_back("1006|1|Twine|2.00");
+  std::sort(now.begin(), now.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(wanted, now) << "one new order, for the new customer; the others as they were";
+  endDesktop();
+}
+
 // Text longer than the Name's 30 characters, typed into the first customer's Name of the form
 // or of the table window: the 31st character is refused with a message (and a beep) and the
 // field keeps the 30 it shows; cancelled, the table is as it was; posted, it holds what the field
@@ -274,15 +319,10 @@ TEST_F(CustomersForm, TextLongerThanItsFieldIsRefusedByTheTableWindow) {
 // the message box answered by the UI driver: it says "Text will not fit in field.", the field keeps its 30 characters, and the
 // record cancelled leaves the table as it was.
 TEST_F(CustomersForm, TheFormSaysTheTextWillNotFitAndKeepsWhatFits) {
-  // The Text library, the fields' editor, stays for the process once started, as in the desktop.
-  ASSERT_EQ(0, txtInit(0));
-  ASSERT_TRUE(FormTextRegister(desk->window()));
-  UIManager* d = readBackAndRun(work + "\\CUSTOMERS.fsl");
+  std::map<std::string, FormField*> fields;
+  UIManager* d = runHere(&fields);
   ASSERT_TRUE(d);
-  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
-  FormField* name = nullptr;
-  for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
-    if (nameOf(o) == "Name") name = FFfield(o);
+  FormField* name = fields["Name"];
   ASSERT_TRUE(name);
   std::vector<std::string> shown;  // the texts of the message boxes' controls
   vrplat::uidriver::AddDialogRule({}, {vrplat::uidriver::Run([&](HWND box) {
@@ -316,6 +356,61 @@ TEST_F(CustomersForm, TheFormSaysTheTextWillNotFitAndKeepsWhatFits) {
   FMcloseAllTables(d);
   UIOdestroy(d);
   EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
+}
+
+// Insert on the last customer of the running form (Edit mode, End, Insert): the blank new
+// customer shows no order, as the blank record after the last customer does; an order typed for
+// it and the record posted write the new customer and one new order with its CustNo, every other
+// order as it was.
+TEST_F(CustomersForm, ANewCustomerShowsNoOrderAndItsFirstOrderTakesItsNumber) {
+  std::map<std::string, FormField*> fields;
+  UIManager* d = runHere(&fields);
+  ASSERT_TRUE(d);
+  for (const char* name : {"CustNo", "Name", "OrderNo", "Item", "Amount"}) ASSERT_TRUE(fields[name]) << name;
+  auto shown = [&](const char* name) {
+    char text[256] = {};
+    FFgetValueText(fields[name], text);
+    return std::string(text);
+  };
+  auto orderShown = [&] { return shown("OrderNo") + "|" + shown("Item") + "|" + shown("Amount"); };
+  auto type = [&](const std::string& text) {
+    for (char c : text) {
+      const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+      const int vk = c == '.' ? 0xBE : std::toupper(static_cast<unsigned char>(c));
+      FDMkeyEvent(d, vk, c, upper ? 0x4 : 0, 0);
+    }
+  };
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3078));  // edit mode
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kActDataEnd));
+  ASSERT_EQ("1005", shown("CustNo"));
+  const std::string lastOrder = orderShown();
+  EXPECT_NE("||", lastOrder) << "the last customer has an order";
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3084));  // Insert
+  EXPECT_EQ("", shown("CustNo"));
+  EXPECT_EQ("||", orderShown()) << "the new customer shows no order (the last showed " << lastOrder << ")";
+  // The new customer typed, then its first order.
+  ASSERT_EQ(0, KELmoveTo(d, fields["CustNo"], 1));
+  type("1006");
+  ASSERT_EQ(0, KELmoveTo(d, fields["Name"], 1));
+  type("Holm");
+  ASSERT_EQ(0, KELmoveTo(d, fields["OrderNo"], 1));
+  type("1");
+  ASSERT_EQ(0, KELmoveTo(d, fields["Item"], 1));
+  type("Twine");
+  ASSERT_EQ(0, KELmoveTo(d, fields["Amount"], 1));
+  type("2.50");
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3079));  // post (end edit)
+  FMcloseAllTables(d);
+  UIOdestroy(d);
+  std::vector<std::string> expected = customers;
+  expected.push_back("1006|Holm|");
+  EXPECT_EQ(expected, rows("CUSTOMER.DB", "LAA"));
+  std::vector<std::string> now = rows("ORDERS.DB", "LLAN");
+  std::vector<std::string> wanted = orders;
+  wanted.push_back("1006|1|Twine|2.50");
+  std::sort(now.begin(), now.end());
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(wanted, now) << "one new order, for the new customer; the others as they were";
 }
 
 }  // namespace customersform_x11_test
