@@ -1,4 +1,4 @@
-// Close of the desktop program: starts bin/deskrun on a virtual X display (Xvfb, on a display
+// Close of the desktop program: starts bin/deskrun_selftest on a virtual X display (Xvfb, on a display
 // number of its own) with the example application's form open, waits until its self-test says
 // the frame is painted, has the window manager close the frame (WM_DELETE_WINDOW) and measures
 // the time from that request to the program's end (its exit seen by waitpid). Prints each run
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   // The first run provisions the user's files; it is not counted.
   for (int run = -1; run < runs; run++) {
     unlink((scratch + "/ready").c_str());
-    const pid_t pid = Spawn({bin + "/deskrun", "-W" + app, app + "/CUSTOMERS.fsl"}, env);
+    // The desktop program with the self-test, which says when its frame is painted.
+    const pid_t pid = Spawn({bin + "/deskrun_selftest", "-W" + app, app + "/CUSTOMERS.fsl"}, env);
     if (pid <= 0) break;
     Window frame = 0;
     for (int tries = 0; tries < 1200 && !frame; ++tries) {
