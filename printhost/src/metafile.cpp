@@ -1,6 +1,7 @@
 // Metafiles in a job: a start record with the target rectangle and the size, data records that
 // fill the buffer, and an end record that plays the picture into the rectangle on the device.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "printhost/translator.h"
@@ -123,9 +124,14 @@ void PagePass::PlayMetafile(GdiGraphics* gfx) {
     }
     GfxPoint a = gfx->DeviceOf(left, top), c = gfx->DeviceOf(right, bottom);
     int dl = std::min(a.x, c.x), dr = std::max(a.x, c.x), dt = std::min(a.y, c.y), db = std::max(a.y, c.y);
-    if (play && (dr == dl || db == dt)) play = false;
+    // An empty place, or one wider or taller than a coordinate can say, is not played.
+    const int64_t width = int64_t(right) - left, height = int64_t(bottom) - top;
+    const int64_t deviceWidth = int64_t(dr) - dl, deviceHeight = int64_t(db) - dt;
+    if (play && (dr == dl || db == dt || width > INT32_MAX || height > INT32_MAX ||
+                 deviceWidth > INT32_MAX || deviceHeight > INT32_MAX))
+      play = false;
     if (play) {
-      int wl = left, wt = top, ww = right - left, wh = bottom - top;
+      int wl = left, wt = top, ww = int(width), wh = int(height);
       if (placeable) wl = box[0], wt = box[1], ww = box[2] - box[0], wh = box[3] - box[1];
       mapped = true;
       play = (SetWindowOrgEx(dc, wl, wt, &oldWindowOrg) || fail("SetWindowOrgEx")) &&

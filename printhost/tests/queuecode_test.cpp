@@ -761,6 +761,8 @@ TEST(Metafiles, WhatPlaysNothing) {
   bytes[18] = 0xFF;  // the first record runs past the picture
   std::vector<Case> cases{
       {"a target of one row", qcwriter::MetafileRecords(0, 0, 50, 100, 50, box), {}},
+      {"a target wider than a coordinate can say",
+       qcwriter::MetafileRecords(0, -2000000000, 0, 2000000000, 100, box), {}},
       {"data past the announced size", over, {kErrRead}},
       {"records that do not hold", qcwriter::MetafileRecords(0, 0, 0, 100, 100, bytes), {}},
       {"an enhanced kind over Windows records", qcwriter::MetafileRecords(1, 0, 0, 100, 100, box), {}},
