@@ -413,6 +413,14 @@ class DesktopOnX : public ::testing::Test {
     display_ = nullptr;
   }
 
+  // The desktop's frame window once it is on the X display (0 after five seconds without it).
+  ::Window WaitFrame() {
+    ::Window xid = 0;
+    for (int tries = 0; tries < 100 && !(xid = FindWindow("Vandrel Varevur")); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return xid;
+  }
+
   // The top-level X window that shows one of the program's windows with this title.
   ::Window FindWindow(const char* title) {
     ::Window root = DefaultRootWindow(display_), parent, *children = nullptr;
@@ -519,11 +527,7 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
   std::map<std::string, std::string> ready = ReadReady(folder);
   EXPECT_EQ("Vandrel Varevur", ready["title"]);
-  ::Window xid = 0;
-  for (int tries = 0; tries < 100 && !xid; ++tries) {
-    xid = FindWindow("Vandrel Varevur");
-    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ::Window xid = WaitFrame();
   ASSERT_NE(0u, xid) << "the frame window is not on the X display";
   // Where the program put it is where the X window stands.
   std::istringstream rect(ready["rect"]);
@@ -610,11 +614,7 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
-  ::Window xid = 0;
-  for (int tries = 0; tries < 100 && !xid; ++tries) {
-    xid = FindWindow("Vandrel Varevur");
-    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ::Window xid = WaitFrame();
   ASSERT_NE(0u, xid);
   // A frame of a known size (the display's resize reaches the program as a user's would).
   XMoveResizeWindow(display_, xid, 40, 40, 1000, 700);
@@ -711,11 +711,7 @@ TEST_F(DesktopOnX, TheFirstToolbarButtonOpensAFormWithNoDocumentOpen) {
   ASSERT_GT(pid, 0);
   Reaper reaper{pid};
   ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
-  ::Window xid = 0;
-  for (int tries = 0; tries < 100 && !xid; ++tries) {
-    xid = FindWindow("Vandrel Varevur");
-    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ::Window xid = WaitFrame();
   ASSERT_NE(0u, xid);
   testsupport::WaitXIdle(display_, xid);
   // A click on the button (window 24, 55).
