@@ -403,7 +403,6 @@ void DeferredStart(DesktopRecord& d) {
   if (d.started || d.destroyed) return;
   d.started = true;
   std::string folder = d.deskInfo[kItemStartupFolder].c_str();
-  d.twainAvailable = BindTwain(d.window);
   TxtListInit();
   d.moduleTable = std::make_unique<ModuleTable>();
   LoadModules(d.window, folder, d.splash, *d.moduleTable);
