@@ -31,6 +31,7 @@ constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction fl
 constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
 constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;
 constexpr std::uint32_t kDefineCommand = 2505;  // the object's Define dialog
+constexpr std::uint32_t kDataModelCommand = 7402;  // the form's Data Model dialog
 
 // The menu-info tables of each desktop, the newest last.
 std::map<HWND, std::vector<std::vector<FMmenuInfo>>>& tables() {
@@ -171,6 +172,14 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       item.itemCount = 7328;
       loadText(4189, item.text, 48);
       if (int rc = parent(o, n, &item)) return rc;
+      // A form in design reaches its data model from its own menu.
+      if (doc->documentType == DOCKIND_FORM && !lrpropmenu::isReport(d) && !(FMrecord(d)->runState & kFMRunMode) &&
+          !(r->mode & kFMMenuModeNoDesign)) {
+        item = *r;
+        item.itemCount = lrpropmenu::kDataModelCommand;
+        loadText(7345, item.text, 48);
+        if (int rc = parent(o, n, &item)) return rc;
+      }
       if (doc->documentType == DOCKIND_FORM || doc->documentType == DOCKIND_REPORT ||
           doc->documentType == DOCKIND_MAIL_MERGE) {
         item = *r;
