@@ -7,7 +7,9 @@
 #include "datafixture.h"
 #include "graphrecords.h"
 #include "layoutrt/datadefine.h"
+#include "layoutrt/designwin.h"
 #include "layoutrt/field.h"
+#include "layoutrt/propmenu.h"
 #include "objsvc/propids.h"
 #include "uidriver/uidriver.h"
 
@@ -192,6 +194,46 @@ TEST_F(DataDefine, ARefusedDefinitionChangesNothing) {
   EXPECT_EQ("The data model has no tables. Add them with the Data Model command first.", boxes[0].text);
   EXPECT_TRUE(ui::TakeDialogLog().empty());
   EXPECT_EQ(kFBUnbound, FFfield(field)->binding.kind);
+}
+
+// The design's menus reach the binding: a field's menu has Define Field, the form's own menu Data
+// Model; each opens its dialog (here the field's says that the data model has no tables yet).
+TEST_F(DataDefine, TheFieldsAndTheFormsMenusOpenDefineAndTheDataModel) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, d);
+  docs.push_back(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(nullptr, CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr));
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Shown");
+  POINT at{40, 40};
+  ui::TakeMenuLog();
+  ui::TakeDialogLog();
+  vrplat::headless::TakeMessageBoxLog();
+
+  ui::AddPopupMenuRule(ui::ChooseText("Define Field..."));
+  FMpropertyMenu(d, field, 0, 0, &at, 0);
+  auto menus = ui::TakeMenuLog();
+  ASSERT_EQ(1u, menus.size());
+  EXPECT_TRUE(menus[0].answered);
+  EXPECT_EQ(2505u, menus[0].command);
+  auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Define Field", boxes[0].caption);
+
+  ui::AddPopupMenuRule(ui::ChooseText("Data Model..."));
+  FMpropertyMenu(d, d, 0, 0, &at, 0);
+  menus = ui::TakeMenuLog();
+  ASSERT_EQ(1u, menus.size());
+  EXPECT_TRUE(menus[0].answered);
+  EXPECT_EQ(7402u, menus[0].command);
+  const auto dialogs = ui::TakeDialogLog();
+  ASSERT_EQ(1u, dialogs.size());
+  EXPECT_EQ(7330u, dialogs[0].templateId);
+  EXPECT_EQ("Data Model", dialogs[0].title);
+
+  ui::ClearPopupMenuRules();
+  DestroyWindow(frame);
 }
 
 }  // namespace datadefine_test
