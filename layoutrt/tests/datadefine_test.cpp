@@ -166,6 +166,73 @@ TEST_F(DataDefine, TheDefineDialogBindsAFieldATableFrameAndAGraphToTheDataModel)
   EXPECT_EQ((std::vector<std::uint16_t>{2, 3}), bound) << "CustNo by category, Amount as the value";
 }
 
+// The Data Model dialog works on a plan that OK carries out: tables of the working folder added,
+// the orders linked under the customers; a table that a field shows cannot be removed, which is
+// said at once, and OK then leaves the data model as it was.
+TEST_F(DataDefine, TheDataModelDialogAddsAndLinksTablesAndKeepsOneThatIsShown) {
+  Tables();
+  UIManager* d = newDocument();
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  auto pick = [](HWND dialog, int id, UINT find, UINT select, const char* text) {
+    const LRESULT at = SendDlgItemMessageA(dialog, id, find, WPARAM(-1), LPARAM(text));
+    EXPECT_GE(at, 0) << text;
+    SendDlgItemMessageA(dialog, id, select, WPARAM(at), 0);
+    return at;
+  };
+  auto press = [](HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id))); };
+  ui::AddDialogRule({"Data Model", 7330},
+                    {ui::Run([&](HWND dialog) {
+                       pick(dialog, 101, CB_FINDSTRINGEXACT, CB_SETCURSEL, "CUST.DB");
+                       press(dialog, 102);
+                       pick(dialog, 101, CB_FINDSTRINGEXACT, CB_SETCURSEL, "ORD.DB");
+                       press(dialog, 102);
+                       // The orders (the second row) under the customers.
+                       SendDlgItemMessageA(dialog, 103, LB_SETCURSEL, 1, 0);
+                       SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), LPARAM(GetDlgItem(dialog, 103)));
+                       EXPECT_EQ(1, SendDlgItemMessageA(dialog, 105, CB_GETCOUNT, 0, 0)) << "only the customers";
+                       SendDlgItemMessageA(dialog, 105, CB_SETCURSEL, 0, 0);
+                       press(dialog, 106);
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  ASSERT_EQ(1, FMdataModelDialog(d)) << lastMessage();
+  TableLink* cust = FMrecord(d)->dataModel;
+  ASSERT_NE(nullptr, cust);
+  EXPECT_NE(std::string::npos, std::string(cust->tableName).find("CUST"));
+  EXPECT_EQ(nullptr, cust->next);
+  TableLink* ord = cust->firstOneToMany;
+  ASSERT_NE(nullptr, ord);
+  EXPECT_NE(std::string::npos, std::string(ord->tableName).find("ORD"));
+  ASSERT_EQ(1, ord->linkFieldCount);
+  EXPECT_EQ(1, ord->masterFields[0]);
+  EXPECT_EQ(2, ord->detailFields[0]);
+
+  // A field shows the orders: Remove says so and OK changes nothing.
+  UIObject* field = add(add(d, "Page", "Page1"), "Field", "Shown");
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = ord;
+  b.fieldNumber = 3;
+  ASSERT_EQ(0, FFdefineField(FFfield(field), &b));
+  vrplat::headless::TakeMessageBoxLog();
+  ui::AddDialogRule({"Data Model", 7330},
+                    {ui::Run([&](HWND dialog) {
+                       SendDlgItemMessageA(dialog, 103, LB_SETCURSEL, 1, 0);
+                       SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), LPARAM(GetDlgItem(dialog, 103)));
+                       press(dialog, 104);
+                       EXPECT_EQ(2, SendDlgItemMessageA(dialog, 103, LB_GETCOUNT, 0, 0)) << "both tables still listed";
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, FMdataModelDialog(d));
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].text.find("is shown by objects of the form and cannot be removed")) << boxes[0].text;
+  EXPECT_EQ(cust, FMrecord(d)->dataModel);
+  EXPECT_EQ(ord, cust->firstOneToMany);
+  EXPECT_EQ(ord, FFfield(field)->binding.tableLink);
+}
+
 // A field name the table lacks is the graph's error and leaves the graph as it was; a data model
 // without tables says so and opens no dialog.
 TEST_F(DataDefine, ARefusedDefinitionChangesNothing) {

@@ -40,8 +40,10 @@ LRTAPI int DMunlink(UIManager* document, TableLink* detail);
 
 // The "Data Model" dialog of a document in design (the design window's Data Model command): the
 // tables of the working folder to add, the data model's tables to remove, and a chosen table's
-// master to link it under. Nothing changes until OK; a change refused on OK is shown and leaves the
-// data model as it was. 1 when OK changed it, else 0.
+// master to link it under. Nothing changes until OK. A removal or link that cannot be made is
+// refused (and shown) when it is chosen; on OK the removals are checked before anything changes,
+// and a table that does not open stops the rest, the list then showing the data model as it is.
+// 1 when OK changed it, else 0.
 LRTAPI int FMdataModelDialog(UIManager* document);
 
 // The "Define" dialog of an object of a design: a field gets a table and a field of the data model,
