@@ -148,6 +148,14 @@ TEST_F(DataDefine, TheDefineDialogBindsAFieldATableFrameAndAGraphToTheDataModel)
   ASSERT_EQ(1, FMdefineObjectDialog(d, frame)) << lastMessage();
   EXPECT_NE(std::string::npos, TableOf(frame).find("ORD")) << TableOf(frame);
 
+  // A multi-record and a crosstab take the orders the same way.
+  for (const char* kind : {"Record", "Crosstab"}) {
+    UIObject* o = add(page, kind, kind);
+    ui::AddDialogRule({"", 7331}, {choose(1, 0, nullptr), ui::PressButton(IDOK)}, true);
+    ASSERT_EQ(1, FMdefineObjectDialog(d, o)) << kind << lastMessage();
+    EXPECT_NE(std::string::npos, TableOf(o).find("ORD")) << kind << ": " << TableOf(o);
+  }
+
   // The graph: the orders, charted by customer, the amount as its value.
   ui::AddDialogRule({"", 7331},
                     {choose(1, 102, "CustNo"), choose(1, 102, "CustNo"), ui::Run([](HWND dialog) {
