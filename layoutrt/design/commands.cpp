@@ -17,6 +17,7 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/band.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/datadefine.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"
@@ -290,6 +291,14 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     case 7521: PostMessageA(lrcommands::frameOf(d), WM_CLOSE, 0, 0); return 0;
     case 7522: return closeDocument(d);
     case 7212: return FMpropertyMenuAt(d, nullptr, nullptr);
+    case 7402:
+      if (inDesign(f) && !isReport(f)) FMdataModelDialog(d);
+      return 0;
+    case 2505: {
+      UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
+      if (o && inDesign(f)) FMdefineObjectDialog(d, o);
+      return 0;
+    }
     case 7225: case 7226: case 7228: {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
       return FMpropertySheet(d, o ? o : static_cast<UIObject*>(d));

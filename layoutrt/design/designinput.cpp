@@ -40,6 +40,8 @@ struct Drag {
   bool started = false, outlined = false;
   // A table frame's own part (a line, an edge, a column): the frame tracks the drag itself.
   bool own = false;
+  // A design tool's press: the rectangle dragged is the new object's.
+  bool placing = false;
   LongRect outline{};
 };
 Drag gDrag;
@@ -119,6 +121,13 @@ void toggleOutline(UIManager* m) {
 
 void showOutline(UIManager* m) {
   if (gDrag.outlined) toggleOutline(m);
+  if (gDrag.placing) {
+    gDrag.outline = LongRect{std::min(gDrag.from.x, gDrag.to.x), std::min(gDrag.from.y, gDrag.to.y),
+                             std::max(gDrag.from.x, gDrag.to.x), std::max(gDrag.from.y, gDrag.to.y)};
+    gDrag.outlined = true;
+    toggleOutline(m);
+    return;
+  }
   LongPoint offset{gDrag.to.x - gDrag.from.x, gDrag.to.y - gDrag.from.y};
   LongRect r{};
   UIop<FOnewBoundsOp>(gDrag.object, kFOSlotNewBounds)(gDrag.object, gDrag.part, &offset, &r);
@@ -155,6 +164,12 @@ void endDrag(UIManager* m, bool apply) {
   if (gDrag.outlined) toggleOutline(m);
   const Drag d = gDrag;
   gDrag = Drag{};
+  if (d.placing) {
+    // A click places the tool's object at its default size, a drag over the rectangle.
+    if (apply) FMplaceWithToolIn(m, d.started ? LongRect{d.from.x, d.from.y, d.to.x, d.to.y}
+                                              : LongRect{d.from.x, d.from.y, d.from.x, d.from.y});
+    return;
+  }
   if (d.own) {
     // The frame's drag ends where the mouse was last (a lost capture ends it there too).
     UIop<UIOmouseOp>(d.object, kSlotMouse)(d.object, kKindLeftUp, localTo(d.object, d.to), 0);
@@ -177,7 +192,14 @@ void endDrag(UIManager* m, bool apply) {
 // A left press in design mode: the object under it is selected (Shift adds it or takes it away;
 // a click on the page's free area takes the selection away) and a move or a resize may start.
 void leftPress(UIManager* m, FormMgr* f, LongPoint at, POINT pixel, UINT keys) {
-  if (FMplaceWithTool(m, at)) return;
+  if (FMtoolPlaces(m)) {
+    gDrag = Drag{};
+    gDrag.document = m;
+    gDrag.placing = true;
+    gDrag.from = gDrag.to = at;
+    gDrag.pressPixel = pixel;
+    return;
+  }
   int part = 0;
   UIObject* hit = FMhitTest(m, at, &part);
   f->pressObject = hit;

@@ -33,6 +33,7 @@
 #include "propint.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/shapes.h"
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"

@@ -17,6 +17,12 @@ LRTAPI std::int32_t FMcurrentTool(UIManager* document);
 // document window), selected alone, the tool back to the selection. Null when the document has
 // no such tool (the press is the selection's).
 LRTAPI UIObject* FMplaceWithTool(UIManager* document, LongPoint point);
+// The same over a rectangle dragged with the tool (twips of the document window, any two opposite
+// corners): the object takes the rectangle; one without width or height is placed at its corner
+// with the tool's default size.
+LRTAPI UIObject* FMplaceWithToolIn(UIManager* document, const LongRect& dragged);
+// Whether the document's chosen tool makes objects (a press starts placing one).
+LRTAPI bool FMtoolPlaces(UIManager* document);
 
 // What a design window does for its document's design tools: puts its document's definition on
 // the desktop's main toolbar (with the application mode it stands for) and shows the object and
