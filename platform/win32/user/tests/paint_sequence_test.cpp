@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -234,6 +235,104 @@ TEST_F(PaintSequence, APaintThatDoesNotValidateComesAgain) {
   recording = false;
   EXPECT_EQ(queued, "B");
   EXPECT_EQ(seen, "B:paint");
+}
+
+// A dialog of the standard controls, modeless and modal: when it shows, the dialog and each
+// control paint once, the focused default button included.
+std::vector<WORD> DialogTemplate(DWORD style) {
+  std::vector<WORD> t;
+  auto word = [&](WORD w) { t.push_back(w); };
+  auto dword = [&](DWORD d) { word(LOWORD(d)), word(HIWORD(d)); };
+  auto text = [&](const char* s) {
+    for (; *s; ++s) word(static_cast<unsigned char>(*s));
+    word(0);
+  };
+  dword(style | WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT);
+  dword(0);
+  const size_t count = t.size();
+  word(0), word(10), word(10), word(200), word(160), word(0), word(0);
+  text("Paints");
+  word(8);
+  text("MS Sans Serif");
+  struct Item {
+    WORD classOrdinal;  // button, edit, static, list box, scroll bar, combo box
+    const char* text;
+    DWORD style;
+  } const items[] = {
+      {0x80, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP}, {0x80, "Check", BS_AUTOCHECKBOX | WS_TABSTOP},
+      {0x80, "Own", BS_OWNERDRAW},                 {0x80, "Group", BS_GROUPBOX},
+      {0x81, "edit", WS_BORDER | WS_TABSTOP},      {0x82, "static", 0},
+      {0x83, "", WS_BORDER | LBS_NOTIFY},          {0x84, "", SBS_HORZ},
+      {0x85, "", CBS_DROPDOWNLIST | WS_VSCROLL},
+  };
+  WORD id = 1;
+  for (const Item& item : items) {
+    if (t.size() % 2) word(0);
+    dword(item.style | WS_CHILD | WS_VISIBLE);
+    dword(0);
+    word(5), word(WORD(2 + 16 * (id - 1))), word(80), word(14), word(id++);
+    word(0xFFFF), word(item.classOrdinal);
+    text(item.text);
+    word(0);
+    ++t[count];
+  }
+  return t;
+}
+
+std::map<HWND, int> paintsOf;
+std::map<HWND, WNDPROC> controlProcs;
+std::string painted;  // "<id>:<paints>" of each control, and "D:<paints>" of the dialog
+LRESULT CALLBACK CountingControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) ++paintsOf[control];
+  return CallWindowProcA(controlProcs[control], control, message, wParam, lParam);
+}
+std::string Painted(HWND dialog) {
+  std::string out = "D:" + std::to_string(paintsOf[dialog]);
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    out += " " + std::to_string(GetDlgCtrlID(c)) + ":" + std::to_string(paintsOf[c]);
+  return out;
+}
+INT_PTR CALLBACK CountingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        controlProcs[c] = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingControl)));
+      if (lParam) SetTimer(dialog, 1, 10, nullptr);
+      return TRUE;
+    case WM_PAINT: ++paintsOf[dialog]; return FALSE;
+    case WM_TIMER:
+      // Timers come when nothing is left to paint.
+      KillTimer(dialog, 1);
+      painted = Painted(dialog);
+      EndDialog(dialog, 1);
+      return TRUE;
+    case WM_DRAWITEM: return TRUE;
+    default: return FALSE;
+  }
+}
+
+TEST(DialogPaints, EachControlPaintsOnceWhenTheDialogShows) {
+  const std::string once = "D:1 1:1 2:1 3:1 4:1 5:1 6:1 7:1 8:1 9:1";
+  const HINSTANCE instance = testsupport::TopWindows::Instance();
+  std::vector<WORD> modeless = DialogTemplate(0);
+  paintsOf.clear();
+  HWND dialog = CreateDialogIndirectParamA(instance, reinterpret_cast<const DLGTEMPLATE*>(modeless.data()), nullptr,
+                                           CountingDialog, 0);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  MSG msg;
+  for (int n = 0; n < 200 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
+    if (!IsDialogMessageA(dialog, &msg)) DispatchMessageA(&msg);
+  EXPECT_EQ(once, Painted(dialog));
+  DestroyWindow(dialog);
+
+  std::vector<WORD> modal = DialogTemplate(WS_VISIBLE);
+  paintsOf.clear();
+  painted.clear();
+  EXPECT_EQ(1, DialogBoxIndirectParamA(instance, reinterpret_cast<const DLGTEMPLATE*>(modal.data()), nullptr,
+                                       CountingDialog, 1));
+  EXPECT_EQ(once, painted);
 }
 
 }  // namespace paint_sequence_test
