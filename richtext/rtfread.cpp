@@ -92,11 +92,13 @@ int tokenClass(int value) {
   if (value == kUnicode || value == kUnicodeSkip || value == kOtherCharSet || value == kUnknown) return 4;
   return 6;
 }
-// The byte of a single-byte code page for a Unicode character: 0 when the page has none.
+// The byte of a code page for a Unicode character: 0 when the page has none. ASCII is
+// itself in every page, the others are looked up in single-byte pages only (page 0 for none).
 int byteIn(unsigned page, long unicode) {
   if (unicode < 0) unicode += 65536;
-  if (unicode <= 0 || unicode > 0xFFFF || page == 0) return 0;
+  if (unicode <= 0 || unicode > 0xFFFF) return 0;
   if (unicode < 0x80) return int(unicode);
+  if (page == 0) return 0;
   const WCHAR wide = WCHAR(unicode);
   char byte = 0;
   BOOL usedDefault = FALSE;
@@ -385,7 +387,7 @@ struct Parser {
     FontEntry e;
     const bool known = entryFor(top(), e);
     const BYTE own = known ? e.charSet : BYTE(ANSI_CHARSET);
-    int c = own == SYMBOL_CHARSET ? 0 : byteIn(vrplat::CodePageOfCharSet(own), unicode);
+    int c = own == SYMBOL_CHARSET ? 0 : byteIn(vrplat::CodePageOfCharSet(own), unicode);  // 0: a double-byte set
     if (!c) c = symbolOf(unicode);
     if (c) {
       char ch = char(c);

@@ -541,6 +541,8 @@ TEST_F(Rtf, UnicodeCharactersInFontsOfNamedSets) {
       {"\\f2\\uc2 \\u20013\\'d6\\'d0\\u25991\\'ce\\'c4.}", "??.", {}},
       {"\\f2 \\'d6\\'d0A\\'ce\\'c4}", "?A?", {}},
       {"\\f0 \\u20013?z}", "?z", {}},
+      // ASCII stays in the font's own set, a double-byte one too.
+      {"\\f2 \\u65?\\u20013?}", "A?", {{0, GB2312_CHARSET}, {1, GB2312_CHARSET}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
