@@ -41,7 +41,7 @@ TEST_F(DesignMenusOnTheDesktop, UndoRedoRunAndTheDesignersPageComeFromTheDesignW
   const std::string file = saveForm();
   if (HasFailure()) return;
   xdesk_fixture::Started started;
-  startOnDisplay(431, 480, "", started);
+  startOnDisplay(801, 850, "", started);
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;

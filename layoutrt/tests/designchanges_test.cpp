@@ -1,9 +1,13 @@
-// Undo and redo of design changes in a design window: a move and a resize by the mouse, a
+// Changes of a design in its design window. Undo and redo: a move and a resize by the mouse, a
 // property put through the property menu and a deletion each taken back and done again, the
-// steps undone forgotten by a new change, an unrecorded change forgetting them all; and the
-// design window's Undo and Redo commands enabled by what there is to take back.
+// steps undone forgotten by a new change, an unrecorded change forgetting them all, and the
+// Undo and Redo commands enabled by what there is to take back. The arranging commands: the
+// selection aligned on its edges and middles, brought to the front and sent to the back, the
+// grid shown and snapped to.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coresvc/deskbar.h"
@@ -20,11 +24,11 @@
 #include "layoutrt/selection.h"
 #include "maker/menuflags.h"
 
-namespace designundo_test {
+namespace designchanges_test {
 
 using designframe::pump;
 
-class DesignUndo : public docfile_test::DocFileBase {
+class DesignChanges : public docfile_test::DocFileBase {
  protected:
   void SetUp() override {
     DocFileBase::SetUp();
@@ -99,7 +103,7 @@ class DesignUndo : public docfile_test::DocFileBase {
   UIManager* d = nullptr;
 };
 
-TEST_F(DesignUndo, AMoveAndAResizeAreTakenBackAndDoneAgainInTurn) {
+TEST_F(DesignChanges, AMoveAndAResizeAreTakenBackAndDoneAgainInTurn) {
   UIObject* box = placeBox(120, 90);
   ASSERT_NE(nullptr, box);
   const LongRect placed = boundsOf(box);
@@ -149,7 +153,7 @@ TEST_F(DesignUndo, AMoveAndAResizeAreTakenBackAndDoneAgainInTurn) {
 
 // A colour put from the property menu is a step; a value that cannot be read back (Conditional
 // is not readable) is put without one, and the steps before it are forgotten.
-TEST_F(DesignUndo, APropertyPutFromTheMenuIsTakenBackAndDoneAgain) {
+TEST_F(DesignChanges, APropertyPutFromTheMenuIsTakenBackAndDoneAgain) {
   UIObject* box = placeBox(120, 90);
   ASSERT_NE(nullptr, box);
   HWND desktop = desk->window();
@@ -191,7 +195,7 @@ TEST_F(DesignUndo, APropertyPutFromTheMenuIsTakenBackAndDoneAgain) {
   CTRLpopMenuInfo(desktop);
 }
 
-TEST_F(DesignUndo, ADeletionIsTakenBackToItsPlaceAndDoneAgain) {
+TEST_F(DesignChanges, ADeletionIsTakenBackToItsPlaceAndDoneAgain) {
   UIObject* first = placeBox(120, 90);
   UIObject* second = placeBox(300, 250);
   ASSERT_NE(nullptr, first);
@@ -213,7 +217,7 @@ TEST_F(DesignUndo, ADeletionIsTakenBackToItsPlaceAndDoneAgain) {
   // The document's end takes the object held by the step along (the leak check sees it).
 }
 
-TEST_F(DesignUndo, AChangeThatIsNotRecordedForgetsTheStepsAndTheMenuFollows) {
+TEST_F(DesignChanges, AChangeThatIsNotRecordedForgetsTheStepsAndTheMenuFollows) {
   UIObject* box = placeBox(120, 90);
   ASSERT_NE(nullptr, box);
   FOBselectAll(d, 0, 0);
@@ -242,4 +246,79 @@ TEST_F(DesignUndo, AChangeThatIsNotRecordedForgetsTheStepsAndTheMenuFollows) {
   EXPECT_FALSE(FMundoAvailable(d, 0));
 }
 
-}  // namespace designundo_test
+// Two boxes of different sizes and places aligned by each command: each lands on the selection's
+// edge or middle, and one undo puts both back.
+TEST_F(DesignChanges, TheAlignCommandsLineTheSelectionUpOnItsEdgesAndMiddles) {
+  UIObject* a = placeBox(120, 90);
+  UIObject* b = placeBox(330, 260);
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  ASSERT_NE(a, b);
+  // b wider and taller than a.
+  FOBselectAll(d, 0, 0);
+  FOBSelect(b, 1);
+  POINT nib{};
+  const LongRect bb = boundsOf(b);
+  ASSERT_TRUE(nibPixel(pixelOf(LongPoint{bb.right, bb.bottom}), &nib));
+  drag(nib, POINT{nib.x + 60, nib.y + 40});
+  const LongRect ra = boundsOf(a), rb = boundsOf(b);
+  ASSERT_GT(rb.right - rb.left, ra.right - ra.left);
+  FOBselectAll(d, 0, 0);
+  FOBSelect(a, 1);
+  FOBSelect(b, 1);
+  struct Case {
+    std::uint32_t command;
+    const char* what;
+    std::int32_t (*along)(const LongRect&);
+  } cases[] = {
+      {7205, "left", [](const LongRect& r) { return r.left; }},
+      {7206, "right", [](const LongRect& r) { return r.right; }},
+      {7207, "centre", [](const LongRect& r) { return (r.left + r.right) / 2; }},
+      {7208, "top", [](const LongRect& r) { return r.top; }},
+      {7209, "bottom", [](const LongRect& r) { return r.bottom; }},
+      {7210, "middle", [](const LongRect& r) { return (r.top + r.bottom) / 2; }},
+  };
+  const LongRect all{std::min(ra.left, rb.left), std::min(ra.top, rb.top), std::max(ra.right, rb.right),
+                     std::max(ra.bottom, rb.bottom)};
+  for (const Case& c : cases) {
+    EXPECT_EQ(0, command(c.command));
+    const LongRect na = boundsOf(a), nb = boundsOf(b);
+    EXPECT_NEAR(c.along(na), c.along(nb), 1) << c.what;
+    EXPECT_NEAR(c.along(all), c.along(na), 1) << c.what << ": on the selection's own line";
+    EXPECT_EQ(ra.right - ra.left, na.right - na.left) << c.what << " keeps the size";
+    EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+    EXPECT_TRUE(same(ra, boundsOf(a)) && same(rb, boundsOf(b))) << c.what << " undone";
+  }
+  // One object alone is not aligned.
+  FOBselectAll(d, 0, 0);
+  FOBSelect(a, 1);
+  EXPECT_EQ(0, command(7205));
+  EXPECT_TRUE(same(ra, boundsOf(a)));
+}
+
+TEST_F(DesignChanges, FrontBackAndTheGridCommandsChangeWhatTheyName) {
+  UIObject* a = placeBox(120, 90);
+  UIObject* b = placeBox(330, 260);
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_EQ((std::vector<UIObject*>{a, b}), children(page));
+  FOBselectAll(d, 0, 0);
+  FOBSelect(a, 1);
+  EXPECT_EQ(0, command(7203));
+  EXPECT_EQ((std::vector<UIObject*>{b, a}), children(page)) << "brought to the front: drawn last";
+  EXPECT_EQ(0, command(7204));
+  EXPECT_EQ((std::vector<UIObject*>{a, b}), children(page)) << "sent to the back: drawn first";
+  FormMgr* f = FMrecord(d);
+  for (auto [id, flag] : {std::pair{7317u, kFMDispShowGrid}, std::pair{7300u, kFMDispSnap}}) {
+    const bool was = (f->displayFlags & flag) != 0;
+    EXPECT_EQ(0, command(id));
+    EXPECT_NE(was, (f->displayFlags & flag) != 0) << id;
+    FMupdateMenus(d, nullptr);
+    EXPECT_EQ(was ? 0u : std::uint32_t(kFMMenuChecked), GetMenuFlag(id) & kFMMenuChecked) << id;
+    EXPECT_EQ(0, command(id));
+    EXPECT_EQ(was, (f->displayFlags & flag) != 0) << id << " again";
+  }
+}
+
+}  // namespace designchanges_test
