@@ -5,12 +5,14 @@
 // selection aligned on its edges and middles, brought to the front and sent to the back, the
 // grid shown and snapped to.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "coresvc/deskbar.h"
+#include "coresvc/fsselect.h"
 #include "deskproto/commands.h"
 #include "designframe.h"
 #include "docfixture.h"
@@ -319,6 +321,35 @@ TEST_F(DesignChanges, FrontBackAndTheGridCommandsChangeWhatTheyName) {
     EXPECT_EQ(0, command(id));
     EXPECT_EQ(was, (f->displayFlags & flag) != 0) << id << " again";
   }
+}
+
+// Save As: the name the user gives is where the design goes, and the window's title names it;
+// cancelled, nothing is written.
+std::string gSaveAsAnswer;
+int answerSaveAs(HWND, FSINFO* record) {
+  if (gSaveAsAnswer.empty()) return 0;
+  std::snprintf(record->fileName, sizeof record->fileName, "%s", gSaveAsAnswer.c_str());
+  return 1;
+}
+
+TEST_F(DesignChanges, SaveAsWritesTheDesignUnderTheNameGivenAndTitlesTheWindowWithIt) {
+  ASSERT_NE(nullptr, placeBox(120, 90));
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  const std::string base = std::string(folder) + "SAVEDAS" + std::to_string(GetCurrentProcessId());
+  for (const char* extension : {".fsl", ".fdl"}) scratch.push_back(base + extension);
+  FSsetSelectSeam(answerSaveAs);
+  gSaveAsAnswer.clear();
+  EXPECT_EQ(0, command(DESKCMD_FILE_SAVE_AS));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((base + ".fsl").c_str())) << "cancelled";
+  gSaveAsAnswer = base;
+  EXPECT_EQ(0, command(DESKCMD_FILE_SAVE_AS));
+  FSsetSelectSeam(nullptr);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((base + ".fsl").c_str())) << "saved there";
+  char title[256] = {};
+  GetWindowTextA(window, title, sizeof title);
+  EXPECT_NE(nullptr, std::strstr(title, ("SAVEDAS" + std::to_string(GetCurrentProcessId())).c_str())) << title;
+  EXPECT_EQ(nullptr, std::strstr(title, " *")) << "no changes left to save: " << title;
 }
 
 }  // namespace designchanges_test

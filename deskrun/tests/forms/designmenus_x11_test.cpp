@@ -2,7 +2,8 @@
 // manager (jwm): opened in design, the frame keeps the activation while the floating tools
 // appear; the field nudged with an arrow key is put back by Edit|Undo and moved again by
 // Edit|Redo; View|Run Form runs the form and the running form's View|Design Form brings the
-// design back; Properties|Designer opens the preferences on the designer's page. The design
+// design back; Properties|Align Toolbar hides and shows the floating Align toolbar;
+// Properties|Designer opens the preferences on the designer's page. The design
 // saved at the end holds the redone move.
 #include <X11/keysym.h>
 
@@ -107,6 +108,25 @@ TEST_F(DesignMenusOnTheDesktop, UndoRedoRunAndTheDesignersPageComeFromTheDesignW
   const std::string changed = designing + " *";  // the design holds the moves
   EXPECT_EQ(changed, titleSaying(frame, changed)) << readText(started.errors);
   testsupport::WaitXIdle(display, frame);
+
+  // Properties|Align Toolbar (the fifth entry) hides the floating Align toolbar and shows it
+  // again.
+  if (align) {
+    choose(frame, XK_p, 4);
+    testsupport::WaitXIdle(display, frame);
+    for (int tries = 0; tries < 100 && shownOnDisplay(align); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(shownOnDisplay(align)) << "hidden";
+    choose(frame, XK_p, 4);
+    testsupport::WaitXIdle(display, frame);
+    ::Window again = 0;
+    for (int tries = 0; tries < 100; ++tries) {
+      again = findWindow("Design Align");
+      if (again && shownOnDisplay(again)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(again && shownOnDisplay(again)) << "shown again " << shown();
+  }
 
   // Properties|Designer (past Object and Form): the preferences, on the designer's page.
   choose(frame, XK_p, 2);
