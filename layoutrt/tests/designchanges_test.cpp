@@ -14,6 +14,7 @@
 #include "coresvc/deskbar.h"
 #include "coresvc/fsselect.h"
 #include "deskproto/commands.h"
+#include "deskproto/messages.h"
 #include "designframe.h"
 #include "docfixture.h"
 #include "internal.h"
@@ -350,6 +351,64 @@ TEST_F(DesignChanges, SaveAsWritesTheDesignUnderTheNameGivenAndTitlesTheWindowWi
   GetWindowTextA(window, title, sizeof title);
   EXPECT_NE(nullptr, std::strstr(title, ("SAVEDAS" + std::to_string(GetCurrentProcessId())).c_str())) << title;
   EXPECT_EQ(nullptr, std::strstr(title, " *")) << "no changes left to save: " << title;
+}
+
+// The design window's menu, built while it is active: handed to the desktop to stand in for its
+// own, with the design's Edit, View, Format and Properties menus; a desktop that only runs
+// documents gets it without Save, Save As and Run Form; an inactive window gets none.
+TEST_F(DesignChanges, TheDesignWindowHandsTheDesktopItsOwnMenu) {
+  struct Seen {
+    int calls = 0;
+    HWND owner = nullptr;
+    std::vector<std::string> bar;
+    std::vector<UINT> file, view;
+  } seen;
+  desk->answerMessage = [&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+    if (message != WM_CHANGEMENU || wParam != 3) return false;
+    struct Change {
+      HWND owner;
+      HMENU menu;
+    };
+    const auto* change = reinterpret_cast<const Change*>(lParam);
+    ++seen.calls;
+    seen.owner = change->owner;
+    seen.bar.clear(), seen.file.clear(), seen.view.clear();
+    HMENU menu = change->menu;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      char text[64] = {};
+      GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+      seen.bar.push_back(text);
+    }
+    for (auto [at, into] : {std::pair{0, &seen.file}, std::pair{2, &seen.view}})
+      if (HMENU sub = GetSubMenu(menu, at))
+        for (int i = 0; i < GetMenuItemCount(sub); ++i)
+          if (const UINT id = GetMenuItemID(sub, i); id != 0 && id != UINT(-1)) into->push_back(id);
+    DestroyMenu(menu);
+    *answer = 0;
+    return true;
+  };
+  auto has = [](const std::vector<UINT>& ids, UINT id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  ASSERT_NE(nullptr, DSGNbuildMenu(d, window));
+  EXPECT_EQ(1, seen.calls);
+  EXPECT_EQ(window, seen.owner) << "its commands are the window's";
+  EXPECT_EQ((std::vector<std::string>{"&File", "&Edit", "&View", "F&ormat", "&Properties", "&Tools", "&Window", "&Help"}),
+            seen.bar);
+  EXPECT_TRUE(has(seen.file, DESKCMD_FILE_SAVE) && has(seen.file, DESKCMD_FILE_SAVE_AS));
+  EXPECT_TRUE(has(seen.view, 7520)) << "Run Form";
+  desk->setDesignAllowed(0);
+  ASSERT_NE(nullptr, DSGNbuildMenu(d, window));
+  EXPECT_FALSE(has(seen.file, DESKCMD_FILE_SAVE) || has(seen.file, DESKCMD_FILE_SAVE_AS)) << "run only";
+  EXPECT_FALSE(has(seen.view, 7520));
+  EXPECT_TRUE(has(seen.file, DESKCMD_FILE_EXIT));
+  desk->setDesignAllowed(1);
+  // Another design window active: this one builds nothing.
+  HWND other = frame.OpenDesign(desk->window());
+  ASSERT_NE(nullptr, other);
+  pump();
+  const int before = seen.calls;
+  EXPECT_EQ(nullptr, DSGNbuildMenu(d, window));
+  EXPECT_EQ(before, seen.calls);
+  desk->answerMessage = nullptr;
 }
 
 }  // namespace designchanges_test
