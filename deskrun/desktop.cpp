@@ -566,7 +566,10 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case kCmdWorkingDirectory: RunWorkingDirectoryBrowser(d); return 0;
     case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
     case kCmdPrinterSetup: prnPrinterSetup(w); return 0;
-    case kCmdPreferences: OpenPreferences(w); return 0;
+    case kCmdPreferences:
+      // A design window's Properties|Designer asks for the designer's page.
+      OpenPreferences(w, lParam == kCmdPropertiesDesigner ? kPreferencesDesignerPage : 0);
+      return 0;
     case kCmdAliasManager:
       if (d.session) VNMdbDlg(d.session);
       return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/designtools.h"
@@ -180,12 +181,11 @@ void endDrag(UIManager* m, bool apply) {
   if (!apply || !d.started || !d.object) return;
   const LongPoint offset{d.to.x - d.from.x, d.to.y - d.from.y};
   if (!offset.x && !offset.y) return;
-  FMclearUndoStack(m);
-  if (d.part == kBody) {
-    for (UIObject* o : selection(m)) FOBdragBy(o, kBody, offset);
-  } else {
-    FOBdragBy(d.object, d.part, offset);
-  }
+  const std::vector<UIObject*> moving = d.part == kBody ? selection(m) : std::vector<UIObject*>{d.object};
+  FMbeforeUndoableChange(m);
+  lrdesignundo::BoundsRecord record(m, moving);
+  for (UIObject* o : moving) FOBdragBy(o, d.part, offset);
+  record.commit();
   movedSelection(m);
 }
 
@@ -487,8 +487,10 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
     const std::int32_t sx = std::max<std::int32_t>(1, step[1].x - step[0].x),
                        sy = std::max<std::int32_t>(1, step[1].y - step[0].y);
     const LongPoint offset{key == VK_LEFT ? -sx : key == VK_RIGHT ? sx : 0, key == VK_UP ? -sy : key == VK_DOWN ? sy : 0};
-    FMclearUndoStack(document);
+    FMbeforeUndoableChange(document);
+    lrdesignundo::BoundsRecord record(document, moved);
     for (UIObject* o : moved) FOBdragBy(o, kBody, offset);
+    record.commit();
     movedSelection(document);
     return 1;
   }

@@ -16,7 +16,8 @@
 #include "layoutrt/textfmt.h"
 
 namespace lrdesigntools {
-constexpr UINT kSelectTool = 7600;
+constexpr UINT kSelectTool = 7600, kBuildMenu = 7464;
+constexpr LRESULT kHandshake = 0x4D4F4455L;  // what the design windows answer WM_ACCEPTTEAROFF
 constexpr std::int32_t kLastTool = 17;
 // The size of an object placed with a click (twips).
 constexpr std::int32_t kPlacedWidth = 1440, kPlacedHeight = 720;
@@ -160,14 +161,18 @@ void DSGNshowDesignTools(HWND window, UIManager* document) {
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
   if (!FMinDesignMode(document)) {
-    // A running document shows its run definition (Design Form, the record buttons), aimed at its
-    // window, unless a script of the document suppresses the toolbar.
+    // A running form shows its run menu; a running document its run definition (Design Form,
+    // the record buttons), aimed at its window, unless a script of the document suppresses the
+    // toolbar.
+    DSGNbuildMenu(document, window);
     const DsvtDocumentInfo* info = DsvtDocumentOf(document);
     if (info && kelexec::kelIsToolbarInhibited(info->environment)) return;
     if (const int definition = FMtoolBarResId(document, 1)) lrdesigntools::setMainToolbar(DWORD(definition), window);
     return;
   }
   if (const int definition = FMtoolBarResId(document, 2)) lrdesigntools::setMainToolbar(DWORD(definition), window);
+  // The document builds the design window's menu.
+  if (document->window) SendMessageA(document->window, WM_COMMAND, lrdesigntools::kBuildMenu, 1);
   // The text formatting toolbar, for the object the document has current.
   if (!TextToolbarContext()) TRO_FONT(AppGetDesktop(), nullptr, nullptr, 0, nullptr, 0);
   // Toolbars of design mode keep no state of their own in the registry.
@@ -190,6 +195,9 @@ LRESULT DSGNtoolButton(UIManager* document, WPARAM key, LPARAM flags) {
 void DSGNhideDesignTools(HWND activated) {
   // Another design window shows its own tools.
   if (activated && DSGNgetFormMgr(activated)) return;
+  // A window that is not one of the design's own closes the floating tools.
+  if (activated && IsWindow(activated) && SendMessageA(activated, WM_ACCEPTTEAROFF, 0, 0) != lrdesigntools::kHandshake)
+    DSGNshowPopup(AppGetDesktop(), 0);
   lrdesigntools::setMainToolbar(lrdesigntools::kDesktopDefinition, AppGetDesktop());
 }
 

@@ -9,6 +9,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/datadefine.h"
@@ -281,8 +282,7 @@ int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t com
     return lrpropmenu::kInternal;
   }
   if ((info.property & 0xFFFF) == lrpropmenu::kNoProperty) return 0;
-  FMclearUndoStack(document);
-  return UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, info.property, value);
+  return lrdesignundo::putProperty(document, o, info.property, value);
 }
 
 int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const POINT* point, std::uint32_t extra) {

@@ -269,4 +269,36 @@ TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
   FMrecord(d)->documentFlags |= kFMDocDesign;
 }
 
+// The desk bar's toolbar sheet asks the active design window for its page: the object toolbars'
+// page of a design, for the Object and Form toolbars and the sheet as a whole; none for another
+// toolbar, another kind of request or a running form.
+TEST_F(DesignTools, TheToolbarSheetGetsTheObjectToolbarsPageFromADesign) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  struct Request {
+    DeskBar* bar;
+    LONG kind;
+    HPROPSHEETPAGE page;
+  };
+  struct Case {
+    WPARAM context;
+    LONG kind;
+    bool page;
+  } cases[] = {{0, 1, true}, {7100, 1, true}, {7101, 1, true}, {7103, 1, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    Request request{bar, c.kind, nullptr};
+    SendMessageA(window, WM_TOOLBARCONTEXT, c.context, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(c.page, request.page != nullptr) << c.context << " kind " << c.kind;
+    if (request.page) DestroyPropertySheetPage(request.page);
+  }
+  SendMessageA(d->window, WM_COMMAND, 7400, 0);
+  pump();
+  ASSERT_FALSE(FMinDesignMode(d));
+  Request running{bar, 1, nullptr};
+  SendMessageA(window, WM_TOOLBARCONTEXT, 0, reinterpret_cast<LPARAM>(&running));
+  EXPECT_EQ(nullptr, running.page) << "a running form has no design page";
+}
+
 }  // namespace designtools_test
