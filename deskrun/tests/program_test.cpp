@@ -1221,9 +1221,10 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   for (Side* s : {&a, &b}) {
     mkdir(s->self.c_str(), 0700);
     s->errors = s->self + "/errors.txt";
+    // Each desktop has a private directory of its own.
     s->pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
                            "VANDREL_DESKTOP_SELFTEST=" + s->self},
-                          s->errors, {table});
+                          s->errors, {"-P", vrplat::DosPathOf(s->self), table});
     ASSERT_GT(s->pid, 0);
     reapers[s == &a ? 0 : 1].pid = s->pid;
     ASSERT_TRUE(WaitFile(s->self + "/ready", 30)) << s->self << vrtest::ReadHostFile(s->errors);
