@@ -32,6 +32,7 @@
 #include "maker/dsgnsvc.h"
 #include "maker/vnkole32.h"
 #include "maker/mfcsvc.h"
+#include "win32/headless.h"
 #include "maker/tlvui90.h"
 #include "maker/tlvutl110.h"
 #include "mfc/ole.h"
@@ -544,7 +545,12 @@ int RunDesktopProgram(const std::vector<std::string>& arguments, int showCommand
   app.m_arguments = arguments;
   std::string line;
   for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + a;
-  return AfxWinMain(GetModuleHandleA(nullptr), nullptr, line.data(), showCommand);
+  int code = AfxWinMain(GetModuleHandleA(nullptr), nullptr, line.data(), showCommand);
+  // Nobody saw the boxes that a headless run answered by itself: the trace says what they said.
+  if (std::getenv("VANDREL_DESKTOP_TRACE") && vrplat::headless::IsHeadless())
+    for (const vrplat::headless::MessageBoxRecord& box : vrplat::headless::TakeMessageBoxLog())
+      std::fprintf(stderr, "deskrun: message box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+  return code;
 }
 
 }  // namespace deskrun

@@ -1118,10 +1118,7 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       return true;
     }
     case kMsgIniChangeNotify:
-      GetSystemFormats();
-      prnReinitPrinter(d.window, message, w, reinterpret_cast<LPCSTR>(l));
-      pixMsg(d.window, message, w, l);
-      if (d.project) d.project->Broadcast(kMsgDeskSettingChange, w, l);
+      SettingsChanged(d, message, w, l);
       return true;
     case kMsgLaunchBrowser:
       if (l && *reinterpret_cast<const char*>(l)) WEBLaunchWebBrowser(reinterpret_cast<const char*>(l), 1);
@@ -1216,12 +1213,17 @@ bool AnyPrinterInstalled() {
 }
 
 void SettingsChanged(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_WININICHANGE) {
+  if (message == WM_WININICHANGE || message == kMsgIniChangeNotify) {
     d.printerInstalled = AnyPrinterInstalled();
     d.menuPrepared = false;
   }
   GetSystemFormats();
-  prnReinitPrinter(d.window, message, w, reinterpret_cast<LPCSTR>(l));
+  // The printer service reads only the system's own notices: a library's notice rebuilds the
+  // printer as a change of the system's printer list would.
+  if (message == kMsgIniChangeNotify)
+    prnReinitPrinter(d.window, WM_WININICHANGE, w, "devices");
+  else
+    prnReinitPrinter(d.window, message, w, reinterpret_cast<LPCSTR>(l));
   pixMsg(d.window, message, w, l);
   ForwardToDocuments(d, kMsgDeskSettingChange, w, l);
 }

@@ -198,8 +198,8 @@ bool CreateDesignServices(DesktopRecord& desk);
 void ReleaseDesignServices(DesktopRecord& desk);
 
 // The frame's system messages: the message to every document window of the list; the settings
-// change (formats marked for reloading, the built-in pictures, then WM_DESKSETTINGCHANGE to the
-// document windows); low memory (the engine loader's entry 292 with the value 32).
+// change (formats marked for reloading, the printer re-read, the built-in pictures, then
+// WM_DESKSETTINGCHANGE to the document windows); low memory (the engine loader's entry 292 with the value 32).
 void ForwardToDocuments(DesktopRecord& desk, UINT message, WPARAM wParam, LPARAM lParam);
 void SettingsChanged(DesktopRecord& desk, UINT message, WPARAM wParam, LPARAM lParam);
 void CompactEngineMemory();

@@ -6,11 +6,13 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/closedlg.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/apputil.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
+#include "coresvc/titles.h"
 #include "desktop.h"
 #include "directories.h"
 #include "win32/dialogs.h"
@@ -138,9 +140,19 @@ bool RunWorkingDirectoryBrowser(DesktopRecord& d) {
   char text[262] = {};
   lstrcpynA(text, current.c_str(), sizeof text);
   if (!CommonBrowserDialog(d.window, text, sizeof text)) return false;
+  // The choice may be typed as an alias (":NAME:" with or without a rest): the session gives
+  // its full path.
+  char full[MAX_PATH + 1] = {};
+  std::string chosen = d.session && VNMfullPathname(d.session, text, full) == 0 && full[0] ? full : text;
+  while (chosen.size() > 3 && chosen.back() == '\\') chosen.pop_back();
+  if (EqualNoCase(chosen, current) || ValidateDirectoryText(d.session, chosen, true) != kDirectoryValid) return false;
+  if (!IsGoodWorkDir(chosen.c_str())) {
+    Error(GetRCString(nullptr, 14126));  // "The specified directory is locked."
+    return false;
+  }
   // The warning that the change closes every window, then the documents' own questions.
-  if (EqualNoCase(text, current) || !CanCloseAll(d.window, 1) || !CloseQuery(d)) return false;
-  ChangeWorkingDirectory(d, text, false);
+  if (!CanCloseAll(d.window, 1) || !CloseQuery(d)) return false;
+  ChangeWorkingDirectory(d, chosen.c_str(), false);
   return true;
 }
 

@@ -140,7 +140,7 @@ int ValidateDirectoryText(VNMSession* session, std::string& text, bool report) {
     if (second == std::string::npos) return kDirectoryInvalid;
     std::string alias = text.substr(0, second + 1), rest = text.substr(second + 1);
     char path[MAX_PATH + 1] = {};
-    if (!session || VNMgetDBpath(session, alias.c_str(), path) != 0) {
+    if (!session || VNMisDBserver(session, alias.c_str()) || VNMgetDBpath(session, alias.c_str(), path) != 0) {
       showProblem(report, 14081);  // "Alias is server based."
       return kDirectoryInvalid;
     }

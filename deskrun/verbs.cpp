@@ -8,6 +8,7 @@
 #include <new>
 
 #include "coresvc/apputil.h"
+#include "coresvc/dbconfig.h"
 #include "coresvc/startup.h"
 #include "provision.h"
 #include "regkeys.h"
@@ -108,8 +109,12 @@ bool RunDatabaseVerbs(const std::vector<std::string>& arguments) {
     return true;
   }
   if (EqualNoCase(arguments[0], "-ALIAS")) {
-    // Not built: the engine's persistent aliases; no alias is added, whatever the arguments.
-    std::fprintf(stderr, "deskrun: -ALIAS is not built yet in this edition: no alias was added\n");
+    if (arguments.size() < 4) {
+      std::fprintf(stderr, "deskrun: -ALIAS needs the alias's name, its parameters and its driver type\n");
+      return true;
+    }
+    WORD r = VNMaddConfiguredAlias(arguments[1].c_str(), arguments[2].c_str(), arguments[3].c_str());
+    if (r) std::fprintf(stderr, "deskrun: the alias %s was not added (error %u)\n", arguments[1].c_str(), unsigned(r));
     return true;
   }
   return false;

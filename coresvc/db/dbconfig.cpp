@@ -480,6 +480,101 @@ SRVAPI WORD VNMsaveCfg(VNMSession* s, LPCSTR fileName) {
   return r;
 }
 
+namespace {
+
+// One "NAME:value" pair of an alias's parameter text; a name is two characters at least, so
+// "C:\\DATA" alone is a folder, read as the PATH.
+bool SplitParam(const std::string& pair, std::string& name, std::string& value) {
+  size_t colon = pair.find(':');
+  if (colon == std::string::npos || colon < 2) return false;
+  name = pair.substr(0, colon);
+  value = pair.substr(colon + 1);
+  return true;
+}
+
+void AddParam(ParamList& l, const std::string& name, const std::string& value) {
+  if (l.count >= VNM_PARAM_MAX) return;
+  ZqeFieldDesc& d = l.descs[l.count];
+  d.fieldNum = WORD(l.count + 1);
+  CopyText(d.name, name.c_str(), 31);
+  d.type = ZQE_FLD_ALPHA;
+  d.units1 = 127;
+  d.offset = WORD(l.count * VNM_PARAM_VALUE);
+  d.length = VNM_PARAM_VALUE;
+  CopyText(reinterpret_cast<char*>(l.values + d.offset), value.c_str(), 127);
+  l.count++;
+}
+
+bool EngineHasDriver(LPCSTR type) {
+  auto& e = Engine();
+  hZqeCur list = 0;
+  if (e.openDriverList(&list) != ZQE_OK) return false;
+  bool found = false;
+  char record[256];
+  for (int n = 0; !found && n < 20 && e.nextRecord(list, 0, reinterpret_cast<BYTE*>(record), nullptr) == ZQE_OK;
+       n++) {
+    record[31] = 0;
+    found = SameText(record, type);
+  }
+  e.closeCursor(&list);
+  return found;
+}
+
+WORD AddConfiguredAlias(LPCSTR name, LPCSTR parameters, LPCSTR driverType) {
+  char clean[33];
+  if (!VNMcheckAlias(name, clean) || !clean[0]) return VNM_ILLEGAL_ALIAS_CHARS;
+  bool standard = SameText(driverType, "VANDREL") || SameText(driverType, "DBASE");
+  if (!standard && !EngineHasDriver(driverType)) return VNM_INVALID_ARGUMENT;
+  std::string oemName = ToOem(clean);
+  std::string info = NodePath(0, "DATABASES", oemName.c_str(), "DB INFO");
+  if (info.empty()) return VNM_ILLEGAL_ALIAS_CHARS;
+  if (Engine().cfgPosition(0, NodePath(0, "DATABASES", oemName.c_str(), nullptr).c_str()) == ZQE_OK)
+    return VNM_DUPLICATE_ALIAS;
+  std::string path;
+  ParamList open;
+  std::memset(&open, 0, sizeof open);
+  std::string text = parameters ? parameters : "";
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find(';', at);
+    if (end == std::string::npos) end = text.size();
+    std::string pair = text.substr(at, end - at), key, value;
+    if (SplitParam(pair, key, value)) {
+      if (SameText(key.c_str(), "PATH"))
+        path = value;
+      else
+        AddParam(open, key, value);
+    } else if (!pair.empty() && path.empty()) {
+      path = pair;
+    }
+    at = end + 1;
+  }
+  std::string type = standard ? "STANDARD" : ToOem(driverType);
+  CharUpperA(type.data());
+  ParamList l;
+  TypePathList(l, type.c_str(), ToOem(path.c_str()).c_str());
+  WORD r = Engine().cfgAddNode(0, info.c_str(), l.count, l.descs, l.values);
+  if (r == ZQE_OK && open.count) {
+    std::string node = NodePath(0, "DATABASES", oemName.c_str(), "DB OPEN");
+    r = Engine().cfgAddNode(0, node.c_str(), open.count, open.descs, open.values);
+  }
+  if (r == ZQE_OK) r = Engine().saveConfigFile(0, nullptr, 1);
+  return r;
+}
+
+}  // namespace
+
+SRVAPI WORD VNMaddConfiguredAlias(LPCSTR name, LPCSTR parameters, LPCSTR driverType) {
+  if (!name || !driverType) return VNM_INVALID_ARGUMENT;
+  ZqeStartRecord start;
+  std::memset(&start, 0, sizeof start);
+  start.version = 451;
+  WORD r = Engine().init(&start);
+  if (r != ZQE_OK) return r;
+  r = AddConfiguredAlias(name, parameters, driverType);
+  Engine().exit();
+  return r;
+}
+
 SRVAPI WORD VNMGetLdNameByType(LPCSTR type, LPSTR out) {
   if (!out) return VNM_INVALID_ARGUMENT;
   out[0] = 0;

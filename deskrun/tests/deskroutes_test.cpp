@@ -11,6 +11,7 @@
 
 #include "addins.h"
 #include "coresvc/mailwrap.h"
+#include "coresvc/printing.h"
 #include "app.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
@@ -22,6 +23,7 @@
 #include "coresvc/strutil.h"
 #include "desktop.h"
 #include "dialogs.h"
+#include "directories.h"
 #include "mainframe.h"
 #include "coresvc/deskbar.h"
 #include "deskproto/commands.h"
@@ -36,6 +38,7 @@
 #include "win32/registry.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
+#include "win32/winspool.h"
 #include "uidriver/uidriver.h"
 #include "deskproto/messages.h"
 
@@ -438,9 +441,23 @@ TEST(DesktopFrame, BroadcastsReachTheDocumentWindows) {
     EXPECT_TRUE(std::any_of(log().begin(), log().end(), [&](const Received& r) { return r.message == c.expected; }))
         << c.message;
   }
+  // A library's settings notice re-reads the printer as well: one installed since is the
+  // current printer, and the menus see it.
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::TestPrinter added;
+  added.name = "Added Later";
+  added.isDefault = true;
+  vrplat::spool::AddTestPrinter(added);
   log().clear();
   desk.send(kMsgIniChangeNotify, 3, 0);
   EXPECT_TRUE(got(kMsgDeskSettingChange, 3));
+  EXPECT_TRUE(desk.d.printerInstalled);
+  PrinterRecord* current = prGetPrinter(desk.window);
+  ASSERT_NE(current, nullptr);
+  EXPECT_STREQ("Added Later", current->device);
+  prnDeinitPrinter(desk.window);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::Host);
   DestroyWindow(doc);
 }
 
@@ -803,8 +820,10 @@ TEST(DesktopDialogs, WorkingDirectoryAndPrivateBrowseChooseThroughTheDirectoryBr
 // The settings messages of the preferences reach the desktop's record; the rest is logged.
 DesktopRecord* g_preferencesDesk = nullptr;
 WNDPROC g_preferencesBase = nullptr;
+// The desktop's own answers to the settings and desktop-information messages (the file
+// dialogs find the session through item 2).
 LRESULT CALLBACK preferencesDeskProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_GETPROJVAL || m == WM_SETPROJVAL) {
+  if (m == WM_GETPROJVAL || m == WM_SETPROJVAL || m == WM_GETDESKINFO || m == WM_GETDESKINFOLEN) {
     LRESULT r = 0;
     HandlePrivateMessage(*g_preferencesDesk, m, wp, lp, &r);
     return r;
@@ -897,6 +916,39 @@ TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
   EXPECT_EQ("Designer", caption);
   ui::ClearDialogRules();
   SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
+  VNMexit(desk.d.session);
+  desk.d.session = nullptr;
+}
+
+// A working directory typed into the browser as an alias, alone or with a folder after it, is
+// the alias's folder; a server alias is refused and says why.
+TEST(DesktopDialogs, AWorkingDirectoryTypedAsAnAliasIsItsFolder) {
+  Desktop desk;
+  ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+  desk.d.deskInfo[2] = std::string(reinterpret_cast<const char*>(&desk.d.session), sizeof desk.d.session);
+  g_preferencesDesk = &desk.d;
+  g_preferencesBase = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&preferencesDeskProc)));
+  CreateDirectoryA("C:\\projA", nullptr);
+  CreateDirectoryA("C:\\projA\\sub", nullptr);
+  ASSERT_NE(nullptr, VNMaddAlias(desk.d.session, "PROJ", "", "C:\\projA"));
+  ASSERT_NE(nullptr, VNMaddAlias(desk.d.session, "FARAWAY", "PGSQL", ""));
+  vrplat::headless::TakeMessageBoxLog();
+  for (const auto& [typed, expected] : {std::pair{":PROJ:", "C:\\projA"}, std::pair{":proj:sub", "C:\\projA\\sub"}}) {
+    ui::AddDialogRule({"Directory Browser", 0}, {ui::TypeInto(101, typed), ui::PressButton(IDOK)}, true);
+    EXPECT_EQ(0, DispatchCommand(desk.d, kCmdWorkingDirectory, 0, nullptr));
+    EXPECT_EQ(0, lstrcmpiA(expected, desk.options.workingDirectory.c_str())) << typed << ": " << desk.options.workingDirectory;
+  }
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  // The command validates what the browser gives back as the directory's check does.
+  std::string server = ":FARAWAY:";
+  EXPECT_EQ(kDirectoryInvalid, ValidateDirectoryText(desk.d.session, server, true));
+  std::string boxes;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) boxes += m.text + "|";
+  EXPECT_NE(std::string::npos, boxes.find("Alias is server based.")) << boxes;
+  ui::ClearDialogRules();
+  SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
+  desk.d.deskInfo[2].clear();
   VNMexit(desk.d.session);
   desk.d.session = nullptr;
 }

@@ -376,9 +376,10 @@ TEST(DesktopProgram, TwoDesktopsHoldAConversationTheSecondAskingTheFirst) {
   std::vector<std::string> steps = TracedSteps(vrtest::ReadHostFile(a + "/errors.txt"));
   ASSERT_NE(std::find(steps.begin(), steps.end(), "conversation server"), steps.end())
       << vrtest::ReadHostFile(a + "/errors.txt");
+  // A private directory of its own: the first one's is taken.
   Reaper client{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + b,
                               "VANDREL_DESKTOP_DDEPROBE=Vandrel|System|Status|Topics|SysItems|Formats|Nothing"},
-                             b + "/errors.txt")};
+                             b + "/errors.txt", {"-P", vrplat::DosPathOf(b)})};
   ASSERT_GT(client.pid, 0);
   ASSERT_TRUE(WaitFile(b + "/dde.txt", 120)) << vrtest::ReadHostFile(b + "/errors.txt");
   steps = TracedSteps(vrtest::ReadHostFile(b + "/errors.txt"));
@@ -788,6 +789,41 @@ TEST(DesktopProgram, AFirstStartWorksInTheUsersDocuments) {
   for (const char* f : {"FIRST.DB", "ZQEUSERS.LCK"}) unlink((documents + "/" + f).c_str());
 }
 
+// A plain second start (no -B) is a desktop of its own, and so needs a private directory of its
+// own: on the one the first desktop works in it says "Private directory is already in use." and
+// ends before its deferred start, leaving the first desktop's answer tables there as they were
+// (its end clears the private tables of the directory it works in). With another private
+// directory it runs beside the first.
+TEST(DesktopProgram, ASecondStartNeedsAPrivateDirectoryOfItsOwn) {
+  const ScratchFolder folder("second");
+  const std::string first = folder + "/first", second = folder + "/second", other = folder + "/other";
+  for (const std::string& f : {first, second, other}) mkdir(f.c_str(), 0700);
+  const std::string privateDir = folder + "/priv";
+  mkdir(privateDir.c_str(), 0700);
+  MakeTable(privateDir, "ANSWER.DB");
+  Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + first}, first + "/errors.txt",
+                           {"-P", vrplat::DosPathOf(privateDir)})};
+  ASSERT_GT(desk.pid, 0);
+  ASSERT_TRUE(WaitFile(first + "/ready", 120)) << vrtest::ReadHostFile(first + "/errors.txt");
+
+  pid_t again = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + second},
+                             second + "/errors.txt", {"-P", vrplat::DosPathOf(privateDir)});
+  ASSERT_GT(again, 0);
+  EXPECT_NE(-1, WaitExit(again, 120)) << "the start ends by itself";
+  const std::string said = vrtest::ReadHostFile(second + "/errors.txt");
+  std::vector<std::string> steps = TracedSteps(said);
+  EXPECT_EQ(std::find(steps.begin(), steps.end(), "post start"), steps.end()) << said;
+  EXPECT_NE(said.find("Private directory is already in use."), std::string::npos) << said;
+  EXPECT_NE(access((second + "/ready").c_str(), F_OK), 0) << said;
+  EXPECT_EQ(0, access((privateDir + "/ANSWER.DB").c_str(), F_OK)) << "the first desktop's answer stays";
+  EXPECT_EQ(0, waitpid(desk.pid, nullptr, WNOHANG)) << "the first desktop runs on";
+
+  Reaper beside{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + other}, other + "/errors.txt",
+                             {"-P", vrplat::DosPathOf(other)})};
+  ASSERT_GT(beside.pid, 0);
+  EXPECT_TRUE(WaitFile(other + "/ready", 120)) << vrtest::ReadHostFile(other + "/errors.txt");
+}
+
 // A table named on the command line by its host path, as a shell passes it, opens as a
 // document: the path is not read as switches.
 TEST(DesktopProgram, ATableNamedByItsHostPathOpens) {
@@ -1185,9 +1221,10 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   for (Side* s : {&a, &b}) {
     mkdir(s->self.c_str(), 0700);
     s->errors = s->self + "/errors.txt";
+    // Each desktop has a private directory of its own.
     s->pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
                            "VANDREL_DESKTOP_SELFTEST=" + s->self},
-                          s->errors, {table});
+                          s->errors, {"-P", vrplat::DosPathOf(s->self), table});
     ASSERT_GT(s->pid, 0);
     reapers[s == &a ? 0 : 1].pid = s->pid;
     ASSERT_TRUE(WaitFile(s->self + "/ready", 30)) << s->self << vrtest::ReadHostFile(s->errors);

@@ -12,6 +12,7 @@
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
+#include "zqe/zqe.h"
 
 namespace verbs_test {
 
@@ -64,14 +65,67 @@ TEST(Verbs, AddInRegistration) {
   EXPECT_EQ(1, deskrun::RegisterAddInVerb(addin)) << "already listed";
   EXPECT_EQ("1", readValue(key, "Count"));
   EXPECT_TRUE(deskrun::RunDatabaseVerbs({"-addin"}));
-  for (std::vector<std::string> verb : {std::vector<std::string>{"-Alias", "A", "PATH:C:\\x"},
-                                        std::vector<std::string>{"-ALIAS", "A", "PATH:C:\\x", "STANDARD"}}) {
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(deskrun::RunDatabaseVerbs(verb));
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("-ALIAS is not built yet"))
-        << "the verb says that no alias was added";
-  }
   EXPECT_FALSE(deskrun::RunDatabaseVerbs({"x.fsl", "-ALIAS"})) << "only as the first argument";
+}
+
+// The values of a node of the engine's saved configuration, "NAME=value" each; empty when the
+// node is missing.
+std::vector<std::string> ConfiguredValues(const char* alias, const char* node) {
+  std::vector<std::string> out;
+  if (ZqeInit(nullptr) != ZQE_OK) return {"<no engine>"};
+  char path[262] = {};
+  ZqeCfgBuildPath(0, "DATABASES", alias, node, path);
+  WORD count = 0;
+  ZqeFieldDesc descs[40];
+  BYTE values[40 * 128];
+  if (ZqeCfgGetValues(0, path, &count, descs, values) == ZQE_OK)
+    for (WORD i = 0; i < count && i < 40; i++)
+      out.push_back(std::string(descs[i].name) + "=" + reinterpret_cast<const char*>(values + descs[i].offset));
+  ZqeExit();
+  return out;
+}
+
+// -ALIAS adds a persistent alias to the engine's saved configuration, which every later start
+// of the engine reads: a standard one for the driver types VANDREL and DBASE (the folder as a
+// PATH pair or alone), one of a listed driver with its parameters; an unlisted driver type,
+// missing arguments or a name already taken add or change nothing.
+TEST(Verbs, TheAliasVerbAddsAPersistentAlias) {
+  using V = std::vector<std::string>;
+  const struct {
+    V verb;
+    const char* alias;
+    V info, open;
+    bool refused;
+  } cases[] = {
+      {{"-Alias", "SHORT", "PATH:C:\\x"}, "SHORT", {}, {}, true},
+      {{"-ALIAS", "SALES", "PATH:C:\\SALES", "vandrel"}, "SALES", {"TYPE=STANDARD", "PATH=C:\\SALES"}, {}, false},
+      {{"-ALIAS", "FOLDER", "C:\\DATA", "DBASE"}, "FOLDER", {"TYPE=STANDARD", "PATH=C:\\DATA"}, {}, false},
+      {{"-alias", "REMOTE", "SERVER NAME:db.example;USER NAME:sam", "pgsql"},
+       "REMOTE",
+       {"TYPE=PGSQL", "PATH="},
+       {"SERVER NAME=db.example", "USER NAME=sam"},
+       false},
+      {{"-ALIAS", "NOPE", "PATH:C:\\x", "ORACLE"}, "NOPE", {}, {}, true},
+      {{"-ALIAS", "SALES", "PATH:C:\\OTHER", "VANDREL"}, "SALES", {"TYPE=STANDARD", "PATH=C:\\SALES"}, {}, true},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(deskrun::RunDatabaseVerbs(c.verb));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.info, ConfiguredValues(c.alias, "DB INFO")) << c.verb[1] << " " << said;
+    EXPECT_EQ(c.open, ConfiguredValues(c.alias, "DB OPEN")) << c.verb[1];
+    EXPECT_EQ(c.refused, said.find("not added") != std::string::npos || said.find("needs") != std::string::npos)
+        << said;
+  }
+  // The saved configuration is the test home's: the aliases leave it again.
+  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+  for (const char* alias : {"SALES", "FOLDER", "REMOTE"}) {
+    char path[262] = {};
+    ZqeCfgBuildPath(0, "DATABASES", alias, nullptr, path);
+    EXPECT_EQ(ZQE_OK, ZqeCfgDropNode(0, path)) << alias;
+  }
+  EXPECT_EQ(ZQE_OK, ZqeSaveConfigFile(0, nullptr, 1));
+  ZqeExit();
 }
 
 TEST(Verbs, NormalStartParsesAfterProvisioning) {

@@ -53,7 +53,10 @@ bool recordsDiffer(TableLink* l, const BYTE* a, const BYTE* b) {
   return false;
 }
 
-void updateLockedMark(FormMgr* f) {
+// The form's mode areas show whether its record is locked ("Locked "): each lock, post and
+// cancel through the form shows them again.
+void updateLockedMark(UIManager* document) {
+  if (document) FMupdateModeWindow(document);
 }
 
 // Reads the link's current record again into its record buffer and names that buffer to the
@@ -505,7 +508,7 @@ int FDMlockRecord(UIManager* document, TableLink* link) {
   int r = link->master ? FMlockLinkTree(f, link, link->master, -1) : 0;
   if (r == 0) r = FMlockLinkTree(f, link, link, 1);
   if (r) FMfinishEdit(f, link, kOptCascade);
-  updateLockedMark(f);
+  updateLockedMark(document);
   return r;
 }
 
@@ -514,7 +517,7 @@ int FDMpostRecord(UIManager* document, TableLink* link, std::uint32_t options) {
   FMopenErrors(document);
   int r = !link ? kFDMInvalidTable : has(link, kRecRefresh) ? kFDMInRefresh : 0;
   if (r == 0) r = FMfinishEdit(f, link, options | kOptCascade | kOptPost);
-  updateLockedMark(f);
+  updateLockedMark(document);
   FMcloseErrors(document);
   return r;
 }
@@ -524,7 +527,7 @@ int FDMcancelRecord(UIManager* document, TableLink* link, std::uint32_t options)
   FMopenErrors(document);
   int r = !link ? kFDMInvalidTable : has(link, kRecRefresh) ? kFDMInRefresh : 0;
   if (r == 0) r = FMfinishEdit(f, link, options | kOptCascade);
-  updateLockedMark(f);
+  updateLockedMark(document);
   FMcloseErrors(document);
   return r;
 }

@@ -377,5 +377,40 @@ TEST_F(Records, EditModeCommitsTheRecordWhenItEnds) {
   lastMessage();
 }
 
+// The status line's "Locked " area follows the record's lock: shown once the record is locked,
+// gone again when the lock ends, whether the record was posted, cancelled or was a new record
+// whose insert was cancelled.
+TEST_F(Records, TheLockedAreaGoesWithTheLock) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0x20, nullptr));
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  auto lockedArea = [&] {
+    std::string shown = "?";
+    for (const auto& m : desk->take(WM_SETSTATUS))
+      if ((m.wParam >> 8) == 2) shown = m.text;
+    return shown;
+  };
+  ASSERT_EQ(0, Action(d, 3078));
+  lockedArea();
+  const struct {
+    int end;  // the action that ends the lock
+    bool insert;
+    const char* what;
+  } cases[] = {{3081, false, "posted"}, {3082, false, "cancelled"}, {3082, true, "insert cancelled"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, Action(d, c.insert ? 3084 : 3080)) << c.what;
+    ASSERT_EQ(kRecEdit, l->recordState & kRecEdit) << c.what;
+    EXPECT_EQ("Locked ", lockedArea()) << c.what;
+    Action(d, c.end);
+    EXPECT_EQ(0u, l->recordState & kRecEdit) << c.what;
+    EXPECT_EQ("", lockedArea()) << c.what;
+  }
+  FMcloseAllTables(d);
+  DestroyWindow(frame);
+}
+
 }  // namespace
 }  // namespace data_test

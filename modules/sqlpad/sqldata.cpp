@@ -334,6 +334,8 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
     }
   }
   if (code == 0) {
+    // The run may take long: the wait cursor shows until it has ended.
+    const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     hZqeCur cursor = 0;
     code = ZqeSqlExecute(statement, &cursor);
     if (keepAnswer) {
@@ -348,6 +350,7 @@ unsigned SqlData::SQLExecute(const char* sql, int keepAnswer) {
           SendMessageA(app->hwndDesktop, WM_DODEFAULT, 0, reinterpret_cast<LPARAM>(answerShown.c_str()));
       }
     }
+    SetCursor(previous);
   }
   // The error is logged while the engine still holds its context (the table and field it names):
   // freeing the statement clears it.

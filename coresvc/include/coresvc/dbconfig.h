@@ -25,6 +25,12 @@ SRVAPI WORD VNMupdateCfgInfo(VNMSession* session, VNMAlias* alias);
 SRVAPI WORD VNMupdateCfg(VNMSession* session);
 SRVAPI WORD VNMsaveCfg(VNMSession* session, LPCSTR fileName);
 SRVAPI WORD VNMGetLdNameByType(LPCSTR driverType, LPSTR out);
+// Starts the engine, adds a persistent alias of the engine's configuration and saves it, and
+// ends the engine (the command line's -ALIAS). The parameters are "NAME:value" pairs separated
+// by ";" (a text that is no pair is the folder, PATH); the driver types VANDREL and DBASE make a
+// standard alias, any other must be one the engine lists. An alias of that name stays as it is
+// (37379); 0 when the alias was added and saved.
+SRVAPI WORD VNMaddConfiguredAlias(LPCSTR name, LPCSTR parameters, LPCSTR driverType);
 SRVAPI WORD VNMreloadAlias(VNMSession* session, VNMAlias* alias);
 SRVAPI void VNMdiscardAliasChanges(VNMSession* session);
 SRVAPI WORD VNMloadSessionAliases(VNMSession* session, LPCSTR fileName);

@@ -251,6 +251,33 @@ TEST_F(SqlPad, AFileRunWritesTheAnswerItsBlockNames) {
   EXPECT_EQ("", status.back().text);
 }
 
+// The cursor the desktop window saw when a run told it of its end, and the window's own
+// procedure.
+HCURSOR gCursorAtStatus = nullptr;
+WNDPROC gDeskProc = nullptr;
+LRESULT CALLBACK cursorAtStatus(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_SETSTATUS && lp && *reinterpret_cast<const char*>(lp)) gCursorAtStatus = GetCursor();
+  return CallWindowProcA(gDeskProc, w, m, wp, lp);
+}
+
+// A run shows the wait cursor while it works, and the cursor it found once it has ended.
+TEST_F(SqlPad, ARunShowsTheWaitCursorUntilItHasEnded) {
+  MakeTable();
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), wait = LoadCursorA(nullptr, IDC_WAIT);
+  gDeskProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(desk->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&cursorAtStatus)));
+  for (const char* sql : {"INSERT INTO \"items.db\" VALUES ('w', 5)", "select name from \"items.db\""}) {
+    SetCursor(arrow);
+    gCursorAtStatus = nullptr;
+    EXPECT_EQ(0u, SqlData(desk->window(), 1).SQLExecute(sql, 0)) << sql;
+    EXPECT_EQ(wait, gCursorAtStatus) << sql;
+    EXPECT_EQ(arrow, GetCursor()) << sql;
+  }
+  SetWindowLongPtrA(desk->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gDeskProc));
+  desk->take(WM_SETSTATUS);
+  desk->take(WM_DODEFAULT);
+}
+
 TEST_F(SqlPad, AnAnswerOverATableOutsideTheFoldersWaitsForTheUser) {
   MakeTable();
   const std::string other = vrplat::DosPathOf(hostRoot + "/other");

@@ -51,6 +51,21 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// A text typed in alias form (":NAME:" and maybe a path below it) of one of the chooser's
+// aliases is that alias's directory; any other text stays as it is.
+std::string ExpandAlias(const ChooserState& s, const std::string& text) {
+  size_t second = text.size() > 1 && text[0] == ':' ? text.find(':', 1) : std::string::npos;
+  if (second == std::string::npos) return text;
+  const std::string shown = text.substr(1, second), rest = text.substr(second + 1);
+  for (const auto& alias : s.aliases)
+    if (lstrcmpiA(alias.first.c_str(), shown.c_str()) == 0 && !alias.second.empty()) {
+      std::string directory = alias.second;
+      if (rest.empty()) return directory;
+      return WithSlash(directory) + (rest[0] == '\\' ? rest.substr(1) : rest);
+    }
+  return text;
+}
+
 std::vector<std::string> Subdirectories(const std::string& directory) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
@@ -192,8 +207,11 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case IDOK: {
           char text[MAX_PATH] = {};
           GetDlgItemTextA(dialog, kEdit, text, sizeof text);
-          std::string chosen = text;
-          if (chosen.empty() || !IsDirectory(chosen)) {
+          std::string chosen = ExpandAlias(*s, text);
+          // An alias the chooser does not list (a server's, say) goes back as it was typed:
+          // the caller knows what the alias stands for and says why it cannot be used.
+          const bool otherAlias = !chosen.empty() && chosen[0] == ':' && chosen.find(':', 1) != std::string::npos;
+          if (chosen.empty() || (!otherAlias && !IsDirectory(chosen))) {
             MessageBeep(0);  // no such directory: the chooser stays
             SetFocus(GetDlgItem(dialog, kEdit));
             return TRUE;

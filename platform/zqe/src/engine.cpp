@@ -1152,6 +1152,7 @@ ZQEAPI ZqeExit() {
   S().lastHandle = 0;
   S().cursors.clear();
   DropAllLocks();
+  DropPrivateDirs();
   S().cursorCallbacks.clear();
   S().refData = nullptr;
   S().refCall = nullptr;

@@ -41,6 +41,7 @@ const char* TextOf(WORD code) {
     case ZQE_OPENDBFIRST: return "Open a database first.";
     case ZQE_LOCKED: return "Record locked by another user.";
     case ZQE_LOCKEDSESSION: return "Record locked in this session.";
+    case ZQE_DIRBUSY: return "Directory is busy: another user has it as private directory.";
     case ZQE_CHANGED: return "Record changed by another user.";
     case ZQE_DELETED: return "Record deleted by another user.";
     case ZQE_UNLOCKFAILED: return "Unlock failed.";

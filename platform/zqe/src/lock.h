@@ -26,6 +26,13 @@ void DropAllLocks();
 // called when databases or tables open and databases close (and before a listing).
 void SyncDirUsers(const Cursor* opening = nullptr);
 void DropDirUsers();
+// A private directory belongs to one process: its sessions claim the folder with an exclusive
+// byte-range lock on a byte of its user file (ZQEUSERS.LCK) past the slots, which the kernel
+// gives up when the process ends. Sessions of one process share the claim; the last to leave the folder (or close, or
+// the engine's end) gives it up. ZQE_DIRBUSY when another process holds the folder.
+ZqeResult ClaimPrivateDir(DWORD session, const std::string& dir);
+void LeavePrivateDir(DWORD session);
+void DropPrivateDirs();
 // The session's number in the user list of the table's folder (0 when it holds no slot).
 WORD NetSessionOf(DWORD session, const std::string& tablePath);
 

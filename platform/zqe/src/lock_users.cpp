@@ -19,6 +19,7 @@ namespace zqe {
 namespace {
 
 constexpr off_t kSlots = 4096;       // bytes 0 .. kSlots-1: the slots' locks
+constexpr off_t kPrivateClaim = kSlots;  // the lock of the process whose private directory it is
 constexpr off_t kRecordBase = 8192;  // the records, kRecordSize bytes per slot
 constexpr off_t kRecordSize = 32;
 constexpr size_t kNameSize = 15;
@@ -117,6 +118,60 @@ void DropDirUsers() {
   for (auto& e : Slots())
     if (e.second.fd >= 0) close(e.second.fd);
   Slots().clear();
+}
+
+namespace {
+
+struct PrivateClaim {
+  int fd = -1;
+  std::set<DWORD> sessions;
+};
+
+std::map<std::string, PrivateClaim>& Claims() {  // by host folder
+  static auto* m = new std::map<std::string, PrivateClaim>;
+  return *m;
+}
+
+// Gives the session's claims up, all but the one on `keep`.
+void LeaveClaims(DWORD session, const std::string* keep) {
+  for (auto it = Claims().begin(); it != Claims().end();) {
+    if (keep && it->first == *keep) {
+      ++it;
+      continue;
+    }
+    it->second.sessions.erase(session);
+    if (it->second.sessions.empty()) {
+      close(it->second.fd);
+      it = Claims().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+ZqeResult ClaimPrivateDir(DWORD session, const std::string& dir) {
+  auto it = Claims().find(dir);
+  if (it == Claims().end()) {
+    int fd = open(UsersPath(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return ZQE_OK;  // a folder that takes no file holds no answers either: no claim
+    if (!LockRange(fd, F_WRLCK, kPrivateClaim, 1, F_OFD_SETLK)) {
+      close(fd);
+      return ZQE_DIRBUSY;
+    }
+    it = Claims().emplace(dir, PrivateClaim{fd, {}}).first;
+  }
+  it->second.sessions.insert(session);
+  LeaveClaims(session, &dir);
+  return ZQE_OK;
+}
+
+void LeavePrivateDir(DWORD session) { LeaveClaims(session, nullptr); }
+
+void DropPrivateDirs() {
+  for (auto& c : Claims()) close(c.second.fd);
+  Claims().clear();
 }
 
 }  // namespace zqe

@@ -95,6 +95,7 @@ ZQEAPI ZqeCloseSession(hZqeSes ses) {
   S().sessions.erase(ses);
   DropSessionState(ses);
   DropSessionLocks(ses);
+  LeavePrivateDir(ses);
   if (S().currentSession == ses) S().currentSession = S().sessions.empty() ? 0 : S().sessions.begin()->first;
   return Report(ZQE_OK, "");
 }
@@ -106,11 +107,14 @@ ZQEAPI ZqeSetPrivateDir(const char* dir) {
   Session* s = CurrentSessionRec();
   if (!s) return Report(ZQE_INVALIDHNDL, "");
   if (!dir || !*dir) {
+    LeavePrivateDir(S().currentSession);
     s->privateDir.clear();
     return Report(ZQE_OK, "");
   }
   std::string host;
   if (!vrplat::HostPathOf(dir, host) || !IsDir(host)) return Report(ZQE_OPENFAILED, dir);
+  // Another process's private directory stays its own; the session keeps the one it had.
+  if (ZqeResult r = ClaimPrivateDir(S().currentSession, host)) return Report(r, dir);
   s->privateDir = host;
   return Report(ZQE_OK, "");
 }

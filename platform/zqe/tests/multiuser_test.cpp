@@ -3,6 +3,7 @@
 // Child tests skip themselves in an ordinary run.
 #include <signal.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,13 @@ TEST_F(Child, Write) {
   ASSERT_EQ(GoTo(cur, 2, r.data()), ZQE_OK);
   ASSERT_EQ(ZqeDeleteRecord(cur, r.data()), ZQE_OK);
   Signal("written");
+}
+
+// Makes the folder "priv" its private directory, says so, and waits to be killed.
+TEST_F(Child, HoldPrivateDir) {
+  ASSERT_EQ(ZqeSetPrivateDir(vrplat::DosPathOf(dir + "/priv").c_str()), ZQE_OK);
+  Signal("claimed");
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 // Holds the table open (ZQE_MULTIUSER_HOLD "open"), with the record lock of ID 1 ("record")
@@ -283,6 +291,42 @@ TEST_F(MultiUser, ADbaseTablesRecordLockOfAnotherProcessHoldsAndDiesWithIt) {
 TEST_F(MultiUser, AnotherProcessesWritesOfADbaseTableShowAndAreNotLost) {
   UseDbase();
   WritesOfAnotherProcess();
+}
+
+// A private directory is one process's own: the answers and temporary tables there are its
+// own, and another process's session that asks for the folder is refused with "directory
+// busy" (which the desktop shows as a private directory already in use) and keeps the one it
+// had. Sessions of one process share theirs; the claim dies with the process that held it.
+TEST_F(MultiUser, APrivateDirectoryIsOneProcesssOwn) {
+  const std::string other = vrplat::DosPathOf(dir + "/priv"), mine = vrplat::DosPathOf(dir + "/mine");
+  ASSERT_EQ(mkdir((dir + "/priv").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/mine").c_str(), 0700), 0);
+  ASSERT_EQ(ZqeSetPrivateDir(mine.c_str()), ZQE_OK);
+  pid_t child = Start("HoldPrivateDir");
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitFor("claimed"));
+
+  EXPECT_EQ(ZqeSetPrivateDir(other.c_str()), ZQE_DIRBUSY);
+  EXPECT_EQ(ZqeSetPrivateDir(other.c_str()), ZQE_DIRBUSY) << "asked again, still refused";
+  hZqeSes first = 0, second = 0;
+  ASSERT_EQ(ZqeGetCurrentSession(&first), ZQE_OK);
+  ASSERT_EQ(ZqeNewSession("second", &second), ZQE_OK);
+  EXPECT_EQ(ZqeSetPrivateDir(mine.c_str()), ZQE_OK) << "a second session of this process shares it";
+  EXPECT_EQ(ZqeSetPrivateDir(other.c_str()), ZQE_DIRBUSY);
+  ASSERT_EQ(ZqeCloseSession(second), ZQE_OK);
+  ASSERT_EQ(ZqeSelectSession(first), ZQE_OK);
+
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  EXPECT_EQ(ZqeSetPrivateDir(other.c_str()), ZQE_OK) << "the dead process's claim is given up";
+  // Leaving a folder gives it up: the next process may have it.
+  EXPECT_EQ(ZqeSetPrivateDir(mine.c_str()), ZQE_OK);
+  unlink((dir + "/claimed").c_str());
+  child = Start("HoldPrivateDir");
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(WaitFor("claimed"));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
 }
 
 // Every operation that removes or replaces a whole table is refused while another process

@@ -38,6 +38,7 @@ enum : WORD {
   ZQE_OPENDBFIRST = 10044,    // open a database first
   ZQE_LOCKED = 10241,         // locked by another user
   ZQE_LOCKEDSESSION = 10247,  // locked in this session
+  ZQE_DIRBUSY = 10246,        // the directory is another user's private directory
   ZQE_CHANGED = 10259,        // changed by another user since read
   ZQE_DELETED = 10260,        // deleted by another user since read
   ZQE_KEYVIOL = 9729,         // a record with this key exists
