@@ -134,12 +134,15 @@ void setAsideHidden(UIManager* document) {
   }
 }
 
-// The name (and full path) a new document is saved under.
-void nameNewDocument(FormDocument* d, const char* name) {
-  char work[264], path[300] = {};
-  std::snprintf(work, sizeof work, "%s", name);
+// The name (and full path) a new document is saved under: a name in the working folder without
+// its alias, as a document read from there has it.
+void nameNewDocument(HWND desktop, FormDocument* d, const char* name) {
+  char stripped[264] = {}, work[264], path[300] = {};
+  VNMstripProject(desktop, name, stripped);
+  if (!stripped[0]) std::snprintf(stripped, sizeof stripped, "%s", name);
+  std::memcpy(work, stripped, sizeof work);
   if (VNMfullPathname(AppGetDefaultSession(), work, path) != 0 || !path[0]) std::snprintf(path, sizeof path, "%s", work);
-  FMsetDocumentPath(d, name, path);
+  FMsetDocumentPath(d, stripped, path);
   d->record->state |= kFMStModified;
 }
 
@@ -302,7 +305,7 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
     d->documentType = (f->documentFlags & kFMDocReport) ? DOCKIND_REPORT : DOCKIND_FORM;
   // A new document made for a name is saved under it (its file does not exist yet: it has
   // changes to save).
-  if (defaultName && *defaultName) nameNewDocument(d, defaultName);
+  if (defaultName && *defaultName) nameNewDocument(desktop, d, defaultName);
   SetCursor(cursor);
   return d;
 }

@@ -98,7 +98,7 @@ TEST_F(NewDocuments, ANewNameForTheDesignMakesAReportOverTheChosenTableThatSaves
   EXPECT_EQ((std::vector<int>{1, 2}), boundFields(FMrecordBand(made))) << "every field in the record band";
   const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(made));
   ASSERT_NE(nullptr, d->fileName);
-  EXPECT_STREQ(":WORK:NEWREP.rsl", d->fileName) << "it keeps the name typed, in the working folder";
+  EXPECT_STREQ("NEWREP.rsl", d->fileName) << "the name typed, in the working folder as a read document has it";
   EXPECT_NE(0u, f->state & kFMStModified) << "a new document has its changes to save";
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(name.c_str())) << "nothing written before a save";
 
