@@ -138,6 +138,10 @@ bool WriteOrdersGraph(HWND desktop, const std::string& folder, std::string& erro
     ok = UIOputProperty(graph, kPRidBindType, &summary) == 0 && text(kPRidTableName, "ORDERS.DB") &&
          UIOputProperty(graph, kPRidCurrentSeries, &first) == 0 && UIOputProperty(graph, kPRidRemoveField, &remove) == 0 &&
          text(kPRidGraph_TitleText | kPRidTitleBox << 21 | kPRidGraph_Title << 16, "Order amounts per customer");
+    // The title in a size that the graph's width holds.
+    std::int32_t titleSize = 14;
+    ok = ok && UIOputProperty(graph, kPRidFontSize | kPRidTitleBox << 26 | kPRidGraph_Title << 21 | kPRidFont << 16,
+                              &titleSize) == 0;
     if (!ok) error = "the graph cannot be bound to the orders";
   } else {
     error = "the graph cannot be placed";

@@ -46,13 +46,30 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 
 // The document of a file (on the table chosen for it, when one is), in an error bracket of its
 // own: what the reader found wrong with the file or the table is shown when it opens nothing.
-UIManager* createDocument(HWND desktop, const char* file, int kind, const char* table = nullptr) {
+// A document of one kind may be asked for as another (a form as a report).
+UIManager* createDocument(HWND desktop, const char* file, int kind, const char* table = nullptr, int wantedKind = 0) {
   const ObjFormsEngine* engine = objsvc::formsEngine();
   if (!engine || !engine->createDocument) return nullptr;
   APInfo* app = HWNDtoAPInfo(desktop);
   if (app) OpenErrorStack(app);
-  UIManager* document = engine->createDocument(desktop, file, kind, table && *table ? table : nullptr);
+  UIManager* document =
+      engine->createDocument(desktop, file, kind, wantedKind ? wantedKind : kind, table && *table ? table : nullptr);
   if (app) CloseErrorStack(app);
+  return document;
+}
+
+// A new form or report of the name for design, over the table chosen for it when one is: null,
+// with `exists` set, when the name's file is there to be opened instead.
+UIManager* newDocument(HWND desktop, const char* file, int kind, const char* table, bool& exists) {
+  exists = true;
+  const ObjFormsEngine* engine = objsvc::formsEngine();
+  if (!engine || !engine->newDocument || (kind != DOCKIND_FORM && kind != DOCKIND_REPORT)) return nullptr;
+  APInfo* app = HWNDtoAPInfo(desktop);
+  if (app) OpenErrorStack(app);
+  int there = 0;
+  UIManager* document = engine->newDocument(desktop, file, kind, table && *table ? table : nullptr, &there);
+  if (app) CloseErrorStack(app);
+  exists = there != 0;
   return document;
 }
 
@@ -229,8 +246,16 @@ LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const cha
     return 0;
   }
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  // A name that no document file has yet, for design: a new document of the kind asked for,
+  // saved under the name.
+  bool exists = true;
+  UIManager* document = nullptr;
+  if (way == kWayDesign) document = newDocument(desktop, file, fileKind ? fileKind : kind, table, exists);
+  // The file as the kind the dialog asked for ("Open as a report" of a form gives a report); the
+  // forms engine asks whether it is wanted as a report while it reads it.
   setAsReport(kind == DOCKIND_REPORT);
-  UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind, table);
+  if (exists) document = createDocument(desktop, file, fileKind ? fileKind : kind, table, kind);
+  setAsReport(0);
   HWND opened = nullptr;
   if (document) {
     // A print-only report is viewed in its report window and printed without one.

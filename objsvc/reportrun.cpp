@@ -571,23 +571,25 @@ std::vector<ReportRun::DetailState> ReportRun::saveDetails() const {
 // The details go back to the records they stood on (their ranges already follow the master).
 void ReportRun::restoreDetails(const std::vector<DetailState>& states) {
   if (!master_) return;
-  for (std::size_t i = 0; i < states.size() && i < master_->details_.size(); ++i) {
-    RecordSource* d = master_->details_[i];
-    const DetailState& st = states[i];
-    d->counter_ = st.counter;
-    d->lastSummed_ = st.lastSummed;
-    d->finished_ = st.finished;
-    d->ahead_ = d->nextHolds_ = false;
-    if (!st.holds) {
-      d->fill(ZQE_EOF);
-      continue;
-    }
-    d->bookmark_ = st.bookmark;
-    if (ZqeSetToBookMark(d->link_->cursor, d->bookmark_.data()) == 0)
-      d->fill(ZqeGetRecord(d->link_->cursor, 0, d->link_->recordBuffer, nullptr));
-    // Its own details stand on their first records of it again.
-    d->firstDetails();
+  for (std::size_t i = 0; i < states.size() && i < master_->details_.size(); ++i)
+    restoreSource(master_->details_[i], states[i]);
+}
+
+int ReportRun::restoreSource(RecordSource* d, const DetailState& st) {
+  d->counter_ = st.counter;
+  d->lastSummed_ = st.lastSummed;
+  d->finished_ = st.finished;
+  d->ahead_ = d->nextHolds_ = false;
+  if (!st.holds) {
+    d->fill(ZQE_EOF);
+    return 0;
   }
+  d->bookmark_ = st.bookmark;
+  const int rc = ZqeSetToBookMark(d->link_->cursor, d->bookmark_.data());
+  if (rc == 0) d->fill(ZqeGetRecord(d->link_->cursor, 0, d->link_->recordBuffer, nullptr));
+  // Its own details stand on their first records of it again.
+  d->firstDetails();
+  return rc;
 }
 
 int ReportRun::addHeaderSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
@@ -854,6 +856,8 @@ ReportRun::Snapshot ReportRun::capture() const {
     s.counter = master_->counter_;
     if (master_->holds_) s.bookmark = master_->bookmark_;
   }
+  // Every other record source as it stands: a page can begin inside a master record's details.
+  for (const auto& d : details_) s.details.push_back({d->bookmark_, d->counter_, d->lastSummed_, d->holds_, d->finished_});
   return s;
 }
 
@@ -866,6 +870,10 @@ int ReportRun::restore(const Snapshot& s) {
   int rc = ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data());
   if (!rc) rc = master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
   master_->firstDetails();
+  // The details after their masters (each restored source puts its own details on their first
+  // records; those come later in the list and are put back where they stood in turn).
+  for (std::size_t i = 0; !rc && i < s.details.size() && i < details_.size(); ++i)
+    rc = restoreSource(details_[i].get(), s.details[i]);
   return rc;
 }
 

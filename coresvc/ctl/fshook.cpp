@@ -580,7 +580,7 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
         return done(FALSE);
       }
     }
-  } else if (st->flags & FSD_SAVE) {
+  } else if (st->flags & (FSD_SAVE | FSD_NEWNAME)) {
     if (!ext.empty() && !FSkindAccepts(fs, nullptr, name.c_str())) {
       SetCursor(old);
       csfshook::ShowError(fs, csfshook::kBadExtension, ext);

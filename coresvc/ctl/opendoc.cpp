@@ -1,5 +1,6 @@
 // The open-document dialog: the file dialog behind opening a form, report, script or library,
-// with the way of opening (view, edit the design, or print a report) and a replacement for the document's table.
+// with the way of opening (view, edit the design, or print a report), a form opened as a report,
+// and a replacement for the document's table.
 #include <windows.h>
 
 #include <cstring>
@@ -49,11 +50,14 @@ void ShowOptions(HWND dialog, const FSDLGSTATE& s) {
     ShowDlgItem(dialog, id, SW_SHOW);
     EnableWindow(GetDlgItem(dialog, id), enable);
   };
-  // Forms, reports and scripts may be opened for viewing or for editing their design.
+  // Forms, reports and scripts may be opened for viewing or for editing their design; a form
+  // may be opened as a report.
   if (s.variant == FSOD_FORM) {
     show(kOptions, TRUE);
     show(kView, TRUE);
     show(kDesign, TRUE);
+    show(kAsReport, TRUE);
+    CheckDlgButton(dialog, kAsReport, s.options && *s.options ? BST_CHECKED : BST_UNCHECKED);
     show(kChangeTable, TRUE);
   } else if (s.variant == FSOD_REPORT) {
     show(kOptions, TRUE);
@@ -98,9 +102,17 @@ bool FSopenDocumentCommand(FSDLGSTATE* s, HWND dialog, WORD id, WORD code) {
     case kDesign:
     case kPrint:
       s->openMode = id == kView ? 1 : id == kDesign ? 2 : 3;
+      // The design of a form or report may be a new one: a name that is not there is taken.
+      if (id == kDesign && (s->variant == FSOD_FORM || s->variant == FSOD_REPORT))
+        s->flags |= FSD_NEWNAME;
+      else
+        s->flags &= ~DWORD(FSD_NEWNAME);
       CheckRadioButton(dialog, kView, kPrint, id);
       return true;
     case kChangeTable: ChangeTable(dialog, *s); return true;
+    case kAsReport:
+      if (s->options) *s->options = IsDlgButtonChecked(dialog, kAsReport) == BST_CHECKED;
+      return true;
   }
   return false;
 }
@@ -132,6 +144,8 @@ SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int
   s.variant = code;
   s.openMode = 1;
   s.tableName = table;
+  int asReport = 0;  // "Open as a report" of a form
+  s.options = &asReport;
   int chosen = 0;
   if (code == FSOD_LIBRARY) {
     fs->flags &= ~FSF_MULTISELECT;
@@ -143,6 +157,8 @@ SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int
   if (fileName) std::strcpy(fileName, fs->fileName);
   if (tableName) std::strcpy(tableName, table);
   bool named = fs->fileName[0] != 0;
+  // A form asked for as a report comes back as the report variant.
+  if (chosen && named && asReport && code == FSOD_FORM && variant) *variant = FSOD_REPORT;
   FSdestroyFSinfo(fs);
   if (owner) UpdateWindow(owner);
   return chosen && named ? s.openMode : 0;

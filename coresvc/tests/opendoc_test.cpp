@@ -104,7 +104,7 @@ TEST_F(OpenDocument, AReportOpensForViewingDesignOrPrintingAndAFormForViewingOrD
     EXPECT_STREQ("", table);
     EXPECT_EQ(c.title, shown.title);
     EXPECT_TRUE(shown.design) << "the design of a document may be edited";
-    EXPECT_FALSE(shown.asReport);
+    EXPECT_EQ(c.variant == FSOD_FORM, shown.asReport) << "a form may be opened as a report";
     EXPECT_TRUE(shown.change);
     bool report = c.variant == FSOD_REPORT;
     EXPECT_TRUE(shown.options);

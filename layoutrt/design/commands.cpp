@@ -301,6 +301,18 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       }
       if (RMaddGroupBand(d) == 0) FOBSelect(d, 1);
       return 0;
+    case kRMsortRecordBand: {
+      if (!isReport(f) || !inDesign(f)) {
+        MessageBeep(0);
+        return 0;
+      }
+      // The record band whose menu asked, else the report's record band.
+      ReportBand* record = f->pressObject ? FMasBand(f->pressObject) : nullptr;
+      if (!record || record->bandKind != kBandRecord) record = FMrecordBand(d);
+      if (!record) return 0;
+      if (const int rc = RMsortDialog(record)) FMerror(d, nullptr, rc, 1);
+      return 0;
+    }
     case 7313:
       if (isReport(f) && inDesign(f)) {
         ToggleBandLables(d);

@@ -2,7 +2,9 @@
 // screen's, or the paper of the user's language), the screen page of FMscreenDimensions and the
 // small document-kind services.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
@@ -100,6 +102,50 @@ void FMscreenDimensions(HWND desktop, FMpageLayout* layout) {
 }
 
 namespace {
+// The objects of a document asked for as a report that it never shows (neither visible nor the
+// window manager) are taken out of it with everything they hold: detached from the document and
+// marked as gone from it, then destroyed (nothing of this edition lays them out again).
+void setAsideHidden(UIManager* document) {
+  std::vector<UIObject*> hidden;
+  UIOenumerate(
+      document,
+      [](UIObject* o, void* data) -> std::uint16_t {
+        if (!(o->objectFlags & (kUIOManager | kUIOVisible)) && o->container)
+          static_cast<std::vector<UIObject*>*>(data)->push_back(o);
+        return 0;
+      },
+      &hidden, 0, 1);
+  for (UIObject* o : hidden) {
+    // An object inside another one set aside goes with it.
+    bool inside = false;
+    for (UIObject* c = o->container; c && !inside; c = c->container)
+      inside = std::find(hidden.begin(), hidden.end(), c) != hidden.end();
+    if (inside) continue;
+    UIOenumerate(
+        o,
+        [](UIObject* each, void*) -> std::uint16_t {
+          if (const auto detach = UIop<void (*)(UIObject*)>(each, kFOSlotDetach)) detach(each);
+          each->modeBits |= 0x20;
+          return 0;
+        },
+        nullptr, 0, 1);
+    o->objectFlags &= 0xFFFF;
+    UIOdestroy(o);
+  }
+}
+
+// The name (and full path) a new document is saved under: a name in the working folder without
+// its alias, as a document read from there has it.
+void nameNewDocument(HWND desktop, FormDocument* d, const char* name) {
+  char stripped[264] = {}, work[264], path[300] = {};
+  VNMstripProject(desktop, name, stripped);
+  if (!stripped[0]) std::snprintf(stripped, sizeof stripped, "%s", name);
+  std::memcpy(work, stripped, sizeof work);
+  if (VNMfullPathname(AppGetDefaultSession(), work, path) != 0 || !path[0]) std::snprintf(path, sizeof path, "%s", work);
+  FMsetDocumentPath(d, stripped, path);
+  d->record->state |= kFMStModified;
+}
+
 // A document read as the other kind: a report wanted as a form, a form wanted as a report.
 UIManager* convertToWanted(UIManager* document, int wantedKind) {
   FormMgr* f = FMrecord(document);
@@ -136,13 +182,14 @@ UIManager* convertToWanted(UIManager* document, int wantedKind) {
 UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, int kind, int wantedKind,
                                const FMnewDesignSpec* spec, const char* defaultName) {
   (void)loadOption;
-  (void)defaultName;
   HCURSOR cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   kelexec::ResetMethodCache();
   RegisterFormObjects(desktop);
   UIManager* document = nullptr;
   if (path && *path) {
     document = LoadForm(desktop, path, kFMDetect, kind, nullptr);
+    // Asked for as a report from the desktop, the document leaves out what it never shows.
+    if (document && IsAsReport()) setAsideHidden(document);
     document = convertToWanted(document, wantedKind);
     if (document) {
       CFGloadDsgnConfig(document);
@@ -256,6 +303,9 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   }
   if (kind == DOCKIND_FORM || kind == DOCKIND_REPORT || kind == DOCKIND_MAIL_MERGE)
     d->documentType = (f->documentFlags & kFMDocReport) ? DOCKIND_REPORT : DOCKIND_FORM;
+  // A new document made for a name is saved under it (its file does not exist yet: it has
+  // changes to save).
+  if (defaultName && *defaultName) nameNewDocument(desktop, d, defaultName);
   SetCursor(cursor);
   return d;
 }

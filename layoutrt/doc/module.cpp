@@ -10,6 +10,7 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/objexperts.h"
+#include "layoutrt/quickreport.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
@@ -59,8 +60,8 @@ struct StartHooks {
 };
 // Opening documents from the desktop: objsvc reads and opens them through these.
 struct OpenHooks {
-  static UIManager* create(HWND desktop, const char* path, int kind, const char* table) {
-    UIManager* document = CreateDesignManager(desktop, path, 0, kind, kind, nullptr, nullptr);
+  static UIManager* create(HWND desktop, const char* path, int kind, int wantedKind, const char* table) {
+    UIManager* document = CreateDesignManager(desktop, path, 0, kind, wantedKind, nullptr, nullptr);
     if (document && table && *table && FMuseDataModelTable(document, table) != 0) {
       UIOdestroy(document);
       return nullptr;
@@ -111,7 +112,8 @@ struct ScriptHooks {
 };
 const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,     OpenHooks::create,     OpenHooks::window,
                              ScriptHooks::deliver, ScriptHooks::session, OpenHooks::design,     OpenHooks::expert,
-                             layoutrt::RMisPrintOnly, layoutrt::RMiconPrint, ScriptHooks::runObject};
+                             layoutrt::RMisPrintOnly, layoutrt::RMiconPrint, ScriptHooks::runObject,
+                             FMnewNamedDocument};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

@@ -138,7 +138,9 @@ std::uint16_t FFbindingFormat(const FieldBinding* binding, ValueFormat* formats)
   std::memcpy(&current, slot, sizeof current);
   if (current && FmtFormatMatch(type, current)) return current;
   WORD id = 0;
-  FmtGetVdlDef(type, sub, &id);
+  // A count is a whole number: it reads as a Number and shows as a LongInt does.
+  const bool count = binding->kind == kFBTable && (binding->summaryOp & kFBSummaryMask) == kFBCount;
+  FmtGetVdlDef(count ? std::uint16_t(kFTLong) : type, count ? 0 : sub, &id);
   std::memcpy(slot, &id, sizeof id);
   return id;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "coresvc/biostream.h"
 #include "coresvc/fmttyped.h"
@@ -15,6 +16,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/propmenu.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 
@@ -1043,6 +1045,25 @@ UIObject* bandChildAt(UIObject* o, LongPoint p, int* zone);
 int bandSelect(UIObject* o, int on);
 std::uint32_t bandNotify(UIObject* o, FOnotice* n);
 
+// The record band's menu in a report's design offers, before its common items, the sort of the
+// report's records (added by the base step itself: a report's placed objects leave the common
+// items out).
+int bandMenuStep(UIObject* o, int n, void* request) {
+  auto parent = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu);
+  auto* r = static_cast<FMmenuRequest*>(request);
+  if (n != 6 || !r || r->itemCount != 0 || asBand(o)->bandKind != kBandRecord || !inDesign(o))
+    return parent(o, n, request);
+  FMmenuRequest item = *r;
+  item.itemCount = kRMsortRecordBand;
+  item.entryFlags = 0;
+  item.itemFlags = 0;
+  std::string text = loadedText(int(kRMsortRecordBand), 47);
+  text = text.substr(0, text.find('\n'));
+  std::snprintf(item.text, sizeof item.text, "%s...", text.empty() ? "Sort Record Band" : text.c_str());
+  if (int rc = FMbaseMenuStep(o, 6, &item)) return rc;
+  return parent(o, n, request);
+}
+
 void setupBand(UIClassInfo* c) {
   gProperties[4].choices = gSortChoices;
   gProperties[3].choices = gHeadingChoices;
@@ -1068,6 +1089,7 @@ void setupBand(UIClassInfo* c) {
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(bandChildMove);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(bandSetChildBounds);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(bandInnerRect);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(bandMenuStep);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(bandChildAt);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(bandNotify);
   c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(RMbandHtml);

@@ -789,48 +789,13 @@ int RMpublishKindMode(int kind, int* mode, int* exportType) {
   return 0;
 }
 
-int VdlConvertFile(const char* source, int sourceFormat, const char* target, int targetFormat) {
-  if (sourceFormat != kConvertRtf || targetFormat != kConvertText) return lrpublish::kNoConverter;
-  if (int rc = esStartup()) return rc;
-  struct Started {
-    ~Started() { esShutdown(); }
-  } started;
-  RichTextStore store{};
-  if (int rc = esInitStore(&store, nullptr)) return rc;
-  BIOSTRUCT* in = nullptr;
-  int rc = bioOpen(0, source, &in, BIO_READ);
-  if (!rc) {
-    rc = rtfRead(&store, in, 0x7FFFFFFF);
-    bioClose(in, nullptr);
-  }
-  std::string text;
-  if (!rc) {
-    const std::int32_t size = esTextSize(&store);
-    text.resize(std::size_t(std::max(size, 0)) + 1);
-    const std::int32_t got = esGetText(&store, 0, text.data(), size);
-    text.resize(std::size_t(std::clamp(got, 0, size)));
-  }
-  esFreeStore(&store);
-  if (rc) return rc;
-  // Lines end with CR LF, the last one too.
-  std::string lines;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines += "\r\n";
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      lines += c;
-    }
-  }
-  if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
-  RMtargetFile out(target);
-  if (!out.made()) return lrpublish::kFailed;
-  std::FILE* f = std::fopen(out.host().c_str(), "wb");
-  if (!f) return lrpublish::kFailed;
-  rc = std::fwrite(lines.data(), 1, lines.size(), f) == lines.size() ? 0 : lrpublish::kFailed;
-  if (std::fclose(f) != 0) rc = lrpublish::kFailed;
-  return rc ? rc : out.commit();
+int RMconvertFile(const char* source, int sourceFormat, const char* target, int targetFormat) {
+  // The conversion library is loaded by name at each conversion and stays loaded.
+  HMODULE library = LoadLibraryA("vrdtrn32.dll");
+  using Convert = WORD(WINAPI*)(LPCSTR, WORD, LPCSTR, WORD);
+  const auto convert = library ? reinterpret_cast<Convert>(GetProcAddress(library, "VdlConvertFile")) : nullptr;
+  if (!convert) return lrpublish::kNoConverter;
+  return convert(source, WORD(sourceFormat), target, WORD(targetFormat));
 }
 
 int RMwriteRtf(UIManager* page, UIManager* design, const char* file) {
@@ -876,7 +841,7 @@ int RMwriteReportFile(UIManager* page, UIManager* design, const char* file, int 
     lrpublish::OutputProgress progress(page);
     rc = lrpublish::writeRtfInto(page, design, rtf.dos());
   }
-  if (!rc) rc = VdlConvertFile(rtf.dos(), kConvertRtf, file, code);
+  if (!rc) rc = RMconvertFile(rtf.dos(), kConvertRtf, file, code);
   return rc;
 }
 

@@ -7,6 +7,7 @@
 
 #include "datafixture.h"
 #include "layoutrt/band.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/render.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/shapes.h"
@@ -947,6 +948,82 @@ TEST_F(Bands, TheSortDialogOffersTheFieldsAndStoresTheOrderOnOk) {
   EXPECT_EQ(0u, offered.size()) << "Name is sorted on, Id grouped on";
   ASSERT_TRUE(record->sortList);
   EXPECT_EQ(1u, record->sortList->entries.size()) << "the group field left the sort list; cancel kept the rest";
+}
+}  // namespace band_test
+
+namespace band_test {
+// The record band's menu in a report's design offers its sort; the command opens the dialog on
+// the report's window and stores what OK gives. No other band offers it, nor the record band of
+// a running report; a report without a table says why it cannot sort.
+TEST_F(Bands, TheRecordBandsMenuOpensItsSortDialog) {
+  struct Window {
+    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ~Window() { DestroyWindow(frame); }
+  };
+  const auto pump = [] {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  };
+  // Whether the object's menu, built by its steps, holds the sort item.
+  const auto offersSort = [](UIObject* o) {
+    auto stepOf = UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu);
+    FMmenuRequest r{};
+    r.window = nullptr;
+    EXPECT_EQ(0, stepOf(o, 0, &r));
+    EXPECT_EQ(0, stepOf(o, 1, &r));
+    bool found = false;
+    for (int i = 0; r.menu && i < GetMenuItemCount(r.menu); ++i)
+      if (GetMenuItemID(r.menu, i) == kRMsortRecordBand) {
+        char text[64] = {};
+        GetMenuStringA(r.menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ("Sort Record Band...", text);
+        found = true;
+      }
+    stepOf(o, 5, &r);
+    return found;
+  };
+
+  UIManager* d = Designed();
+  Window w;
+  ASSERT_NE(nullptr, CreateFormMgrWindow(w.frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr));
+  ReportBand* record = FMrecordBand(d);
+  for (ReportBand* b : bands(d)) EXPECT_EQ(b == record, offersSort(b)) << "band kind " << b->bandKind;
+
+  std::vector<std::string> offered;
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", 28010},
+                    {ui::Run([&](HWND dialog) {
+                       offered = linesOf(dialog, 258);
+                       EXPECT_EQ(w.frame, GetParent(dialog)) << "owned by the report's window's frame";
+                       selectInList(dialog, 258, {1});
+                     }),
+                     ui::PressButton(207), ui::PressButton(IDOK)},
+                    true);
+  ui::AddPopupMenuRule(ui::ChooseText("Sort Record Band..."));
+  POINT at{40, 40};
+  EXPECT_EQ(0, FMpropertyMenu(d, record, 0, 0, &at, 0));
+  pump();
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  EXPECT_EQ(2u, offered.size());
+  ASSERT_TRUE(record->sortList);
+  ASSERT_EQ(1u, record->sortList->entries.size());
+  EXPECT_EQ(2, record->sortList->entries[0].fieldNumber);
+  EXPECT_NE(0u, FMrecord(d)->state & kFMStModified) << "the design has changed";
+
+  UIManager* bare = Report();
+  ASSERT_EQ(0, RMdesignMode(bare));
+  Window other;
+  ASSERT_NE(nullptr, CreateFormMgrWindow(other.frame, GetModuleHandleA(nullptr), 1, bare, 2, nullptr));
+  OpenErrorStack(app);
+  const LONG before = app->errorStack.count;
+  SendMessageA(bare->window, WM_COMMAND, kRMsortRecordBand, 0);
+  pump();
+  EXPECT_TRUE(ui::TakeDialogLog().empty()) << "no dialog without a table";
+  ASSERT_EQ(before + 1, app->errorStack.count);
+  EXPECT_EQ(34068u, app->errorStack.entries[app->errorStack.count - 1].code);
+  CloseErrorStack(app);
+  ui::ClearPopupMenuRules();
 }
 }  // namespace band_test
 

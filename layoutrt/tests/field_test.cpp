@@ -293,7 +293,12 @@ TEST_F(Fields, BindingTypesAndFormats) {
   EXPECT_EQ(kVTLong, n.type);
   EXPECT_EQ(1, VPget<std::int32_t>(&n));
   FreeValueProp(&n);
-  EXPECT_DOUBLE_EQ(1, std::stod(text(count))) << "shown in the number format of its type";
+  EXPECT_EQ("1", text(count)) << "a count shows as a whole number, not in the money field's format";
+  // A Count of a money field takes the whole number's default format in the number slot.
+  ValueFormat counted{};
+  WORD whole = 0;
+  FmtGetVdlDef(kFTLong, 0, &whole);
+  EXPECT_EQ(whole, FFbindingFormat(&count->binding, &counted));
 }
 
 // A blank number reads as a blank value of the column's type and shows no text; the next

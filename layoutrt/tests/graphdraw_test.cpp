@@ -905,6 +905,26 @@ TEST_F(GraphSummaries, ChangingTheBindingKindConvertsTheBindings) {
   EXPECT_EQ(33858, kind(5));
 }
 
+// Changed on a running Graph, the kind takes effect at once: its data follow the new bindings,
+// from the records to their summaries and back.
+TEST_F(GraphSummaries, TheBindingKindChangedWhileRunningChartsTheNewData) {
+  Sales();
+  UIManager* d = formOver("SALES");
+  gr::Records tabular = chart(1, 2);
+  tabular.bindings = {{0, 1, 1, 2, 0, 0}, {1, 1, 6, 4, 0, 0}};  // Region; Amount
+  UIObject* graph = graphOn(page, &tabular);
+  Run(d);
+  std::vector<double> records, summaries, again;
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &records));
+  const auto kind = [&](std::int16_t k) { return UIOputProperty(graph, kPRidBindType, &k); };
+  ASSERT_EQ(0, kind(2));
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &summaries));
+  EXPECT_EQ((std::vector<double>{1, 20, 5}), summaries) << "each region's summed Amount";
+  ASSERT_EQ(0, kind(1));
+  ASSERT_TRUE(layoutrt::FMgraphDataPoints(graph, &again));
+  EXPECT_EQ(records, again) << "the records' own amounts again";
+}
+
 }  // namespace
 }  // namespace graphdraw_test
 

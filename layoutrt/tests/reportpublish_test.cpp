@@ -3,6 +3,8 @@
 // and a target that keeps its old contents when the output does not complete.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -136,11 +138,73 @@ TEST_F(Publishing, AGroupedReportWrittenAsRtfReadsBackWithEveryTotal) {
                                totals("22,351.00", "6.00") + "\\sb0\\par}";
   EXPECT_EQ(expected, body);
 
-  ASSERT_EQ(0, VdlConvertFile(dos("grouped.rtf").c_str(), kConvertRtf, dos("readback.txt").c_str(), kConvertText));
+  ASSERT_EQ(0, RMconvertFile(dos("grouped.rtf").c_str(), kConvertRtf, dos("readback.txt").c_str(), kConvertText));
   EXPECT_EQ(groupedLines, lines(slurp(host("readback.txt"))));
 
   ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("grouped.txt").c_str()));
   EXPECT_EQ(groupedLines, lines(slurp(host("grouped.txt"))));
+}
+
+// The grouped report published as each spreadsheet, read back by another program (xlrd for the
+// Excel sheet, Gnumeric for the 1-2-3 sheet and the notebook): a row for each printed line, its
+// values in its cells, numbers as the report prints them.
+TEST_F(Publishing, AGroupedReportPublishedAsSpreadsheetsReadsBackWithEveryTotal) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  // The rows of a sheet as lines: the cells of each row that hold something, apart by a blank;
+  // a number with its thousands separators and trailing zeros taken out.
+  const auto plain = [](std::string cell) {
+    cell.erase(std::remove(cell.begin(), cell.end(), ','), cell.end());
+    char* end = nullptr;
+    const double v = std::strtod(cell.c_str(), &end);
+    if (cell.empty() || *end) return cell;
+    char out[64];
+    std::snprintf(out, sizeof out, "%.10g", v);
+    return std::string(out);
+  };
+  const auto rowsOf = [&](const std::string& csv) {
+    std::vector<std::string> out;
+    std::istringstream in(csv);
+    for (std::string line; std::getline(in, line);) {
+      std::string row;
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, ',');) {
+        cell.erase(std::remove(cell.begin(), cell.end(), '"'), cell.end());
+        while (!cell.empty() && (cell.back() == '\r' || cell.back() == ' ')) cell.pop_back();
+        if (!cell.empty()) row += (row.empty() ? "" : " ") + plain(cell);
+      }
+      if (!row.empty()) out.push_back(row);
+    }
+    return out;
+  };
+  std::vector<std::string> wanted;
+  for (const std::string& line : groupedLines) {
+    std::string row;
+    std::istringstream words(line);
+    for (std::string w; words >> w;) row += (row.empty() ? "" : " ") + plain(w);
+    wanted.push_back(row);
+  }
+  struct Case {
+    int mode, type;
+    const char* file;
+    std::string reader;  // prints the first sheet as comma-separated rows
+  } cases[] = {
+      {11, 10, "sheet.xls",
+       "/usr/bin/python3 -c \"import sys, xlrd\nfor r in xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).get_rows():\n"
+       "  print(','.join(str(c.value) for c in r))\" "},
+      {10, 8, "sheet.wk4", "ssconvert -I Gnumeric_lotus:lotus -T Gnumeric_stf:stf_csv "},
+      {12, 11, "sheet.wb2", "ssconvert -I Gnumeric_QPro:qpro -T Gnumeric_stf:stf_csv "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetExportDocType(c.type);
+    ASSERT_EQ(0, RMmodeChange(d, c.mode, 1, dos(c.file).c_str()));
+    const std::string csv = host((std::string(c.file) + ".csv").c_str());
+    const bool xlrd = c.reader.rfind("/usr/bin/python3", 0) == 0;
+    const std::string command = c.reader + "'" + host(c.file) + "'" + (xlrd ? " > '" + csv + "'" : " '" + csv + "'");
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    EXPECT_EQ(wanted, rowsOf(slurp(csv)));
+  }
 }
 
 // A record band holding a multi-record object: the RTF has no page header or footer groups and
@@ -337,21 +401,21 @@ TEST_F(Publishing, PageNumberFieldsShowTheirPageAndTheNumberOfPages) {
 }
 
 // What each file mode writes: RTF and text by the report, XML by the export type, nothing for
-// type 5, and the word-processor and spreadsheet formats only through a conversion that is not
-// offered (36705, no file made).
+// type 5, the spreadsheets through the conversion library, and the word-processor formats only
+// through a conversion it does not offer (36705, no file made).
 TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOffered) {
   struct Case {
     int mode, type;
     const char* file;
     int answer;
-    const char* begins;  // null: no file
+    const char* begins;  // null: no file; empty: a file of the converter's making
   } cases[] = {
       {3, -1, "m3.txt", 0, "\tO1"},         {4, -1, "m4.rtf", 0, "{\\rtf1"},
       {5, kExportXml, "m5.xml", 0, "<?xml"},   {5, kExportNothing, "m5.none", 0, nullptr},
       {5, 3, "m5.nwd", 36705, nullptr},        {6, 4, "m6.doc", 36705, nullptr},
       {6, 9, "m6b.doc", 36705, nullptr},       {9, 7, "m9.sam", 36705, nullptr},
-      {10, 8, "m10.wk4", 36705, nullptr},      {11, 10, "m11.xls", 36705, nullptr},
-      {12, 11, "m12.wb2", 36705, nullptr},     {8, -1, "m8.any", 0, nullptr},
+      {10, 8, "m10.wk4", 0, ""},               {11, 10, "m11.xls", 0, ""},
+      {12, 11, "m12.wb2", 0, ""},              {8, -1, "m8.any", 0, nullptr},
       // A file that cannot be made is an error, whoever writes it.
       {4, -1, "none/m4.rtf", 33026, nullptr},  {5, kExportXml, "none/m5.xml", 33026, nullptr},
       {5, kExportJsp, "none/m5.jsp", 33026, nullptr}, {3, -1, "none/m3.txt", 33026, nullptr},
@@ -364,8 +428,10 @@ TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOff
     EXPECT_EQ(c.answer, RMmodeChange(d, c.mode, 1, dos(c.file).c_str()));
     EXPECT_FALSE(RMpageDocument(d));
     EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign) << "back in design";
-    if (c.begins)
+    if (c.begins && *c.begins)
       EXPECT_EQ(0u, slurp(host(c.file)).find(c.begins));
+    else if (c.begins)
+      EXPECT_FALSE(slurp(host(c.file)).empty());
     else
       EXPECT_FALSE(exists(host(c.file)));
   }

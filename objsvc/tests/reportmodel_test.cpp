@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -510,6 +511,42 @@ TEST_F(RunDetails, DetailsFollowTheirMaster) {
   EXPECT_TRUE(d->empty());
   ASSERT_EQ(0, run->recFirst());
   EXPECT_EQ("5,7", Amounts(run));
+}
+
+// A position remembered inside a master record's lines, or a page that begins there, puts the
+// lines back where they stood, not on the first line of the record.
+TEST_F(RunDetails, PositionsPutTheDetailBackOnItsOwnRecord) {
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::begin(SetupOf(orders), &run));
+  std::unique_ptr<ReportRun> own(run);
+  objsvc::RecordSource* d = run->source(lines);
+  ASSERT_NE(nullptr, d);
+  ASSERT_EQ(0, run->recNext(lines));
+  ASSERT_EQ(2u, d->counter());
+  int position = -1;
+  ASSERT_EQ(0, run->rememberPosition(&position));
+  ASSERT_EQ(0, run->pageBreak(run->pageCount() - 1));  // page 1 begins on the second line
+  ASSERT_EQ(0, run->recNext());
+  ASSERT_EQ(0, run->recNext());
+  EXPECT_TRUE(d->empty());
+
+  struct Case {
+    const char* how;
+    std::function<int()> go;
+  } cases[] = {{"remembered", [&] { return run->gotoPosition(position); }},
+               {"page", [&] { return run->gotoPage(1, 0); }}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, run->recNext()) << c.how;
+    ASSERT_EQ(0, c.go()) << c.how;
+    EXPECT_EQ(1u, run->master()->counter()) << c.how;
+    EXPECT_EQ(2u, d->counter()) << c.how;
+    ASSERT_FALSE(d->empty()) << c.how;
+    EXPECT_EQ(7, Long(lines, 3)) << c.how << ": the line's record is read again";
+    EXPECT_EQ(ZQE_EOF, run->recNext(lines)) << c.how << ": it was the order's last line";
+  }
+  ASSERT_EQ(0, run->gotoPage(0, 0));
+  EXPECT_EQ(1u, d->counter()) << "the first page begins on the first line";
+  EXPECT_EQ(5, Long(lines, 3));
 }
 
 // Summaries of a detail's records per master record: finished when the master moves on (the

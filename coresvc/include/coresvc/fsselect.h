@@ -224,6 +224,8 @@ SRVAPI int FScheckSaveExtension(HWND dialog, VNMSession* session, LPSTR text, LO
 #define FSD_REFINTEGRITY 0x2000
 // Entering the table list emptied a typed name: a bit of its own, apart from FSD_SECONDARY.
 #define FSD_EMPTIED 0x4000
+// The open-document dialog edits a design: a name that no file has yet is taken (a new document).
+#define FSD_NEWNAME 0x8000
 
 // Called with the record, the full path of a name about to be accepted and the caller's
 // data; zero refuses the name.

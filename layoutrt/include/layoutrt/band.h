@@ -121,6 +121,9 @@ LRTAPI int RMsortPrecheck(UIManager* report);
 // The "Sort Record Band" dialog over the record band: OK stores the edited sort list. 0, 34068,
 // 34075 or 33025.
 LRTAPI int RMsortDialog(ReportBand* record);
+// The design command that opens the sort dialog over a report's record band (offered on the
+// record band's menu).
+constexpr std::uint32_t kRMsortRecordBand = 7419;
 // The top of a link's chain of masters (the data model's master for a link of it).
 LRTAPI TableLink* RMchainTop(TableLink* link);
 

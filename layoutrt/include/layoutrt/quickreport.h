@@ -1,4 +1,4 @@
-// The quick report of a table.
+// The quick report of a table, and new documents over a table.
 #pragma once
 #include <cstdint>
 
@@ -9,3 +9,7 @@
 // object that names no table) or 33025 (no link, report or window made). The report is handed
 // to *report when asked for.
 LRTAPI int NewKelReport(HWND window, std::uint32_t engineObject, UIManager** report = nullptr);
+// A new form or report in design under a name that no document file has yet (saved under it),
+// laid out by default over a table when one is named, else with the empty default design: null,
+// with *exists 1, when a document file of the name is there; null when none is made.
+LRTAPI UIManager* FMnewNamedDocument(HWND desktop, const char* name, int kind, const char* table, int* exists);

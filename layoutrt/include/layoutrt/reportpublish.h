@@ -40,7 +40,7 @@ LRTAPI int RMwriteReportFile(UIManager* page, UIManager* design, const char* fil
 LRTAPI int RMwriteRtf(UIManager* page, UIManager* design, const char* file);
 LRTAPI int RMwriteXml(UIManager* page, UIManager* design, const char* file);
 LRTAPI int RMwriteJsp(UIManager* page, UIManager* design, const char* file);
-// Converts a file from one format code to another: 0, or 36705 when the conversion is not
-// offered (only the report's RTF to plain text is), or the reading or writing error.
-LRTAPI int VdlConvertFile(const char* source, int sourceFormat, const char* target, int targetFormat);
+// Converts a file from one format code to another through the conversion library vrdtrn32.dll:
+// 0, 36705 when the library or its VdlConvertFile is missing, else the library's answer.
+LRTAPI int RMconvertFile(const char* source, int sourceFormat, const char* target, int targetFormat);
 }  // namespace layoutrt

@@ -310,10 +310,11 @@ struct APInfo;
 struct ObjFormsEngine {
   int (*start)(HINSTANCE instance, APInfo* app, int earlierStarts);
   void (*stop)(APInfo* app);
-  // A document of a kind (1 form, 2 report, 4 script, 5 library) read from its file, on a table
-  // (or query) that takes the place of its saved master table when one is named; null when it
-  // cannot be read or the table cannot be used (the document is gone then).
-  UIManager* (*createDocument)(HWND desktop, const char* path, int kind, const char* table);
+  // A document of a kind (1 form, 2 report, 4 script, 5 library) read from its file as the kind
+  // wanted (a form read as a report, a report as a form), on a table (or query) that takes the
+  // place of its saved master table when one is named; null when it cannot be read or the table
+  // cannot be used (the document is gone then).
+  UIManager* (*createDocument)(HWND desktop, const char* path, int kind, int wantedKind, const char* table);
   // The document in its design window of the desktop in an open mode (1 run, 8 a print-only
   // report viewed), made the desktop's document; a dialog form opened to run is its dialog. The
   // window, or null (the document is gone then, or it runs as a modal dialog that has ended).
@@ -337,6 +338,10 @@ struct ObjFormsEngine {
   // An object of a running document that the script words name: 0 its active object, 1 the
   // object last pressed with the left button, 2 with the right button; null for none.
   UIObject* (*runObject)(UIManager* document, int which);
+  // A new form or report in design, named as given (saved under that name), laid out by default
+  // over a table when one is named: null, with `exists` set, when a document file of the name is
+  // there already (it is opened instead), or when none can be made.
+  UIManager* (*newDocument)(HWND desktop, const char* name, int kind, const char* table, int* exists);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // The engine that the runtime calls now (null before one is loaded).

@@ -548,10 +548,14 @@ class OBJTESTAPI ReportRun {
   };
   std::vector<DetailState> saveDetails() const;
   void restoreDetails(const std::vector<DetailState>& states);
+  // A detail back on the record it stood on (its own details on their first records of it):
+  // 0 or the engine's code.
+  static int restoreSource(RecordSource* d, const DetailState& state);
   friend class RecordSource;
   struct Snapshot {
-    std::vector<BYTE> bookmark;  // empty: the source had no record
+    std::vector<BYTE> bookmark;  // the master's; empty: it had no record
     std::uint32_t counter = 0;
+    std::vector<DetailState> details;  // every other record source, in the order of details_
     std::uint32_t spoolOffset = 0;
     std::vector<std::uint32_t> instances;  // the group instances under way (a page's start)
   };

@@ -1,0 +1,72 @@
+// A report made on the desktop program under a virtual X server, as a new user makes one:
+// File|Open|Report with "Edit the form design", the orders chosen with Change table and a name
+// that no file has yet; the new report's design window over the table, saved as its close query
+// asks, opened again by its name to be viewed, and printed to the "PDF File" printer with every
+// order of the table in its text, each field beside its label.
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "designdesk.h"
+
+namespace newreport_x11_test {
+using designdesk_fixture::DesignOnTheDesktop;
+using xdesk_fixture::readText;
+
+TEST_F(DesignOnTheDesktop, ANewReportOverATableIsMadeSavedViewedAndPrinted) {
+  Orders("ORDERS.DB", 3);
+  xdesk_fixture::Started started;
+  const std::string home = startPrintingOnDisplay(1251, 1300, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const auto typeText = [&](::Window w, const std::string& text) {
+    for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+  };
+  const auto alt = [&](::Window w, KeySym symbol) {
+    press(w, XK_Alt_L, true, 0);
+    key(w, symbol, Mod1Mask);
+    press(w, XK_Alt_L, false, Mod1Mask);
+  };
+
+  // File|Open|Report (the second entry of the Open menu).
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  const ::Window dialog = waitFor("Open Report", 30);
+  ASSERT_NE(0u, dialog) << shown();
+  settle(dialog);
+  alt(dialog, XK_e);  // the design
+  alt(dialog, XK_c);  // Change table: the table's own file dialog
+  const ::Window tables = waitFor("Select File", 30);
+  ASSERT_NE(0u, tables) << shown();
+  settle(tables);
+  alt(tables, XK_n);
+  typeText(tables, "orders.db");
+  key(tables, XK_Return);
+  settle(dialog);
+  alt(dialog, XK_n);
+  typeText(dialog, "newrep.rsl");
+  key(dialog, XK_Return);
+  const std::string designing = "Vandrel Varevur - Report Design : NEWREP.RSL *";  // changes to save
+  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
+  keptShot(frame, started.width, started.height, "newreport-design");
+
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
+  const std::string saved = run("find '" + hostRoot + "/work' -maxdepth 1 -iname newrep.rsl -size +0");
+  EXPECT_NE(std::string::npos, saved.find("/work/")) << "saved under its name: " << run("ls '" + hostRoot + "/work'");
+
+  openReport(started, "newrep.rsl", "NEWREP.RSL");
+  if (HasFatalFailure()) return;
+  keptShot(frame, started.width, started.height, "newreport-viewed");
+  std::string text;
+  printToPdf(started, home, "O3", &text);
+  if (HasFatalFailure()) return;
+  for (const char* order : {"O1", "O2", "O3"}) EXPECT_NE(std::string::npos, text.find(order)) << order << "\n" << text;
+  EXPECT_NE(std::string::npos, text.find("orders.Name")) << "each field beside its label";
+  endDesktop();
+}
+
+}  // namespace newreport_x11_test

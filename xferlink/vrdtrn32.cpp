@@ -1,0 +1,172 @@
+// vrdtrn32.dll, the conversion library that publishing loads by name: a report's RTF converted
+// into text, or into a spreadsheet through the transfer engine's own writers (each line of the
+// text a row, its tab-separated parts the cells).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/transinfo.h"
+#include "richtext/richtext.h"
+#include "vrplat/hostpath.h"
+#include "xferlink/xferlink.h"
+
+#define VDTAPI extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr WORD kRtf = 150, kText = 160, kExcel = 807, kLotus = 831, kNotebook = 842;
+constexpr WORD kNotConverted = 36705, kCannotWrite = 33026, kCannotRead = 36624;
+
+// The spreadsheet type the transfer engine writes for a target format code (0: none).
+LONG sheetTypeOf(WORD code) {
+  switch (code) {
+    case kExcel: return BDT_EXCEL4;
+    case kLotus: return BDT_LOTUS2;
+    case kNotebook: return BDT_TKW6;  // a .wb2 notebook
+    default: return 0;
+  }
+}
+
+// The RTF file's text, its lines ending with CR LF (the last one too): 0 or the reader's code.
+int rtfText(const char* source, std::string& lines) {
+  if (int rc = esStartup()) return rc;
+  struct Started {
+    ~Started() { esShutdown(); }
+  } started;
+  RichTextStore store{};
+  if (int rc = esInitStore(&store, nullptr)) return rc;
+  BIOSTRUCT* in = nullptr;
+  int rc = bioOpen(0, source, &in, BIO_READ);
+  if (!rc) {
+    rc = rtfRead(&store, in, 0x7FFFFFFF);
+    bioClose(in, nullptr);
+  }
+  std::string text;
+  if (!rc) {
+    const std::int32_t size = esTextSize(&store);
+    text.resize(std::size_t(std::max(size, 0)) + 1);
+    const std::int32_t got = esGetText(&store, 0, text.data(), size);
+    text.resize(std::size_t(std::clamp(got, 0, size)));
+  }
+  esFreeStore(&store);
+  if (rc) return rc;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines += "\r\n";
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      lines += c;
+    }
+  }
+  if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
+  return 0;
+}
+
+// Writes bytes into a file of a DOS path, replacing it: 0 or 33026.
+int writeFile(const char* dosPath, const std::string& bytes) {
+  std::string host;
+  if (!vrplat::HostPathOf(dosPath, host)) return kCannotWrite;
+  const std::string part = host + ".part";
+  std::FILE* f = std::fopen(part.c_str(), "wb");
+  if (!f) return kCannotWrite;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(part.c_str(), host.c_str()) != 0) {
+    unlink(part.c_str());
+    return kCannotWrite;
+  }
+  return 0;
+}
+
+// The private folder's scratch names of this process for one conversion.
+struct Scratch {
+  std::string text, table;
+  Scratch() {
+    const unsigned id = unsigned(getpid());
+    char name[64];
+    std::snprintf(name, sizeof name, ":PRIV:__vdt%u.txt", id);
+    text = full(name);
+    std::snprintf(name, sizeof name, ":PRIV:__vdt%u.db", id);
+    table = full(name);
+  }
+  ~Scratch() {
+    for (const std::string& dos : {text, table}) {
+      std::string host;
+      if (!dos.empty() && vrplat::HostPathOf(dos.c_str(), host)) unlink(host.c_str());
+    }
+  }
+  static std::string full(const char* name) {
+    char work[300] = {}, path[300] = {};
+    std::snprintf(work, sizeof work, "%s", name);
+    if (VNMfullPathname(AppGetDefaultSession(), work, path) != 0 || !path[0]) return {};
+    return path;
+  }
+};
+
+// The text as a spreadsheet of the type: imported as tab-separated text into a scratch table,
+// which the engine then writes as the sheet. 0, or the engine's code.
+int writeSheet(const std::string& lines, const char* target, LONG type) {
+  Scratch scratch;
+  if (scratch.text.empty() || scratch.table.empty()) return kCannotWrite;
+  // Every row as wide as the widest, so that the import takes each line's every cell.
+  std::vector<std::string> rows;
+  std::size_t widest = 0;
+  for (std::size_t at = 0, end; (end = lines.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    rows.push_back(lines.substr(at, end - at));
+    widest = std::max<std::size_t>(widest, std::size_t(std::count(rows.back().begin(), rows.back().end(), '\t')));
+  }
+  std::string even;
+  for (const std::string& row : rows)
+    even += row + std::string(widest - std::size_t(std::count(row.begin(), row.end(), '\t')), '\t') + "\r\n";
+  if (int rc = writeFile(scratch.text.c_str(), even)) return rc;
+  HWND owner = AppGetDesktop();
+  TRANSINFO* t = nullptr;
+  if (BdtInitializeStructure(owner, &t, 1) != 1 || !t) return kCannotWrite;
+  struct Freed {
+    TRANSINFO*& t;
+    ~Freed() { BdtFreeStructure(&t); }
+  } freed{t};
+  t->OwnerWindow = owner;
+  t->AppInfo = HWNDtoAPInfo(owner);
+  auto set = [](char* to, std::size_t size, const std::string& from) { std::snprintf(to, size, "%s", from.c_str()); };
+  set(t->FileName, sizeof t->FileName, scratch.text);
+  t->FileType = BDT_DELIMITED;
+  set(t->TableName, sizeof t->TableName, scratch.table);
+  t->TableType = 0;
+  t->Separator = '\t';
+  t->FieldNamesFromFirst = 0;
+  if (LONG rc = BdtDoImportEngine(t)) return int(rc);
+  BdtFreeStructure(&t);
+  if (BdtInitializeStructure(owner, &t, 1) != 1 || !t) return kCannotWrite;
+  t->OwnerWindow = owner;
+  t->AppInfo = HWNDtoAPInfo(owner);
+  set(t->TableName, sizeof t->TableName, scratch.table);
+  t->TableType = 0;
+  set(t->FileName, sizeof t->FileName, target);
+  t->FileType = type;
+  t->FieldNamesFromFirst = 0;
+  return int(BdtDoExportEngine(t));
+}
+
+}  // namespace
+
+// Converts a whole file: a report's RTF (150) into text (160), an Excel sheet (807), a 1-2-3
+// sheet (831) or a notebook (842). 0 when the target is written; 36705 for a conversion this
+// library does not make, 36624 when the source cannot be read.
+VDTAPI WORD WINAPI VdlConvertFile(LPCSTR source, WORD sourceFormat, LPCSTR target, WORD targetFormat) {
+  if (!source || !target) return kCannotRead;
+  const LONG sheet = sheetTypeOf(targetFormat);
+  if (sourceFormat != kRtf || (targetFormat != kText && !sheet)) return kNotConverted;
+  std::string lines;
+  if (rtfText(source, lines)) return kCannotRead;
+  return WORD(sheet ? writeSheet(lines, target, sheet) : writeFile(target, lines));
+}
