@@ -260,6 +260,41 @@ TEST_F(AppScripts, ARecordStoredIntoATCursorWritesItsFields) {
   EXPECT_EQ((std::vector<std::string>{"first=1 Renamed", "second=2 Wider", "holder=3 held one"}), seen);
 }
 
+// A Record's fields of a record type, a sized array and an object class are built whole: the
+// nested record's fields and the array's elements are there to read and write, and a TCursor
+// field opens a table. A Record holding them is not copied or compared (34961); stored into a
+// TCursor it writes its fields up to the smaller count; a nested record meeting a table field
+// leaves the field as it was, with the warning that the value does not convert.
+TEST_F(AppScripts, ARecordHoldsNestedRecordsArraysAndObjects) {
+  Orders("ORDERS", 3);
+  const std::vector<std::string> seen = runScript(
+      "  type Inner = record Id LongInt Name String endRecord\r\n"
+      "       Deep = record Core Inner Note String endRecord\r\n"
+      "       Outer = record Id LongInt Name String Head Inner Lines Array[2] String Down Deep\r\n"
+      "                      Cur TCursor endRecord\r\n"
+      "       Bad = record Id LongInt Head Inner endRecord endType\r\n"
+      "  var o, o2 Outer i Inner b Bad t TCursor l Logical n LongInt endVar\r\n"
+      "  o.Head.Id = 7 o.Head.Name = \"nested\" o.Lines[2] = \"second\" o.Down.Core.Name = \"deep\"\r\n"
+      "  msgInfo(\"read\", String(o.Head.Id) + \" \" + o.Head.Name + \" \" + String(o.Lines.size()) + \" \" +\r\n"
+      "          o.Lines[2] + \" \" + o.Down.Core.Name + \" \" + String(o.Down.Note.isAssigned()))\r\n"
+      "  i.Id = 8 i.Name = \"whole\" o.Head = i i.Name = \"changed\"\r\n"
+      "  msgInfo(\"whole\", String(o.Head.Id) + \" \" + o.Head.Name)\r\n"
+      "  o.Cur.open(" + literal(Path("ORDERS.DB")) + ") o.Cur.nextRecord()\r\n"
+      "  msgInfo(\"cursor\", String(o.Cur.Id) + \" \" + o.Cur.Name)\r\n"
+      "  try o2 = o onFail n = errorCode() if n < 0 then n = n + 65536 endIf msgInfo(\"copy\", String(n)) endTry\r\n"
+      "  try l = (o = o2) onFail n = errorCode() if n < 0 then n = n + 65536 endIf msgInfo(\"compare\", String(n)) endTry\r\n"
+      "  t.open(" + literal(Path("ORDERS.DB")) + ") t.edit()\r\n"
+      "  o.Id = 1 o.Name = \"Outer\" t = o t.postRecord()\r\n"
+      "  msgInfo(\"stored\", String(t.Id) + \" \" + t.Name)\r\n"
+      "  t.nextRecord() b.Id = 2\r\n"
+      "  errorClear() t = b n = errorCode() if n < 0 then n = n + 65536 endIf\r\n"
+      "  msgInfo(\"kept\", String(t.Id) + \" \" + t.Name + \" \" + String(n))\r\n"
+      "  t.cancelEdit() t.close() o.Cur.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"read=7 nested 2 second deep False", "whole=8 whole", "cursor=2 O2",
+                                      "copy=34961", "compare=34961", "stored=1 Outer", "kept=2 O2 35170"}),
+            seen);
+}
+
 // The position methods of an object: getPosition and setPosition in twips, the bounding box in
 // the top window's twips, a point converted from one object to another, the stacking order, and
 // the mouse tests, which the pressed object and its containers answer while it is pressed.
