@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,50 @@ TEST_F(AppScripts, ARecordHoldsNestedRecordsArraysAndObjects) {
   EXPECT_EQ((std::vector<std::string>{"read=7 nested 2 second deep False", "whole=8 whole", "cursor=2 O2",
                                       "copy=34961", "compare=34961", "stored=1 Outer", "kept=2 O2 35170"}),
             seen);
+}
+
+// A form holding an object of every tool; its button's method opens the property menu of each
+// object the form lists, the objects inside others included: the walk reaches every object, each
+// menu opens and is cancelled, and nothing fails.
+TEST_F(AppScripts, EveryObjectOfAFormShowsItsPropertyMenu) {
+  constexpr int kTools = 13;  // Box to Notebook
+  UIObject* go = runForm(
+      "  var ui UIObject names Array[] String i SmallInt shown String endVar\r\n"
+      "  shown = \"\" enumObjectNames(names)\r\n"
+      "  for i from 1 to names.size()\r\n"
+      "    ui.attach(names[i]) ui.showProperties() shown = shown + \" \" + ui.Name\r\n"
+      "  endFor\r\n"
+      "  msgInfo(\"shown\", String(names.size()) + shown)\r\n",
+      {}, "", [&](UIManager* form) {
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(form))->first;
+        for (int tool = 1; tool <= kTools; ++tool) {
+          UIObject* o = FMcreateObjectOfClass(form, FMformTool(tool)->cls);
+          ASSERT_TRUE(o) << tool;
+          o->left = 200 + 1500 * ((tool - 1) % 4), o->top = 5000 + 900 * ((tool - 1) / 4);
+          o->width = 1200, o->height = 500;
+          o->objectFlags |= kUIOVisible;
+          UIOputName(o, ("Made" + std::to_string(tool)).c_str());
+          UICinsertChild(page, o, 1, nullptr, 0);
+        }
+      });
+  vrplat::uidriver::TakeMenuLog();
+  const std::vector<std::string> seen = push(go);
+  const std::vector<vrplat::uidriver::MenuRecord> menus = vrplat::uidriver::TakeMenuLog();
+  ASSERT_EQ(1u, seen.size()) << ::testing::PrintToString(seen);
+  const std::string& shown = seen[0];
+  for (int tool = 1; tool <= kTools; ++tool)
+    EXPECT_NE(std::string::npos, shown.find(" Made" + std::to_string(tool) + " ")) << tool << " in " << shown;
+  std::vector<std::string> walked;
+  std::istringstream words(shown.substr(shown.find('=') + 1));
+  std::string count;
+  words >> count;
+  for (std::string w; words >> w;) walked.push_back(w);
+  EXPECT_EQ(std::to_string(walked.size()), count);
+  EXPECT_EQ(29u, walked.size()) << "the form, its page, its eight objects, the thirteen made and those inside "
+                                  "them: the multirecord's four records, the notebook's two pages and their texts";
+  // The form has no property menu, and a chart's holds only its header, which opens nothing.
+  EXPECT_EQ(walked.size() - 2, menus.size());
+  for (const auto& m : menus) EXPECT_EQ(0u, m.command) << "cancelled";
 }
 
 // The position methods of an object: getPosition and setPosition in twips, the bounding box in
