@@ -262,6 +262,21 @@ TEST_F(OleObjectTest, TheFocusGoesIntoTheControlAndBackToTheWindowThatHadIt) {
   DestroyWindow(inner);
 }
 
+// A setFocus whose event the object's own method failed leaves the focus where it was.
+TEST_F(OleObjectTest, AFailedSetFocusLeavesTheFocusOutsideTheControl) {
+  UIObject* list = native("listbox", "List1");
+  list->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, dsvtNewSource(list, kEvSetFocus, "setFocus",
+                             "method setFocus(var eventInfo Event) eventInfo.setErrorCode(UserError) endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  run();
+  ASSERT_EQ(1, FMoleAttachControl(list));
+  HWND lw = asOle(list)->held->native->driver()->window();
+  SetFocus(d->window);
+  KELmoveTo(d, list, 1);
+  EXPECT_NE(lw, GetFocus());
+}
+
 // An OLE document whose server is not here: it loads, shows the picture its OLE 1 form carries,
 // keeps its sizes (2540, -2540) and is saved back byte for byte; with a cached picture of its
 // own that picture is shown.
