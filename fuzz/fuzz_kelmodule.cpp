@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<kelexec::kelBoundModule> bound;
   if (kelexec::kelBindModule(m, 0, noProcedure, bound) == 0 && bound && bound->codeBase && !bound->needsCompile)
     fuzzchild::RunInChild([&] {
-      const std::vector<std::uint8_t> before = bound->code;
+      const auto code = [&] { return std::vector<std::uint8_t>(bound->code.data(), bound->code.data() + bound->code.size()); };
+      const std::vector<std::uint8_t> before = code();
       const std::uint32_t self[] = {0};
       if (bound->initialiser.entry) kelexec::kelCallMethodGuarded(&bound->initialiser, 0, self, 1);
       for (const kelexec::kelBoundMethod& bm : bound->methods) {
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kelexec::kelCallMethodGuarded(&bm.method, 0, args, 2);
       }
       if (bound->finaliser.entry) kelexec::kelCallMethodGuarded(&bound->finaliser, 0, self, 1);
-      if (bound->code != before) std::abort();  // the checked code was written
+      if (code() != before) std::abort();  // the checked code was written
     });
   bound.reset();
   m->finishLoading();

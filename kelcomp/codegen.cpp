@@ -156,7 +156,9 @@ std::int32_t Compiler::allocLocal(int size) {
 }
 
 // The initial image of a value whose type has a shape: an Array's or DynArray's element class
-// and size; a Record's descriptor, the field count, then per field its class and its name.
+// and size; a Record's descriptor, the field count, then per field its class and its name. A
+// field whose own type has a shape marks its class byte with kelShapedField and follows its name
+// with that shape's image, so a nested record and a sized array field are built whole.
 // Other values start blank.
 std::vector<std::uint8_t> shapeImage(const TypeRef& t) {
   std::vector<std::uint8_t> image;
@@ -171,9 +173,11 @@ std::vector<std::uint8_t> shapeImage(const TypeRef& t) {
     image.resize(4);
     std::memcpy(image.data(), &count, 4);
     for (const auto& f : t.rec->fields) {
-      image.push_back(std::uint8_t(f.second.classId));
+      const std::vector<std::uint8_t> shape = shapeImage(f.second);
+      image.push_back(std::uint8_t(f.second.classId | (shape.empty() ? 0 : kelShapedField)));
       image.insert(image.end(), f.first.begin(), f.first.end());
       image.push_back(0);
+      image.insert(image.end(), shape.begin(), shape.end());
     }
   }
   return image;

@@ -364,7 +364,7 @@ int kelModuleLibraryVariables(const kelBoundModule* bound, const kelEnvironment*
                               int room) {
   if (!bound) return 0;
   const kelModuleHeader& h = bound->header;
-  const std::vector<std::uint8_t>& code = bound->code;
+  const kelCodeBlock& code = bound->code;
   int n = 0;
   for (std::uint32_t k = 0; k < h.datumCount; ++k) {
     const std::uint64_t at = std::uint64_t(h.datumOffset) + 9u * k;

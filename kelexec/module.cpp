@@ -1186,7 +1186,7 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
   if (h.dataSize > kAreaSpan || codeSize > kAreaSpan) return kErrModuleInternal;
   if (h.datumCount && (h.datumOffset >= codeSize || std::uint64_t(h.datumCount) * 9 > codeSize - h.datumOffset))
     return kErrModuleInternal;
-  b->code.assign(code.data, code.data + code.size);
+  if (!b->code.assign(code.data, code.size)) return kErrModuleMemory;
 
   // Outside procedures: the import tables are read first, each call's operand (where the
   // compiler left the call's shape) marked for the checker.
@@ -1275,7 +1275,8 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
     b->externals.push_back(index);
     wr32(&b->code[im.at], index);
   }
-  // Code and data into the cell address space.
+  // Code and data into the cell address space; the code runs execute-read.
+  if (!b->code.seal()) return kErrModuleMemory;
   b->codeBase = kelMapArea(b->code.data(), codeSize, false);
   if (!b->codeBase) return kErrModuleMemory;
   kelSetAreaModule(b->codeBase, module);

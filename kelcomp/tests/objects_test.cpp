@@ -175,6 +175,37 @@ TEST_F(CompilerTest, RecordFieldsAreNumberedAndRecordsBuiltFromTheirDescriptor) 
   EXPECT_EQ(bad.error, msg(mRecordElement));
 }
 
+// A record field whose type has a shape of its own carries it in the descriptor: a nested
+// record's descriptor, an array's element class and size, after the field's name, its class byte
+// marked. Fields of records inside records are reached through the dotted path.
+TEST_F(CompilerTest, NestedRecordAndArrayFieldsCarryTheirShapes) {
+  Built b(
+      "type Inner = record Id LongInt endRecord\r\n"
+      "     Outer = record Head Inner Lines Array[2] String Note String endRecord endType\r\n"
+      "proc p() var o Outer endVar\r\n"
+      "  o.Head.Id = 5 o.Lines[2] = \"t\" o.Note = \"u\"\r\n"
+      "endProc\r\n");
+  ASSERT_EQ(b.error, "");
+  const std::uint8_t* list = nullptr;
+  std::uint16_t count = 0;
+  for (const Insn& i : b.routine("P"))
+    if (i.op == kelexec::opUnInitList) list = b.out->code.data() + i.at + 7, count = std::uint16_t(i.operands[0]);
+  ASSERT_NE(list, nullptr);
+  const std::uint8_t* image = nullptr;
+  for (std::uint16_t k = 0; k < count; ++k) {
+    const std::uint8_t* e = list + 9 * k;
+    std::int32_t init;
+    std::memcpy(&init, e + 5, 4);
+    if (e[4] == kelClassRecord && init) image = e + 5 + init;
+  }
+  ASSERT_NE(image, nullptr);
+  const std::uint8_t want[] = {3, 0, 0, 0,
+                               kelClassRecord | kelShapedField, 'H', 'E', 'A', 'D', 0, 1, 0, 0, 0, kelClassLongInt, 'I', 'D', 0,
+                               kelClassArray | kelShapedField, 'L', 'I', 'N', 'E', 'S', 0, kelClassString, 2, 0, 0, 0,
+                               kelClassString, 'N', 'O', 'T', 'E', 0};
+  EXPECT_EQ(std::memcmp(image, want, sizeof want), 0);
+}
+
 // Property names and ids over the property catalog (here the test's stand-in).
 TEST_F(CompilerTest, PropertyNamesIdsAndPropertyParts) {
   const std::vector<std::string> names{"Name", "Value", "Color", "Font", "Size"};

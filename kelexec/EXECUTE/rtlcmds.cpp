@@ -175,12 +175,10 @@ void kelInitDatum(int classId, kelDatum* destination, std::uint32_t extra) {
     std::memcpy(destination, protos[classId].value, protos[classId].size);
     return;
   }
-  const kelExternalClassDefinition* c = classId < kelClassIdSlots ? GetRtlClassInfo()[classId] : nullptr;
-  if (!c || c->cConstructors < 1 || !c->classConstructors[0])
-    kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
   // The classes above the value classes bring their constructors with them.
-  if (c->classConstructors == kelNotBuiltConstructors) notBuilt(c->className);
-  reinterpret_cast<void (*)(void*, std::uintptr_t)>(c->classConstructors[0])(destination, extra);
+  const int built = kelConstructObjectValue(classId, destination, extra);
+  if (built == 0) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+  if (built < 0) notBuilt(GetRtlClassInfo()[classId]->className);
 }
 
 void kelNewConstant(int classId, kelDatum* destination, const void* image) {

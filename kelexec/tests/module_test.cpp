@@ -12,6 +12,7 @@
 #include "kelrun/RTL/datum.h"
 #include "kx_support.h"
 #include "vrplat/lebytes.h"
+#include "win32/sync.h"
 
 namespace kxtest {
 namespace module_test {
@@ -180,6 +181,7 @@ TEST_F(ModuleTest, ModuleBuiltInMemoryOrWrittenAndLoadedBackBindsAndRuns) {
     EXPECT_TRUE(b->runnable);
     EXPECT_FALSE(b->needsCompile);
     EXPECT_EQ(b->header.codeSize, script.code.size());
+    EXPECT_EQ(kelProtectedType(b->code.data()), DWORD(PAGE_EXECUTE_READ)) << "the bound code runs execute-read";
     EXPECT_EQ(b->header.datumCount, 1u);
     ASSERT_EQ(b->methods.size(), 2u);
     EXPECT_EQ(b->methods[0].value, 0x55u);

@@ -527,6 +527,15 @@ uint32_t kelGetClassAttributes(unsigned classId) {
 
 kelExternalClassDefinition* const* GetRtlClassInfo() { return kelBuiltinVocabulary().classInfo; }
 
+int kelConstructObjectValue(int classId, void* storage, std::uintptr_t extra) {
+  const kelExternalClassDefinition* c =
+      classId >= 0 && classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;
+  if (!c || c->cConstructors < 1 || !c->classConstructors[0]) return 0;
+  if (c->classConstructors == kelNotBuiltConstructors) return -1;
+  reinterpret_cast<void (*)(void*, std::uintptr_t)>(c->classConstructors[0])(storage, extra);
+  return 1;
+}
+
 int kelDatumSize(unsigned classId) {
   // Callers pass ids with a record; any other id answers 0 rather than reading past the table.
   const kelExternalClassDefinition* c = classId < kelClassIdSlots ? kelBuiltinVocabulary().classInfo[classId] : nullptr;

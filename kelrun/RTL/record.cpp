@@ -68,33 +68,65 @@ void freeBlock(kelRecordBlock* b) {
   delete b;
 }
 
-// A field value: the default value of its class in storage of the class's image size. The
-// classes of the value layer are built from their prototypes; an Array, a DynArray and a Record
-// start empty, since the descriptor names only their class.
-D* newField(unsigned classId) {
-  if (classId == kelClassArray || classId == kelClassDynArray || classId == kelClassRecord) {
-    const int size = kelDatumSize(classId);
-    if (size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
-    D* v = static_cast<D*>(fastmalloc(DWORD(size)));
-    if (!v) kelTFError(136, 34822);
-    if (classId == kelClassArray) kelInitArray(v);
-    if (classId == kelClassDynArray) kelInitDynArray(v);
-    if (classId == kelClassRecord) kelInitRecord(v);
-    v->flags |= kelFlagFixedClass;
-    return v;
-  }
-  if (classId >= 21) {
-    kelScriptError e{136, kelErrNotAvailableYet};
-    e.text = "A record field of this class";
-    kelRaise(e);
-  }
-  int size = kelDatumSize(classId);
+// Storage of a class's image size for a field, zero-filled.
+D* fieldStorage(unsigned classId) {
+  const int size = kelDatumSize(classId);
   if (classId == 0 || size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
   D* v = static_cast<D*>(fastmalloc(DWORD(size)));
   if (!v) kelTFError(136, 34822);
-  const kelInitEntry& e = kelGetInitializationArray()[classId];
-  std::memcpy(static_cast<void*>(v), static_cast<const void*>(e.value), e.size < std::uint32_t(size) ? e.size : size);
-  if (classId != kelClassAnyType) v->flags |= kelFlagFixedClass;
+  return v;
+}
+
+const unsigned char* buildFields(D* v, const unsigned char* p, int depth);
+
+// A field value: the default value of its class in storage of the class's image size, read from
+// the descriptor at p (which moves past the field's shape when it has one). The classes of the
+// value layer are built from their prototypes; an Array, a DynArray and a Record from their
+// shape, or empty when the descriptor names only their class; the object classes by their own
+// constructors.
+D* newField(std::uint8_t classByte, const unsigned char*& p, int depth) {
+  const unsigned classId = classByte & kelClassIdMask;
+  const bool shaped = (classByte & kelShapedField) != 0;
+  const bool container = classId == kelClassArray || classId == kelClassDynArray || classId == kelClassRecord;
+  if (shaped && !container) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (classId <= kelClassUIObject) {
+    D* v = fieldStorage(classId);
+    const kelInitEntry& e = kelGetInitializationArray()[classId];
+    const int size = kelDatumSize(classId);
+    std::memcpy(static_cast<void*>(v), static_cast<const void*>(e.value), e.size < std::uint32_t(size) ? e.size : size);
+    if (classId != kelClassAnyType) v->flags |= kelFlagFixedClass;
+    return v;
+  }
+  D* v = fieldStorage(classId);
+  try {
+    if (classId == kelClassRecord) {
+      if (shaped)
+        p = buildFields(v, p, depth + 1);
+      else
+        kelInitRecord(v);
+    } else if (classId == kelClassArray || classId == kelClassDynArray) {
+      const kelEntryPoint* ctors = classId == kelClassArray ? kelArrayConstructors : kelDynArrayConstructors;
+      if (shaped) {
+        reinterpret_cast<int (*)(void*, const void*)>(ctors[1])(v, p);
+        p += 5;  // the element class byte and the 32-bit size
+      } else {
+        reinterpret_cast<void* (*)(void*, std::uintptr_t)>(ctors[0])(v, 0);
+      }
+    } else {
+      const int built = kelConstructObjectValue(int(classId), v, 0);
+      if (built == 0) kelTFInternalError(34818, __FILE__, __LINE__);
+      if (built < 0) {
+        kelScriptError e{136, kelErrNotAvailableYet};
+        e.text = GetRtlClassInfo()[classId]->className;
+        kelRaise(e);
+      }
+      return v;
+    }
+  } catch (...) {
+    fastfree(v);
+    throw;
+  }
+  v->flags |= kelFlagFixedClass;
   return v;
 }
 
@@ -292,50 +324,62 @@ void initEmpty(D* v) { kelInitHeader(v, &kRecordTable, kelClassRecord, 0x13, siz
 
 void kelInitRecord(kelDatum* v) { krrecord::initEmpty(v); }
 
-int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
-  if (!descriptor) kelTFInternalError(34818, __FILE__, __LINE__);
-  krrecord::initEmpty(v);
-  const auto* p = static_cast<const unsigned char*>(descriptor);
+namespace krrecord {
+// Nested record types deeper than this are not made by the compiler.
+constexpr int kMaxNesting = 64;
+
+// Builds v from the descriptor at p; answers the byte after it.
+const unsigned char* buildFields(D* v, const unsigned char* p, int depth) {
+  if (depth > kMaxNesting) kelTFInternalError(34818, __FILE__, __LINE__);
+  initEmpty(v);
   std::uint32_t n;
   std::memcpy(&n, p, 4);
   p += 4;
-  if (n == 0) return 1;
+  if (n == 0) return p;
   if (n > 0x10000) kelTFInternalError(34818, __FILE__, __LINE__);
   auto* b = new (std::nothrow) kelRecordBlock;
   if (!b) kelTFError(136, 34822);
-  b->values = static_cast<krrecord::D**>(fastmalloc(DWORD(n * sizeof(krrecord::D*))));
+  b->values = static_cast<D**>(fastmalloc(DWORD(n * sizeof(D*))));
   b->names = static_cast<char**>(fastmalloc(DWORD(n * sizeof(char*))));
   b->classes = static_cast<std::uint8_t*>(fastmalloc(DWORD(n)));
   if (!b->values || !b->names || !b->classes) {
-    krrecord::freeBlock(b);
+    freeBlock(b);
     kelTFError(136, 34822);
   }
-  std::memset(b->values, 0, n * sizeof(krrecord::D*));
+  std::memset(b->values, 0, n * sizeof(D*));
   std::memset(b->names, 0, n * sizeof(char*));
   try {
     for (std::uint32_t i = 0; i < n; ++i) {
-      b->classes[i] = *p++;
+      const std::uint8_t classByte = *p++;
+      b->classes[i] = classByte & kelClassIdMask;
       const char* name = reinterpret_cast<const char*>(p);
       std::size_t len = std::strlen(name);
       p += len + 1;
       b->names[i] = static_cast<char*>(fastmalloc(DWORD(len + 1)));
       if (!b->names[i]) kelTFError(136, 34822);
       std::memcpy(b->names[i], name, len + 1);
-      b->values[i] = krrecord::newField(b->classes[i]);
+      b->values[i] = newField(classByte, p, depth);
       b->count = i + 1;
     }
   } catch (...) {
-    krrecord::freeBlock(b);
+    freeBlock(b);
     throw;
   }
   std::uint32_t h = kelRecordFields().add(b);
   if (!h) {
-    krrecord::freeBlock(b);
+    freeBlock(b);
     kelTFError(136, 34822);
   }
-  kelRecord* r = krrecord::rec(v);
+  kelRecord* r = rec(v);
   r->count = n;
   r->values = r->names = r->classes = h;
+  return p;
+}
+}  // namespace krrecord
+
+int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
+  if (!descriptor) kelTFInternalError(34818, __FILE__, __LINE__);
+  krrecord::buildFields(v, static_cast<const unsigned char*>(descriptor), 0);
   return 1;
 }
 

@@ -438,8 +438,8 @@ enum Event : std::uint32_t {
   eEvents
 };
 
-// Not built: the own event handlers of record containers, graphs, OLE objects and notebooks;
-// until they are, their entries are in the lists and only say so.
+// Not built: the own event handlers of notebooks; until they are, their entries are in the lists
+// and only say so.
 // A class's own handler of an event, given by the source that builds the class's events: of one
 // event, or (event kAnyEvent) a handler of the class that takes every event it has no other for.
 constexpr std::int32_t kAnyEvent = INT32_MIN;

@@ -836,6 +836,7 @@ void FMsetupOleClass(UIClassInfo* c) {
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(oleInsertChild);
   FMsetupOleCommands(c);
   FMsetupOleData(c);
+  FMsetupOleFocus();
 }
 
 }  // namespace layoutrt

@@ -91,6 +91,8 @@ struct OleHeld {
   int lastPasteLink = 0;
   nwc::EventSink* sink = nullptr;  // held by the site while connected
   std::deque<OleEventMethod> methods;
+  // The window inside the control that had the focus when the object lost it.
+  HWND focusWindow = nullptr;
   ~OleHeld();
 };
 
@@ -131,6 +133,9 @@ int FMoleControlValue(UIObject* o, ValueProp* value, bool put);
 void FMsetupOleData(UIClassInfo* cls);
 // The OLE commands of the class.
 void FMsetupOleCommands(UIClassInfo* cls);
+// The object's own setFocus and removeFocus: the keyboard focus into its control window and
+// back to the form's window.
+void FMsetupOleFocus();
 // The class record's set-up (class 37).
 void FMsetupOleClass(UIClassInfo* cls);
 // The OLE object's window in its form: the control window of its native site placed over the

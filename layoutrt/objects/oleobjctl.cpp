@@ -13,6 +13,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dosfile.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
@@ -83,7 +84,41 @@ void logOn(UIManager* m, int code) {
 // The windows of controls each document keeps, with their objects.
 std::map<const UIManager*, std::vector<std::pair<HWND, UIObject*>>> gControlWindows;
 
+// The held control's window: a native control's, or the window a control's part shows in place.
+HWND controlWindow(const OleHeld* h) {
+  if (!h) return nullptr;
+  HWND w = nullptr;
+  if (h->native && h->native->driver()) w = h->native->driver()->window();
+  else if (h->site) w = h->site->inPlaceWindow();
+  return w && IsWindow(w) ? w : nullptr;
+}
+// setFocus: the focus goes back to the window that had it when the object lost it, while that
+// is still an enabled window, else to the control's window.
+void oleSetFocus(UIObject* o, void* event) {
+  if (FMeventFailed(nullptr, event) || !isOle(o) || !asOle(o)->held) return;
+  OleHeld* h = asOle(o)->held;
+  HWND saved = h->focusWindow;
+  HWND to = saved && IsWindow(saved) && IsWindowEnabled(saved) ? saved : controlWindow(h);
+  if (to) SetFocus(to);
+}
+// removeFocus: the window inside the control that has the focus (or the control's own) is kept
+// for the next setFocus, and a focus inside the form goes to the form's window.
+void oleRemoveFocus(UIObject* o, void* event) {
+  if (FMeventFailed(nullptr, event) || !isOle(o) || !asOle(o)->held) return;
+  OleHeld* h = asOle(o)->held;
+  HWND control = controlWindow(h);
+  HWND focus = GetFocus();
+  h->focusWindow = control && focus && (focus == control || IsChild(control, focus)) ? focus : control;
+  UIManager* m = shapeForm(o);
+  if (m && m->window && focus && IsChild(m->window, focus)) SetFocus(m->window);
+}
+
 }  // namespace lrolectl
+
+void FMsetupOleFocus() {
+  FMsetOwnHandler(kFMTypeOle, kEvSetFocus, lrolectl::oleSetFocus);
+  FMsetOwnHandler(kFMTypeOle, kEvRemoveFocus, lrolectl::oleRemoveFocus);
+}
 }  // namespace layoutrt
 
 using namespace layoutrt;

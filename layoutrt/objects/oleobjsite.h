@@ -140,6 +140,8 @@ class LRTTESTAPI PartSite : public IKSite {
   SIZE extent() const { return extent_; }
   DWORD activationMark() const { return activation_; }
   bool inPlace() const { return inPlaceState_ != 0; }
+  // The window the part shows in place, once it has one.
+  HWND inPlaceWindow() const { return inPlaceWindow_; }
 
   // Verbs.
   void collectVerbs();

@@ -232,6 +232,51 @@ TEST_F(OleObjectTest, AListBoxDoubleClickAndATrackbarDragRunTheObjectsMethods) {
   EXPECT_EQ(1u, asOle(list)->colour);
 }
 
+// The object's own setFocus gives the keyboard focus to its control, or back to the window
+// inside it that had the focus when the object lost it, while that window is still enabled;
+// its removeFocus keeps that window and gives the focus back to the form's window.
+TEST_F(OleObjectTest, TheFocusGoesIntoTheControlAndBackToTheWindowThatHadIt) {
+  UIObject* list = native("listbox", "List1");
+  list->modeBits |= kFDMAcceptsFocus;
+  run();
+  ASSERT_EQ(1, FMoleAttachControl(list));
+  HWND lw = asOle(list)->held->native->driver()->window();
+  HWND inner = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, lw, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, inner);
+  SetFocus(d->window);
+  auto moveTo = [&](UIObject* o) { return KELmoveTo(d, o, 1); };
+
+  ASSERT_EQ(0, moveTo(list)) << lastMessage();
+  EXPECT_EQ(lw, GetFocus()) << "the control's window, nothing kept yet";
+  SetFocus(inner);
+  ASSERT_EQ(0, moveTo(a)) << lastMessage();
+  EXPECT_EQ(d->window, GetFocus()) << "out of the control, to the form's window";
+  ASSERT_EQ(0, moveTo(list)) << lastMessage();
+  EXPECT_EQ(inner, GetFocus()) << "the window that had the focus";
+
+  ASSERT_EQ(0, moveTo(a)) << lastMessage();
+  EnableWindow(inner, FALSE);
+  ASSERT_EQ(0, moveTo(list)) << lastMessage();
+  EXPECT_EQ(lw, GetFocus()) << "a disabled window gives way to the control's";
+  EXPECT_EQ(0, app->errorStack.count) << lastMessage();
+  DestroyWindow(inner);
+}
+
+// A setFocus whose event the object's own method failed leaves the focus where it was.
+TEST_F(OleObjectTest, AFailedSetFocusLeavesTheFocusOutsideTheControl) {
+  UIObject* list = native("listbox", "List1");
+  list->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, dsvtNewSource(list, kEvSetFocus, "setFocus",
+                             "method setFocus(var eventInfo Event) eventInfo.setErrorCode(UserError) endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  run();
+  ASSERT_EQ(1, FMoleAttachControl(list));
+  HWND lw = asOle(list)->held->native->driver()->window();
+  SetFocus(d->window);
+  KELmoveTo(d, list, 1);
+  EXPECT_NE(lw, GetFocus());
+}
+
 // An OLE document whose server is not here: it loads, shows the picture its OLE 1 form carries,
 // keeps its sizes (2540, -2540) and is saved back byte for byte; with a cached picture of its
 // own that picture is shown.

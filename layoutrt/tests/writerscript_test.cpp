@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,85 @@ TEST_F(AppScripts, ARecordStoredIntoATCursorWritesItsFields) {
       "  msgInfo(\"holder\", String(h.Id) + \" \" + h.Map[\"a\"] + \" \" + String(h.Items[1]))\r\n"
       "  t.endEdit() t.close()\r\n");
   EXPECT_EQ((std::vector<std::string>{"first=1 Renamed", "second=2 Wider", "holder=3 held one"}), seen);
+}
+
+// A Record's fields of a record type, a sized array and an object class are built whole: the
+// nested record's fields and the array's elements are there to read and write, and a TCursor
+// field opens a table. A Record holding them is not copied or compared (34961); stored into a
+// TCursor it writes its fields up to the smaller count; a nested record meeting a table field
+// leaves the field as it was, with the warning that the value does not convert.
+TEST_F(AppScripts, ARecordHoldsNestedRecordsArraysAndObjects) {
+  Orders("ORDERS", 3);
+  const std::vector<std::string> seen = runScript(
+      "  type Inner = record Id LongInt Name String endRecord\r\n"
+      "       Deep = record Core Inner Note String endRecord\r\n"
+      "       Outer = record Id LongInt Name String Head Inner Lines Array[2] String Down Deep\r\n"
+      "                      Cur TCursor endRecord\r\n"
+      "       Bad = record Id LongInt Head Inner endRecord endType\r\n"
+      "  var o, o2 Outer i Inner b Bad t TCursor l Logical n LongInt endVar\r\n"
+      "  o.Head.Id = 7 o.Head.Name = \"nested\" o.Lines[2] = \"second\" o.Down.Core.Name = \"deep\"\r\n"
+      "  msgInfo(\"read\", String(o.Head.Id) + \" \" + o.Head.Name + \" \" + String(o.Lines.size()) + \" \" +\r\n"
+      "          o.Lines[2] + \" \" + o.Down.Core.Name + \" \" + String(o.Down.Note.isAssigned()))\r\n"
+      "  i.Id = 8 i.Name = \"whole\" o.Head = i i.Name = \"changed\"\r\n"
+      "  msgInfo(\"whole\", String(o.Head.Id) + \" \" + o.Head.Name)\r\n"
+      "  o.Cur.open(" + literal(Path("ORDERS.DB")) + ") o.Cur.nextRecord()\r\n"
+      "  msgInfo(\"cursor\", String(o.Cur.Id) + \" \" + o.Cur.Name)\r\n"
+      "  try o2 = o onFail n = errorCode() if n < 0 then n = n + 65536 endIf msgInfo(\"copy\", String(n)) endTry\r\n"
+      "  try l = (o = o2) onFail n = errorCode() if n < 0 then n = n + 65536 endIf msgInfo(\"compare\", String(n)) endTry\r\n"
+      "  t.open(" + literal(Path("ORDERS.DB")) + ") t.edit()\r\n"
+      "  o.Id = 1 o.Name = \"Outer\" t = o t.postRecord()\r\n"
+      "  msgInfo(\"stored\", String(t.Id) + \" \" + t.Name)\r\n"
+      "  t.nextRecord() b.Id = 2\r\n"
+      "  errorClear() t = b n = errorCode() if n < 0 then n = n + 65536 endIf\r\n"
+      "  msgInfo(\"kept\", String(t.Id) + \" \" + t.Name + \" \" + String(n))\r\n"
+      "  t.cancelEdit() t.close() o.Cur.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"read=7 nested 2 second deep False", "whole=8 whole", "cursor=2 O2",
+                                      "copy=34961", "compare=34961", "stored=1 Outer", "kept=2 O2 35170"}),
+            seen);
+}
+
+// A form holding an object of every tool; its button's method opens the property menu of each
+// object the form lists, the objects inside others included: the walk reaches every object, each
+// menu opens and is cancelled, and nothing fails.
+TEST_F(AppScripts, EveryObjectOfAFormShowsItsPropertyMenu) {
+  constexpr int kTools = 13;  // Box to Notebook
+  UIObject* go = runForm(
+      "  var ui UIObject names Array[] String i SmallInt shown String endVar\r\n"
+      "  shown = \"\" enumObjectNames(names)\r\n"
+      "  for i from 1 to names.size()\r\n"
+      "    ui.attach(names[i]) ui.showProperties() shown = shown + \" \" + ui.Name\r\n"
+      "  endFor\r\n"
+      "  msgInfo(\"shown\", String(names.size()) + shown)\r\n",
+      {}, "", [&](UIManager* form) {
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(form))->first;
+        for (int tool = 1; tool <= kTools; ++tool) {
+          UIObject* o = FMcreateObjectOfClass(form, FMformTool(tool)->cls);
+          ASSERT_TRUE(o) << tool;
+          o->left = 200 + 1500 * ((tool - 1) % 4), o->top = 5000 + 900 * ((tool - 1) / 4);
+          o->width = 1200, o->height = 500;
+          o->objectFlags |= kUIOVisible;
+          UIOputName(o, ("Made" + std::to_string(tool)).c_str());
+          UICinsertChild(page, o, 1, nullptr, 0);
+        }
+      });
+  vrplat::uidriver::TakeMenuLog();
+  const std::vector<std::string> seen = push(go);
+  const std::vector<vrplat::uidriver::MenuRecord> menus = vrplat::uidriver::TakeMenuLog();
+  ASSERT_EQ(1u, seen.size()) << ::testing::PrintToString(seen);
+  const std::string& shown = seen[0];
+  for (int tool = 1; tool <= kTools; ++tool)
+    EXPECT_NE(std::string::npos, shown.find(" Made" + std::to_string(tool) + " ")) << tool << " in " << shown;
+  std::vector<std::string> walked;
+  std::istringstream words(shown.substr(shown.find('=') + 1));
+  std::string count;
+  words >> count;
+  for (std::string w; words >> w;) walked.push_back(w);
+  EXPECT_EQ(std::to_string(walked.size()), count);
+  EXPECT_EQ(29u, walked.size()) << "the form, its page, its eight objects, the thirteen made and those inside "
+                                  "them: the multirecord's four records, the notebook's two pages and their texts";
+  // The form has no property menu, and a chart's holds only its header, which opens nothing.
+  EXPECT_EQ(walked.size() - 2, menus.size());
+  for (const auto& m : menus) EXPECT_EQ(0u, m.command) << "cancelled";
 }
 
 // The position methods of an object: getPosition and setPosition in twips, the bounding box in

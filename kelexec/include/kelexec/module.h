@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kelexec/kelexec.h"
+#include "kelexec/pageblock.h"
 
 struct kelEnvironment;
 
@@ -368,7 +369,7 @@ struct KXAPI kelBoundModule {
   ~kelBoundModule();
 
   kelModuleHeader header;
-  std::vector<std::uint8_t> code;
+  kelCodeBlock code;           // execute-read once bound
   std::uint32_t codeBase = 0;  // cell address of code[0]
   std::vector<std::uint8_t> data;
   std::uint32_t dataBase = 0;  // cell address of the data area

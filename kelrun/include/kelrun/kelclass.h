@@ -81,6 +81,10 @@ enum : std::uint8_t {
   kelFlagReadOnly = 0x20,
 };
 
+// In a record descriptor, bit 7 of a field's class byte: the field's name is followed by the
+// image of its own shape (a nested record's descriptor, an array's element class and size).
+constexpr std::uint8_t kelShapedField = 0x80;
+
 // Number of operation slots of a class table: 0-359 are the slots that every value class
 // shares, 360 and above the class-specific slots (the Array's and the DynArray's element
 // operations, the stores into a TCursor, the Table's create-statement hooks up to 453). Every

@@ -269,6 +269,10 @@ KELAPI int kelFindClassIdOf(const char* name);
 KELAPI int kelHasClassName(uint8_t classId);
 KELAPI uint32_t kelGetClassAttributes(unsigned classId);
 KELAPI kelExternalClassDefinition* const* GetRtlClassInfo();
+// Builds a value of a class above the value classes in caller storage (of the class's size) with
+// the class's first constructor: 1 built, 0 the id has no record or no constructor, -1 the
+// class's constructors are not built.
+KELAPI int kelConstructObjectValue(int classId, void* storage, std::uintptr_t extra);
 
 // The class name of a class id in one static 80-byte buffer (overwritten by every call); null
 // and the internal error when the id has no record.

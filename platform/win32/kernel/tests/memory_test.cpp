@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
 #include "win32/errors.h"
 #include "win32/memory.h"
+#include "win32/sync.h"
 
 namespace memory_test {
 
@@ -287,6 +289,47 @@ TEST(Heaps, ThreadsAllocateAndFreeTogether) {
     });
   }
   for (auto& t : threads) t.join();
+}
+
+// Pages: a reservation commits in parts, each committed page zero-filled and answering its
+// previous protection; decommitted pages lose their contents; an address the layer did not
+// hand out, or a range past the reservation, is refused.
+TEST(Pages, ReserveCommitProtectDecommitAndRelease) {
+  const SIZE_T page = SIZE_T(sysconf(_SC_PAGESIZE));
+  auto* base = static_cast<unsigned char*>(VirtualAlloc(nullptr, 3 * page, MEM_RESERVE, PAGE_NOACCESS));
+  ASSERT_NE(base, nullptr);
+  DWORD old = 0;
+  EXPECT_FALSE(VirtualProtect(base, page, PAGE_READONLY, &old)) << "not committed";
+  EXPECT_EQ(VirtualAlloc(base + page + 5, 10, MEM_COMMIT, PAGE_READWRITE), base + page) << "whole pages";
+  EXPECT_TRUE(AllZero(base + page, page));
+  Fill(base + page, page);
+  EXPECT_EQ(VirtualAlloc(base + page, page, MEM_COMMIT, PAGE_READWRITE), base + page);
+  EXPECT_TRUE(Filled(base + page, page)) << "a committed page keeps its contents";
+  EXPECT_TRUE(VirtualProtect(base + page, page, PAGE_EXECUTE_READ, &old));
+  EXPECT_EQ(old, static_cast<DWORD>(PAGE_READWRITE));
+  EXPECT_TRUE(VirtualProtect(base + page, page, PAGE_READWRITE, &old));
+  EXPECT_EQ(old, static_cast<DWORD>(PAGE_EXECUTE_READ));
+  EXPECT_TRUE(VirtualFree(base + page, page, MEM_DECOMMIT));
+  EXPECT_EQ(VirtualAlloc(base + page, page, MEM_COMMIT, PAGE_READWRITE), base + page);
+  EXPECT_TRUE(AllZero(base + page, page)) << "decommitted pages come back empty";
+
+  const struct {
+    void* at;
+    SIZE_T bytes;
+  } refused[] = {{base + 3 * page, 1}, {base + 2 * page, 2 * page}, {&old, 4}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(VirtualAlloc(r.at, r.bytes, MEM_COMMIT, PAGE_READWRITE), nullptr);
+    EXPECT_EQ(GetLastError(), 487u);
+  }
+  EXPECT_EQ(VirtualAlloc(nullptr, page, MEM_COMMIT, 0x3), nullptr) << "not a page code";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(VirtualFree(base + page, 0, MEM_RELEASE)) << "a release names the reservation's start";
+  EXPECT_TRUE(VirtualFree(base, 0, MEM_RELEASE));
+  EXPECT_FALSE(VirtualFree(base, 0, MEM_RELEASE)) << "given back once";
+  void* both = VirtualAlloc(nullptr, 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  ASSERT_NE(both, nullptr);
+  static_cast<unsigned char*>(both)[page - 1] = 1;
+  EXPECT_TRUE(VirtualFree(both, 0, MEM_RELEASE));
 }
 
 }  // namespace memory_test
