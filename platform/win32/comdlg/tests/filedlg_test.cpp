@@ -227,33 +227,46 @@ TEST_F(FileDialogs, ABareNameTakesTheChosenFiltersExtension) {
   }
 }
 
-// An Explorer-style hook refuses a name through FILEOKSTRING as well as through CDN_FILEOK;
-// the dialog stays until a name is taken.
-TEST_F(FileDialogs, AnExplorerHookRefusesThroughFileOkString) {
+// A hook refuses a name through FILEOKSTRING: an Explorer-style hook in its DWLP_MSGRESULT
+// (besides CDN_FILEOK), an old-style hook by its answer; the dialog stays until a name is taken.
+TEST_F(FileDialogs, AHookRefusesThroughFileOkString) {
   static int refusals;
   static std::vector<std::string> asked;
-  refusals = 1;
-  asked.clear();
-  auto hook = [](HWND dialog, UINT message, WPARAM, LPARAM lParam) -> UINT_PTR {
+  auto explorer = [](HWND dialog, UINT message, WPARAM, LPARAM lParam) -> UINT_PTR {
     if (message != RegisterWindowMessageA(FILEOKSTRINGA)) return FALSE;
     asked.push_back(reinterpret_cast<OPENFILENAMEA*>(lParam)->lpstrFile);
     SetWindowLongPtrA(dialog, DWLP_MSGRESULT, refusals > 0 ? 1 : 0);
     --refusals;
     return TRUE;
   };
-  bool stayed = false;
-  ui::AddDialogRule({"Pick", 0},
-                    {ui::TypeInto(edt1, "first.txt"), ui::PressButton(IDOK),
-                     ui::Run([&](HWND d) { stayed = IsWindow(d) && IsWindowVisible(d); }),
-                     ui::TypeInto(edt1, "second.txt"), ui::PressButton(IDOK)},
-                    true);
-  OPENFILENAMEA o = Request(OFN_EXPLORER | OFN_ENABLEHOOK);
-  o.lpfnHook = hook;
-  file[0] = 0;
-  ASSERT_TRUE(GetSaveFileNameA(&o));
-  EXPECT_TRUE(stayed) << "a refusal keeps the dialog";
-  EXPECT_EQ((std::vector<std::string>{"C:\\dlg\\first.txt", "C:\\dlg\\second.txt"}), asked);
-  EXPECT_STREQ("C:\\dlg\\second.txt", file);
+  auto oldStyle = [](HWND, UINT message, WPARAM, LPARAM lParam) -> UINT_PTR {
+    if (message != RegisterWindowMessageA(FILEOKSTRINGA)) return FALSE;
+    asked.push_back(reinterpret_cast<OPENFILENAMEA*>(lParam)->lpstrFile);
+    return refusals-- > 0 ? 1 : 0;
+  };
+  const struct {
+    DWORD flags;
+    LPOFNHOOKPROC hook;
+  } styles[] = {{OFN_EXPLORER | OFN_ENABLEHOOK, explorer}, {OFN_ENABLEHOOK, oldStyle}};
+  for (const auto& style : styles) {
+    SCOPED_TRACE(style.flags);
+    refusals = 1;
+    asked.clear();
+    bool stayed = false;
+    ui::AddDialogRule({"Pick", 0},
+                      {ui::TypeInto(edt1, "first.txt"), ui::PressButton(IDOK),
+                       ui::Run([&](HWND d) { stayed = IsWindow(d) && IsWindowVisible(d); }),
+                       ui::TypeInto(edt1, "second.txt"), ui::PressButton(IDOK)},
+                      true);
+    OPENFILENAMEA o = Request(style.flags);
+    o.lpfnHook = style.hook;
+    file[0] = 0;
+    ASSERT_TRUE(GetSaveFileNameA(&o));
+    EXPECT_TRUE(stayed) << "a refusal keeps the dialog";
+    EXPECT_EQ((std::vector<std::string>{"C:\\dlg\\first.txt", "C:\\dlg\\second.txt"}), asked);
+    EXPECT_STREQ("C:\\dlg\\second.txt", file);
+    ui::ClearDialogRules();
+  }
 }
 
 TEST_F(FileDialogs, SeveralNamesComeAsAFolderAndEachName) {
