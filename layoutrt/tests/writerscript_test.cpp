@@ -335,8 +335,8 @@ TEST_F(AppScripts, EveryObjectOfAFormShowsItsPropertyMenu) {
   EXPECT_EQ(std::to_string(walked.size()), count);
   EXPECT_EQ(29u, walked.size()) << "the form, its page, its eight objects, the thirteen made and those inside "
                                   "them: the multirecord's four records, the notebook's two pages and their texts";
-  // The form has no property menu, and a chart's holds only its header, which opens nothing.
-  EXPECT_EQ(walked.size() - 2, menus.size());
+  // Every object but the form shows its property menu (a chart's its parts' entries).
+  EXPECT_EQ(walked.size() - 1, menus.size());
   for (const auto& m : menus) EXPECT_EQ(0u, m.command) << "cancelled";
 }
 
