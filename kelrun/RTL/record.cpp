@@ -39,7 +39,7 @@ kelRecordBlock* blockOf(D* v) {
   std::uint32_t h = rec(v)->values;
   if (!h) return nullptr;
   kelRecordBlock* b = kelRecordFields().get(h);
-  if (!b) kelTFInternalError(34818, __FILE__, __LINE__);  // a stale image
+  if (!b) kelValueInternalError(34818, __FILE__, __LINE__);  // a stale image
   return b;
 }
 
@@ -74,9 +74,9 @@ void freeBlock(kelRecordBlock* b) {
 D* newField(unsigned classId) {
   if (classId == kelClassArray || classId == kelClassDynArray || classId == kelClassRecord) {
     const int size = kelDatumSize(classId);
-    if (size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
+    if (size <= 0) kelValueInternalError(34818, __FILE__, __LINE__);
     D* v = static_cast<D*>(fastmalloc(DWORD(size)));
-    if (!v) kelTFError(136, 34822);
+    if (!v) kelValueError(kelMsgClass, 34822);
     if (classId == kelClassArray) kelInitArray(v);
     if (classId == kelClassDynArray) kelInitDynArray(v);
     if (classId == kelClassRecord) kelInitRecord(v);
@@ -84,14 +84,14 @@ D* newField(unsigned classId) {
     return v;
   }
   if (classId >= 21) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
     e.text = "A record field of this class";
     kelRaise(e);
   }
   int size = kelDatumSize(classId);
-  if (classId == 0 || size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (classId == 0 || size <= 0) kelValueInternalError(34818, __FILE__, __LINE__);
   D* v = static_cast<D*>(fastmalloc(DWORD(size)));
-  if (!v) kelTFError(136, 34822);
+  if (!v) kelValueError(kelMsgClass, 34822);
   const kelInitEntry& e = kelGetInitializationArray()[classId];
   std::memcpy(static_cast<void*>(v), static_cast<const void*>(e.value), e.size < std::uint32_t(size) ? e.size : size);
   if (classId != kelClassAnyType) v->flags |= kelFlagFixedClass;
@@ -113,7 +113,7 @@ bool sameStructure(D* target, D* source) {
     same = t->classes[i] == s->classes[i] && t->classes[i] <= kelClassUIObject &&
            equalNoCase(t->names[i] ? t->names[i] : "", s->names[i] ? s->names[i] : "");
   }
-  if (!same) kelTFError(136, 34961);
+  if (!same) kelValueError(kelMsgClass, 34961);
   return true;
 }
 
@@ -130,7 +130,7 @@ void copyFields(D* source, D* target) {
     } else if (from->classId != kelClassUIObject) {
       kelConvertInto(kelResolveOperand(from), to);
     } else {
-      kelScriptError e{136, kelErrNotAvailableYet};
+      kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
       e.text = "Copying an object field";
       kelRaise(e);
     }
@@ -213,20 +213,20 @@ void dump(D* v) {
 }
 void convertInto(D* s, D* t) {
   kelMarkFailed(t);
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = s->classId;
   e.classB = t->classId;
   kelRaise(e);
 }
 void toValueProp(D* v, std::uint8_t*) {
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = v->classId;
   e.classB = kelClassValueProp;
   kelRaise(e);
 }
 int intoArray(D* s, D* t) {
   kelMarkFailed(t);
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = s->classId;
   e.classB = t->classId;
   kelRaise(e);
@@ -255,10 +255,10 @@ void setPair(D* v, std::uint32_t a, std::uint32_t b) {
 // of the field.
 std::intptr_t fieldRef(D* v, D* number) {
   D* n = kelResolveOperand(number);
-  if (!kelCheckAssigned(n)) kelTFInternalError(34832, __FILE__, __LINE__);
+  if (!kelCheckAssigned(n)) kelValueInternalError(34832, __FILE__, __LINE__);
   kelSmallInt index;
   kelInitSmallInt(&index);
-  if (!kelAssign(&index, n, 0)) kelTFInternalError(34832, __FILE__, __LINE__);
+  if (!kelAssign(&index, n, 0)) kelValueInternalError(34832, __FILE__, __LINE__);
   D* field = kelRecordFieldByNumber(v, index.value);
   // The field's storage is of its declared class (an AnyType field holds any value class).
   const std::uint32_t size = std::uint32_t(kelDatumSize(blockOf(v)->classes[index.value - 1]));
@@ -293,22 +293,22 @@ void initEmpty(D* v) { kelInitHeader(v, &kRecordTable, kelClassRecord, 0x13, siz
 void kelInitRecord(kelDatum* v) { krrecord::initEmpty(v); }
 
 int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
-  if (!descriptor) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!descriptor) kelValueInternalError(34818, __FILE__, __LINE__);
   krrecord::initEmpty(v);
   const auto* p = static_cast<const unsigned char*>(descriptor);
   std::uint32_t n;
   std::memcpy(&n, p, 4);
   p += 4;
   if (n == 0) return 1;
-  if (n > 0x10000) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (n > 0x10000) kelValueInternalError(34818, __FILE__, __LINE__);
   auto* b = new (std::nothrow) kelRecordBlock;
-  if (!b) kelTFError(136, 34822);
+  if (!b) kelValueError(kelMsgClass, 34822);
   b->values = static_cast<krrecord::D**>(fastmalloc(DWORD(n * sizeof(krrecord::D*))));
   b->names = static_cast<char**>(fastmalloc(DWORD(n * sizeof(char*))));
   b->classes = static_cast<std::uint8_t*>(fastmalloc(DWORD(n)));
   if (!b->values || !b->names || !b->classes) {
     krrecord::freeBlock(b);
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
   std::memset(b->values, 0, n * sizeof(krrecord::D*));
   std::memset(b->names, 0, n * sizeof(char*));
@@ -319,7 +319,7 @@ int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
       std::size_t len = std::strlen(name);
       p += len + 1;
       b->names[i] = static_cast<char*>(fastmalloc(DWORD(len + 1)));
-      if (!b->names[i]) kelTFError(136, 34822);
+      if (!b->names[i]) kelValueError(kelMsgClass, 34822);
       std::memcpy(b->names[i], name, len + 1);
       b->values[i] = krrecord::newField(b->classes[i]);
       b->count = i + 1;
@@ -331,7 +331,7 @@ int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
   std::uint32_t h = kelRecordFields().add(b);
   if (!h) {
     krrecord::freeBlock(b);
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
   kelRecord* r = krrecord::rec(v);
   r->count = n;
@@ -343,20 +343,20 @@ std::uint32_t kelRecordFieldCount(kelDatum* v) { return krrecord::rec(v)->count;
 
 kelDatum* kelRecordFieldAt(kelDatum* v, std::uint32_t index) {
   kelRecordBlock* b = krrecord::blockOf(v);
-  if (!b || index >= krrecord::rec(v)->count) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!b || index >= krrecord::rec(v)->count) kelValueInternalError(34818, __FILE__, __LINE__);
   return b->values[index];
 }
 
 const char* kelRecordFieldName(kelDatum* v, std::uint32_t index) {
   kelRecordBlock* b = krrecord::blockOf(v);
-  if (!b || index >= krrecord::rec(v)->count) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!b || index >= krrecord::rec(v)->count) kelValueInternalError(34818, __FILE__, __LINE__);
   return b->names[index];
 }
 
 kelDatum* kelRecordFieldByNumber(kelDatum* v, std::int16_t number) {
   std::int32_t n = number;
   if (n < 1 || std::uint32_t(n) > krrecord::rec(v)->count) {
-    kelScriptError e{136, 34960};
+    kelScriptError e{kelMsgClass, 34960};
     e.number = n;
     kelRaise(e);
   }
