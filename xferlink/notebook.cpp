@@ -135,7 +135,7 @@ WORD ScanBook(TRANSINFO* t, Book& b);
 }  // namespace
 
 WORD BookScanForRanges(TRANSINFO* t) {
-  if (t->FileType < 29 || t->FileType > 31) return ReportError(t, 36613);
+  if (t->FileType < BDT_TKW1 || t->FileType > BDT_TKW7) return ReportError(t, 36613);
   if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
   StatusText status(t, "Analyzing file...");
   if (t->ShowUI & BDT_UI_WAITCURSOR) SetCursor(LoadCursorA(nullptr, IDC_WAIT));

@@ -541,7 +541,7 @@ std::string CellRecord(unsigned type, BYTE format, unsigned col, unsigned row, c
   return o + value;
 }
 std::string LabelValue(const std::string& text, LONG fileType) {
-  if (fileType == 28) return std::string("'") + char(std::min<size_t>(text.size(), 255)) + text.substr(0, 255);
+  if (fileType == BDT_TABRILLPRO) return std::string("'") + char(std::min<size_t>(text.size(), 255)) + text.substr(0, 255);
   return "'" + text + std::string(1, '\0');
 }
 std::string DoubleValue(double v) {
@@ -552,7 +552,7 @@ std::string DoubleValue(double v) {
 
 // The text of a label cell (after its prefix), by the file type's layout.
 std::string LabelText(const SheetRecord& r, LONG fileType) {
-  if (fileType == 28) {
+  if (fileType == BDT_TABRILLPRO) {
     if (r.length < 7) return "";
     return std::string(reinterpret_cast<const char*>(r.body.data() + 7), std::min<size_t>(r.body[6], r.length - 7));
   }
@@ -561,7 +561,7 @@ std::string LabelText(const SheetRecord& r, LONG fileType) {
                      strnlen(reinterpret_cast<const char*>(r.body.data() + 6), r.length - 6));
 }
 std::string StringResult(const SheetRecord& r, LONG fileType) {
-  if (fileType == 28) {
+  if (fileType == BDT_TABRILLPRO) {
     if (r.length < 6) return "";
     return std::string(reinterpret_cast<const char*>(r.body.data() + 6), std::min<size_t>(r.body[5], r.length - 6));
   }
