@@ -12,6 +12,9 @@ python3 tools/word-check.py
 python3 tools/protocol-check.py
 # Little-endian numbers in bytes have one codec (vrplat/lebytes.h).
 python3 tools/codec-check.py
+# The named number families (transfer file types, the run time's message class, property
+# keys) are written by name.
+python3 tools/number-check.py
 # The list of ways up (docs/overview.md, "Layers") names each table a higher library registers.
 python3 tools/hook-check.py
 

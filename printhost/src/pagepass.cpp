@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printhost/records.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/user.h"
@@ -89,8 +90,8 @@ int PagePass::Collect(uint8_t* endCode) {
   layer_ = &Layer(0);
   if (!pending_ && reader_.ReadRecord(record_) < 0) return 0;
   pending_ = false;
-  if (record_.Code() == 69) {
-    *endCode = 69;
+  if (record_.Code() == kQcJobEnd) {
+    *endCode = kQcJobEnd;
     return 0;
   }
   bool collected = false;
@@ -104,15 +105,15 @@ int PagePass::Collect(uint8_t* endCode) {
     const uint8_t* at = r.bytes;
     if (textBlock_ >= 0) {
       // A text block keeps its records up to its end; font definitions go to the job too.
-      if (code == 69 || code == 71) {
+      if (code == kQcJobEnd || code == kQcPageEnd) {
         // A page that ends inside a block ends the block.
         textBlock_ = -1;
         continue;
       }
-      if (code == 142 || code == 161) {
+      if (code == kQcBlockEnd || code == kQcContinuedBlock) {
         textBlock_ = -1;
         reader_.SkipPayload(r);
-      } else if (code == 144) {
+      } else if (code == kQcFontDefinition) {
         JobFont font;
         if (reader_.ReadPayload(r, p, 1 << 16) && ParseFontDefinition(p.data(), p.size(), &font) && fonts)
           fonts->Add(font);
@@ -124,13 +125,13 @@ int PagePass::Collect(uint8_t* endCode) {
       }
       if (reader_.ReadRecord(record_) < 0) {
         Resolve(layers_, groups_);
-        *endCode = 69;
+        *endCode = kQcJobEnd;
         return collected ? 1 : 0;
       }
       continue;
     }
     switch (code) {
-      case 139: {
+      case kQcSegment: {
         PageObject o;
         o.kind = 3;
         o.angle = angle_;
@@ -146,7 +147,7 @@ int PagePass::Collect(uint8_t* endCode) {
         collected = true;
         break;
       }
-      case 80: {
+      case kQcManualFeed: {
         // A manual feed is an object of its own, drawn before the page starts.
         PageObject o;
         o.flags = 0x11;
@@ -159,26 +160,26 @@ int PagePass::Collect(uint8_t* endCode) {
         collected = true;
         break;
       }
-      case 87:
-      case 88:
-      case 97:
-      case 146:
+      case kQcTextAttributes:
+      case kQcTextColour:
+      case kQcHighlight:
+      case kQcTextFont:
         // The style a text block starts with.
-        if (loaded(code == 87 || code == 146 ? 10 : 22)) {
-          if (code == 87) textStyle_.attributes = Get32(at + 6);
-          else if (code == 146) textStyle_.font = Get32(at + 6);
-          else (code == 88 ? textStyle_.colour : textStyle_.highlight) =
+        if (loaded(code == kQcTextAttributes || code == kQcTextFont ? 10 : 22)) {
+          if (code == kQcTextAttributes) textStyle_.attributes = Get32(at + 6);
+          else if (code == kQcTextFont) textStyle_.font = Get32(at + 6);
+          else (code == kQcTextColour ? textStyle_.colour : textStyle_.highlight) =
                    uint32_t(at[6]) | uint32_t(at[10]) << 8 | uint32_t(at[14]) << 16 | uint32_t(at[18]) << 24;
         } else {
           reader_.SkipPayload(r);
         }
         break;
-      case 148:
+      case kQcTextPosition:
         if (loaded(14)) textX_ = int32_t(int64_t(Get16(at + 6)) * dpiX / 1200), textY_ = int32_t(int64_t(Get16(at + 10)) * dpiX / 1200);
         else reader_.SkipPayload(r);
         break;
-      case 153:
-      case 154:
+      case kQcTextShift:
+      case kQcTextStep:
         if (loaded(14)) {
           int32_t x, y;
           Turned(int32_t(int64_t(int16_t(Get16(at + 6))) * dpiX / 1200), int32_t(int64_t(int16_t(Get16(at + 10))) * dpiX / 1200),
@@ -188,15 +189,15 @@ int PagePass::Collect(uint8_t* endCode) {
           reader_.SkipPayload(r);
         }
         break;
-      case 149:
+      case kQcPositionSave:
         if (textStack_.size() < 4096) textStack_.push_back({textX_, textY_});
         reader_.SkipPayload(r);
         break;
-      case 147:
+      case kQcPositionRestore:
         if (!textStack_.empty()) textX_ = textStack_.back().first, textY_ = textStack_.back().second, textStack_.pop_back();
         reader_.SkipPayload(r);
         break;
-      case 62: {
+      case kQcObjectStart: {
         PageObject o;
         o.angle = angle_;
         o.parent = current_;
@@ -207,7 +208,7 @@ int PagePass::Collect(uint8_t* endCode) {
         collected = true;
         break;
       }
-      case 141:
+      case kQcObjectEnd:
         if (current_ >= 0 && loaded(22)) {
           PageObject& o = layer_->objects[size_t(current_)];
           Turned(Get16(at + 6), Get16(at + 10), angle_, &o.x, &o.y);
@@ -220,32 +221,32 @@ int PagePass::Collect(uint8_t* endCode) {
           if (current_ >= 0) current_ = layer_->objects[size_t(current_)].parent;
         }
         break;
-      case 64: break;
-      case 69:
-      case 71:
+      case kQcJobStart: break;
+      case kQcJobEnd:
+      case kQcPageEnd:
         *endCode = code;
         if (current_ >= 0) current_ = -1;
         Resolve(layers_, groups_);
-        return collected || code == 71 ? 1 : 0;
-      case 67:
-      case 75:
-      case 102:
+        return collected || code == kQcPageEnd ? 1 : 0;
+      case kQcDuplex:
+      case kQcPageSetup:
+      case kQcJobSettings:
         if (reader_.ReadPayload(r, p, 4096) && setupRecord) setupRecord(r, p);
         break;
-      case 78:
-      case 79:
+      case kQcTextMoveTo:
+      case kQcTextMoveBy:
         if (loaded(14)) {
-          int32_t a = int32_t(int64_t(code == 78 ? Get16(at + 6) : int16_t(Get16(at + 6))) * dpiX / 1200);
-          int32_t b = int32_t(int64_t(code == 78 ? Get16(at + 10) : int16_t(Get16(at + 10))) * dpiX / 1200);
+          int32_t a = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 6) : int16_t(Get16(at + 6))) * dpiX / 1200);
+          int32_t b = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 10) : int16_t(Get16(at + 10))) * dpiX / 1200);
           int32_t x, y;
           Turned(a, b, angle_, &x, &y);
-          if (code == 78) posX_ = x, posY_ = y;
+          if (code == kQcTextMoveTo) posX_ = x, posY_ = y;
           else posX_ += x, posY_ += y;
         } else {
           reader_.SkipPayload(r);
         }
         break;
-      case 81:
+      case kQcRotate:
         if (loaded(10)) {
           float turn;
           uint32_t bits = Get32(at + 6);
@@ -260,7 +261,7 @@ int PagePass::Collect(uint8_t* endCode) {
           reader_.SkipPayload(r);
         }
         break;
-      case 83:
+      case kQcGroupStart:
         if (loaded(16) && at[9] == 1 && Get16(at + 10) == 4) {
           if (group_) {
             Report(kErrNestedGroup, true);
@@ -282,7 +283,7 @@ int PagePass::Collect(uint8_t* endCode) {
           reader_.SkipPayload(r);
         }
         break;
-      case 84:
+      case kQcGroupEnd:
         if (group_) {
           group_ = nullptr;
           layer_ = savedLayer_;
@@ -290,7 +291,7 @@ int PagePass::Collect(uint8_t* endCode) {
         }
         reader_.SkipPayload(r);
         break;
-      case 85:
+      case kQcGroupReference:
         if (loaded(15) && at[8] == 1 && Get16(at + 9) == 4) {
           if (current_ >= 0) {
             std::vector<uint8_t> position(8);
@@ -312,24 +313,24 @@ int PagePass::Collect(uint8_t* endCode) {
           reader_.SkipPayload(r);
         }
         break;
-      case 140:
-      case 143:
+      case kQcLayer:
+      case kQcBaseLayer:
         if (!group_) {
-          uint16_t id = code == 140 && loaded(8) ? Get16(at + 6) : 0;
+          uint16_t id = code == kQcLayer && loaded(8) ? Get16(at + 6) : 0;
           // An object left open stays in its layer; new objects go to the chosen one.
           layer_ = &Layer(id);
           current_ = -1;
         }
         reader_.SkipPayload(r);
         break;
-      case 144: {
+      case kQcFontDefinition: {
         JobFont font;
         if (reader_.ReadPayload(r, p, 1 << 16) && ParseFontDefinition(p.data(), p.size(), &font) && fonts)
           fonts->Add(font);
         break;
       }
       default:
-        if (code < 103 && current_ >= 0)
+        if (code < kQcFirstLayout && current_ >= 0)
           Copy(r, nullptr);
         else
           reader_.SkipPayload(r);
@@ -337,7 +338,7 @@ int PagePass::Collect(uint8_t* endCode) {
     }
     if (reader_.ReadRecord(record_) < 0) {
       Resolve(layers_, groups_);
-      *endCode = 69;
+      *endCode = kQcJobEnd;
       return collected ? 1 : 0;
     }
   }
@@ -479,7 +480,7 @@ void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8
   };
   auto epilogue = [&] { out.SendRaw(std::string(kEpsEpilogue, sizeof(kEpsEpilogue) - 2)); };
   switch (code) {
-    case 17: {
+    case kQcEpsRecord: {
       // Head of 34 bytes, the data's length at 38 and the data from 40 (record offsets).
       size_t n = length >= 34 ? Get16(payload + 32) : 0;
       if (length < 34 || n > length - 34) {
@@ -491,8 +492,8 @@ void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8
       epilogue();
       break;
     }
-    case 72: prologue(); break;
-    case 73: {
+    case kQcEpsStart: prologue(); break;
+    case kQcEpsData: {
       size_t n = length >= 4 ? Get32(payload) : 0;
       if (length < 4 || n > length - 4) {
         Report(kErrRead, false);
@@ -501,7 +502,7 @@ void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8
       data(payload + 4, n);
       break;
     }
-    case 74: epilogue(); break;
+    case kQcEpsEnd: epilogue(); break;
   }
 }
 
@@ -528,16 +529,16 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
     // The window's messages between records, often enough to keep it answering.
     if ((++replayed_ & 63) == 0) LetMessagesThrough();
     switch (code) {
-      case 62: continue;
-      case 65:
+      case kQcObjectStart: continue;
+      case kQcBeginBlock:
         if (gfx) out.EndBlock();
         gfx = BeginBlock(out, ox, oy, object.angle);
         continue;
-      case 70:
+      case kQcEndBlock:
         if (gfx) out.EndBlock();
         gfx = nullptr;
         continue;
-      case 85:
+      case kQcGroupReference:
         // A reference inside a graphics stream carries the position it was met at.
         if (length >= 9 + 8) {
           int32_t x, y;
@@ -550,31 +551,31 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
         continue;
       default: break;
     }
-    if (code == 61) {
+    if (code == kQcDeviceData) {
       RawData(out, payload, length);
       continue;
     }
-    if (code == 17 || (code >= 72 && code <= 74)) {
+    if (code == kQcEpsRecord || (code >= kQcEpsStart && code <= kQcEpsEnd)) {
       Eps(out, gfx, code, payload, length);
       continue;
     }
-    if (code == 80) {
+    if (code == kQcManualFeed) {
       if (length >= 2) out.ManualFeed(Get16(payload));
       continue;
     }
     if (!gfx) gfx = BeginBlock(out, ox, oy, object.angle);
     if (!gfx) break;
-    if (code >= 89 && code <= 91) {
+    if (code >= kQcMetafileStart && code <= kQcMetafileEnd) {
       Metafile(gfx, code, payload, length);
       continue;
     }
-    if (code == 56) {
+    if (code == kQcSelectFont) {
       const JobFont* font = out.fonts && length >= 4 ? out.fonts->Find(Get32(payload)) : nullptr;
       if (!font) Report(32859, false);
       out.currentFont = font;
       continue;
     }
-    if (code == 57) {
+    if (code == kQcTurnedText) {
       if (length < 21 || !out.currentFont) continue;
       size_t n = (length - 21) / 4;
       std::u16string text;
@@ -586,7 +587,7 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       gfx->TextRun(*out.currentFont, int16_t(Get16(payload + 1)), int16_t(Get16(payload + 3)), m, text, advances);
       continue;
     }
-    if (code <= 52 || code == 82 || code == 98) {
+    if (code <= kQcLastCall || code == kQcFillRect || code == kQcTfmSetPage) {
       if (DrawRecord(*gfx, code, payload, length) == int(kErrRead)) badRecord = true;
     }
   }
