@@ -75,7 +75,10 @@ TEST(ChildTest, MissingProgramAndOverdueChild) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(testsupport::WaitChild(pid, std::chrono::milliseconds(50)), -1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  // Killed and reaped: no such process is left.
+  int answer = 0;
+  EXPECT_FALSE(testsupport::ChildEnded(pid, &answer)) << "left running";
+  testsupport::StopChild(pid, SIGKILL);
+  // Ended and reaped: no such process is left.
   errno = 0;
   EXPECT_EQ(kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);

@@ -4,7 +4,7 @@
 // floor use it (vrchild) without the test desktop.
 //
 // A child's answer is its exit code; 128 + the signal when a signal ended it; -1 when no child
-// could be made (or, for WaitChild, when the wait gave up and the child was killed).
+// could be made (or, for WaitChild with a timeout, when it is still running).
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -111,7 +111,7 @@ inline pid_t StartSelf(const std::string& filter, const std::vector<std::string>
 inline ChildSetup Quiet() { return ChildSetup{"/dev/null", -1, false, {}}; }
 
 // Waits for a started child (timeout below 0: as long as it takes). A child still running at
-// the timeout is killed and answers -1.
+// the timeout answers -1 and is left running.
 inline int WaitChild(pid_t pid, std::chrono::milliseconds timeout = std::chrono::milliseconds(-1)) {
   if (pid <= 0) return -1;
   int status = 0;
@@ -126,12 +126,9 @@ inline int WaitChild(pid_t pid, std::chrono::milliseconds timeout = std::chrono:
     const pid_t got = waitpid(pid, &status, WNOHANG);
     if (got == pid) return ChildAnswer(status);
     if (got < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() >= end) break;
+    if (std::chrono::steady_clock::now() >= end) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
 }
 
 // Whether a started child has ended (its answer then in *answer), without waiting.
