@@ -30,8 +30,6 @@ LEFT = {
     "deskrun/tests/forms/twodesk_pg_x11_test.cpp",
     "deskrun/tests/forms/twodesk_x11_test.cpp",
     "deskrun/tests/forms/xdeskfixture.h",
-    "testsupport/cupsd/include/testsupport/cupsd.h",
-    "testsupport/pgserver/include/testsupport/pgserver.h",
     "testsupport/xvfb/include/testsupport/xvfb.h",
 }
 SOURCES = (".cpp", ".h", ".hpp", ".inc", ".c")

@@ -46,6 +46,7 @@ struct ChildSetup {
   int descriptor = -1;       // else its output to this descriptor (-1: the test's own output)
   bool errors = true;        // the standard error too (else it stays the test's own)
   std::vector<int> inherit;  // descriptors it keeps open under their numbers (close-on-exec or not)
+  int input = -1;            // its standard input from this descriptor (-1: the test's own)
 };
 
 // Starts a program (argv[0] its path, or a name looked up on the PATH) with env as its whole
@@ -68,6 +69,7 @@ inline pid_t StartChild(const std::vector<std::string>& argv, const std::vector<
     posix_spawn_file_actions_adddup2(&actions, setup.descriptor, 1);
     if (setup.errors) posix_spawn_file_actions_adddup2(&actions, setup.descriptor, 2);
   }
+  if (setup.input >= 0) posix_spawn_file_actions_adddup2(&actions, setup.input, 0);
   // A descriptor put onto itself loses its close-on-exec flag in the child alone.
   for (int fd : setup.inherit) posix_spawn_file_actions_adddup2(&actions, fd, fd);
   pid_t pid = -1;
@@ -108,7 +110,7 @@ inline pid_t StartSelf(const std::string& filter, const std::vector<std::string>
 }
 
 // A started child's standard output thrown away (its errors stay the test's own).
-inline ChildSetup Quiet() { return ChildSetup{"/dev/null", -1, false, {}}; }
+inline ChildSetup Quiet() { return ChildSetup{"/dev/null", -1, false, {}, -1}; }
 
 // Waits for a started child (timeout below 0: as long as it takes). A child still running at
 // the timeout answers -1 and is left running.
@@ -163,7 +165,7 @@ inline ChildRun RunProgram(const std::vector<std::string>& argv, const std::vect
   ChildRun run;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return run;
-  const pid_t pid = StartChild(argv, env, ChildSetup{{}, fds[1], errors, {}});
+  const pid_t pid = StartChild(argv, env, ChildSetup{{}, fds[1], errors, {}, -1});
   close(fds[1]);
   char buffer[4096];
   for (;;) {
