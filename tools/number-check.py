@@ -9,6 +9,8 @@ places it is refused:
                        error (kelTFError(136, ...), kelScriptError e{136, ...}, category = 136)
   property keys        kPRid* and PRcomponentCode (objsvc/propids.h, generated): no property
                        page item of layoutrt whose key is a number ({3111, kColor, 0xA0025, ...})
+  table view states    TV_MODE_*, TV_EMBEDDED, TV_DISPLAY_*, ... (tablegrid/tgview.h): in tablegrid, no
+                       bare mask on a state word of the view (`layoutState |= 2`, `modeFlags & 1`)
   queue-code records   kQc* (printhost/include/printhost/records.h): in a print-server source that
                        reads records (it includes the header or asks a record its Code()), no
                        `case 69:` in a switch over the record code, no `code == 142`, `Code() == 75`
@@ -34,6 +36,8 @@ MSG_CLASS = [
     re.compile(r"(?:\bkelTF\w+|\bkelWarnCode|->(?:error|warning)|\bkelScriptError(?:\s+\w+)?)\s*[({]\s*136\b"),
     re.compile(r"\bcategory\s*(?:=|==|,)\s*136\b"),
 ]
+VIEW_STATE = re.compile(r"(?<![\w])(?:layoutState|displayFlags|countFlags|textFlags|modeFlags|quietFlags|embedFlags|"
+                        r"dragFlags)\s*(?:&=|\|=|&|\||=)\s*~?\(?\s*(?:DWORD\()?(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)")
 RECORD_SWITCH = re.compile(r"\bswitch\s*\(\s*(?:code|(?:\w+(?:->|\.))?Code\(\))\s*\)")
 RECORD_COMPARE = re.compile(r"(?:(?<![\w.>])code\b|\bCode\(\))\s*(?:==|!=|<=|>=|<|>)\s*(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)\b")
 RECORD_READER = re.compile(r'#include\s+"printhost/records\.h"|\bCode\(\)')
@@ -79,6 +83,13 @@ def property_keys(path, lines):
             for n, line in enumerate(lines, 1) if PAGE_ITEM.search(line)]
 
 
+def view_states(path, lines):
+    if not path.startswith("tablegrid/"):
+        return []
+    return [(n, "table view state bit by number; use its TV_ name (tablegrid/tgview.h)")
+            for n, line in enumerate(lines, 1) if VIEW_STATE.search(line)]
+
+
 def record_codes(path, lines):
     if not path.startswith("printhost/") or path.endswith("printhost/records.h"):
         return []
@@ -89,7 +100,7 @@ def record_codes(path, lines):
     return [(n, "queue-code record by number; use its kQc name (printhost/records.h)") for n in sorted(set(found))]
 
 
-FAMILIES = [file_types, message_class, property_keys, record_codes]
+FAMILIES = [file_types, message_class, property_keys, view_states, record_codes]
 
 
 def check(root):
@@ -125,6 +136,9 @@ def self_test():
                                       "if (code == 0 || code > kLastRecordCode) return;\nswitch (angle % 360) {\n  case 90: break;\n}\n"
                                       "if (c.code == 32) return;\n",
         "printhost/src/psfonts.cpp": "if (code == 32) return true;\n",
+        "tablegrid/layout.cpp": "v->layoutState |= TV_LAYOUT_CHANGED;\nv->layoutState = 0;\nif (v->dataTextFlags & 4) x = 1;\n"
+                                "if (v->modeFlags & (TV_MODE_TABLE_REFRESHING | TV_MODE_TABLE_REFRESH_POSTED)) y = 2;\n",
+        "layoutrt/run/reportrun.cpp": "m->layoutState |= 2;\n",
     }
     planted = [
         ("xferlink/sheet.cpp", "switch (t->TableType) {\n  case BDT_FIXED:\n  case 15: break;\n}\n"),
@@ -134,6 +148,9 @@ def self_test():
         ("kelrun/sys/settings.cpp", "    h->error(136, 35066, &limit);\n"),
         ("printhost/src/textblock.cpp", '#include "printhost/records.h"\nswitch (code) {\n  case kQcText:\n  case 171: break;\n}\n'),
         ("printhost/src/printout.cpp", "if (r.Code() == 75) return;\n"),
+        ("tablegrid/messages.cpp", "    v->layoutState |= 2;\n"),
+        ("tablegrid/open.cpp", "  if (!(v->modeFlags & (4 | 8))) return;\n"),
+        ("tablegrid/input.cpp", "  v->dragFlags &= ~DWORD(2);\n"),
         ("printhost/src/queuecode.cpp", '#include "printhost/records.h"\nint first = code == 0x83 ? 0 : 2;\n'),
         ("layoutrt/design/pages.cpp", "const PageItem kRow31[] = {\n    {3111, kColor, 0xA0025, 0, 0, nullptr},\n};\n"),
     ]

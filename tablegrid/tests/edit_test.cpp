@@ -274,7 +274,7 @@ TEST_F(EditTest, StrictTranslationPointsOutAnUntranslatableFieldInFieldView) {
   v->layoutState = 0;
   EXPECT_EQ(1, ExecuteTableViewCommand(v, 4013));
   EXPECT_FALSE(v->link->linkOptions & TLO_STRICT_TRANSLATION);
-  EXPECT_EQ(2u, v->layoutState & 2);
+  EXPECT_EQ(2u, v->layoutState & TV_LAYOUT_CHANGED);
   EXPECT_TRUE(fieldView().empty());
   ExecuteTableViewCommand(v, 4013);
   ASSERT_EQ(0, NextRecord(v, 1, false, true));
@@ -1561,7 +1561,7 @@ TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
   SendMessageA(v->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
   POINT below{from.x, v->clientHeight - 2};
   SendMessageA(v->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(below.x, below.y));
-  EXPECT_TRUE(v->dragFlags & 2);
+  EXPECT_TRUE(v->dragFlags & TV_DRAG_AUTOSCROLL);
   POINT screen = below;
   ClientToScreen(v->window, &screen);
   SetCursorPos(screen.x, screen.y);
@@ -1578,7 +1578,7 @@ TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
   EXPECT_GE(CurrentId(v), reached + 2);  // a record a tick
   SendMessageA(v->window, WM_LBUTTONUP, 0, MAKELPARAM(below.x, below.y));
   pump(250);
-  EXPECT_FALSE(v->dragFlags & 2);
+  EXPECT_FALSE(v->dragFlags & TV_DRAG_AUTOSCROLL);
   const LONG stopped = CurrentId(v);
   pump(250);
   EXPECT_EQ(stopped, CurrentId(v));
