@@ -84,6 +84,192 @@ bool PagePass::Copy(const QueueRecord& record, const std::vector<uint8_t>* extra
   return true;
 }
 
+// The records that move the text point or turn the page: 148, 153, 154, 149, 147, 78, 79, 81.
+void PagePass::Place(const QueueRecord& r) {
+  const uint8_t* at = r.bytes;
+  const uint8_t code = r.Code();
+  switch (code) {
+    case kQcTextPosition:
+      if (Loaded(r, 14)) textX_ = int32_t(int64_t(Get16(at + 6)) * dpiX / 1200), textY_ = int32_t(int64_t(Get16(at + 10)) * dpiX / 1200);
+      else reader_.SkipPayload(r);
+      break;
+    case kQcTextShift:
+    case kQcTextStep:
+      if (Loaded(r, 14)) {
+        int32_t x, y;
+        Turned(int32_t(int64_t(int16_t(Get16(at + 6))) * dpiX / 1200), int32_t(int64_t(int16_t(Get16(at + 10))) * dpiX / 1200),
+               angle_, &x, &y);
+        textX_ += x, textY_ += y;
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcPositionSave:
+      if (textStack_.size() < 4096) textStack_.push_back({textX_, textY_});
+      reader_.SkipPayload(r);
+      break;
+    case kQcPositionRestore:
+      if (!textStack_.empty()) textX_ = textStack_.back().first, textY_ = textStack_.back().second, textStack_.pop_back();
+      reader_.SkipPayload(r);
+      break;
+    case kQcTextMoveTo:
+    case kQcTextMoveBy:
+      if (Loaded(r, 14)) {
+        int32_t a = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 6) : int16_t(Get16(at + 6))) * dpiX / 1200);
+        int32_t b = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 10) : int16_t(Get16(at + 10))) * dpiX / 1200);
+        int32_t x, y;
+        Turned(a, b, angle_, &x, &y);
+        if (code == kQcTextMoveTo) posX_ = x, posY_ = y;
+        else posX_ += x, posY_ += y;
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcRotate:
+      if (Loaded(r, 10)) {
+        float turn;
+        uint32_t bits = Get32(at + 6);
+        std::memcpy(&turn, &bits, 4);
+        double a = angle_ + (std::isfinite(turn) ? std::fmod(double(turn), 360.0) : 0.0);
+        if (a > 360) a -= 360;
+        if (a < 0) a = -a;
+        int32_t whole = int32_t(a);
+        int32_t rest = whole % 90;
+        angle_ = whole - rest + (rest > 44 ? 90 : 0);
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    default: break;
+  }
+}
+
+// The records that make the page's objects, groups and layers. The answer of Collect when the
+// pass ends here, else -1.
+int PagePass::Structure(const QueueRecord& r, bool* collected) {
+  const uint8_t* at = r.bytes;
+  const uint8_t code = r.Code();
+  switch (code) {
+    case kQcSegment: {
+      PageObject o;
+      o.kind = 3;
+      o.angle = angle_;
+      o.parent = current_;
+      o.x = textX_, o.y = textY_;
+      o.textStyle = textStyle_;
+      layer_->objects.push_back(std::move(o));
+      textBlock_ = int(layer_->objects.size() - 1);
+      int open = current_;
+      current_ = textBlock_;
+      Copy(r, nullptr);
+      current_ = open;
+      *collected = true;
+      break;
+    }
+    case kQcManualFeed: {
+      // A manual feed is an object of its own, drawn before the page starts.
+      PageObject o;
+      o.flags = 0x11;
+      o.angle = angle_;
+      layer_->objects.push_back(std::move(o));
+      int open = current_;
+      current_ = int(layer_->objects.size() - 1);
+      Copy(r, nullptr);
+      current_ = open;
+      *collected = true;
+      break;
+    }
+    case kQcObjectStart: {
+      PageObject o;
+      o.angle = angle_;
+      o.parent = current_;
+      o.kind = 4;
+      layer_->objects.push_back(std::move(o));
+      current_ = int(layer_->objects.size() - 1);
+      Copy(r, nullptr);
+      *collected = true;
+      break;
+    }
+    case kQcObjectEnd:
+      if (current_ >= 0 && Loaded(r, 22)) {
+        PageObject& o = layer_->objects[size_t(current_)];
+        Turned(Get16(at + 6), Get16(at + 10), angle_, &o.x, &o.y);
+        bool across = angle_ % 180 != 0;
+        o.width = across ? Get16(at + 18) : Get16(at + 14);
+        o.height = across ? Get16(at + 14) : Get16(at + 18);
+        current_ = o.parent;
+      } else {
+        reader_.SkipPayload(r);
+        if (current_ >= 0) current_ = layer_->objects[size_t(current_)].parent;
+      }
+      break;
+    case kQcGroupStart:
+      if (Loaded(r, 16) && at[9] == 1 && Get16(at + 10) == 4) {
+        if (group_) {
+          Report(kErrNestedGroup, true);
+          return 0;
+        }
+        // The open layer and object are kept by value: groups_ may move as it grows.
+        savedLayer_ = layer_;
+        savedCurrent_ = current_;
+        groups_.push_back(PageGroup{Get32(at + 12), posX_, posY_, PageLayer{}});
+        group_ = &groups_.back();
+        layer_ = &group_->layer;
+        current_ = -1;
+        if (savedCurrent_ >= 0) {
+          layer_->objects.push_back(PageObject{});
+          layer_->objects.back().angle = angle_;
+          current_ = 0;
+        }
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcGroupEnd:
+      if (group_) {
+        group_ = nullptr;
+        layer_ = savedLayer_;
+        current_ = savedCurrent_;
+      }
+      reader_.SkipPayload(r);
+      break;
+    case kQcGroupReference:
+      if (Loaded(r, 15) && at[8] == 1 && Get16(at + 9) == 4) {
+        if (current_ >= 0) {
+          std::vector<uint8_t> position(8);
+          std::memcpy(position.data(), &posX_, 4);
+          std::memcpy(position.data() + 4, &posY_, 4);
+          Copy(r, &position);
+        } else {
+          PageObject o;
+          o.kind = 6;
+          o.refFlags = Get16(at + 6);
+          o.group = Get32(at + 11);
+          o.x = posX_, o.y = posY_;
+          o.angle = angle_;
+          o.resolved = 2;
+          layer_->objects.push_back(std::move(o));
+        }
+        *collected = true;
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcLayer:
+    case kQcBaseLayer:
+      if (!group_) {
+        uint16_t id = code == kQcLayer && Loaded(r, 8) ? Get16(at + 6) : 0;
+        // An object left open stays in its layer; new objects go to the chosen one.
+        layer_ = &Layer(id);
+        current_ = -1;
+      }
+      reader_.SkipPayload(r);
+      break;
+    default: break;
+  }
+  return -1;
+}
+
 int PagePass::Collect(uint8_t* endCode) {
   Clear();
   *endCode = 0;
@@ -131,35 +317,27 @@ int PagePass::Collect(uint8_t* endCode) {
       continue;
     }
     switch (code) {
-      case kQcSegment: {
-        PageObject o;
-        o.kind = 3;
-        o.angle = angle_;
-        o.parent = current_;
-        o.x = textX_, o.y = textY_;
-        o.textStyle = textStyle_;
-        layer_->objects.push_back(std::move(o));
-        textBlock_ = int(layer_->objects.size() - 1);
-        int open = current_;
-        current_ = textBlock_;
-        Copy(r, nullptr);
-        current_ = open;
-        collected = true;
+      case kQcTextPosition:
+      case kQcTextShift:
+      case kQcTextStep:
+      case kQcPositionSave:
+      case kQcPositionRestore:
+      case kQcTextMoveTo:
+      case kQcTextMoveBy:
+      case kQcRotate:
+        Place(r);
         break;
-      }
-      case kQcManualFeed: {
-        // A manual feed is an object of its own, drawn before the page starts.
-        PageObject o;
-        o.flags = 0x11;
-        o.angle = angle_;
-        layer_->objects.push_back(std::move(o));
-        int open = current_;
-        current_ = int(layer_->objects.size() - 1);
-        Copy(r, nullptr);
-        current_ = open;
-        collected = true;
+      case kQcSegment:
+      case kQcManualFeed:
+      case kQcObjectStart:
+      case kQcObjectEnd:
+      case kQcGroupStart:
+      case kQcGroupEnd:
+      case kQcGroupReference:
+      case kQcLayer:
+      case kQcBaseLayer:
+        if (int end = Structure(r, &collected); end >= 0) return end;
         break;
-      }
       case kQcTextAttributes:
       case kQcTextColour:
       case kQcHighlight:
@@ -174,53 +352,6 @@ int PagePass::Collect(uint8_t* endCode) {
           reader_.SkipPayload(r);
         }
         break;
-      case kQcTextPosition:
-        if (loaded(14)) textX_ = int32_t(int64_t(Get16(at + 6)) * dpiX / 1200), textY_ = int32_t(int64_t(Get16(at + 10)) * dpiX / 1200);
-        else reader_.SkipPayload(r);
-        break;
-      case kQcTextShift:
-      case kQcTextStep:
-        if (loaded(14)) {
-          int32_t x, y;
-          Turned(int32_t(int64_t(int16_t(Get16(at + 6))) * dpiX / 1200), int32_t(int64_t(int16_t(Get16(at + 10))) * dpiX / 1200),
-                 angle_, &x, &y);
-          textX_ += x, textY_ += y;
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case kQcPositionSave:
-        if (textStack_.size() < 4096) textStack_.push_back({textX_, textY_});
-        reader_.SkipPayload(r);
-        break;
-      case kQcPositionRestore:
-        if (!textStack_.empty()) textX_ = textStack_.back().first, textY_ = textStack_.back().second, textStack_.pop_back();
-        reader_.SkipPayload(r);
-        break;
-      case kQcObjectStart: {
-        PageObject o;
-        o.angle = angle_;
-        o.parent = current_;
-        o.kind = 4;
-        layer_->objects.push_back(std::move(o));
-        current_ = int(layer_->objects.size() - 1);
-        Copy(r, nullptr);
-        collected = true;
-        break;
-      }
-      case kQcObjectEnd:
-        if (current_ >= 0 && loaded(22)) {
-          PageObject& o = layer_->objects[size_t(current_)];
-          Turned(Get16(at + 6), Get16(at + 10), angle_, &o.x, &o.y);
-          bool across = angle_ % 180 != 0;
-          o.width = across ? Get16(at + 18) : Get16(at + 14);
-          o.height = across ? Get16(at + 14) : Get16(at + 18);
-          current_ = o.parent;
-        } else {
-          reader_.SkipPayload(r);
-          if (current_ >= 0) current_ = layer_->objects[size_t(current_)].parent;
-        }
-        break;
       case kQcJobStart: break;
       case kQcJobEnd:
       case kQcPageEnd:
@@ -232,96 +363,6 @@ int PagePass::Collect(uint8_t* endCode) {
       case kQcPageSetup:
       case kQcJobSettings:
         if (reader_.ReadPayload(r, p, 4096) && setupRecord) setupRecord(r, p);
-        break;
-      case kQcTextMoveTo:
-      case kQcTextMoveBy:
-        if (loaded(14)) {
-          int32_t a = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 6) : int16_t(Get16(at + 6))) * dpiX / 1200);
-          int32_t b = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 10) : int16_t(Get16(at + 10))) * dpiX / 1200);
-          int32_t x, y;
-          Turned(a, b, angle_, &x, &y);
-          if (code == kQcTextMoveTo) posX_ = x, posY_ = y;
-          else posX_ += x, posY_ += y;
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case kQcRotate:
-        if (loaded(10)) {
-          float turn;
-          uint32_t bits = Get32(at + 6);
-          std::memcpy(&turn, &bits, 4);
-          double a = angle_ + (std::isfinite(turn) ? std::fmod(double(turn), 360.0) : 0.0);
-          if (a > 360) a -= 360;
-          if (a < 0) a = -a;
-          int32_t whole = int32_t(a);
-          int32_t rest = whole % 90;
-          angle_ = whole - rest + (rest > 44 ? 90 : 0);
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case kQcGroupStart:
-        if (loaded(16) && at[9] == 1 && Get16(at + 10) == 4) {
-          if (group_) {
-            Report(kErrNestedGroup, true);
-            return 0;
-          }
-          // The open layer and object are kept by value: groups_ may move as it grows.
-          savedLayer_ = layer_;
-          savedCurrent_ = current_;
-          groups_.push_back(PageGroup{Get32(at + 12), posX_, posY_, PageLayer{}});
-          group_ = &groups_.back();
-          layer_ = &group_->layer;
-          current_ = -1;
-          if (savedCurrent_ >= 0) {
-            layer_->objects.push_back(PageObject{});
-            layer_->objects.back().angle = angle_;
-            current_ = 0;
-          }
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case kQcGroupEnd:
-        if (group_) {
-          group_ = nullptr;
-          layer_ = savedLayer_;
-          current_ = savedCurrent_;
-        }
-        reader_.SkipPayload(r);
-        break;
-      case kQcGroupReference:
-        if (loaded(15) && at[8] == 1 && Get16(at + 9) == 4) {
-          if (current_ >= 0) {
-            std::vector<uint8_t> position(8);
-            std::memcpy(position.data(), &posX_, 4);
-            std::memcpy(position.data() + 4, &posY_, 4);
-            Copy(r, &position);
-          } else {
-            PageObject o;
-            o.kind = 6;
-            o.refFlags = Get16(at + 6);
-            o.group = Get32(at + 11);
-            o.x = posX_, o.y = posY_;
-            o.angle = angle_;
-            o.resolved = 2;
-            layer_->objects.push_back(std::move(o));
-          }
-          collected = true;
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case kQcLayer:
-      case kQcBaseLayer:
-        if (!group_) {
-          uint16_t id = code == kQcLayer && loaded(8) ? Get16(at + 6) : 0;
-          // An object left open stays in its layer; new objects go to the chosen one.
-          layer_ = &Layer(id);
-          current_ = -1;
-        }
-        reader_.SkipPayload(r);
         break;
       case kQcFontDefinition: {
         JobFont font;
