@@ -47,13 +47,8 @@ def strip_comment(line):
 
 def check(root):
     found = []
-    for path in checklib.tracked(root):
+    for path, lines in checklib.sources(root, SOURCES):
         if path == HELPER or path in LEFT or not is_test_source(path):
-            continue
-        try:
-            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                lines = f.read().split("\n")
-        except OSError:
             continue
         for n, line in enumerate(lines, 1):
             if CALL.search(strip_comment(line)):

@@ -105,14 +105,7 @@ FAMILIES = [file_types, message_class, property_keys, view_states, record_codes]
 
 def check(root):
     found = []
-    for path in checklib.tracked(root):
-        if not path.endswith(SOURCES):
-            continue
-        try:
-            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                lines = f.read().split("\n")
-        except OSError:
-            continue
+    for path, lines in checklib.sources(root, SOURCES):
         for family in FAMILIES:
             for n, why in family(path, lines):
                 found.append(f"{path}:{n}: {why}: {lines[n - 1].strip()[:100]}")

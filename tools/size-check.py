@@ -84,14 +84,7 @@ def read_limits(root):
 def measure(root):
     """{(path, name or ""): (lines, first line)} for every file and function over its limit."""
     over = {}
-    for path in checklib.tracked(root):
-        if not path.endswith(SOURCES):
-            continue
-        try:
-            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                lines = f.read().split("\n")
-        except OSError:
-            continue
+    for path, lines in checklib.sources(root, SOURCES):
         if lines and lines[-1] == "":
             lines.pop()
         if len(lines) > FILE_LIMIT:
