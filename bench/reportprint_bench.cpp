@@ -9,8 +9,16 @@
 // Then, in a preview of the same report, a page back from page 10 and from page 2 000 (or the
 // last page) composes one page each: the pages the move composed and its seconds are printed.
 //
+// With --first, the preview's first page of the report and of the same report without its group
+// (a plain report) over 10 000, 100 000 and 1 000 000 orders (or the counts given), beside
+// SQLite reading the rows of a page in the same order. A plain report reads its table as it
+// goes; a grouped one reads the answer of its summary query, which holds every record in the
+// groups' order and is made before the first page.
+//
 //   reportprint_bench [orders [rounds]]
+//   reportprint_bench --first [orders ...]
 //   reportprint_bench --run report|peer|back <folder> <orders>: one process of a side
+//   reportprint_bench --run first-plain|first-grouped|first-peer <folder> <orders>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <sqlite3.h>
@@ -98,7 +106,8 @@ void addField(UIObject* band, TableLink* link, std::uint16_t number, std::uint16
 
 // The report: grouped by customer, the customer in the group header, each order's id and amount,
 // the group's Sum and Count of the amounts in its footer, the report's in the report footer.
-UIManager* makeReport(Desk& desk, const std::string& folder) {
+// Plain, it has no group: the orders and the report's totals.
+UIManager* makeReport(Desk& desk, const std::string& folder, bool grouped = true) {
   auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
   if (!d) return nullptr;
   static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = desk.session;
@@ -111,22 +120,25 @@ UIManager* makeReport(Desk& desk, const std::string& folder) {
   if (FMopenAllTables(d) || RMdesignMode(d)) return nullptr;
   // The bands are laid out as they print: without the design window's label strips.
   if (f->documentFlags & kFMDocBandLabels) ToggleBandLables(d);
-  ReportBand* group = RMcreateBand(d);
-  if (!group || BandSetGroupField(group, f->dataModel, 2)) return nullptr;
-  ReportBand* groupFooter = FMasBand(group->partnerBand);
+  ReportBand* group = grouped ? RMcreateBand(d) : nullptr;
+  if (grouped && (!group || BandSetGroupField(group, f->dataModel, 2))) return nullptr;
+  ReportBand* groupFooter = group ? FMasBand(group->partnerBand) : nullptr;
   ReportBand* record = FMrecordBand(d);
   ReportBand* reportFooter = nullptr;
   for (UIObject* o = d->first; o; o = o->next)
     if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandReport && !(b->bandFlags & kBandHeader)) reportFooter = b;
-  if (!groupFooter || !record || !reportFooter) return nullptr;
-  group->height = groupFooter->height = reportFooter->height = 300;
+  if ((grouped && !groupFooter) || !record || !reportFooter) return nullptr;
+  if (group) group->height = groupFooter->height = 300;
+  reportFooter->height = 300;
   record->height = 240;
   BandRelayout(d);
-  addField(group, f->dataModel, 2, kFTLong, 0, 0);
+  if (group) {
+    addField(group, f->dataModel, 2, kFTLong, 0, 0);
+    addField(groupFooter, f->dataModel, 3, kFTNumber, 4000, kFBSum);
+    addField(groupFooter, f->dataModel, 3, kFTNumber, 7000, kFBCount);
+  }
   addField(record, f->dataModel, 1, kFTLong, 1000, 0);
   addField(record, f->dataModel, 3, kFTLong, 4000, 0);
-  addField(groupFooter, f->dataModel, 3, kFTNumber, 4000, kFBSum);
-  addField(groupFooter, f->dataModel, 3, kFTNumber, 7000, kFBCount);
   addField(reportFooter, f->dataModel, 3, kFTNumber, 4000, kFBSum);
   addField(reportFooter, f->dataModel, 3, kFTNumber, 7000, kFBCount);
   return d;
@@ -260,16 +272,109 @@ int runBack(const std::string& folder, long n) {
   UIOdestroy(d);
   return rc ? 1 : 0;
 }
+// The preview's first page of the report (grouped or plain): the seconds from the preview's
+// start until its first page is composed, the fastest of two.
+int runFirst(const std::string& folder, long n, bool grouped) {
+  Desk desk(folder, true);
+  double best = 1e9;
+  for (int round = 0; round < 2; ++round) {
+    UIManager* d = desk.ok ? makeReport(desk, folder, grouped) : nullptr;
+    if (!d) {
+      std::fprintf(stderr, "the report could not be made\n");
+      return 1;
+    }
+    const double t0 = Now();
+    const int rc = RMmodeChange(d, 2, 0, nullptr);
+    const double t = Now() - t0;
+    UIManager* page = rc ? nullptr : RMpageDocument(d);
+    const std::int32_t composed = page ? RMrunDataOf(page)->composer->composedPages() : 0;
+    if (page) RMmodeChange(page, 0, 0, nullptr);
+    UIOdestroy(d);
+    if (rc || composed < 1) {
+      std::fprintf(stderr, "the preview could not be started (%d)\n", rc);
+      return 1;
+    }
+    best = std::min(best, t);
+  }
+  std::printf("%.6f %ld\n", best, n);
+  return 0;
+}
+
+// The anchor of the first page: SQLite reading the rows of a page (the report's page holds
+// about 60 orders) in the order the report prints them, the fastest of two.
+int runFirstPeer(const std::string& folder, long n) {
+  return formbench::PrintFastestOfTwo(
+      [&] {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open_v2((folder + "/ORDERS.DB").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        sqlite3_stmt* rows = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "SELECT \"Id\", \"Amount\" FROM records ORDER BY \"Id\" LIMIT 60", -1,
+                                      &rows, nullptr) == SQLITE_OK;
+        long seen = 0;
+        while (ok && sqlite3_step(rows) == SQLITE_ROW) ++seen;
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        return ok && seen == std::min(n, 60L);
+      },
+      n, "the peer could not read " + folder + "/ORDERS.DB");
+}
+
+// Each count's first pages, plain and grouped, each beside the anchor, in processes of their own.
+int firstPages(const std::vector<long>& counts) {
+  int rc = 0;
+  std::printf("the preview's first page, plain and grouped, beside SQLite reading a page's rows (the fastest of two "
+              "a process, wall seconds; aim: the plain report's within 30 ms at every count; a grouped report "
+              "reads its summary query's answer, made whole before its first page)\n");
+  for (long n : counts) {
+    formbench::Start start;
+    if (!formbench::StartForms("reportfirstbench", start)) return 1;
+    const bool filled = fill(start.db, n);
+    const std::string folder = start.dir;
+    ZqeCloseDatabase(&start.db);
+    const std::string self = benchpeer::selfPath(), count = std::to_string(n);
+    if (filled) {
+      const benchpeer::Alternation a = benchpeer::alternate({{self, "--run", "first-plain", folder, count},
+                                                             {self, "--run", "first-grouped", folder, count},
+                                                             {self, "--run", "first-peer", folder, count}},
+                                                            3);
+      std::printf("%ld orders\n", n);
+      benchpeer::printAlternation(a, {"plain report", "grouped report", "SQLite a page"});
+      for (int side = 0; side < 3; ++side)
+        if (a.times[side].runs != 3) rc = 1;
+    } else {
+      rc = 1;
+    }
+    formbench::EndForms(start);
+  }
+  return rc;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--first") == 0) {
+    std::vector<long> counts;
+    for (int i = 2; i < argc; ++i) {
+      const long n = positive(argv[i]);
+      if (n == 0 || n > 10000000) {
+        std::fprintf(stderr, "usage: reportprint_bench --first [orders ...] (positive whole numbers)\n");
+        return 2;
+      }
+      counts.push_back(n);
+    }
+    if (counts.empty()) counts = {10000, 100000, 1000000};
+    return firstPages(counts);
+  }
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
     const long n = argc > 4 ? positive(argv[4]) : 0;
     const std::string side = argc > 2 ? argv[2] : "";
-    if (argc != 5 || n == 0 || (side != "report" && side != "peer" && side != "back")) {
-      std::fprintf(stderr, "usage: reportprint_bench --run report|peer|back <folder> <orders>\n");
+    if (argc != 5 || n == 0 ||
+        (side != "report" && side != "peer" && side != "back" && side.rfind("first-", 0) != 0)) {
+      std::fprintf(stderr, "usage: reportprint_bench --run report|peer|back|first-plain|first-grouped|first-peer "
+                           "<folder> <orders>\n");
       return 2;
     }
+    if (side == "first-plain" || side == "first-grouped") return runFirst(argv[3], n, side == "first-grouped");
+    if (side == "first-peer") return runFirstPeer(argv[3], n);
     return side == "report" ? runReport(argv[3], n) : side == "peer" ? runPeer(argv[3], n) : runBack(argv[3], n);
   }
   const long n = argc > 1 ? positive(argv[1]) : 100000;

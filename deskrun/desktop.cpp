@@ -403,7 +403,6 @@ void DeferredStart(DesktopRecord& d) {
   if (d.started || d.destroyed) return;
   d.started = true;
   std::string folder = d.deskInfo[kItemStartupFolder].c_str();
-  d.twainAvailable = BindTwain(d.window);
   TxtListInit();
   d.moduleTable = std::make_unique<ModuleTable>();
   LoadModules(d.window, folder, d.splash, *d.moduleTable);
@@ -567,7 +566,10 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case kCmdWorkingDirectory: RunWorkingDirectoryBrowser(d); return 0;
     case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
     case kCmdPrinterSetup: prnPrinterSetup(w); return 0;
-    case kCmdPreferences: OpenPreferences(w); return 0;
+    case kCmdPreferences:
+      // A design window's Properties|Designer asks for the designer's page.
+      OpenPreferences(w, lParam == kCmdPropertiesDesigner ? kPreferencesDesignerPage : 0);
+      return 0;
     case kCmdAliasManager:
       if (d.session) VNMdbDlg(d.session);
       return 0;

@@ -91,6 +91,7 @@ enum : UINT {
   kCmdPrinterSetup = DESKCMD_FILE_PRINTER_SETUP,
   kCmdPrint = DESKCMD_FILE_PRINT,
   kCmdPreferences = 30636,
+  kCmdPropertiesDesigner = 7329,  // a design window's Properties|Designer, handed on as kCmdPreferences' value
   kCmdAliasManager = 30637,
   kCmdSendMail = DESKCMD_FILE_SEND,
   kCmdTileVertical = DESKCMD_WINDOW_TILE_VERTICAL,

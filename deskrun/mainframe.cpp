@@ -539,6 +539,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DeferredStart(*d);
         d->firstPaintMs = MillisecondsSinceEntry();
         TraceStep("first paint");
+        // The scanner link asks the scanner library for its devices, which loads and probes
+        // every backend it has: the desktop is shown first.
+        d->twainAvailable = BindTwain(d->window);
         if (Watcher()) SetTimer(kSettledTimer, 500);
         return 0;
       case kMsgSetRefresh: d->refreshCountdown = static_cast<LONG>(wParam); return 0;

@@ -1,5 +1,6 @@
 // The desktop's preferences: a property sheet of the desktop's General page (the default font
-// of the system, its script, hyperlinks) and the database services' two settings pages.
+// of the system, its script, hyperlinks), the database services' two settings pages and the
+// designer's page of the forms engine.
 #include "preferences.h"
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
 #include "desktop.h"
+#include "layoutrt/designwin.h"
 #include "winclasses.h"
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"
@@ -175,8 +177,8 @@ int CALLBACK sheetCallback(HWND sheet, UINT message, LPARAM) {
 
 }  // namespace
 
-INT_PTR OpenPreferences(HWND desktop) {
-  PROPSHEETPAGEA pages[3];
+INT_PTR OpenPreferences(HWND desktop, int startPage) {
+  PROPSHEETPAGEA pages[4];
   std::memset(pages, 0, sizeof pages);
   for (PROPSHEETPAGEA& p : pages) {
     p.dwSize = sizeof p;
@@ -188,6 +190,7 @@ INT_PTR OpenPreferences(HWND desktop) {
   pages[0].pfnDlgProc = generalPageProc;
   GetDatabasePropPage(desktop, &pages[1]);
   GetZQEPropPage(desktop, &pages[2]);
+  GetDesignerPropPage(desktop, &pages[3]);
   std::string caption = GetRCString(nullptr, kCaptionText);
   PROPSHEETHEADERA header;
   std::memset(&header, 0, sizeof header);
@@ -196,7 +199,8 @@ INT_PTR OpenPreferences(HWND desktop) {
   header.hwndParent = VNMgetFocusWindow(desktop);
   header.hInstance = GetResourceInst();
   header.pszCaption = caption.c_str();
-  header.nPages = 3;
+  header.nPages = 4;
+  header.nStartPage = UINT(startPage >= 0 && startPage < 4 ? startPage : 0);
   header.ppsp = pages;
   header.pfnCallback = sheetCallback;
   INT_PTR result = PropertySheetA(&header);

@@ -47,6 +47,8 @@ constexpr int kObjectClasses = 23;
 // Forgets the registration when the runtime's registry is emptied.
 void resetRegistration();
 void giveDefaultPrototypes(APInfo* app, HWND desktop, bool withTools);
+// Forgets the document's undo and redo steps (none while one of them runs).
+void FMforgetUndoSteps(UIManager* document);
 // Records kept as read for classes whose own records are not built yet.
 }  // namespace layoutrt
 struct FMkeptBytes {

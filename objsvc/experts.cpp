@@ -3,11 +3,14 @@
 // Also the document types by extension.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
 #include "internal.h"
 #include "kelrun/sys/experts.h"
@@ -18,6 +21,7 @@ namespace objsvc {
 namespace {
 #define EXPERTS_KEY "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\"
 constexpr char kAlwaysInstalled[] = "VN_Always_Installed";
+constexpr int kExtensionListMax = 255;
 
 struct ExpertFeature {
   const char* key;
@@ -204,4 +208,105 @@ int EnumExpertNames(ExpertNameProc callback, const char* kind, void* data) {
   }
   RegCloseKey(k);
   return rc;
+}
+
+int DSGNextensions(int type, char* buffer) {
+  if (!buffer) return 0;
+  buffer[0] = 0;
+  return loadString(7030u + unsigned(type), buffer, kExtensionListMax + 1);
+}
+
+char* NormalizeKeyToLocale(const char* kindOrKey, char* buffer) {
+  if (!buffer) return buffer;
+  const std::string key = kelsys::kelExpertKey(kindOrKey ? kindOrKey : "");
+  std::snprintf(buffer, MAX_PATH, "%s", key.c_str());
+  return buffer;
+}
+
+int GetExpert(const char* kindOrKey, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  char key[MAX_PATH];
+  NormalizeKeyToLocale(kindOrKey, key);
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return 0;
+  DWORD type = 0, bytes = DWORD(size);
+  const LONG rc = RegQueryValueExA(k, "File Name", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
+  RegCloseKey(k);
+  if (rc != ERROR_SUCCESS) {
+    buffer[0] = 0;
+    return 0;
+  }
+  buffer[size - 1] = 0;
+  return buffer[0] ? 1 : 0;
+}
+
+int IsExpert(const char* kindOrKey) {
+  char file[MAX_PATH];
+  return GetExpert(kindOrKey, file, sizeof file);
+}
+
+namespace {
+// Whether the file-name part of a catalogue entry matches one of the patterns (separated by
+// ";" or blanks).
+bool matchesOneOf(const char* name, const char* patterns) {
+  if (!patterns) return false;
+  const char* slash = std::strrchr(name, '\\');
+  const char* file = slash ? slash + 1 : name;
+  std::string pattern;
+  for (const char* at = patterns;; ++at) {
+    if (*at && *at != ';' && *at != ' ') {
+      pattern.push_back(*at);
+      continue;
+    }
+    if (!pattern.empty() && WildcardMatch(file, pattern.c_str())) return true;
+    pattern.clear();
+    if (!*at) return false;
+  }
+}
+}  // namespace
+
+int DSGNenumCatalog(HWND desktop, const char* patterns, DSGNcatalogProc callback, void* data) {
+  if (!desktop || !callback) return 0;
+  // The desktop frees the entry at the end of the walk; one stopped early is freed here.
+  for (LRESULT at = SendMessageA(desktop, WM_ENUMPROJCAT, 0, 0); at; at = SendMessageA(desktop, WM_ENUMPROJCAT, 0, at)) {
+    auto* entry = reinterpret_cast<ProjCatItem*>(at);
+    entry->name[sizeof entry->name - 1] = 0;
+    if (!matchesOneOf(entry->name, patterns)) continue;
+    if (const int rc = callback(data, entry)) {
+      fastfree(entry);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+int DSGNenumFilenames(HWND desktop, const char* patterns, DSGNfileNameProc callback, void* data, int flags) {
+  if (!desktop || !callback) return 0;
+  struct Walk {
+    DSGNfileNameProc callback;
+    void* data;
+    int flags;
+    char folder[MAX_PATH];
+  } walk{callback, data, flags, {}};
+  SendMessageA(desktop, WM_GETPROP, 14, reinterpret_cast<LPARAM>(walk.folder));
+  walk.folder[sizeof walk.folder - 1] = 0;
+  const DSGNcatalogProc each = [](void* user, ProjCatItem* entry) {
+    const auto* w = static_cast<const Walk*>(user);
+    char name[MAX_PATH - 1];
+    std::snprintf(name, sizeof name, "%s", entry->name);
+    if (w->flags & 1) {
+      const char* slash = std::strrchr(name, '\\');
+      char* dot = std::strrchr(name, '.');
+      const char* file = slash ? slash + 1 : name;
+      if (dot && dot > file) *dot = 0;
+    }
+    if (w->flags & 2) {
+      char stripped[MAX_PATH] = {};
+      VNMstripPath(name, stripped, w->folder);
+      std::snprintf(name, sizeof name, "%s", stripped);
+    }
+    return w->callback(w->data, name);
+  };
+  return DSGNenumCatalog(desktop, patterns, each, &walk);
 }

@@ -9,6 +9,7 @@
 
 #include "internal.h"
 #include "rtfwordids.h"
+#include "win32/textconv.h"
 
 namespace rt {
 const TokenWord kRtfWords[71] = {
@@ -91,18 +92,38 @@ int tokenClass(int value) {
   if (value == kUnicode || value == kUnicodeSkip || value == kOtherCharSet || value == kUnknown) return 4;
   return 6;
 }
-// A character of the system's character set for a Unicode character: 0 when it has none.
-int ansiOf(long unicode) {
+// The byte of a code page for a Unicode character: 0 when the page has none. ASCII is
+// itself in every page, the others are looked up in single-byte pages only (page 0 for none).
+int byteIn(unsigned page, long unicode) {
   if (unicode < 0) unicode += 65536;
   if (unicode <= 0 || unicode > 0xFFFF) return 0;
   if (unicode < 0x80) return int(unicode);
+  if (page == 0) return 0;
   const WCHAR wide = WCHAR(unicode);
   char byte = 0;
   BOOL usedDefault = FALSE;
-  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1, &byte, 1, nullptr, &usedDefault) != 1 ||
+  if (WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, &wide, 1, &byte, 1, nullptr, &usedDefault) != 1 ||
       usedDefault)
     return 0;
   return static_cast<unsigned char>(byte);
+}
+
+// The character sets whose single-byte pages the text can hold a character in, the system's
+// own first.
+const BYTE kHeldCharSets[] = {ANSI_CHARSET,   EASTEUROPE_CHARSET, RUSSIAN_CHARSET, GREEK_CHARSET,
+                              TURKISH_CHARSET, BALTIC_CHARSET,     HEBREW_CHARSET,  ARABIC_CHARSET,
+                              VIETNAMESE_CHARSET, THAI_CHARSET};
+
+// The double-byte code page of a font character set of East Asia; 0 for the others.
+unsigned doubleBytePage(BYTE charSet) {
+  switch (charSet) {
+    case SHIFTJIS_CHARSET: return 932;
+    case HANGUL_CHARSET: return 949;
+    case GB2312_CHARSET: return 936;
+    case CHINESEBIG5_CHARSET: return 950;
+    case JOHAB_CHARSET: return 1361;
+    default: return 0;
+  }
 }
 
 constexpr int kMaxStates = 20;
@@ -244,7 +265,7 @@ int nextToken(Reader& r, Token& t, std::string& textBuf) {
       if (const ExtraWord* w = extraWord(word, n)) {
         t.value = w->value;
         if (w->value == kSpecial) {
-          const int c = ansiOf(w->character);
+          const int c = byteIn(1252, w->character);
           t.chars[0] = char(c ? c : '?');
           t.charCount = 1;
         }
@@ -332,6 +353,9 @@ struct Parser {
   int32_t inserted = 0;
   int32_t lastChar = 0, lastColour = 0, lastRuler = 0;
   int appliedFont = -1, appliedSize = -1, appliedAttr = -1, appliedColour = -1;
+  // The character set that a Unicode character outside the font's own set is shown in (the
+  // state's font in that set), while it is inserted; -1 otherwise.
+  int heldIn = -1, appliedHeldIn = -1;
   std::vector<COLORREF> colours{0};
   std::map<int, FontEntry> fonts;  // by number: 0 .. kMaxFonts - 1 and the theme fonts
   size_t nameBytes = 0;
@@ -341,6 +365,7 @@ struct Parser {
   TabStop tab{};
   char decimal = '.';
   int fallback = 0;  // stand-in characters of the last Unicode character still to drop
+  bool dropTrail = false;  // the next byte is the second of a double-byte character shown as "?"
   std::string text;  // the inserted characters so far (for paragraph starts)
 
   GroupState& top() { return states.back(); }
@@ -352,6 +377,42 @@ struct Parser {
     if (unicode < 0) unicode += 65536;
     const FontEntry* f = entryOf(states.back().font);
     return f && f->charSet == SYMBOL_CHARSET && unicode >= 0xF020 && unicode <= 0xF0FF ? int(unicode & 0xFF) : 0;
+  }
+
+  // A Unicode character replaces its stand-ins where the text can hold it: as a byte of its
+  // font's character set, a symbol font's character, or a byte of another single-byte set in
+  // which the font then shows it. Others (those of the double-byte sets) are shown by their
+  // stand-ins, or by "?" in a font of a double-byte set.
+  int unicodeChar(long unicode) {
+    FontEntry e;
+    const bool known = entryFor(top(), e);
+    const BYTE own = known ? e.charSet : BYTE(ANSI_CHARSET);
+    int c = own == SYMBOL_CHARSET ? 0 : byteIn(vrplat::CodePageOfCharSet(own), unicode);  // 0: a double-byte set
+    if (!c) c = symbolOf(unicode);
+    if (c) {
+      char ch = char(c);
+      fallback = top().unicodeSkip;
+      return insert(&ch, 1);
+    }
+    for (BYTE set : kHeldCharSets) {
+      if (set == own) continue;
+      c = byteIn(vrplat::CodePageOfCharSet(set), unicode);
+      if (!c) continue;
+      char ch = char(c);
+      fallback = top().unicodeSkip;
+      flushFont();
+      heldIn = set;
+      int rc = insert(&ch, 1);
+      flushFont();
+      heldIn = -1;
+      return rc;
+    }
+    // The stand-ins in a double-byte font are that set's bytes: "?" shows the character.
+    if (known && doubleBytePage(own)) {
+      fallback = top().unicodeSkip;
+      return insert("?", 1);
+    }
+    return 0;
   }
 
   int ownState() {
@@ -372,17 +433,24 @@ struct Parser {
 
   // The state's font; a number the table does not hold (one past the 40 kept) keeps the size
   // and attributes in the face of the default font.
-  FontId fontFor(const GroupState& g) {
-    FontEntry e;
+  // The font entry of a state: the table's, or the default font's.
+  bool entryFor(const GroupState& g, FontEntry& e) const {
     if (const FontEntry* f = entryOf(g.font)) {
       e = *f;
-    } else {
-      FontRec rec{};
-      if (fonGetCatFont(nullptr, fonGetDefaultFont(3), &rec) != 0) return fonGetDefaultFont(3);
-      e.name = rec.faceName;
-      e.family = rec.pitchAndFamily;
-      e.charSet = rec.charSet;
+      return true;
     }
+    FontRec rec{};
+    if (fonGetCatFont(nullptr, fonGetDefaultFont(3), &rec) != 0) return false;
+    e.name = rec.faceName;
+    e.family = rec.pitchAndFamily;
+    e.charSet = rec.charSet;
+    return true;
+  }
+
+  FontId fontFor(const GroupState& g) {
+    FontEntry e;
+    if (!entryFor(g, e)) return fonGetDefaultFont(3);
+    if (heldIn >= 0) e.charSet = BYTE(heldIn);
     FontId id = 0;
     SHORT twips = SHORT(std::clamp(g.size * 10, 0, 32767));
     if (!e.name.empty() &&
@@ -393,13 +461,13 @@ struct Parser {
 
   void flushFont() {
     const GroupState& g = top();
-    if (g.font == appliedFont && g.size == appliedSize && g.attributes == appliedAttr) {
+    if (g.font == appliedFont && g.size == appliedSize && g.attributes == appliedAttr && heldIn == appliedHeldIn) {
       lastChar = inserted;
       return;
     }
     if (inserted > lastChar || fontRuns.empty()) {
       fontRuns.push_back({lastChar, fontFor(g), 0});
-      appliedFont = g.font, appliedSize = g.size, appliedAttr = g.attributes;
+      appliedFont = g.font, appliedSize = g.size, appliedAttr = g.attributes, appliedHeldIn = heldIn;
     }
     lastChar = inserted;
   }
@@ -441,6 +509,29 @@ struct Parser {
     rulerRuns.push_back({st, h, 0});
     lastRuler = inserted;
     return 0;
+  }
+
+  // Text of the document: in a font of a double-byte set, whose characters the text cannot
+  // hold, each character (a lead byte and the byte after it) is shown as "?".
+  int insertText(const char* bytes, int n) {
+    FontEntry e;
+    const unsigned page = entryFor(top(), e) ? doubleBytePage(e.charSet) : 0;
+    if (!page && !dropTrail) return insert(bytes, n);
+    std::string shown;
+    for (int i = 0; i < n; ++i) {
+      if (dropTrail) {
+        dropTrail = false;
+        continue;
+      }
+      const BYTE b = BYTE(bytes[i]);
+      if (page && IsDBCSLeadByteEx(page, b)) {
+        shown += '?';
+        dropTrail = true;
+      } else {
+        shown += char(b);
+      }
+    }
+    return shown.empty() ? 0 : insert(shown.data(), int(shown.size()));
   }
 
   int insert(const char* bytes, int n) {
@@ -761,7 +852,7 @@ struct Parser {
         header = (t.value >= 0 || t.value == kUnknown) && cls != 3;
       }
       if (tabDef && cls != 1) tabDef = false;
-      if (cls != 3) fallback = 0;
+      if (cls != 3) fallback = 0, dropTrail = false;
       switch (cls) {
         case 0: rc = charToken(t); break;
         case 1: rc = paraToken(t); break;
@@ -772,13 +863,13 @@ struct Parser {
             // or one character token each.
             int drop = t.value == kText ? std::min(fallback, t.length) : 1;
             fallback -= drop;
-            if (t.value == kText && drop < t.length) rc = insert(t.text + drop, t.length - drop);
+            if (t.value == kText && drop < t.length) rc = insertText(t.text + drop, t.length - drop);
             break;
           }
           if (t.value == kText)
-            rc = insert(t.text, t.length);
+            rc = insertText(t.text, t.length);
           else if (t.charCount)
-            rc = insert(t.chars, t.charCount);
+            rc = insertText(t.chars, t.charCount);
           if (t.value == 40 || t.value == 50 || t.value == kLine) tabDef = false;
           break;
         case 4:
@@ -786,14 +877,7 @@ struct Parser {
             rc = ownState();
             if (!rc) top().unicodeSkip = std::max(t.param, 0);
           } else if (t.value == kUnicode && t.hasParam) {
-            // A character of the system's set replaces its stand-ins; one it lacks is shown by them.
-            int c = ansiOf(t.param);
-            if (!c) c = symbolOf(t.param);
-            if (c) {
-              char ch = char(c);
-              rc = insert(&ch, 1);
-              fallback = top().unicodeSkip;
-            }
+            rc = unicodeChar(t.param);
           }
           break;
         case 5:

@@ -134,8 +134,12 @@ int rtfWrite(RichTextStore* s, BIOSTRUCT* stream, int32_t start, int32_t count, 
     if (fonGetCatFont(nullptr, id, &rec) != 0) return 0;
     const char* full = fonGetFullFaceName(id);
     WFont f{rec.pitchAndFamily, full && *full ? full : rec.faceName, rec.charSet};
+    // One face in two character sets is two entries: each entry's set says how the bytes of
+    // its text read.
     for (size_t i = 0; i < fonts.size(); ++i)
-      if (fonts[i].family == f.family && lstrcmpiA(fonts[i].face.c_str(), f.face.c_str()) == 0) return int(i);
+      if (fonts[i].family == f.family && fonts[i].charSet == f.charSet &&
+          lstrcmpiA(fonts[i].face.c_str(), f.face.c_str()) == 0)
+        return int(i);
     if (fonts.size() >= 40) return 0;
     fonts.push_back(f);
     return int(fonts.size() - 1);

@@ -860,7 +860,7 @@ TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
   for (const auto& m : vrplat::headless::TakeMessageBoxLog())
     if (m.caption == "Warning" && m.text.find("restart") != std::string::npos) ++warnings;
   EXPECT_EQ(2, warnings) << "the warning also when the same font is chosen again";
-  EXPECT_EQ(3, pages) << "General, the database page and the engine page";
+  EXPECT_EQ(4, pages) << "General, the database page, the engine page and the designer's page";
   EXPECT_TRUE(boxClear) << "\"false\" in any case is not \"True\"";
   EXPECT_TRUE(changeEnabled);
   EXPECT_EQ("True", settings.Get("Properties", "DisableHyperlinks").value_or(""));
@@ -875,6 +875,26 @@ TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
   EXPECT_EQ(0, DispatchCommand(desk.d, kCmdPreferences, 0, nullptr));
   EXPECT_EQ("True", settings.Get("Properties", "DisableHyperlinks").value_or(""));
   EXPECT_FALSE(got(kMsgSaveNow, 1));
+  // A design window's Properties|Designer opens the sheet on the designer's page.
+  int current = -1;
+  std::string caption;
+  ui::AddDialogRule({"Preferences", 0},
+                    {ui::Run([&](HWND sheet) {
+                       HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+                       current = TabCtrl_GetCurSel(tabs);
+                       char text[64] = {};
+                       TCITEMA item{};
+                       item.mask = TCIF_TEXT;
+                       item.pszText = text;
+                       item.cchTextMax = sizeof text;
+                       SendMessageA(tabs, TCM_GETITEMA, WPARAM(current), reinterpret_cast<LPARAM>(&item));
+                       caption = text;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(0, DispatchCommand(desk.d, kCmdPreferences, kCmdPropertiesDesigner, nullptr));
+  EXPECT_EQ(3, current);
+  EXPECT_EQ("Designer", caption);
   ui::ClearDialogRules();
   SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
   VNMexit(desk.d.session);

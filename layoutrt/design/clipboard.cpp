@@ -16,6 +16,7 @@
 #include "coresvc/tablelink.h"
 #include "featlog/featlog.h"
 #include "dataint.h"
+#include "designundo.h"
 #include "fieldint.h"
 #include "internal.h"
 #include "richtext/richtext.h"
@@ -260,6 +261,7 @@ int chooseForCopy(UIManager* d, FormMgr* f, int operation, UIObject* given, Copy
 }
 
 // In design the objects cut or deleted go to the undo stack; of a band, the objects inside it.
+// The chosen objects leave the design as one step that undo takes back.
 void removeChosen(UIManager* d, const CopyChoice& choice) {
   std::vector<UIObject*> gone;
   for (UIObject* o : choice.objects) {
@@ -269,10 +271,12 @@ void removeChosen(UIManager* d, const CopyChoice& choice) {
       gone.push_back(o);
     }
   }
+  std::vector<UIObject*> removable;
   for (UIObject* o : gone) {
     const FormObj* p = placed(o);
-    if (p && (p->formFlags & kFORemovable)) FMdeleteToUndoStack(d, o);
+    if (p && (p->formFlags & kFORemovable)) removable.push_back(o);
   }
+  lrdesignundo::deleteObjects(d, removable);
 }
 
 int placeOnClipboard(UINT format, HANDLE data) {

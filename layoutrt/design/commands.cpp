@@ -7,6 +7,8 @@
 #include "coresvc/biostream.h"
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
+#include "arrange.h"
+#include "designmenus.h"
 #include "formexport.h"
 #include "internal.h"
 #include "layoutrt/designtools.h"
@@ -17,6 +19,7 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/band.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/datadefine.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"
@@ -224,6 +227,23 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       return command == 30643 ? lrcommands::publishForm(d, command) : 0;
     case DESKCMD_FILE_PUBLISH_HTML:
       return isReport(f) ? lrcommands::publishReportHtml(d) : lrcommands::publishForm(d, command);
+    case DESKCMD_EDIT_UNDO:
+    case DESKCMD_EDIT_REDO:
+      if (!inDesign(f)) break;
+      return lrarrange::undoCommand(d, command == DESKCMD_EDIT_REDO);
+    case DESKCMD_FILE_SAVE_AS:
+      if (!designMode(f)) return 0;
+      return lrarrange::saveDesignAs(d);
+    case 7205: case 7206: case 7207: case 7208: case 7209: case 7210:
+      return inDesign(f) ? lrarrange::alignSelection(d, command) : 0;
+    case 7203: case 7204:
+      return inDesign(f) ? lrarrange::restackSelection(d, command == 7203) : 0;
+    case 7300: case 7317:
+      return inDesign(f) ? lrarrange::toggleGrid(d, command) : 0;
+    case 7329: return int(SendMessageA(lrcommands::desktopOf(d), lrcommands::kMenuEvent, WPARAM(30636), 7329));
+    case 7464:
+      if (inDesign(f) || isReport(f)) DSGNbuildMenu(d, f->frame);
+      return 0;
     case DESKCMD_EDIT_CUT:
       FMclearUndoStack(d);
       return FDMcutObject(d, nullptr);
@@ -290,6 +310,14 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     case 7521: PostMessageA(lrcommands::frameOf(d), WM_CLOSE, 0, 0); return 0;
     case 7522: return closeDocument(d);
     case 7212: return FMpropertyMenuAt(d, nullptr, nullptr);
+    case 7402:
+      if (inDesign(f) && !isReport(f)) FMdataModelDialog(d);
+      return 0;
+    case 2505: {
+      UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
+      if (o && inDesign(f)) FMdefineObjectDialog(d, o);
+      return 0;
+    }
     case 7225: case 7226: case 7228: {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
       return FMpropertySheet(d, o ? o : static_cast<UIObject*>(d));
@@ -344,8 +372,10 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   const bool runForm = !report && !design;
   const bool blocked = (f->commandFlags & kFMCmdBlocked) != 0;
   if (!design && ((f->commandFlags & kFMCmdMenusKept) || (f->documentFlags & kFMDocNoStandardMenu))) return;
-  // Undo needs a locked record of a run-mode form (Not built: the record lock of the data views).
-  setFlag(DESKCMD_EDIT_UNDO, kFMMenuDisabled);
+  // In design, undo and redo follow the design's steps. In run mode undo needs a locked record
+  // of a form (Not built: the record lock of the data views).
+  setFlag(DESKCMD_EDIT_UNDO, design && FMundoAvailable(d, 0) ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(DESKCMD_EDIT_REDO, design && FMundoAvailable(d, 1) ? kFMMenuEnabled : kFMMenuDisabled);
   for (UINT id : {UINT(DESKCMD_FILE_SAVE), UINT(DESKCMD_FILE_SAVE_AS), 7311u}) setFlag(id, design ? kFMMenuEnabled : kFMMenuDisabled);
   if (!design) {
     setFlag(7410, kFMMenuChosen);
@@ -394,6 +424,7 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   if (tooTall) setFlag(7307, GetMenuFlag(7307) | kFMMenuDisabled);
   if (tooWide) setFlag(7306, GetMenuFlag(7306) | kFMMenuDisabled);
   if (tooTall || tooWide) setFlag(7308, GetMenuFlag(7308) | kFMMenuDisabled);
+  if (design) lrdesignmenus::markToolbarEntries(d);
   // The grid.
   setFlag(7317, (f->displayFlags & kFMDispShowGrid) ? kFMMenuChecked : kFMMenuEnabled);
   setFlag(7300, (f->displayFlags & kFMDispSnap) ? kFMMenuChecked : kFMMenuEnabled);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/designtools.h"
@@ -40,6 +41,8 @@ struct Drag {
   bool started = false, outlined = false;
   // A table frame's own part (a line, an edge, a column): the frame tracks the drag itself.
   bool own = false;
+  // A design tool's press: the rectangle dragged is the new object's.
+  bool placing = false;
   LongRect outline{};
 };
 Drag gDrag;
@@ -119,6 +122,13 @@ void toggleOutline(UIManager* m) {
 
 void showOutline(UIManager* m) {
   if (gDrag.outlined) toggleOutline(m);
+  if (gDrag.placing) {
+    gDrag.outline = LongRect{std::min(gDrag.from.x, gDrag.to.x), std::min(gDrag.from.y, gDrag.to.y),
+                             std::max(gDrag.from.x, gDrag.to.x), std::max(gDrag.from.y, gDrag.to.y)};
+    gDrag.outlined = true;
+    toggleOutline(m);
+    return;
+  }
   LongPoint offset{gDrag.to.x - gDrag.from.x, gDrag.to.y - gDrag.from.y};
   LongRect r{};
   UIop<FOnewBoundsOp>(gDrag.object, kFOSlotNewBounds)(gDrag.object, gDrag.part, &offset, &r);
@@ -155,6 +165,12 @@ void endDrag(UIManager* m, bool apply) {
   if (gDrag.outlined) toggleOutline(m);
   const Drag d = gDrag;
   gDrag = Drag{};
+  if (d.placing) {
+    // A click places the tool's object at its default size, a drag over the rectangle.
+    if (apply) FMplaceWithToolIn(m, d.started ? LongRect{d.from.x, d.from.y, d.to.x, d.to.y}
+                                              : LongRect{d.from.x, d.from.y, d.from.x, d.from.y});
+    return;
+  }
   if (d.own) {
     // The frame's drag ends where the mouse was last (a lost capture ends it there too).
     UIop<UIOmouseOp>(d.object, kSlotMouse)(d.object, kKindLeftUp, localTo(d.object, d.to), 0);
@@ -165,19 +181,25 @@ void endDrag(UIManager* m, bool apply) {
   if (!apply || !d.started || !d.object) return;
   const LongPoint offset{d.to.x - d.from.x, d.to.y - d.from.y};
   if (!offset.x && !offset.y) return;
-  FMclearUndoStack(m);
-  if (d.part == kBody) {
-    for (UIObject* o : selection(m)) FOBdragBy(o, kBody, offset);
-  } else {
-    FOBdragBy(d.object, d.part, offset);
-  }
+  const std::vector<UIObject*> moving = d.part == kBody ? selection(m) : std::vector<UIObject*>{d.object};
+  FMbeforeUndoableChange(m);
+  lrdesignundo::BoundsRecord record(m, moving);
+  for (UIObject* o : moving) FOBdragBy(o, d.part, offset);
+  record.commit();
   movedSelection(m);
 }
 
 // A left press in design mode: the object under it is selected (Shift adds it or takes it away;
 // a click on the page's free area takes the selection away) and a move or a resize may start.
 void leftPress(UIManager* m, FormMgr* f, LongPoint at, POINT pixel, UINT keys) {
-  if (FMplaceWithTool(m, at)) return;
+  if (FMtoolPlaces(m)) {
+    gDrag = Drag{};
+    gDrag.document = m;
+    gDrag.placing = true;
+    gDrag.from = gDrag.to = at;
+    gDrag.pressPixel = pixel;
+    return;
+  }
   int part = 0;
   UIObject* hit = FMhitTest(m, at, &part);
   f->pressObject = hit;
@@ -465,8 +487,10 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
     const std::int32_t sx = std::max<std::int32_t>(1, step[1].x - step[0].x),
                        sy = std::max<std::int32_t>(1, step[1].y - step[0].y);
     const LongPoint offset{key == VK_LEFT ? -sx : key == VK_RIGHT ? sx : 0, key == VK_UP ? -sy : key == VK_DOWN ? sy : 0};
-    FMclearUndoStack(document);
+    FMbeforeUndoableChange(document);
+    lrdesignundo::BoundsRecord record(document, moved);
     for (UIObject* o : moved) FOBdragBy(o, kBody, offset);
+    record.commit();
     movedSelection(document);
     return 1;
   }

@@ -1,6 +1,8 @@
 // The design tools: the tool a form in design has chosen, the object a click with it places,
 // and the design window's part in them (the toolbars shown while it is active in design, the
 // tool buttons passed to its document).
+#include <algorithm>
+
 #include "coresvc/appinfo.h"
 #include "coresvc/deskbar.h"
 #include "deskproto/messages.h"
@@ -14,11 +16,13 @@
 #include "layoutrt/textfmt.h"
 
 namespace lrdesigntools {
-constexpr UINT kSelectTool = 7600;
+constexpr UINT kSelectTool = 7600, kBuildMenu = 7464;
+constexpr LRESULT kHandshake = 0x4D4F4455L;  // what the design windows answer WM_ACCEPTTEAROFF
 constexpr std::int32_t kLastTool = 17;
 // The size of an object placed with a click (twips).
 constexpr std::int32_t kPlacedWidth = 1440, kPlacedHeight = 720;
 constexpr LPARAM kShiftFlag = 0x10, kRightFlag = 0x4;
+constexpr std::uint32_t kPlacing = 0x2;  // interaction flag: a new object takes its first bounds
 // The desk bar's main toolbar, its definition while no document is designed, and the group of
 // its definitions that holds the design tools.
 constexpr LONG kMainBar = 0;
@@ -81,8 +85,10 @@ std::int32_t FMcurrentTool(UIManager* document) {
   return f ? std::int32_t(f->designTool) : 0;
 }
 
-UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
-  using namespace lrdesigntools;
+namespace lrdesigntools {
+// The object of the document's tool placed over the rectangle (twips of the document), or at its
+// top left with the tool's default size when it is only a point.
+UIObject* placeWithTool(UIManager* document, const LongRect& where) {
   FormMgr* f = document ? FMrecord(document) : nullptr;
   if (!f || !FMinDesignMode(document)) return nullptr;
   const std::uint32_t type = FMtoolClassType(std::int32_t(f->designTool));
@@ -93,6 +99,7 @@ UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
   UIObject* o = FMcreateObjectOfClass(document, cls);
   if (!o) return nullptr;
   FMclearUndoStack(document);
+  const LongPoint point{where.left, where.top};
   // Into the page under the point, where the page's own objects are measured, and from there
   // into the innermost container that takes it.
   UIObject* page = nullptr;
@@ -106,11 +113,21 @@ UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
     if (under) break;
   }
   UIObject* into = page ? page : static_cast<UIObject*>(document);
-  o->left = point.x - (page ? pageBounds.left : 0);
-  o->top = point.y - (page ? pageBounds.top : 0);
+  const LongPoint origin{page ? pageBounds.left : 0, page ? pageBounds.top : 0};
+  o->left = point.x - origin.x;
+  o->top = point.y - origin.y;
   if (o->width <= 0) o->width = kPlacedWidth;
   if (o->height <= 0) o->height = kPlacedHeight;
   UICinsertChild(into, o, 1, nullptr, 1);
+  if (where.right > where.left && where.bottom > where.top) {
+    // The dragged rectangle, through the container, so that the object lays its parts out for
+    // it as a newly placed object.
+    const LongRect bounds{o->left, o->top, where.right - origin.x, where.bottom - origin.y};
+    const std::uint32_t kept = f->interactionFlags;
+    f->interactionFlags |= kPlacing;
+    UIop<UICsetChildBoundsOp>(into, kSlotSetChildBounds)(into, o, &bounds);
+    f->interactionFlags = kept;
+  }
   FMautoEmbedSelf(o, 2, nullptr);
   FMsetModified(document, 1);
   showSelectionChosen();
@@ -119,20 +136,43 @@ UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
   UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
   return o;
 }
+}  // namespace lrdesigntools
+
+bool FMtoolPlaces(UIManager* document) {
+  const FormMgr* f = document ? FMrecord(document) : nullptr;
+  if (!f || !FMinDesignMode(document)) return false;
+  const std::uint32_t type = FMtoolClassType(std::int32_t(f->designTool));
+  return type && type != kFMTypePage && GetUIClassInfo(type);
+}
+
+UIObject* FMplaceWithTool(UIManager* document, LongPoint point) {
+  return lrdesigntools::placeWithTool(document, LongRect{point.x, point.y, point.x, point.y});
+}
+
+UIObject* FMplaceWithToolIn(UIManager* document, const LongRect& dragged) {
+  // The rectangle as dragged, whichever corner the drag started from.
+  const LongRect r{std::min(dragged.left, dragged.right), std::min(dragged.top, dragged.bottom),
+                   std::max(dragged.left, dragged.right), std::max(dragged.top, dragged.bottom)};
+  return lrdesigntools::placeWithTool(document, r);
+}
 
 void DSGNshowDesignTools(HWND window, UIManager* document) {
   if (!document) return;
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
   if (!FMinDesignMode(document)) {
-    // A running document shows its run definition (Design Form, the record buttons), aimed at its
-    // window, unless a script of the document suppresses the toolbar.
+    // A running form shows its run menu; a running document its run definition (Design Form,
+    // the record buttons), aimed at its window, unless a script of the document suppresses the
+    // toolbar.
+    DSGNbuildMenu(document, window);
     const DsvtDocumentInfo* info = DsvtDocumentOf(document);
     if (info && kelexec::kelIsToolbarInhibited(info->environment)) return;
     if (const int definition = FMtoolBarResId(document, 1)) lrdesigntools::setMainToolbar(DWORD(definition), window);
     return;
   }
   if (const int definition = FMtoolBarResId(document, 2)) lrdesigntools::setMainToolbar(DWORD(definition), window);
+  // The document builds the design window's menu.
+  if (document->window) SendMessageA(document->window, WM_COMMAND, lrdesigntools::kBuildMenu, 1);
   // The text formatting toolbar, for the object the document has current.
   if (!TextToolbarContext()) TRO_FONT(AppGetDesktop(), nullptr, nullptr, 0, nullptr, 0);
   // Toolbars of design mode keep no state of their own in the registry.
@@ -155,6 +195,9 @@ LRESULT DSGNtoolButton(UIManager* document, WPARAM key, LPARAM flags) {
 void DSGNhideDesignTools(HWND activated) {
   // Another design window shows its own tools.
   if (activated && DSGNgetFormMgr(activated)) return;
+  // A window that is not one of the design's own closes the floating tools.
+  if (activated && IsWindow(activated) && SendMessageA(activated, WM_ACCEPTTEAROFF, 0, 0) != lrdesigntools::kHandshake)
+    DSGNshowPopup(AppGetDesktop(), 0);
   lrdesigntools::setMainToolbar(lrdesigntools::kDesktopDefinition, AppGetDesktop());
 }
 

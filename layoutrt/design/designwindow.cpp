@@ -9,6 +9,7 @@
 #include "coresvc/closedlg.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/startup.h"
+#include "designmenus.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designbars.h"
@@ -231,7 +232,10 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // The bars go with this window; the document may outlive it.
       if (FormMgr* f = FMrecord(d)) f->rulers[0] = f->rulers[1] = f->formatBar = nullptr;
       leaveCounter(r->countedDesign);
-      if (gDesignWindows == 0 && gRunWindows == 0) DSGNremoveDesignToolbars();
+      if (gDesignWindows == 0 && gRunWindows == 0) {
+        DSGNremovePopup(window);
+        DSGNremoveDesignToolbars();
+      }
       if (HWND work = workAreaOf(window)) {
         FMdesignDocumentGone(d);
         SendMessageA(work, WM_COMMAND, kCloseDocument, 0);
@@ -339,6 +343,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // buttons) is the document's command.
       if (DSGNtoolButton(documentOf(r), wParam, lParam)) return 0;
       return forward(window, WM_COMMAND, wParam, lParam);
+    case WM_TOOLBARCONTEXT: return lrdesignmenus::toolbarContext(documentOf(r), wParam, lParam);
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
     case kIdentify: return kHandshake;
     case kModeSwitch: {
@@ -564,6 +569,8 @@ int DSGNhandleCmd(HWND window, UIManager* document, std::uint32_t command) {
     case 7227:
       DSGNdocumentSetup(window, document);
       return 1;
+    case 7901:
+    case 7902: return lrdesignmenus::toggleDesktopToolbar(document, command);
     default: return 0;
   }
 }

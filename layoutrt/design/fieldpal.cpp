@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -186,7 +187,7 @@ LONG addTableName(void*, LONG_PTR user, LPCSTR name) {
   AppGetWorkingDir(working, sizeof working);
   char stripped[MAX_PATH + 1] = {};
   VNMstripPath(name, stripped, working);
-  SendMessageA(child(reinterpret_cast<HWND>(user), kFPTables), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(stripped));
+  reinterpret_cast<std::vector<std::string>*>(user)->emplace_back(stripped);
   return 0;
 }
 
@@ -200,11 +201,8 @@ void fillTableList(HWND window, int keep) {
   HWND combo = child(window, kFPTables), tree = child(window, kFPFields);
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  PathSpec spec{};
-  spec.kind = 1;
-  FPsplitFolder(p.folder, spec.alias, spec.directory);
-  VNMfileObjDBextension(sessionOf(), spec.alias[0] ? spec.alias : spec.directory, 1, spec.pattern);
-  VNMenumFiles(AppGetDesktop(), addTableName, reinterpret_cast<LONG_PTR>(window), &spec);
+  for (const std::string& name : FPtableNames(p.folder))
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   LRESULT at = 0;
   if (keep) {
     at = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(kept.c_str()));
@@ -553,6 +551,18 @@ LRESULT CALLBACK paletteProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 }  // namespace lrfieldpal
+
+std::vector<std::string> FPtableNames(const char* folder) {
+  using namespace lrfieldpal;
+  std::vector<std::string> names;
+  if (!AppGetInfo() || !folder) return names;
+  PathSpec spec{};
+  spec.kind = 1;
+  FPsplitFolder(folder, spec.alias, spec.directory);
+  VNMfileObjDBextension(sessionOf(), spec.alias[0] ? spec.alias : spec.directory, 1, spec.pattern);
+  VNMenumFiles(AppGetDesktop(), addTableName, reinterpret_cast<LONG_PTR>(&names), &spec);
+  return names;
+}
 
 void FPregister() {
   static bool registered = false;

@@ -405,10 +405,6 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
       return header(o, r);
     }
     case 1:
-      if (o->cls->key == kFMTypeGraph) {
-        // Not built: the items of a chart's properties (the chart objects build their menus).
-        return 0;
-      }
       // Each item goes through the object's own step for plain items, which may add its items
       // before it (at the separator, item 0) or leave it out.
       for (const FixedItem& item : kFixedMenu) {

@@ -9,8 +9,10 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/datadefine.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/selection.h"
@@ -29,6 +31,8 @@ constexpr std::uint32_t kNoProperty = kPRCount;
 constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction flag
 constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
 constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;
+constexpr std::uint32_t kDefineCommand = 2505;  // the object's Define dialog
+constexpr std::uint32_t kDataModelCommand = 7402;  // the form's Data Model dialog
 
 // The menu-info tables of each desktop, the newest last.
 std::map<HWND, std::vector<std::vector<FMmenuInfo>>>& tables() {
@@ -117,6 +121,17 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
     const std::uint32_t item = r->itemCount;
+    // A designed form's bindable objects: Define first.
+    if (item == 7225 && form && !lrpropmenu::isReport(form) && !(FMrecord(form)->runState & kFMRunMode) &&
+        !(r->mode & kFMMenuModeNoDesign) && !(o->objectFlags & kUIOPrototype) && FMcanDefineObject(o)) {
+      FMmenuRequest define = *r;
+      define.itemCount = lrpropmenu::kDefineCommand;
+      define.entryFlags = 0;
+      define.itemFlags = 0;
+      define.choices = nullptr;
+      loadText(FMdefineItemText(o), define.text, sizeof define.text);
+      if (int rc = parent(o, n, &define)) return rc;
+    }
     if ((!form && (item == 7213 || item == 7342)) ||
         (form && (lrpropmenu::isReport(form) || (r->mode & kFMMenuModeNoDesign))))
       r->entryFlags |= kFMEntryLeftOut;
@@ -158,6 +173,14 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       item.itemCount = 7328;
       loadText(4189, item.text, 48);
       if (int rc = parent(o, n, &item)) return rc;
+      // A form in design reaches its data model from its own menu.
+      if (doc->documentType == DOCKIND_FORM && !lrpropmenu::isReport(d) && !(FMrecord(d)->runState & kFMRunMode) &&
+          !(r->mode & kFMMenuModeNoDesign)) {
+        item = *r;
+        item.itemCount = lrpropmenu::kDataModelCommand;
+        loadText(7345, item.text, 48);
+        if (int rc = parent(o, n, &item)) return rc;
+      }
       if (doc->documentType == DOCKIND_FORM || doc->documentType == DOCKIND_REPORT ||
           doc->documentType == DOCKIND_MAIL_MERGE) {
         item = *r;
@@ -259,8 +282,7 @@ int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t com
     return lrpropmenu::kInternal;
   }
   if ((info.property & 0xFFFF) == lrpropmenu::kNoProperty) return 0;
-  FMclearUndoStack(document);
-  return UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, info.property, value);
+  return lrdesignundo::putProperty(document, o, info.property, value);
 }
 
 int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const POINT* point, std::uint32_t extra) {

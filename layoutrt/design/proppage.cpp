@@ -178,9 +178,14 @@ void PropControl::PutPropertyValue(const void* buffer) {
   PropSheet* sheet = page ? page->sheet : nullptr;
   UIObject* o = sheet ? sheet->object : nullptr;
   if (!o) return;
-  const int rc = UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, key, const_cast<void*>(buffer));
+  // In a design the change is one that undo takes back.
+  UIManager* owner = UIOmanager(o);
+  const FormMgr* designed = owner ? FMrecord(owner) : nullptr;
+  const int rc = designed && (designed->documentFlags & kFMDocDesign)
+                     ? lrdesignundo::putProperty(owner, o, key, buffer)
+                     : UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, key, const_cast<void*>(buffer));
   // A design changed through the sheet is one to save, as one changed in its window.
-  UIManager* document = rc == 0 ? UIOmanager(o) : nullptr;
+  UIManager* document = rc == 0 ? owner : nullptr;
   if (const FormMgr* f = document ? FMrecord(document) : nullptr; f && (f->documentFlags & kFMDocDesign))
     FMsetModified(document, 1);
   // The design window applies the same value to every selected object.

@@ -69,8 +69,15 @@ bool readProperty(UIObject* o, std::uint32_t key, void* value) {
 // The state word of a toolbar button: index in its group, the group, the state bits.
 DWORD stateWord(int group, int index, DWORD bits) { return DWORD(index) << 24 | DWORD(group) << 16 | bits; }
 
+// The desktop of the context's application while that application runs; a context that
+// outlived its application goes to the running desktop.
+HWND textToolbarDesktop(const FontToolbarContext* c) {
+  APInfo* app = AppGetInfo();
+  return c && c->app && c->app == app ? app->hwndDesktop : AppGetDesktop();
+}
+
 void sendState(FontToolbarContext* c, DWORD word) {
-  HWND desktop = c && c->app ? c->app->hwndDesktop : AppGetDesktop();
+  HWND desktop = textToolbarDesktop(c);
   if (DeskBar* bar = DeskBarOfWindow(desktop)) SetToolbarMsg(bar, kTextToolbar, 2, static_cast<LPARAM>(word), 0);
 }
 
@@ -275,7 +282,7 @@ FontToolbarContext* TextToolbarContext() { return lrtextfmt::gContext; }
 
 void TextToolbarEnable(FontToolbarContext* context, bool enable) {
   using namespace lrtextfmt;
-  HWND desktop = context && context->app ? context->app->hwndDesktop : AppGetDesktop();
+  HWND desktop = textToolbarDesktop(context);
   if (DeskBar* bar = DeskBarOfWindow(desktop)) SetComboState(bar, enable ? 1 : 0);
   if (gDialog && IsWindow(gDialog)) {
     EnableWindow(gDialog, enable);

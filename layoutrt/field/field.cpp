@@ -15,6 +15,7 @@
 #include "fieldcompose.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
+#include "layoutrt/datadefine.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/propids.h"
@@ -545,7 +546,7 @@ int fieldMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data) {
       f->linked = replacement;
       return 1;
     }
-    case 2505: return 0;  // the define-field handler of this edition does nothing
+    case 2505: return FMdefineObjectDialog(fieldDocument(f), o);
     default: return baseOp<UIOmenuCommandOp>(kSlotMenuCommand)(o, command, data);
   }
 }

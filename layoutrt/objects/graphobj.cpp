@@ -949,6 +949,26 @@ int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags) {
   return kGoOn;
 }
 
+int FGdefineChart(UIObject* o, const char* table, const char* category, const char* value) {
+  if (!o || !o->cls || o->cls->key != kFMTypeGraph || !table || !*table || !category || !value) return kPRIllegalValue;
+  if (runningReport(o)) return kPRCannotAccess;
+  UIManager* m = shapeForm(o);
+  graphrec::Records r;
+  if (!m || !recordsOf(o, r)) return kPRCannotAccess;
+  // Worked out on a copy: a refused field leaves the Graph as it was.
+  if (int rc = graphrec::defineTable(m, r, table)) return rc;
+  if (*category)
+    if (int rc = graphrec::defineField(m, r, 0, kPRidXAxis, category)) return rc;
+  if (*value) {
+    const bool twoD = r.bindKind() == graphrec::kBind2DSummary;
+    if (!twoD) graphrec::setColumns(r, 2);
+    if (int rc = graphrec::defineField(m, r, 0, twoD ? kPRidYAxis : kPRidSeries, value)) return rc;
+  }
+  if (int kept = keepRecords(o, r)) return kept;
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+
 bool FMgraphRecords(UIObject* o, graphrec::Records* out) {
   return o && o->cls && o->cls->key == kFMTypeGraph && out && recordsOf(o, *out);
 }

@@ -258,6 +258,10 @@ LRTTESTAPI bool FMgraphDataPoints(UIObject* o, std::vector<double>* points);
 // that follows opens there. 33929 when the user cancels; 33928 otherwise (also for an object
 // that is no Graph), with 0x10 set in the flags when a part was picked.
 LRTAPI int FGinspectPart(UIObject* o, LongPoint* point, std::uint32_t* flags);
+// Binds a Graph to a table of its form's data model with one category field (X axis) and one
+// value field (the first series; the value of a 2-D summary): 0, or the binding's error, which
+// leaves the Graph as it was. An empty category or value keeps the table's default for it.
+LRTAPI int FGdefineChart(UIObject* o, const char* table, const char* category, const char* value);
 // The Graph's records as it holds them: false for an object that is no Graph or holds none.
 LRTTESTAPI bool FMgraphRecords(UIObject* o, graphrec::Records* out);
 // The data a Graph draws instead of collecting its own (a report band's instance); null: its own.

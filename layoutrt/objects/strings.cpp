@@ -1,5 +1,5 @@
-// Object creation from the style sheet's prototype, the undo stack (which keeps nothing in this
-// edition), the tab-order caches, and the document's string list (title text by id).
+// Object creation from the style sheet's prototype, the undo stack's clearing, the tab-order
+// caches, and the document's string list (title text by id).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,16 +146,23 @@ void FMdiscardObjectCaches(UIManager* document, UIObject* kept) {
   f->state |= kFMStCachesStale;
 }
 
-void FMclearUndoStack(UIManager* document) {
-  // Nothing is held for undo in this edition: every object loses its clone twin, and a twin
-  // outside the document (a style sheet's prototype, a copy) loses the object, so that neither
-  // keeps a link to the other once one of them is gone.
+void FMbeforeUndoableChange(UIManager* document) {
+  // Every object loses its clone twin, and a twin outside the document (a style sheet's
+  // prototype, a copy) loses the object, so that neither keeps a link to the other once one of
+  // them is gone.
   FormMgr* f = FMrecord(document);
   if (!f) return;
   const std::uint32_t saved = f->interactionFlags;
   f->interactionFlags |= 0x100000;
   dropTwins(document);
   f->interactionFlags = saved;
+}
+
+void FMclearUndoStack(UIManager* document) {
+  // A change the stack does not record makes the steps before it meaningless.
+  if (!FMrecord(document)) return;
+  FMbeforeUndoableChange(document);
+  FMforgetUndoSteps(document);
 }
 
 int FMdeleteToUndoStack(UIManager*, UIObject* o) {

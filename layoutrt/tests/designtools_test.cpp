@@ -1,10 +1,12 @@
 // The design tools through a design window on a desktop with a desk bar: the object and align
 // toolbars shown when the window becomes active in design, a tool button choosing the tool of
 // the document, a click placing the tool's object, and the toolbars gone with the last window.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "coresvc/deskbar.h"
+#include "crosstab.h"
 #include "designframe.h"
 #include "docfixture.h"
 #include "internal.h"
@@ -186,6 +188,63 @@ TEST_F(DesignTools, TheRunAndDesignButtonsSwitchTheFormAndToolbarZeroFollows) {
   EXPECT_NE(nullptr, VdlGetButtonInfo(bar, 0, 30951, nullptr)) << "the desktop's own buttons";
 }
 
+// A press with a tool, a drag and the release: the new object takes the dragged rectangle,
+// whichever corner the drag started from; the first table frame of a page, a graph and a
+// crosstab take it as well (their parts laid out for it), and nothing is placed before the
+// release.
+TEST_F(DesignTools, ADragWithAToolPlacesTheObjectOverTheDraggedRectangle) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  auto twipsAt = [&](int x, int y) {
+    LongPoint pixel{x, y}, twips{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &twips, &pixel, 1);
+    return LongPoint{twips.x + d->scrollX, twips.y + d->scrollY};
+  };
+  struct Case {
+    std::int32_t tool;
+    std::uint32_t type;
+    POINT from, to;
+  };
+  const Case cases[] = {
+      {1, kFMTypeBox, {40, 30}, {240, 110}},          // down and right
+      {1, kFMTypeBox, {300, 200}, {120, 140}},        // up and left
+      {8, kFMTypeField, {60, 150}, {260, 175}},
+      {9, kFMTypeTableFrame, {20, 220}, {420, 330}},  // the page's first table frame
+      {11, kFMTypeGraph, {440, 20}, {640, 200}},
+      {12, layoutrt::kFMTypeCrosstab, {440, 230}, {660, 360}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    FMselectTool(d, c.tool);
+    ASSERT_EQ(c.tool, FMcurrentTool(d));
+    const std::size_t before = children(page).size();
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.from.x, c.from.y));
+    SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2));
+    SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.to.x, c.to.y));
+    EXPECT_EQ(before, children(page).size()) << "placed only when the button is let go";
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(c.to.x, c.to.y));
+    pump();
+    const std::vector<UIObject*> after = children(page);
+    ASSERT_EQ(before + 1, after.size());
+    UIObject* o = after.back();
+    EXPECT_EQ(c.type, o->cls->key);
+    const LongPoint a = twipsAt(std::min(c.from.x, c.to.x), std::min(c.from.y, c.to.y));
+    const LongPoint b = twipsAt(std::max(c.from.x, c.to.x), std::max(c.from.y, c.to.y));
+    LongRect bounds{};
+    GlobalObjectBounds(o, &bounds);
+    EXPECT_NEAR(a.x, bounds.left, 30);
+    EXPECT_NEAR(a.y, bounds.top, 30);
+    EXPECT_NEAR(b.x, bounds.right, 30);
+    EXPECT_NEAR(b.y, bounds.bottom, 30);
+    EXPECT_EQ(0, FMcurrentTool(d));
+  }
+}
+
 TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
   HWND window = openDesign();
   ASSERT_NE(nullptr, window);
@@ -209,6 +268,38 @@ TEST_F(DesignTools, AToolButtonGoesToTheDocumentOnlyForToolKeysInDesign) {
   EXPECT_EQ(0, DSGNtoolButton(d, 1, 0));
   EXPECT_EQ(0, FMcurrentTool(d));
   FMrecord(d)->documentFlags |= kFMDocDesign;
+}
+
+// The desk bar's toolbar sheet asks the active design window for its page: the object toolbars'
+// page of a design, for the Object and Form toolbars and the sheet as a whole; none for another
+// toolbar, another kind of request or a running form.
+TEST_F(DesignTools, TheToolbarSheetGetsTheObjectToolbarsPageFromADesign) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  struct Request {
+    DeskBar* bar;
+    LONG kind;
+    HPROPSHEETPAGE page;
+  };
+  struct Case {
+    WPARAM context;
+    LONG kind;
+    bool page;
+  } cases[] = {{0, 1, true}, {7100, 1, true}, {7101, 1, true}, {7103, 1, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    Request request{bar, c.kind, nullptr};
+    SendMessageA(window, WM_TOOLBARCONTEXT, c.context, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(c.page, request.page != nullptr) << c.context << " kind " << c.kind;
+    if (request.page) DestroyPropertySheetPage(request.page);
+  }
+  SendMessageA(d->window, WM_COMMAND, 7400, 0);
+  pump();
+  ASSERT_FALSE(FMinDesignMode(d));
+  Request running{bar, 1, nullptr};
+  SendMessageA(window, WM_TOOLBARCONTEXT, 0, reinterpret_cast<LPARAM>(&running));
+  EXPECT_EQ(nullptr, running.page) << "a running form has no design page";
 }
 
 }  // namespace designtools_test

@@ -33,6 +33,7 @@
 #include "propint.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/shapes.h"
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
@@ -616,7 +617,7 @@ TEST_F(DesignWindows, TheSheetFollowsTheSelectionAndClosesAfterItsDocument) {
 }
 
 // What the sheet shows may go: a box cut from the design leaves the sheet showing the document;
-// a design window closed takes its document along, and the sheet closes 500 ms later.
+// the last design window closed takes its document and the sheet along.
 TEST_F(DesignWindows, TheSheetLetsGoOfObjectsAndDocumentsThatGo) {
   HWND frame = openDesign(savedForm("Orders.fsl"));
   ASSERT_NE(nullptr, frame);
@@ -640,17 +641,11 @@ TEST_F(DesignWindows, TheSheetLetsGoOfObjectsAndDocumentsThatGo) {
   EXPECT_EQ(nullptr, std::strstr(title, "Box")) << title;
   EXPECT_TRUE(IsWindowEnabled(sheet)) << "the sheet shows the document";
 
-  vrplat::SetClock(SYSTEMTIME{2026, 12, 0, 20, 10, 0, 0, 0});
-  struct Clock {
-    ~Clock() { vrplat::UseRealClock(); }
-  } clock;
+  // The last design window takes the floating tools along, the sheet among them.
   SendMessageA(gClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(frame), 0);
-  EXPECT_EQ(sheet, pumpSheet(app));
-  EXPECT_FALSE(IsWindowEnabled(sheet));
-  vrplat::AdvanceClock(500);
-  EXPECT_EQ(nullptr, pumpSheet(app)) << "500 ms after its document the sheet closes";
+  EXPECT_EQ(nullptr, pumpSheet(app)) << "the sheet closes with the last design window";
   for (MSG m; PeekMessageA(&m, sheet, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
-  DestroyWindow(sheet);
+  if (IsWindow(sheet)) DestroyWindow(sheet);
 }
 
 TEST_F(DesignWindows, ANibOfASelectedObjectWinsOverABodyUnderIt) {

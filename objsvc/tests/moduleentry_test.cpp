@@ -196,4 +196,91 @@ TEST_F(ModuleEntry, TheExpertsOfAKindAreWalkedUntilTheCallbackStops) {
   RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
 }
 
+// The catalogue's entries by the patterns of their file-name parts; a callback that answers
+// nonzero stops the walk with its answer; the names handed on without extension or folder.
+TEST_F(ModuleEntry, TheCatalogueIsWalkedByPatternsAndNamesAreTrimmedAsAsked) {
+  const std::string folder = "Z:\\nowhere" + std::to_string(GetCurrentProcessId());
+  desk->setWorkingDir(folder);
+  desk->setPrivateDir(folder);
+  for (const std::string& name : {std::string("ORDERS.FSL"), folder + "\\Sales.rsl", std::string("ORDERS.DB"),
+                                  std::string("Lib.lsl"), std::string(".fsl"), std::string("C:\\other\\Kept.fsl")})
+    desk->addCatalogueEntry(name, 0);
+  struct Walk {
+    std::vector<std::string> seen;
+    std::size_t stopAt = 99;
+  } walk;
+  const DSGNcatalogProc entry = [](void* data, ProjCatItem* item) {
+    auto* w = static_cast<Walk*>(data);
+    w->seen.push_back(item->name);
+    return w->seen.size() == w->stopAt ? 7 : 0;
+  };
+  EXPECT_EQ(0, DSGNenumCatalog(desk->window(), "*.fsl;*.rsl", entry, &walk));
+  EXPECT_EQ((std::vector<std::string>{"ORDERS.FSL", folder + "\\Sales.rsl", ".fsl", "C:\\other\\Kept.fsl"}), walk.seen);
+  walk = Walk{{}, 2};
+  EXPECT_EQ(7, DSGNenumCatalog(desk->window(), "*.lsl *.rsl", entry, &walk)) << "the callback's answer";
+  EXPECT_EQ((std::vector<std::string>{folder + "\\Sales.rsl", "Lib.lsl"}), walk.seen);
+  walk = Walk{};
+  EXPECT_EQ(0, DSGNenumCatalog(desk->window(), "", entry, &walk));
+  EXPECT_TRUE(walk.seen.empty()) << "no pattern matches nothing";
+
+  const DSGNfileNameProc name = [](void* data, const char* text) {
+    static_cast<Walk*>(data)->seen.push_back(text);
+    return 0;
+  };
+  struct Case {
+    int flags;
+    std::vector<std::string> names;
+  } cases[] = {
+      {0, {"ORDERS.FSL", folder + "\\Sales.rsl", ".fsl", "C:\\other\\Kept.fsl"}},
+      {1, {"ORDERS", folder + "\\Sales", ".fsl", "C:\\other\\Kept"}},
+      {2, {"ORDERS.FSL", "Sales.rsl", ".fsl", "C:\\other\\Kept.fsl"}},
+      {3, {"ORDERS", "Sales", ".fsl", "C:\\other\\Kept"}},
+  };
+  for (const Case& c : cases) {
+    walk = Walk{};
+    EXPECT_EQ(0, DSGNenumFilenames(desk->window(), "*.fsl;*.rsl", name, &walk, c.flags));
+    EXPECT_EQ(c.names, walk.seen) << "flags " << c.flags;
+  }
+}
+
+TEST_F(ModuleEntry, ExtensionListsAndExpertFilesAreReadByTypeAndKind) {
+  char list[300];
+  std::memset(list, 'x', sizeof list);
+  EXPECT_GT(DSGNextensions(1, list), 0);
+  EXPECT_STREQ("fsl fdl", list);
+  DSGNextensions(6, list);
+  EXPECT_STREQ("dm", list);
+  EXPECT_EQ(0, DSGNextensions(11, list));
+  EXPECT_STREQ("", list) << "type 11 has no list";
+
+  char key[MAX_PATH];
+  const std::string experts = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\";
+  EXPECT_EQ(experts + "09\\Object", std::string(NormalizeKeyToLocale("object", key)));
+  const std::string mine = "Software\\VandrelTests\\Expert" + std::to_string(GetCurrentProcessId());
+  auto put = [&](const std::string& sub, const char* file) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, (mine + "\\09\\" + sub).c_str(), &k));
+    if (file) RegSetValueExA(k, "File Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(file), DWORD(std::strlen(file) + 1));
+    RegCloseKey(k);
+  };
+  put("Full", "C:\\experts\\form.fsl");
+  put("Empty", "");
+  put("Bare", nullptr);
+  struct Case {
+    const char* sub;
+    int found;
+    const char* file;
+  } cases[] = {{"Full", 1, "C:\\experts\\form.fsl"}, {"Empty", 0, ""}, {"Bare", 0, ""}, {"Missing", 0, ""}};
+  for (const Case& c : cases) {
+    const std::string kind = mine + "\\??\\" + c.sub;
+    char file[MAX_PATH] = "junk";
+    EXPECT_EQ(c.found, GetExpert(kind.c_str(), file, sizeof file)) << c.sub;
+    EXPECT_STREQ(c.file, file) << c.sub;
+    EXPECT_EQ(c.found, IsExpert(kind.c_str())) << c.sub;
+  }
+  for (const char* sub : {"Full", "Empty", "Bare"}) RegDeleteKeyA(HKEY_CURRENT_USER, (mine + "\\09\\" + sub).c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, (mine + "\\09").c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, mine.c_str());
+}
+
 }  // namespace moduleentry_test

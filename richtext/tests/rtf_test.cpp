@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "richtext/richtext.h"
+#include "win32/textconv.h"
 
 namespace rtf_test {
 
@@ -468,6 +469,88 @@ TEST_F(Rtf, ThemeFontsAndSymbolCharactersAsTheirWritersMeanThem) {
   EXPECT_STREQ("Arial", fonGetFaceName(esFontAt(&s, 0)));
   EXPECT_STREQ("Courier New", fonGetFaceName(esFontAt(&s, 4)));
   EXPECT_STREQ("Times New Roman", fonGetFaceName(esFontAt(&s, 9)));
+}
+
+}  // namespace rtf_test
+
+namespace rtf_test {
+
+// The text as it shows: each byte read in the character set of its font, as UTF-8.
+std::string Shown(RichTextStore* s) {
+  const std::string bytes = Text(s);
+  std::u16string wide;
+  for (int32_t p = 0; p < int32_t(bytes.size()); ++p) {
+    unsigned page = vrplat::CodePageOfCharSet(fonGetCharSet(esFontAt(s, p)));
+    wide += vrplat::CodePageCharToUnicode(page ? page : 1252, static_cast<unsigned char>(bytes[p]));
+  }
+  return vrplat::Utf16ToUtf8(wide.data(), int(wide.size()));
+}
+
+// Characters outside the system's set, written by pandoc as \u with "?" stand-ins in a font
+// of no named set: Cyrillic, Greek and Central European letters are held in the font's
+// Cyrillic, Greek and Central European sets, a bullet and the euro sign in the system's own;
+// Chinese, which no single-byte set holds, keeps its stand-ins. A round trip through the
+// writer keeps every character and its set.
+TEST_F(Rtf, CharactersOfOtherSetsKeepTheirSetThroughReadAndWrite) {
+  std::ifstream in(RT_TEST_DATA "/intl.rtf", std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  Fresh();
+  ASSERT_EQ(0, LoadRtf(&s, file.str()));
+  const std::string expected =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80\r\n"  // Привет, мир
+      "\xE2\x80\xA2\t\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1\r\n"              // • Ελλάδα
+      "\xE2\x80\xA2\t\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n"                                 // • Łódź
+      "\xE2\x80\xA2\t??\r\n"                                                          // • 中文
+      "End \xE2\x82\xAC \xC5\x92\r\n";                                                // End € Œ
+  EXPECT_EQ(expected, Shown(&s));
+  EXPECT_EQ(RUSSIAN_CHARSET, fonGetCharSet(esFontAt(&s, 0)));
+  EXPECT_EQ(ANSI_CHARSET, fonGetCharSet(esFontAt(&s, 6)));  // the comma
+  EXPECT_STREQ(fonGetFaceName(esFontAt(&s, 6)), fonGetFaceName(esFontAt(&s, 0)));
+
+  const std::string written = SaveRtf(&s);
+  EXPECT_NE(std::string::npos, written.find("\\fcharset204")) << written;
+  EXPECT_NE(std::string::npos, written.find("\\'CF\\'F0\\'E8\\'E2\\'E5\\'F2")) << written;  // Привет in 1251
+  Fresh();
+  ASSERT_EQ(0, LoadRtf(&s, written));
+  EXPECT_EQ(expected, Shown(&s));
+}
+
+// \u in fonts of a named set: a character of the font's own set is its byte there, whatever
+// set the document's header names; one outside it is held in another set and the text after
+// it goes on in the font's own; in a font of a double-byte set, whose characters the text
+// cannot hold, each character shows as "?" and its stand-in bytes are dropped.
+TEST_F(Rtf, UnicodeCharactersInFontsOfNamedSets) {
+  const char* header = "{\\rtf1\\ansi\\ansicpg1252\\uc1{\\fonttbl{\\f0\\fswiss Arial;}"
+                       "{\\f1\\fswiss\\fcharset204 Arial;}{\\f2\\fnil\\fcharset134 SimSun;}"
+                       "{\\f3\\froman\\fcharset161 Times New Roman;}}";
+  struct Case {
+    const char* body;
+    const char* shown;  // UTF-8
+    std::vector<std::pair<int, int>> sets;  // position, character set
+  } cases[] = {
+      // A Cyrillic font's bytes and \u, the stand-ins of the latter dropped.
+      {"\\f1 \\'cf\\'f0\\u1080\\'e8}", "\xD0\x9F\xD1\x80\xD0\xB8", {{0, RUSSIAN_CHARSET}, {2, RUSSIAN_CHARSET}}},
+      // A Latin letter in the Cyrillic font is held in the system's set.
+      {"\\f1 \\u1103?\\u233?}", "\xD1\x8F\xC3\xA9", {{0, RUSSIAN_CHARSET}, {1, ANSI_CHARSET}}},
+      // Greek in a font of no set, and the font's set again after it.
+      {"\\f0 a\\u945?\\u946?b}", "a\xCE\xB1\xCE\xB2" "b", {{0, ANSI_CHARSET}, {1, GREEK_CHARSET}, {3, ANSI_CHARSET}}},
+      {"\\f3 \\'e1{\\f0 x}\\u960?}", "\xCE\xB1x\xCF\x80", {{0, GREEK_CHARSET}, {1, ANSI_CHARSET}, {2, GREEK_CHARSET}}},
+      // Chinese: two-byte stand-ins in a GB2312 font, bytes of that set without \u, and the
+      // same characters in a font of no set keeping a one-byte stand-in.
+      {"\\f2\\uc2 \\u20013\\'d6\\'d0\\u25991\\'ce\\'c4.}", "??.", {}},
+      {"\\f2 \\'d6\\'d0A\\'ce\\'c4}", "?A?", {}},
+      {"\\f0 \\u20013?z}", "?z", {}},
+      // ASCII stays in the font's own set, a double-byte one too.
+      {"\\f2 \\u65?\\u20013?}", "A?", {{0, GB2312_CHARSET}, {1, GB2312_CHARSET}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    Fresh();
+    ASSERT_EQ(0, LoadRtf(&s, std::string(header) + c.body));
+    EXPECT_EQ(c.shown, Shown(&s));
+    for (const auto& [at, set] : c.sets) EXPECT_EQ(set, fonGetCharSet(esFontAt(&s, at))) << at;
+  }
 }
 
 }  // namespace rtf_test

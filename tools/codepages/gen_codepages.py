@@ -407,7 +407,35 @@ def sort_section():
     return out
 
 
-EXTRA_SECTIONS = [classes_section, case_section, sort_section]
+# The other single-byte Windows code pages, by the font character set that uses each. A byte
+# a page leaves undefined stands for the control or Latin-1 character of the same value, as
+# in 1252.
+OTHER_PAGES = [(1250, 238), (1251, 204), (1253, 161), (1254, 162), (1255, 177), (1256, 178), (1257, 186),
+               (1258, 163), (874, 222)]
+
+
+def pages_section():
+    out = ["// The upper halves of the other single-byte Windows code pages and the font character",
+           "// set that uses each.",
+           "struct SingleBytePage {", "  uint16_t page;", "  uint8_t charSet;", "  char16_t high[128];", "};",
+           "static const SingleBytePage kSingleBytePages[%d] = {" % len(OTHER_PAGES)]
+    for page, charset in OTHER_PAGES:
+        high = []
+        for b in range(0x80, 0x100):
+            try:
+                high.append(ord(codecs.decode(bytes([b]), "cp%d" % page)))
+            except UnicodeDecodeError:
+                high.append(b)
+        out.append("  {%d, %d, {" % (page, charset))
+        for i in range(0, 128, 8):
+            out.append("    " + ", ".join("0x%04X" % v for v in high[i:i + 8]) + ",")
+        out.append("  }},")
+    out.append("};")
+    out.append("")
+    return out
+
+
+EXTRA_SECTIONS = [classes_section, case_section, sort_section, pages_section]
 
 if __name__ == "__main__":
     main()

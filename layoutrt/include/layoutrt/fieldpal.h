@@ -4,6 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "layoutrt/layoutrt.h"
 
 // The palette's children.
@@ -26,6 +29,9 @@ LRTAPI HWND FPwindow();
 LRTAPI void FPsetFolder(const char* folder);
 LRTAPI const char* FPfolder();
 LRTAPI void FPsplitFolder(const char* folder, char* alias, char* path);
+// The tables of a folder (as FPsetFolder takes it), named without the working folder, in the
+// order the folder lists them.
+LRTAPI std::vector<std::string> FPtableNames(const char* folder);
 // A folder the browser chose: a server alias loses a trailing backslash, other folders keep it.
 LRTAPI void FPtakeBrowsedFolder(VNMSession* session, char* folder);
 // Places a field of a table on the design window's document at a screen point, after adding

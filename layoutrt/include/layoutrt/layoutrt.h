@@ -610,6 +610,21 @@ LRTAPI UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls);
 LRTAPI UIObject* FMcopyPrototype(UIManager* document, UIObject* prototype);
 LRTAPI void FMdiscardObjectCaches(UIManager* document, UIObject* kept);
 LRTAPI void FMclearUndoStack(UIManager* document);
+// A design change that can be taken back and done again: the designer records the moves,
+// resizes, property changes and deletions it makes.
+struct FMundoStep {
+  virtual ~FMundoStep() = default;
+  virtual void undo(UIManager* document) = 0;
+  virtual void redo(UIManager* document) = 0;
+};
+// Keeps a step done just now (the stack owns it); the steps undone before it are forgotten.
+LRTAPI void FMpushUndoStep(UIManager* document, FMundoStep* step);
+// Takes the last step back (redo 0) or does the last one taken back again (redo 1): 1 when
+// there was one.
+LRTAPI int FMundoOrRedo(UIManager* document, int redo);
+LRTAPI int FMundoAvailable(UIManager* document, int redo);
+// What a change that is recorded does first: the objects lose their clone twins, the steps stay.
+LRTAPI void FMbeforeUndoableChange(UIManager* document);
 LRTAPI int FMdeleteToUndoStack(UIManager* document, UIObject* o);
 LRTAPI int FMcloneToUndoStack(UIManager* document, UIObject* o);
 // String-list errors as the system's codes; *fatal 0 only for an unknown id.

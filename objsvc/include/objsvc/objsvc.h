@@ -352,6 +352,18 @@ OBJAPI HWND DSGNopenView(HWND desktop, UIManager* document, const void* placemen
 // The document type of an extension: the first of the types 1 to 11 whose extension list holds
 // it whole (0: none).
 OBJAPI int DSGNobjTypeFromExtension(const char* extension);
+// The extension list of a document type (7031 + type - 1: the extensions without dots, separated
+// by blanks, the first the type's default), at most 255 characters: the loader's answer.
+OBJAPI int DSGNextensions(int type, char* buffer);
+// The desktop's catalogue walked: each entry whose file-name part matches one of the patterns
+// (separated by ";" or blanks) handed to the callback with the data; a nonzero answer stops the
+// walk and is the result, else 0. DSGNenumFilenames hands on the entry's name instead (at most
+// 259 characters): flag 1 without its extension, flag 2 without the working folder.
+struct ProjCatItem;
+typedef int (*DSGNcatalogProc)(void* data, ProjCatItem* entry);
+typedef int (*DSGNfileNameProc)(void* data, const char* name);
+OBJAPI int DSGNenumCatalog(HWND desktop, const char* patterns, DSGNcatalogProc callback, void* data);
+OBJAPI int DSGNenumFilenames(HWND desktop, const char* patterns, DSGNfileNameProc callback, void* data, int flags);
 // 1 once when the document being created was asked for as a report (the New path), else 0.
 OBJAPI int IsAsReport();
 
@@ -373,6 +385,13 @@ extern "C" OBJAPI void ObjSetInstallManagerFolder(const char* folder);
 // opened is passed over. 1 when the walk ended with the last expert opened and accepted (or none
 // was there), 0 after a stop, a last key that could not be opened, or no key of the kind.
 typedef int (*ExpertNameProc)(const char* keyPath, void* data);
+// The full key of an expert kind ("Document", "Object", "CoreUI", without regard to case) or of
+// a key template, its first "??" the program's language code, written into the buffer (at least
+// 260 bytes): the buffer. GetExpert reads the key's "File Name" into the buffer: 1 when it is
+// there and not empty. IsExpert: whether the kind or key has an expert file.
+OBJAPI char* NormalizeKeyToLocale(const char* kindOrKey, char* buffer);
+OBJAPI int GetExpert(const char* kindOrKey, char* buffer, int size);
+OBJAPI int IsExpert(const char* kindOrKey);
 OBJAPI int EnumExpertNames(ExpertNameProc callback, const char* kind, void* data);
 
 // Handles: every live object has one; a handle of a freed object is stale and gives null.

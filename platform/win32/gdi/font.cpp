@@ -430,8 +430,14 @@ std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int widt
   tm.tmStruckOut = font->strikeOut ? 255 : 0;
   // The low bits as Windows sets them: TMPF_FIXED_PITCH means variable pitch.
   tm.tmPitchAndFamily = BYTE(resolved.family | TMPF_TRUETYPE | TMPF_VECTOR | (face.fixed ? 0 : TMPF_FIXED_PITCH));
-  bool oem = log.lfCharSet == OEM_CHARSET;
-  tm.tmCharSet = oem ? OEM_CHARSET : (log.lfCharSet == SYMBOL_CHARSET ? SYMBOL_CHARSET : ANSI_CHARSET);
+  // Bytes are read in the code page of the character set asked for: OEM, ANSI, or another
+  // single-byte Windows page (Cyrillic, Greek, Central European ...); any other set reads as
+  // ANSI and says so.
+  unsigned page = vrplat::CodePageOfCharSet(log.lfCharSet);
+  if (page == 0) page = 1252;
+  tm.tmCharSet = log.lfCharSet == SYMBOL_CHARSET ? SYMBOL_CHARSET
+                 : page == 1252                   ? ANSI_CHARSET
+                                                  : log.lfCharSet;
 
   // Lines below and through the text.
   font->underlineSize = std::max<int>(1, RoundDiv(face.underlineThickness, font->ppemY, face.upem));
@@ -445,7 +451,7 @@ std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int widt
 
   // Each byte's character in the font's code page, and its advance.
   for (int c = 0; c < 256; ++c) {
-    char16_t u = oem ? vrplat::OemCharToUnicode(BYTE(c)) : vrplat::AnsiCharToUnicode(BYTE(c));
+    char16_t u = vrplat::CodePageCharToUnicode(page, BYTE(c));
     font->unicode[c] = u;
     FT_UInt glyph = FT_Get_Char_Index(face.face, u);
     font->glyphIndex[c] = glyph;

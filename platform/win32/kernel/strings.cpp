@@ -57,7 +57,7 @@ int NullOrder(const void* a, const void* b) {
 }
 
 // The code pages the conversions accept: 1252 and 437 (also as CP_ACP, CP_OEMCP and
-// CP_THREAD_ACP), and UTF-8. 0 for any other.
+// CP_THREAD_ACP), the other single-byte Windows pages, and UTF-8. 0 for any other.
 UINT ResolvePage(UINT codePage) {
   switch (codePage) {
     case CP_ACP:
@@ -66,7 +66,7 @@ UINT ResolvePage(UINT codePage) {
     case CP_OEMCP:
     case 437: return 437;
     case CP_UTF8: return CP_UTF8;
-    default: return 0;
+    default: return text::IsSingleBytePage(int(codePage)) ? codePage : 0;
   }
 }
 
@@ -240,15 +240,25 @@ WINBASEAPI BOOL WINAPI OemToCharA(LPCSTR src, LPSTR dest) {
   return OemToCharBuffA(src, dest, static_cast<DWORD>(std::strlen(src)) + 1);
 }
 
+// The system's own pages have no lead bytes; the double-byte pages of East Asia have theirs.
 WINBASEAPI BOOL WINAPI IsDBCSLeadByte(BYTE) { return FALSE; }
-WINBASEAPI BOOL WINAPI IsDBCSLeadByteEx(UINT, BYTE) { return FALSE; }
+WINBASEAPI BOOL WINAPI IsDBCSLeadByteEx(UINT codePage, BYTE c) {
+  switch (codePage) {
+    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return c >= 0x81 && c <= 0xFE;
+    case 1361: return (c >= 0x84 && c <= 0xD3) || (c >= 0xD8 && c <= 0xDE) || (c >= 0xE0 && c <= 0xF9);
+    default: return FALSE;
+  }
+}
 
 // ---- Code pages -------------------------------------------------------------------------
 
 WINBASEAPI UINT WINAPI GetACP(void) { return 1252; }
 WINBASEAPI UINT WINAPI GetOEMCP(void) { return 437; }
 WINBASEAPI BOOL WINAPI IsValidCodePage(UINT codePage) {
-  return codePage == 1252 || codePage == 437 || codePage == CP_UTF8;
+  return codePage != CP_ACP && codePage != CP_OEMCP && codePage != CP_THREAD_ACP && ResolvePage(codePage) != 0;
 }
 
 WINBASEAPI BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info) {
@@ -286,7 +296,7 @@ WINBASEAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src
       return 0;
     }
   } else {
-    out = text::ByteToUtf16(page == 437 ? text::kOem : text::kAnsi, src, length);
+    out = text::ByteToUtf16(int(page), src, length);
   }
   return DeliverCount(out.data(), out.size(), dest, destLength);
 }
@@ -316,7 +326,7 @@ WINBASEAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR sr
     }
   } else {
     bool used = false;
-    out = text::Utf16ToByte(page == 437 ? text::kOem : text::kAnsi, src, length, defaultChar ? *defaultChar : '?',
+    out = text::Utf16ToByte(int(page), src, length, defaultChar ? *defaultChar : '?',
                             &used, !(flags & WC_NO_BEST_FIT_CHARS));
     if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
   }

@@ -23,10 +23,30 @@ int LookUp(const CodePair* begin, const CodePair* end, char16_t c) {
 
 }  // namespace
 
-char16_t ToUnicode(int page, unsigned char c) { return page == kOem ? kCp437ToUnicode[c] : kCp1252ToUnicode[c]; }
+const SingleBytePage* OtherPage(int page) {
+  for (const SingleBytePage& p : kSingleBytePages)
+    if (p.page == page) return &p;
+  return nullptr;
+}
+
+bool IsSingleBytePage(int page) { return page == kAnsi || page == kOem || OtherPage(page) != nullptr; }
+
+char16_t ToUnicode(int page, unsigned char c) {
+  if (page == kOem) return kCp437ToUnicode[c];
+  if (const SingleBytePage* other = page == kAnsi ? nullptr : OtherPage(page))
+    return c < 0x80 ? char16_t(c) : other->high[c - 0x80];
+  return kCp1252ToUnicode[c];
+}
 
 int FromUnicode(int page, char16_t c, bool bestFit) {
   int b;
+  if (const SingleBytePage* other = page == kAnsi || page == kOem ? nullptr : OtherPage(page)) {
+    // These pages have no best fits of their own.
+    if (c < 0x80) return c;
+    for (int i = 0; i < 128; ++i)
+      if (other->high[i] == c) return 0x80 + i;
+    return -1;
+  }
   if (page == kOem) {
     b = LookUp(std::begin(kUnicodeToCp437), std::end(kUnicodeToCp437), c);
     if (b < 0 && bestFit) b = LookUp(std::begin(kBestFitCp437), std::end(kBestFitCp437), c);
@@ -83,6 +103,22 @@ std::string Utf16ToByte(int page, const char16_t* text, int length, char default
 
 const uint32_t kFirstDigitWeight = kSortFirstDigit;
 const uint32_t kFirstLetterWeight = kSortFirstLetter;
+
+}  // namespace text
+
+unsigned CodePageOfCharSet(unsigned char charSet) {
+  if (charSet == 0 || charSet == 1) return text::kAnsi;  // ANSI_CHARSET, DEFAULT_CHARSET
+  if (charSet == 255) return text::kOem;                  // OEM_CHARSET
+  for (const text::SingleBytePage& p : text::kSingleBytePages)
+    if (p.charSet == charSet) return p.page;
+  return 0;
+}
+
+char16_t CodePageCharToUnicode(unsigned page, unsigned char c) {
+  return text::ToUnicode(text::IsSingleBytePage(int(page)) ? int(page) : text::kAnsi, c);
+}
+
+namespace text {
 
 unsigned char Upper1252(unsigned char c) { return kUpper1252[c]; }
 unsigned char Lower1252(unsigned char c) { return kLower1252[c]; }

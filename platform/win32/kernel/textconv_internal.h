@@ -36,6 +36,8 @@ char16_t UpperW(char16_t c);
 char16_t LowerW(char16_t c);
 CharWeight WeightOf(char16_t c);
 
+// The single-byte pages: 1252, 437 and the other Windows pages of codepages.inc.
+bool IsSingleBytePage(int page);
 char16_t ToUnicode(int page, unsigned char c);
 int FromUnicode(int page, char16_t c, bool bestFit);  // -1 when the page lacks it
 size_t Length(const char* text, int length);

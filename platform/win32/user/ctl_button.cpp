@@ -25,11 +25,19 @@ bool IsCheckKind(DWORD kind) {
          kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 bool IsRadioKind(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
+// Buttons whose face is a raised box: push buttons and the push-like check kinds.
+bool IsPushLike(HWND window) {
+  DWORD style = StyleOf(window), kind = style & BS_TYPEMASK;
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_PUSHBOX ||
+         ((style & BS_PUSHLIKE) && kind != BS_GROUPBOX && kind != BS_OWNERDRAW);
+}
 
 void Redraw(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
-// A change of focus, check or pushed state is drawn at once, before the parent hears of it;
-// an owner-drawn button's WM_DRAWITEM names the change (ODA_FOCUS, ODA_SELECT).
+// A change of check or pushed state, and the loss of the focus, are drawn by the next
+// WM_PAINT. Gaining the focus is drawn at once as well, before the parent hears of it, by the
+// kinds that show it beside their face (an owner-drawn button's WM_DRAWITEM says ODA_FOCUS);
+// push buttons show it with the rest of their face at the next paint.
 void PaintNow(HWND window, const ButtonState& state, UINT action) {
   if (!IsWindowVisible(window)) return;
   HDC dc = GetDC(window);
@@ -83,8 +91,7 @@ void Click(HWND window) {
 void SetPushed(HWND window, ButtonState* state, bool pushed) {
   if (state->pushed == pushed) return;
   state->pushed = pushed;
-  PaintNow(window, *state, ODA_SELECT);
-  if (!IsWindow(window)) return;
+  Redraw(window);
   if (StyleOf(window) & BS_NOTIFY) Notify(window, pushed ? BN_HILITE : BN_UNHILITE);
 }
 
@@ -123,8 +130,7 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (check > BST_INDETERMINATE) check = BST_CHECKED;
       if (state->check != check) {
         state->check = check;
-        PaintNow(window, *state, ODA_SELECT);
-        if (!IsWindow(window)) return 0;
+        Redraw(window);
       }
       // A checked radio button takes the tab stop of its group.
       if (IsRadioKind(kind)) {
@@ -184,15 +190,14 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETFOCUS:
       vrdlg::ControlFocused(window);
       state->focused = true;
-      PaintNow(window, *state, ODA_FOCUS);
+      if (!IsPushLike(window)) PaintNow(window, *state, ODA_FOCUS);
       if (IsWindow(window) && (StyleOf(window) & BS_NOTIFY)) Notify(window, BN_SETFOCUS);
+      if (IsWindow(window)) Redraw(window);
       return 0;
     case WM_KILLFOCUS:
-      // The focus goes from the picture first, then a press in progress ends, then the
-      // parent hears of it; the whole button is drawn again at the next paint.
+      // A press in progress ends, then the parent hears of it; the whole button is drawn
+      // again at the next paint.
       state->focused = false;
-      PaintNow(window, *state, ODA_FOCUS);
-      if (!IsWindow(window)) return 0;
       if (state->spaceDown || state->mouseDown) {
         state->spaceDown = false;
         if (state->mouseDown && GetCapture() == window) ReleaseCapture();

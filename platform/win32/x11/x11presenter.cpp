@@ -54,6 +54,7 @@ struct Presented {
   int unmapsAsked = 0;  // unmaps we asked for whose UnmapNotify is still due
   ::Window icon = 0;    // the icon window of a minimised window without a window manager
   bool overrideRedirect = false;
+  bool takesNoFocus = false;  // a tool window: a window manager gives it no input focus
   std::string title;
   bool titleSet = false;
   std::vector<uint32_t> shown;  // what the X window shows
@@ -291,6 +292,22 @@ void SetTitle(Connection& c, Presented& p, const std::string& utf8) {
   p.titleSet = true;
 }
 
+// The window manager's hints of a window: its initial state and, for a tool window (a floating
+// toolbar or palette, which never takes the activation from the window it serves), no input
+// focus, so that a manager that focuses windows as they are mapped leaves the focus where it was.
+void SetHints(Connection& c, const Presented& p, int state) {
+  XWMHints* wm = XAllocWMHints();
+  if (wm == nullptr) return;
+  wm->flags = InputHint;
+  wm->input = p.takesNoFocus ? False : True;
+  if (state >= 0) {
+    wm->flags |= StateHint;
+    wm->initial_state = state;
+  }
+  XSetWMHints(c.display, p.xid, wm);
+  XFree(wm);
+}
+
 void Create(Connection& c, Presented& p, const TopLevel& top) {
   XSetWindowAttributes attributes{};
   attributes.background_pixel = WhitePixel(c.display, c.screen);
@@ -315,6 +332,8 @@ void Create(Connection& c, Presented& p, const TopLevel& top) {
     XFree(hints);
   }
   XSetWMProtocols(c.display, p.xid, &c.wmDeleteWindow, 1);
+  p.takesNoFocus = (top.exStyle & WS_EX_TOOLWINDOW) != 0;
+  SetHints(c, p, -1);
   if (!p.overrideRedirect) {
     // The surface has our own frame and caption: no decorations of the window manager's.
     long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
@@ -385,13 +404,7 @@ void Reconcile(Connection& c, DWORD thread) {
         if (p->mapped) {
           XIconifyWindow(c.display, p->xid, c.screen);
         } else {
-          XWMHints* wm = XAllocWMHints();
-          if (wm != nullptr) {
-            wm->flags = StateHint;
-            wm->initial_state = IconicState;
-            XSetWMHints(c.display, p->xid, wm);
-            XFree(wm);
-          }
+          SetHints(c, *p, IconicState);
           XMapWindow(c.display, p->xid);
         }
       } else {
@@ -406,13 +419,7 @@ void Reconcile(Connection& c, DWORD thread) {
       p->iconic = false;
       HideIcon(c, *p);
       if (c.managed) {
-        XWMHints* wm = XAllocWMHints();
-        if (wm != nullptr) {
-          wm->flags = StateHint;
-          wm->initial_state = NormalState;
-          XSetWMHints(c.display, p->xid, wm);
-          XFree(wm);
-        }
+        SetHints(c, *p, NormalState);
       }
     }
     if (!p->iconic && top->shown != p->mapped) {
@@ -597,7 +604,8 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
         }
         break;
       case FocusIn:
-        if (!p->overrideRedirect && event.xfocus.mode == NotifyNormal) out.push_back(ActionFor(*p, Action::Activate));
+        if (!p->overrideRedirect && !p->takesNoFocus && event.xfocus.mode == NotifyNormal)
+          out.push_back(ActionFor(*p, Action::Activate));
         break;
       default: break;
     }

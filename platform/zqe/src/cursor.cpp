@@ -273,11 +273,13 @@ const std::string& RangeWhere(Cursor& c, Binder& b) {
 constexpr uint64_t kKeyUnchecked = ~uint64_t(0);
 
 // The records' state now, as the table's connection sees it.
-RecordsState StateOf(Table& t) {
+// look: whether a dBASE file is looked at for another program's writes (else its version is
+// the one its last look saw).
+RecordsState StateOf(Table& t, bool look = true) {
   RecordsState s;
   if (t.dbase) {
     // A dBASE file's version: the times its time or size showed another program's write.
-    s.known = t.dbase->file.Look() == ZQE_OK;
+    s.known = !look || t.dbase->file.Look() == ZQE_OK;
     s.version = sqlite3_int64(t.dbase->file.generation());
   } else {
     // The pager's data version: as it is while a read of the file is open (nothing another
@@ -1231,7 +1233,10 @@ ZqeResult WithProps(Cursor& c, ZqeResult r, void* props, bool physical) {
   ZqeRecProps p;
   std::memset(&p, 0, sizeof p);
   if (r == ZQE_OK && c.pos == Pos::On) {
-    const RecordsState now = StateOf(*c.table);
+    // A record a walk's read gave is numbered in the file as that read found it (its start
+    // looked at the file); another program's later write shows in the next read.
+    const bool walked = c.table->dbase && c.atInStream && c.stream && sqlite3_stmt_busy(c.stream);
+    const RecordsState now = StateOf(*c.table, !walked);
     p.seqNum = SequenceNumber(c, now);
     // In the order of the row ids over every record, a record's place is its physical number.
     bool everyRecord = c.index < 0 && !c.range.active && !c.showDeleted && !c.table->dbase;

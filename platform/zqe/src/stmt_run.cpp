@@ -420,9 +420,36 @@ ZqeResult CheckChangingSql(const Stmt& s) {
 }
 
 
+// The first of a run's tables that is protected, told from the files the kept connection
+// has attached (none of them encrypted: those are never kept); unset when a table was read
+// some other way. A table is protected when its file holds password rows.
+std::optional<std::string> KeptProtectedSource(QueryConnection& kept, const std::vector<std::string>& paths) {
+  sqlite3_set_authorizer(kept.db, nullptr, nullptr);
+  for (const std::string& p : paths) {
+    auto at = std::find_if(kept.files.begin(), kept.files.end(), [&](const auto& f) { return f.second == p; });
+    if (at == kept.files.end()) return std::nullopt;
+    const std::string schema = "zqe_t" + std::to_string(at->first);
+    if (sqlite3_table_column_metadata(kept.db, schema.c_str(), "zqe_security", nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK)
+      continue;  // no password table
+    sqlite3_stmt* q = nullptr;
+    const std::string sql = "SELECT 1 FROM " + Quote(schema) + ".zqe_security LIMIT 1";
+    if (sqlite3_prepare_v2(kept.db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(q);
+      return std::nullopt;
+    }
+    const int rc = sqlite3_step(q);
+    sqlite3_finalize(q);
+    if (rc == SQLITE_ROW) return p;
+    if (rc != SQLITE_DONE) return std::nullopt;
+  }
+  return std::string();
+}
+
 // Runs a SELECT over the tables attached to a private connection; the rows are kept.
 ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qbe::Param>& params, Rows& rows,
                     sqlite3** keep, sqlite3_stmt** keepStmt) {
+  s.protectedSource.reset();
   // Over tables none of which is encrypted, the statement's sorts may use SQLite's own
   // temporary files and its sorter's block of memory (far cheaper than a heap block for each
   // sorted row); an encrypted table's records never leave memory.
@@ -518,6 +545,7 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
     return r;
   }
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (kept) s.protectedSource = KeptProtectedSource(*kept, s.paths);
   if (keep) {
     sqlite3_set_authorizer(c.db, nullptr, nullptr);
     *keep = c.db;
@@ -566,7 +594,7 @@ ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const st
   for (const std::string& p : s.paths)
     if (p == path) return Report(ZQE_TABLEINUSE, name);  // the answer would replace a table it reads
   // The answer of a protected table is protected as the table is; a dBASE table cannot be.
-  const std::string from = ProtectedSource(s.paths);
+  const std::string from = s.protectedSource ? *s.protectedSource : ProtectedSource(s.paths);
   if (DbaseAnswer(s)) return from.empty() ? WriteDbaseRowsTable(path, name, fields, cols, rows) : Report(ZQE_NOTSUPPORTED, name);
   return WriteRowsTable(path, name, fields, cols, rows, from);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 
@@ -67,6 +68,9 @@ struct Stmt {
   ZqeDateFormat dateFmt{};
   ZqeNumberFormat numFmt{};
   bool haveDateFmt = false, haveNumFmt = false;
+  // What the last run found out about its tables' protection where it could tell from the
+  // files it read (the protected one, or "" for none); unset: it could not tell.
+  mutable std::optional<std::string> protectedSource;
 };
 
 using Rows = std::vector<std::vector<sqlite3_value*>>;

@@ -498,6 +498,46 @@ TEST_F(Dbase, AnIndexFileOutOfDateIsReportedAndRegenerated) {
   ZqeCloseCursor(&c);
 }
 
+// A walk asking for the record properties numbers its records as its read found the file,
+// deleted ones flagged; a record another program appends meanwhile shows in the next walk,
+// numbered after the others.
+TEST_F(Dbase, AWalksRecordNumbersFollowTheFileItsReadFound) {
+  ASSERT_EQ(CreateD("W.DBF", {Fld("N", ZQE_FLD_NUMBER, 0, 4, 0)}), ZQE_OK);
+  hZqeCur c = OpenD("W.DBF");
+  Rec r(c);
+  for (int i = 1; i <= 3; i++) {
+    r.Clear();
+    r.Put<SHORT>(1, SHORT(i));
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  std::string bytes = ReadFile("W.DBF");
+  bytes[65 + 5] = '*';  // the second record deleted by another program
+  Write("W.DBF", bytes);
+  auto walk = [&](hZqeCur cur, Rec& w, bool appendMidway) {
+    std::vector<std::string> seen;
+    ZqeRecProps p{};
+    EXPECT_EQ(ZqeSetToBegin(cur), ZQE_OK);
+    while (ZqeGetNextRecord(cur, 0, w.data(), &p) == ZQE_OK) {
+      seen.push_back(std::to_string(p.seqNum) + "/" + std::to_string(p.phyRecNum) + (p.deleted ? "*" : ""));
+      if (appendMidway && seen.size() == 1) {
+        std::string t = ReadFile("W.DBF");
+        t.pop_back();
+        t += "    4\x1A";
+        Put32(t, 4, 4);
+        Write("W.DBF", t);
+      }
+    }
+    return seen;
+  };
+  c = OpenD("W.DBF");
+  ASSERT_EQ(ZqeSetProp(c, ZQE_PROP_CURSOFTDEL, 1), ZQE_OK);
+  Rec w(c);
+  EXPECT_EQ(walk(c, w, true), (std::vector<std::string>{"1/1", "2/2*", "3/3"}));
+  EXPECT_EQ(walk(c, w, false), (std::vector<std::string>{"1/1", "2/2*", "3/3", "4/4"}));
+  ZqeCloseCursor(&c);
+}
+
 TEST_F(Dbase, DeletesKeepTheirFlagUntilPack) {
   ASSERT_EQ(CreateD("P.DBF", {Fld("N", ZQE_FLD_NUMBER, 0, 4, 0)}), ZQE_OK);
   hZqeCur c = OpenD("P.DBF");

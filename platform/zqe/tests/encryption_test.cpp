@@ -478,6 +478,44 @@ TEST_F(Encryption, ATableOfTheEarlierBuildOpensAndIsEncryptedByItsRestructure) {
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
 }
 
+// A query's answer is protected as the tables it reads are, also when the query's connection
+// keeps those files attached between runs: a run over the earlier build's protected table after
+// runs over a plain one, and over both.
+TEST_F(Encryption, AQuerysAnswerIsProtectedAsTheTablesItReadsAcrossRuns) {
+  std::string path = dir + "/SECRET.DB";
+  std::ofstream(path, std::ios::binary) << vrtest::ReadHostFile(std::string(std::getenv("VR_TEST_DATA")) +
+                                                                "/SECRET.DB");
+  ASSERT_EQ(Create("PLAIN.DB", {Fld("Id", ZQE_FLD_LONG), Fld("Word", ZQE_FLD_ALPHA, 0, 20)}, {}), ZQE_OK);
+  const std::string answer = dir + "/ANSWER.DB";
+  auto run = [&](const std::string& text) {
+    hZqeStmt s = 0;
+    ZqeResult r = ZqeQryPrepare(db, ZQE_LANG_QBE, text.c_str(), 0, &s);
+    if (r == ZQE_OK) r = ZqeSetProp(s, ZQE_SPROP_ANSWERNAME, reinterpret_cast<ULONG_PTR>(answer.c_str()));
+    hZqeCur c = 0;
+    if (r == ZQE_OK) r = ZqeQryExecute(s, &c);
+    if (c) ZqeCloseCursor(&c);
+    if (s) ZqeQryFree(&s);
+    return r;
+  };
+  const std::string plain = "Query\n\nPLAIN.DB | Id | Word |\n         | Check | Check |\n\nEndQuery\n";
+  const std::string secret = "Query\n\nSECRET.DB | Id | Word |\n          | Check | Check |\n\nEndQuery\n";
+  const std::string both =
+      "Query\n\nPLAIN.DB | Id | Word |\n         | _x | Check |\n\n"
+      "SECRET.DB | Id | Word |\n          | _x | Check |\n\nEndQuery\n";
+  struct Step {
+    const std::string* text;
+    bool protectedAnswer;
+  } steps[] = {{&plain, false}, {&plain, false}, {&secret, true}, {&plain, false}, {&both, true}, {&secret, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(*step.text);
+    ASSERT_EQ(ZqeAddPassword("Fixture1"), ZQE_OK);
+    ASSERT_EQ(run(*step.text), ZQE_OK);
+    DWORD rights = 0;
+    EXPECT_EQ(RightsWith("ANSWER.DB", nullptr, 0, &rights) == ZQE_NOTABLERIGHTS, step.protectedAnswer);
+  }
+  ZqeDropPassword(nullptr);
+}
+
 TEST_F(Encryption, NewPasswordsAreHashedWithTheStandardWorkFactor) {
   // The test programs ask for the least work; a program without that setting gets Argon2id
   // over 64 MiB with two passes.

@@ -25,6 +25,7 @@
 #define DESKCMD_EDIT_PASTE          30653
 #define DESKCMD_EDIT_DELETE         30654
 #define DESKCMD_EDIT_PASTE_LINK     30656
+#define DESKCMD_EDIT_REDO           30657
 #define DESKCMD_EDIT_SELECT_ALL     30658
 #define DESKCMD_EDIT_CUT_TO         30659  // cut to a file
 #define DESKCMD_EDIT_COPY_TO        30660  // copy to a file

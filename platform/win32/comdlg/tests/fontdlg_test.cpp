@@ -147,4 +147,39 @@ TEST_F(FontDialogs, TheHookHearsTheDialogFirst) {
   EXPECT_EQ(DWORD(CDERR_NOHOOK), CommDlgExtendedError());
 }
 
+// The hook hears WM_INITDIALOG before the dialog shows; answering FALSE it keeps the focus
+// where it put it, answering TRUE the dialog gives it to its first control.
+bool gInitSawVisible = true;
+UINT_PTR CALLBACK FocusingHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_INITDIALOG) return 0;
+  gInitSawVisible = IsWindowVisible(dialog) != FALSE;
+  if (reinterpret_cast<CHOOSEFONTA*>(lParam)->lCustData == 0) return TRUE;
+  SetFocus(GetDlgItem(dialog, cmb3));
+  return FALSE;
+}
+
+TEST_F(FontDialogs, TheHooksInitialisingAnswerDecidesTheFocus) {
+  for (LPARAM keepsFocus : {0, 1}) {
+    SCOPED_TRACE(keepsFocus);
+    std::strcpy(font.lfFaceName, "DejaVu Sans");
+    gInitSawVisible = true;
+    int focused = 0;
+    ui::AddDialogRule({"Font", 0},
+                      {ui::Run([&](HWND dialog) {
+                         // The focus is in the edit box of a combo box of the dialog.
+                         HWND f = GetFocus();
+                         if (f && GetParent(f) != dialog) f = GetParent(f);
+                         focused = GetDlgCtrlID(f);
+                       }),
+                       ui::PressButton(IDCANCEL)},
+                      true);
+    CHOOSEFONTA c = request(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_ENABLEHOOK);
+    c.lpfnHook = FocusingHook;
+    c.lCustData = keepsFocus;
+    EXPECT_FALSE(ChooseFontA(&c));
+    EXPECT_FALSE(gInitSawVisible);
+    EXPECT_EQ(keepsFocus ? cmb3 : cmb1, focused);
+  }
+}
+
 }  // namespace fontdlg_test

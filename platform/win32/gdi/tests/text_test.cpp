@@ -1630,4 +1630,31 @@ TEST(TextOutput, ThinStemsKeepTheirPixelsAtSmallSizes) {
     }
 }
 
+// A font of another single-byte character set reads its bytes in that set's code page: the
+// Cyrillic capital A and Es of a Cyrillic font draw as the Latin letters they look like, where
+// the same bytes in the ANSI font are A grave and N tilde; the metrics name the set.
+TEST(TextOutput, BytesReadInTheFontsCharacterSet) {
+  auto draw = [](BYTE charSet, const char* text) {
+    Canvas canvas(60, 40);
+    HFONT font = CreateFontA(-24, 0, 0, 0, FW_NORMAL, 0, 0, 0, charSet, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(canvas.dc(), &metrics);
+    EXPECT_EQ(charSet == DEFAULT_CHARSET ? ANSI_CHARSET : charSet, metrics.tmCharSet);
+    EXPECT_EQ(metrics.tmCharSet, GetTextCharset(canvas.dc()));
+    TextOutA(canvas.dc(), 4, 4, text, int(std::strlen(text)));
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) pixels.push_back(canvas.At(x, y));
+    SelectObject(canvas.dc(), old);
+    DeleteObject(font);
+    return pixels;
+  };
+  const auto latin = draw(ANSI_CHARSET, "AC");
+  EXPECT_EQ(latin, draw(RUSSIAN_CHARSET, "\xC0\xD1"));
+  EXPECT_NE(latin, draw(ANSI_CHARSET, "\xC0\xD1"));
+  EXPECT_EQ(draw(ANSI_CHARSET, "\xC0\xD1"), draw(DEFAULT_CHARSET, "\xC0\xD1"));
+  EXPECT_EQ(draw(GREEK_CHARSET, "\xC1"), draw(ANSI_CHARSET, "A"));  // Greek capital alpha
+}
+
 }  // namespace text_test

@@ -31,4 +31,12 @@ VRPLATAPI int UnicodeToOemChar(char16_t c, bool bestFit = false);
 unsigned char AnsiCharToOem(unsigned char c);  // best fit, else '?'
 unsigned char OemCharToAnsi(unsigned char c);  // best fit, else '?'
 
+// The single-byte code page of a font character set: 1252 for ANSI_CHARSET and
+// DEFAULT_CHARSET, 437 for OEM_CHARSET, 1250 for EASTEUROPE_CHARSET, 1251 for RUSSIAN_CHARSET
+// and so on; 0 for SYMBOL_CHARSET and the sets of the double-byte pages.
+VRPLATAPI unsigned CodePageOfCharSet(unsigned char charSet);
+// A byte of a single-byte code page (one CodePageOfCharSet answers) as Unicode; a page not
+// known reads as 1252.
+VRPLATAPI char16_t CodePageCharToUnicode(unsigned page, unsigned char c);
+
 }  // namespace vrplat

@@ -156,6 +156,73 @@ TEST(CodePages, DefaultCharacterAndBestFit) {
   EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x82);
 }
 
+// The other single-byte Windows pages convert both ways; a character a page lacks is its
+// default character; the font character sets name their pages.
+TEST(CodePages, TheOtherSingleBytePages) {
+
+  struct {
+    UINT page;
+    unsigned char charSet;
+    int byte;
+    char16_t unicode;
+  } cases[] = {
+      {1250, EASTEUROPE_CHARSET, 0xA3, u'\u0141'}, {1251, RUSSIAN_CHARSET, 0xCF, u'\u041F'},
+      {1251, RUSSIAN_CHARSET, 0x88, u'\u20AC'},    {1253, GREEK_CHARSET, 0xE1, u'\u03B1'},
+      {1254, TURKISH_CHARSET, 0xF0, u'\u011F'},    {1255, HEBREW_CHARSET, 0xE0, u'\u05D0'},
+      {1256, ARABIC_CHARSET, 0xC7, u'\u0627'},     {1257, BALTIC_CHARSET, 0xE0, u'\u0105'},
+      {1258, VIETNAMESE_CHARSET, 0xD0, u'\u0110'}, {874, THAI_CHARSET, 0xA1, u'\u0E01'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_TRUE(IsValidCodePage(c.page));
+    EXPECT_EQ(c.page, vrplat::CodePageOfCharSet(c.charSet));
+    char in[2] = {static_cast<char>(c.byte), 'a'};
+    WCHAR w[2] = {};
+    ASSERT_EQ(2, MultiByteToWideChar(c.page, 0, in, 2, w, 2));
+    EXPECT_EQ(c.unicode, w[0]);
+    EXPECT_EQ(u'a', w[1]);
+    EXPECT_EQ(c.unicode, vrplat::CodePageCharToUnicode(c.page, static_cast<unsigned char>(c.byte)));
+    char out[2] = {};
+    BOOL used = TRUE;
+    ASSERT_EQ(2, WideCharToMultiByte(c.page, WC_NO_BEST_FIT_CHARS, w, 2, out, 2, nullptr, &used));
+    EXPECT_EQ(c.byte, static_cast<unsigned char>(out[0]));
+    EXPECT_FALSE(used);
+  }
+  char out = 0;
+  BOOL used = FALSE;
+  ASSERT_EQ(1, WideCharToMultiByte(1251, 0, u"\u00E9", 1, &out, 1, nullptr, &used));
+  EXPECT_EQ('?', out);
+  EXPECT_TRUE(used);
+  EXPECT_EQ(1252u, vrplat::CodePageOfCharSet(ANSI_CHARSET));
+  EXPECT_EQ(1252u, vrplat::CodePageOfCharSet(DEFAULT_CHARSET));
+  EXPECT_EQ(437u, vrplat::CodePageOfCharSet(OEM_CHARSET));
+  EXPECT_EQ(0u, vrplat::CodePageOfCharSet(SYMBOL_CHARSET));
+  EXPECT_EQ(0u, vrplat::CodePageOfCharSet(SHIFTJIS_CHARSET));
+  EXPECT_FALSE(IsValidCodePage(932));
+}
+
+// The lead bytes of the double-byte pages; the single-byte pages have none.
+TEST(CodePages, LeadBytesOfTheDoubleBytePages) {
+  struct {
+    UINT page;
+    int first, last;  // a range of lead bytes
+    int below, above;  // the bytes just outside it
+  } cases[] = {
+      {932, 0x81, 0x9F, 0x80, 0xA0}, {932, 0xE0, 0xFC, 0xDF, 0xFD}, {936, 0x81, 0xFE, 0x80, 0xFF},
+      {949, 0x81, 0xFE, 0x80, 0xFF}, {950, 0x81, 0xFE, 0x80, 0xFF}, {1361, 0x84, 0xD3, 0x83, 0xD4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_TRUE(IsDBCSLeadByteEx(c.page, BYTE(c.first)));
+    EXPECT_TRUE(IsDBCSLeadByteEx(c.page, BYTE(c.last)));
+    EXPECT_FALSE(IsDBCSLeadByteEx(c.page, BYTE(c.below)));
+    EXPECT_FALSE(IsDBCSLeadByteEx(c.page, BYTE(c.above)));
+    EXPECT_FALSE(IsDBCSLeadByteEx(c.page, 'A'));
+  }
+  for (UINT page : {1252u, 1251u, 437u})
+    for (int b = 0; b < 256; ++b) EXPECT_FALSE(IsDBCSLeadByteEx(page, BYTE(b)));
+}
+
 TEST(CodePages, PageInformation) {
   EXPECT_EQ(GetACP(), 1252u);
   EXPECT_EQ(GetOEMCP(), 437u);

@@ -70,28 +70,45 @@ class Changes : public ::testing::Test {
   HWND parent_ = nullptr;
 };
 
-// The button draws the change at once, before it notifies; an owner-drawn button is told
-// which change it is.
-TEST_F(Changes, ButtonsDrawTheirChangeBeforeTheyNotify) {
-  const std::string focus = std::to_string(ODA_FOCUS), select = std::to_string(ODA_SELECT);
+// What a button sends at once when its focus, pushed state or check changes, and what the
+// next paint sends: state changes are drawn by WM_PAINT, after the parent has heard of them;
+// gaining the focus is drawn at once too by the kinds that show it beside their face (an
+// owner-drawn button is told ODA_FOCUS), before BN_SETFOCUS.
+TEST_F(Changes, ButtonsNotifyAtOnceAndRepaintAtTheNextPaint) {
+  const std::string focus = std::to_string(ODA_FOCUS), entire = std::to_string(ODA_DRAWENTIRE);
   const std::string focused = std::to_string(ODS_FOCUS), selected = std::to_string(ODS_SELECTED);
   struct Case {
     const char* what;
     DWORD style;
-    std::string expected;
+    std::string atOnce;
+    std::string painted;
   };
   const std::string bnSetFocus = std::to_string(BN_SETFOCUS), bnKillFocus = std::to_string(BN_KILLFOCUS);
   const std::string bnHilite = std::to_string(BN_HILITE), bnUnhilite = std::to_string(BN_UNHILITE);
+  const std::string bnClicked = std::to_string(BN_CLICKED);
   const Case cases[] = {
-      {"focus", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + focus + " " + focused + ", command " + bnSetFocus},
-      {"focus away", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + focus + " 0, command " + bnKillFocus},
-      {"push", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + select + " " + selected + ", command " + bnHilite},
-      {"release", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + select + " 0, command " + bnUnhilite},
-      {"push again", BS_OWNERDRAW | BS_NOTIFY, ""},
-      {"focus", BS_PUSHBUTTON | BS_NOTIFY, "colour, command " + bnSetFocus},
-      {"check", BS_CHECKBOX, "static colour"},
-      {"check again", BS_CHECKBOX, ""},
-      {"check", BS_PUSHBUTTON, ""},
+      {"focus", BS_OWNERDRAW | BS_NOTIFY, "colour, draw " + focus + " " + focused + ", command " + bnSetFocus,
+       "colour, draw " + entire + " " + focused},
+      {"focus away", BS_OWNERDRAW | BS_NOTIFY, "command " + bnKillFocus, "colour, draw " + entire + " 0"},
+      {"push", BS_OWNERDRAW | BS_NOTIFY, "command " + bnHilite, "colour, draw " + entire + " " + selected},
+      {"release", BS_OWNERDRAW | BS_NOTIFY, "command " + bnUnhilite, "colour, draw " + entire + " 0"},
+      {"push again", BS_OWNERDRAW | BS_NOTIFY, "", ""},
+      {"focus", BS_PUSHBUTTON | BS_NOTIFY, "command " + bnSetFocus, "colour"},
+      {"focus", BS_DEFPUSHBUTTON, "", "colour"},
+      {"focus", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_NOTIFY, "command " + bnSetFocus, "colour"},
+      {"focus", BS_CHECKBOX | BS_NOTIFY, "static colour, command " + bnSetFocus, "static colour"},
+      {"focus away", BS_PUSHBUTTON | BS_NOTIFY, "command " + bnKillFocus, "colour"},
+      {"focus away while pressed", BS_PUSHBUTTON | BS_NOTIFY,
+       "command " + bnUnhilite + ", command " + bnKillFocus, "colour"},
+      {"click", BS_AUTOCHECKBOX | BS_NOTIFY,
+       "static colour, command " + bnSetFocus + ", command " + bnHilite + ", command " + bnUnhilite +
+           ", command " + bnClicked,
+       "static colour"},
+      {"click", BS_OWNERDRAW, "colour, draw " + focus + " " + focused + ", command " + bnClicked,
+       "colour, draw " + entire + " " + focused},
+      {"check", BS_CHECKBOX, "", "static colour"},
+      {"check again", BS_CHECKBOX, "", ""},
+      {"check", BS_PUSHBUTTON, "", ""},
   };
   for (const Case& c : cases) {
     std::string what = c.what;
@@ -101,43 +118,32 @@ TEST_F(Changes, ButtonsDrawTheirChangeBeforeTheyNotify) {
     HWND button = CreateWindowExA(0, "Button", "Button", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 80, 24, parent_,
                                   reinterpret_cast<HMENU>(1), kInstance, nullptr);
     ASSERT_NE(button, nullptr);
-    if (what == "focus away") SetFocus(button);
+    if (what.rfind("focus away", 0) == 0) SetFocus(button);
     if (what == "release" || what == "push again") SendMessageA(button, BM_SETSTATE, TRUE, 0);
+    if (what == "focus away while pressed") SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     if (what == "check again") SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
     Drain();
     heard.clear();
     watched = button;
     listening = true;
     if (what == "focus") SetFocus(button);
-    if (what == "focus away") SetFocus(other);
+    if (what.rfind("focus away", 0) == 0) SetFocus(other);
     if (what == "push" || what == "push again") SendMessageA(button, BM_SETSTATE, TRUE, 0);
     if (what == "release") SendMessageA(button, BM_SETSTATE, FALSE, 0);
     if (what == "check" || what == "check again") SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
+    if (what == "click") {
+      SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+      SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    EXPECT_EQ(Joined(heard), c.atOnce);
+    heard.clear();
+    UpdateWindow(button);
     listening = false;
     watched = nullptr;
-    EXPECT_EQ(Joined(heard), c.expected);
+    EXPECT_EQ(Joined(heard), c.painted);
     DestroyWindow(button);
     DestroyWindow(other);
   }
-}
-
-// The whole button is drawn again after it lost the focus, and not after it gained it.
-TEST_F(Changes, AButtonRepaintsWhenItLosesTheFocus) {
-  HWND other = CreateWindowExA(0, "Button", "Other", WS_CHILD | WS_VISIBLE, 10, 60, 80, 24, parent_,
-                               reinterpret_cast<HMENU>(2), kInstance, nullptr);
-  HWND button = CreateWindowExA(0, "Button", "Button", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 80, 24, parent_,
-                                reinterpret_cast<HMENU>(1), kInstance, nullptr);
-  Drain();
-  SetFocus(button);
-  RECT update;
-  EXPECT_FALSE(GetUpdateRect(button, &update, FALSE));
-  SetFocus(other);
-  EXPECT_TRUE(GetUpdateRect(button, &update, FALSE));
-  heard.clear();
-  listening = true;
-  UpdateWindow(button);
-  listening = false;
-  EXPECT_EQ(Joined(heard), "colour, draw " + std::to_string(ODA_DRAWENTIRE) + " 0");
 }
 
 // Check boxes, radio buttons and group boxes ask their parent for the colours of static
@@ -246,9 +252,10 @@ LRESULT CALLBACK RecordingButton(HWND window, UINT message, WPARAM wParam, LPARA
   return CallWindowProcA(buttonProc, window, message, wParam, lParam);
 }
 
-// A click: the button shows itself pressed through BM_SETSTATE; on release it shows itself
-// released, an automatic kind takes its new check, the capture goes, and only then does the
-// parent hear BN_CLICKED. Released outside, the capture goes and nobody is told.
+// A click: the button is pressed through BM_SETSTATE; on release it is released, an
+// automatic kind takes its new check, the capture goes, and only then does the parent hear
+// BN_CLICKED (each change is drawn by the next paint). Released outside, the capture goes and
+// nobody is told.
 TEST_F(Changes, ClickSequences) {
   const std::string clicked = "command " + std::to_string(BN_CLICKED);
   struct Case {
@@ -259,12 +266,10 @@ TEST_F(Changes, ClickSequences) {
     std::string up;
   };
   const Case cases[] = {
-      {"push button", BS_PUSHBUTTON, false, "state 1, colour", "state 0, colour, capture changed, " + clicked},
-      {"check box", BS_AUTOCHECKBOX, false, "state 1, static colour",
-       "state 0, static colour, check 1, static colour, capture changed, " + clicked},
-      {"radio button", BS_AUTORADIOBUTTON, false, "state 1, static colour",
-       "state 0, static colour, check 1, static colour, capture changed, " + clicked},
-      {"push button, released outside", BS_PUSHBUTTON, true, "state 1, colour", "state 0, colour, capture changed"},
+      {"push button", BS_PUSHBUTTON, false, "state 1", "state 0, capture changed, " + clicked},
+      {"check box", BS_AUTOCHECKBOX, false, "state 1", "state 0, check 1, capture changed, " + clicked},
+      {"radio button", BS_AUTORADIOBUTTON, false, "state 1", "state 0, check 1, capture changed, " + clicked},
+      {"push button, released outside", BS_PUSHBUTTON, true, "state 1", "state 0, capture changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -375,7 +375,7 @@ struct PdfWriter {
   FILE* file = nullptr;
   cairo_surface_t* pdf = nullptr;
   cairo_t* cr = nullptr;
-  Faces faces;
+  Faces faces{true};  // the printer context lays texts out on whole-pixel advances
   Images images;
 };
 

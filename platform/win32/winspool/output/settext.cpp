@@ -3,9 +3,33 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "fitfont.h"
+
 namespace vrprintout {
+
+FT_Face Faces::OpenFitted(const VrPrintOutText& text, const std::string& key) {
+  auto read = files_.find(text.facePath);
+  if (read == files_.end()) {
+    std::ifstream in(text.facePath, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    read = files_.emplace(text.facePath, std::move(bytes)).first;
+  }
+  std::vector<uint8_t> fitted;
+  if (!FitAdvances(read->second, text.faceIndex, text.ppemX, fitted)) return nullptr;
+  std::vector<uint8_t>& kept = fitted_files_[key];
+  kept = std::move(fitted);
+  FT_Face ft = nullptr;
+  if (FT_New_Memory_Face(library_, kept.data(), FT_Long(kept.size()), text.faceIndex, &ft) != 0) {
+    fitted_files_.erase(key);
+    return nullptr;
+  }
+  return ft;
+}
 
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
@@ -75,9 +99,9 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
            a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique &&
            a.escapement == b.escapement && a.colour == b.colour;
   };
-  auto sameFace = [](const VrPrintOutText& a, const VrPrintOutText& b) {
+  auto sameFace = [&faces](const VrPrintOutText& a, const VrPrintOutText& b) {
     return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.embolden == b.embolden &&
-           a.oblique == b.oblique;
+           a.oblique == b.oblique && (!faces.Fitted(a) || a.ppemX == b.ppemX);
   };
   const VrPrintOutText* set = nullptr;  // the face, size and colour in force
   const VrPrintOutText* faced = nullptr;  // the run whose face was looked up last

@@ -7,23 +7,32 @@
 #include FT_FREETYPE_H
 #include <map>
 #include <string>
+#include <vector>
 
 #include "vrplat/printout.h"
 
 namespace vrprintout {
 
 // The faces one PDF sets its texts in, open until the PDF is finished (cairo embeds them then).
+// Fitted, a face is opened for each size from a copy of its file fitted to that size
+// (fitfont.h), for texts laid out on a printer context's whole-pixel advances; a face made
+// bold here keeps its file, whose widened glyphs advance further anyway.
 class Faces {
  public:
+  explicit Faces(bool fitted = false) : fitted_(fitted) {}
+  Faces(const Faces&) = delete;
+  Faces& operator=(const Faces&) = delete;
   ~Faces() {
     for (auto& [key, face] : faces_) cairo_font_face_destroy(face);
     for (auto& [key, face] : ft_) FT_Done_Face(face);
     if (library_ != nullptr) FT_Done_FreeType(library_);
   }
-  // The cairo face of a file, with bold or slant made where the face has none; null when
-  // the file does not open.
+  bool Fitted(const VrPrintOutText& text) const { return fitted_ && !text.embolden && text.ppemX > 0; }
+  // The cairo face of a file (fitted to the text's size where the faces are), with bold or
+  // slant made where the face has none; null when the file does not open.
   cairo_font_face_t* Of(const VrPrintOutText& text) {
     std::string file = std::string(text.facePath) + "#" + std::to_string(text.faceIndex);
+    if (Fitted(text)) file.append("@").append(std::to_string(text.ppemX));
     std::string key = file + (text.embolden ? "b" : "") + (text.oblique ? "i" : "");
     auto found = faces_.find(key);
     if (found != faces_.end()) return found->second;
@@ -33,7 +42,8 @@ class Faces {
       ft = open->second;
     } else {
       if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) return nullptr;
-      if (FT_New_Face(library_, text.facePath, text.faceIndex, &ft) != 0) return nullptr;
+      if (Fitted(text)) ft = OpenFitted(text, file);
+      if (ft == nullptr && FT_New_Face(library_, text.facePath, text.faceIndex, &ft) != 0) return nullptr;
       ft_[file] = ft;
     }
     cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
@@ -45,9 +55,15 @@ class Faces {
   }
 
  private:
+  // The face of the file's copy fitted to the text's size (kept as long as the face), or null.
+  FT_Face OpenFitted(const VrPrintOutText& text, const std::string& key);
+
+  bool fitted_ = false;
   FT_Library library_ = nullptr;
   std::map<std::string, FT_Face> ft_;
   std::map<std::string, cairo_font_face_t*> faces_;
+  std::map<std::string, std::vector<uint8_t>> files_;   // the font files read, by path
+  std::map<std::string, std::vector<uint8_t>> fitted_files_;  // their fitted copies, by face and size
 };
 
 // The UTF-8 form of one character.

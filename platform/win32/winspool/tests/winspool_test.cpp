@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -553,6 +554,82 @@ TEST_F(Spooler, ClipsThatCutNoInkAreLeftOut) {
     };
     EXPECT_GT(inked(edge - 8, edge), 0);
     EXPECT_EQ(inked(edge + 1, x + whole.cx + 4), 0);
+  }
+  std::string clean = std::string("rm -rf '") + folder + "'";
+  EXPECT_EQ(std::system(clean.c_str()), 0);
+}
+
+// Lines laid out on the printer context's whole-pixel advances are written without a position
+// for each glyph: the PDF's fonts advance as the layout did. A reader finds each word whole and
+// where it was set, in faces and sizes whose rounded advances differ most from their own.
+TEST_F(Spooler, TextsKeepTheirPlacesWithoutAPositionForEachGlyph) {
+  vrplat::spool::AddTestPrinter(PdfFilePrinter(300));
+  char folder[] = "/tmp/vrspoolXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string named = std::string(folder) + "/advances.pdf";
+  HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "advances", named.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  SetBkMode(dc, TRANSPARENT);
+  const char* line = "11118 333 Rope, 50 m totals 4000 7007";
+  struct Set {
+    const char* face;
+    int height;
+    int y;
+    int second;  // where the line's second word starts
+  };
+  std::vector<Set> sets = {{"Arial", -33, 150, 0},           {"Arial", -37, 250, 0},
+                           {"Times New Roman", -42, 350, 0}, {"Courier New", -29, 450, 0},
+                           {"Arial", -50, 550, 0},           {"Times New Roman", -25, 650, 0}};
+  int glyphs = 0;
+  for (Set& set : sets) {
+    HGDIOBJ old =
+        SelectObject(dc, CreateFontA(set.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, set.face));
+    TextOutA(dc, 200, set.y, line, int(std::strlen(line)));
+    SIZE first{};
+    ASSERT_TRUE(GetTextExtentPoint32A(dc, "11118 ", 6, &first));
+    set.second = 200 + first.cx;
+    glyphs += int(std::strlen(line));
+    DeleteObject(SelectObject(dc, old));
+  }
+  const int offsetX = GetDeviceCaps(dc, PHYSICALOFFSETX);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+
+  std::vector<std::string> streams = TextStreams(named);
+  ASSERT_EQ(streams.size(), 1u);
+  // A glyph given a place of its own shows as a number after a string of a TJ array.
+  int placed = 0;
+  const std::string& page = streams[0];
+  for (size_t at = page.find_first_of(")>"); at != std::string::npos; at = page.find_first_of(")>", at + 1)) {
+    const size_t next = page.find_first_not_of(' ', at + 1);
+    if (next != std::string::npos && (page[next] == '-' || std::isdigit(static_cast<unsigned char>(page[next]))))
+      placed++;
+  }
+  EXPECT_LE(placed, glyphs / 20) << page;
+
+  // Each word whole, and the second word of each line where the layout put it (to a pixel).
+  std::string boxes;
+  if (FILE* pipe = popen(("pdftotext -bbox '" + named + "' - 2>/dev/null").c_str(), "r")) {
+    char text[400];
+    while (std::fgets(text, sizeof text, pipe) != nullptr) boxes += text;
+    pclose(pipe);
+  }
+  std::vector<std::pair<double, std::string>> words;
+  for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos; at = boxes.find("<word xMin=\"", at + 1)) {
+    const double x = std::atof(boxes.c_str() + at + 12);
+    const size_t from = boxes.find('>', at) + 1, to = boxes.find("</word>", from);
+    words.push_back({x, boxes.substr(from, to - from)});
+  }
+  ASSERT_EQ(words.size(), 8 * sets.size()) << boxes;
+  const std::vector<std::string> expected = {"11118", "333", "Rope,", "50", "m", "totals", "4000", "7007"};
+  for (size_t i = 0; i < sets.size(); i++) {
+    for (size_t w = 0; w < expected.size(); w++) EXPECT_EQ(words[8 * i + w].second, expected[w]) << sets[i].face;
+    const double second = (sets[i].second + offsetX) * 72.0 / 300.0;
+    EXPECT_NEAR(words[8 * i + 1].first, second, 72.0 / 300.0) << sets[i].face << " " << sets[i].height;
   }
   std::string clean = std::string("rm -rf '") + folder + "'";
   EXPECT_EQ(std::system(clean.c_str()), 0);

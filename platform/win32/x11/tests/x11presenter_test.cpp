@@ -904,6 +904,36 @@ TEST_F(X11PresenterUnderWindowManager, TheFrameKeepsItsPlaceAndOneCaptionMovesMi
   }));
 }
 
+// A floating tool window (a toolbar shown beside a window without activating it) is mapped
+// by the manager without the input focus: the window it serves stays the active one.
+TEST_F(X11PresenterUnderWindowManager, AToolWindowShownBesideTheActiveWindowLeavesItActive) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400, "Served");
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = Framed(window)) != 0 && WmState(xid) == NormalState; }));
+  SetActiveWindow(window);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "Align", WS_POPUP | WS_CAPTION | WS_SYSMENU, 720, 120, 160, 60,
+                              window, nullptr, kInstance, nullptr);
+  made.push_back(tool);
+  ShowWindow(tool, SW_SHOWNOACTIVATE);
+  ::Window toolXid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (toolXid = Framed(tool)) != 0 && WmState(toolXid) == NormalState; }));
+  for (int i = 0; i < 40; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(window, GetActiveWindow()) << "the tool window took the activation";
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  EXPECT_NE(toolXid, focus);
+  XWMHints* hints = XGetWMHints(display, toolXid);
+  ASSERT_NE(nullptr, hints);
+  EXPECT_TRUE(hints->flags & InputHint);
+  EXPECT_FALSE(hints->input) << "no input focus asked for";
+  XFree(hints);
+}
+
 }  // namespace x11presenter_test
 
 namespace x11presenter_test {

@@ -1,0 +1,41 @@
+// The design changes the designer records for undo: moves and resizes, property changes and
+// deletions, each taken back and done again through the document's undo stack.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "internal.h"
+
+namespace layoutrt::lrdesignundo {
+
+// An object's place: its container and its bounds there.
+struct Place {
+  std::uint32_t object, container;
+  LongRect bounds;
+};
+
+// Where a set of objects stood before a move or a resize: pushed as one step once they stand
+// elsewhere (nothing when none moved).
+class BoundsRecord {
+ public:
+  BoundsRecord(UIManager* document, const std::vector<UIObject*>& objects);
+  void commit();
+
+ private:
+  UIManager* document_;
+  std::vector<Place> before_;
+};
+
+// The property put on the object, the value it had before kept for undo: the put's answer.
+int putProperty(UIManager* document, UIObject* o, std::uint32_t property, const void* value);
+
+// The objects taken out of the design (held by the step, so that undo puts them back where they
+// were): 0.
+int deleteObjects(UIManager* document, const std::vector<UIObject*>& objects);
+
+}  // namespace layoutrt::lrdesignundo
+
+namespace layoutrt::lrdesigninput {
+// The selected objects of the design, outermost first (what they hold moves with them).
+std::vector<UIObject*> selection(UIManager* m);
+}  // namespace layoutrt::lrdesigninput

@@ -1,0 +1,414 @@
+// Changes of a design in its design window. Undo and redo: a move and a resize by the mouse, a
+// property put through the property menu and a deletion each taken back and done again, the
+// steps undone forgotten by a new change, an unrecorded change forgetting them all, and the
+// Undo and Redo commands enabled by what there is to take back. The arranging commands: the
+// selection aligned on its edges and middles, brought to the front and sent to the back, the
+// grid shown and snapped to.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coresvc/deskbar.h"
+#include "coresvc/fsselect.h"
+#include "deskproto/commands.h"
+#include "deskproto/messages.h"
+#include "designframe.h"
+#include "docfixture.h"
+#include "internal.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/designtools.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/display.h"
+#include "layoutrt/objtools.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/selection.h"
+#include "maker/menuflags.h"
+
+namespace designchanges_test {
+
+using designframe::pump;
+
+class DesignChanges : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    bar = designframe::MakeDeskBar(desk->window(), desk->mdiClient());
+    ASSERT_NE(nullptr, bar);
+    ASSERT_TRUE(frame.Open(desk->window()));
+    window = frame.OpenDesign(desk->window());
+    ASSERT_NE(nullptr, window);
+    d = DSGNgetFormMgr(window);
+    ASSERT_NE(nullptr, d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
+    pump();
+  }
+  void TearDown() override {
+    frame.Close();
+    DestroyDeskBar(bar);
+    pump();
+    DocFileBase::TearDown();
+  }
+  // A box placed with the Box tool where the page is clicked.
+  UIObject* placeBox(int x, int y) {
+    EXPECT_TRUE(CallToolBarCmd(bar, kFormToolsBar, 1));
+    pump();
+    const LPARAM at = MAKELPARAM(x, y);
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+    pump();
+    const std::vector<UIObject*> all = children(FormPageNth(d, 1));
+    return all.empty() ? nullptr : all.back();
+  }
+  void drag(POINT from, POINT to) {
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+    SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    pump();
+  }
+  POINT pixelOf(LongPoint twips) {
+    LongPoint local{twips.x - d->scrollX, twips.y - d->scrollY}, pixel{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &pixel, &local, 1);
+    return POINT{pixel.x, pixel.y};
+  }
+  LongPoint twipsAt(POINT p) {
+    LongPoint pixel{p.x, p.y}, twips{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &twips, &pixel, 1);
+    return LongPoint{twips.x + d->scrollX, twips.y + d->scrollY};
+  }
+  // A pixel of a sizing nib of the selected object near its bottom right corner.
+  bool nibPixel(POINT near, POINT* out) {
+    for (int dy = -8; dy <= 8; ++dy)
+      for (int dx = -8; dx <= 8; ++dx) {
+        const POINT p{near.x + dx, near.y + dy};
+        int part = 0;
+        FMhitTest(d, twipsAt(p), &part);
+        if (part >= 2 && part <= 10) return *out = p, true;
+      }
+    return false;
+  }
+  static LongRect boundsOf(UIObject* o) {
+    LongRect r{};
+    GlobalObjectBounds(o, &r);
+    return r;
+  }
+  static bool same(const LongRect& a, const LongRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  }
+  int command(std::uint32_t id) { return FMformCommand(d, id, 0); }
+
+  DeskBar* bar = nullptr;
+  designframe::DesignFrame frame;
+  HWND window = nullptr;
+  UIManager* d = nullptr;
+};
+
+TEST_F(DesignChanges, AMoveAndAResizeAreTakenBackAndDoneAgainInTurn) {
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  const LongRect placed = boundsOf(box);
+  EXPECT_FALSE(FMundoAvailable(d, 0)) << "placing is not a step";
+
+  // The body dragged 60 pixels right and 30 down.
+  const POINT centre = pixelOf(LongPoint{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2});
+  drag(centre, POINT{centre.x + 60, centre.y + 30});
+  const LongRect moved = boundsOf(box);
+  ASSERT_FALSE(same(placed, moved)) << "the box moved";
+  EXPECT_EQ(placed.right - placed.left, moved.right - moved.left) << "a move keeps the size";
+  EXPECT_TRUE(FMundoAvailable(d, 0));
+
+  // The bottom right nib dragged outwards.
+  ASSERT_TRUE(FOBSelect(box, 1) >= 0);
+  POINT nib{};
+  ASSERT_TRUE(nibPixel(pixelOf(LongPoint{moved.right, moved.bottom}), &nib)) << "a nib at the corner";
+  drag(nib, POINT{nib.x + 50, nib.y + 40});
+  const LongRect resized = boundsOf(box);
+  ASSERT_FALSE(same(moved, resized));
+  EXPECT_GT(resized.right - resized.left, moved.right - moved.left) << "wider";
+
+  struct Step {
+    std::uint32_t command;
+    const LongRect* expected;
+    const char* what;
+  } steps[] = {{DESKCMD_EDIT_UNDO, &moved, "the resize undone"},   {DESKCMD_EDIT_UNDO, &placed, "the move undone"},
+               {DESKCMD_EDIT_REDO, &moved, "the move redone"},     {DESKCMD_EDIT_REDO, &resized, "the resize redone"},
+               {DESKCMD_EDIT_UNDO, &moved, "the resize undone again"}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(0, command(s.command));
+    EXPECT_TRUE(same(*s.expected, boundsOf(box))) << s.what;
+  }
+  EXPECT_TRUE(FMundoAvailable(d, 1));
+  // A new move forgets the resize that was undone.
+  const POINT now = pixelOf(LongPoint{(moved.left + moved.right) / 2, (moved.top + moved.bottom) / 2});
+  drag(now, POINT{now.x + 10, now.y + 60});
+  EXPECT_FALSE(FMundoAvailable(d, 1)) << "nothing to redo after a new change";
+  EXPECT_TRUE(FMundoAvailable(d, 0));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO)) << "redo with nothing to redo changes nothing";
+  const LongRect last = boundsOf(box);
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_TRUE(same(moved, boundsOf(box)));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_TRUE(same(last, boundsOf(box)));
+}
+
+// A colour put from the property menu is a step; a value that cannot be read back (Conditional
+// is not readable) is put without one, and the steps before it are forgotten.
+TEST_F(DesignChanges, APropertyPutFromTheMenuIsTakenBackAndDoneAgain) {
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  HWND desktop = desk->window();
+  CTRLpushMenuInfo(desktop);
+  const FMmenuInfo red{37, kFMInfoValue, 0x0000FF, 0}, blue{37, kFMInfoValue, 0xFF0000, 0},
+      conditional{66, kFMInfoValue, 0x100, 0};
+  for (const FMmenuInfo* e : {&red, &blue, &conditional}) ASSERT_EQ(0, CTRLaddMenuInfo(desktop, e));
+  auto colour = [&] {
+    alignas(8) std::uint8_t v[256] = {};
+    EXPECT_EQ(0, UIop<UIOpropertyOp>(box, kSlotGetProperty)(box, 37, v));
+    std::uint32_t c = 0;
+    std::memcpy(&c, v, sizeof c);
+    return c;
+  };
+  const std::uint32_t original = colour();
+  ASSERT_NE(0x0000FFu, original);
+  FMrecord(d)->pressObject = box;
+  EXPECT_EQ(0, command(10240));
+  EXPECT_EQ(0x0000FFu, colour());
+  EXPECT_EQ(0, command(10241));
+  EXPECT_EQ(0xFF0000u, colour());
+  struct Step {
+    std::uint32_t command, colour;
+  } steps[] = {{DESKCMD_EDIT_UNDO, 0x0000FF}, {DESKCMD_EDIT_UNDO, original}, {DESKCMD_EDIT_REDO, 0x0000FF},
+               {DESKCMD_EDIT_REDO, 0xFF0000}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(0, command(s.command));
+    EXPECT_EQ(s.colour, colour()) << s.command;
+  }
+  // The same value again is no step of its own.
+  EXPECT_EQ(0, command(10241));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_EQ(0x0000FFu, colour());
+  EXPECT_TRUE(FMundoAvailable(d, 0));
+  EXPECT_EQ(0, command(10242));
+  EXPECT_TRUE(static_cast<FormObj*>(box)->formFlags & 0x100) << "put";
+  EXPECT_FALSE(FMundoAvailable(d, 0)) << "not recorded: the earlier steps are gone";
+  EXPECT_FALSE(FMundoAvailable(d, 1));
+  CTRLpopMenuInfo(desktop);
+}
+
+TEST_F(DesignChanges, ADeletionIsTakenBackToItsPlaceAndDoneAgain) {
+  UIObject* first = placeBox(120, 90);
+  UIObject* second = placeBox(300, 250);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  ASSERT_NE(first, second);
+  UIObject* page = FormPageNth(d, 1);
+  const LongRect where = boundsOf(first);
+  const std::uint32_t handle = UIOhandle(first);
+  FOBselectAll(d, 0, 0);
+  FOBSelect(first, 1);
+  EXPECT_EQ(0, command(DESKCMD_EDIT_DELETE));
+  EXPECT_EQ((std::vector<UIObject*>{second}), children(page)) << "the first box is gone";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  ASSERT_EQ((std::vector<UIObject*>{first, second}), children(page)) << "back before the second";
+  EXPECT_EQ(first, UIOfromHandle(handle)) << "the same object";
+  EXPECT_TRUE(same(where, boundsOf(first)));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_EQ((std::vector<UIObject*>{second}), children(page)) << "deleted again";
+  // The document's end takes the object held by the step along (the leak check sees it).
+}
+
+TEST_F(DesignChanges, AChangeThatIsNotRecordedForgetsTheStepsAndTheMenuFollows) {
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  auto flagsAfterUpdate = [&](std::uint32_t id) {
+    FMupdateMenus(d, nullptr);
+    return GetMenuFlag(id) & kFMMenuDisabled;
+  };
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "nothing to undo";
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+  FMkeyEvent(d, VK_RIGHT, 0, 0);
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "an arrow key's move";
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO));
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+  // Bring to Front is not recorded: what was recorded before it no longer applies.
+  EXPECT_EQ(0, command(7203));
+  EXPECT_FALSE(FMundoAvailable(d, 0));
+  EXPECT_FALSE(FMundoAvailable(d, 1));
+  // Running the form forgets them too.
+  FMkeyEvent(d, VK_DOWN, 0, 0);
+  ASSERT_TRUE(FMundoAvailable(d, 0));
+  SendMessageA(d->window, WM_COMMAND, 7400, 0);
+  pump();
+  EXPECT_FALSE(FMundoAvailable(d, 0));
+}
+
+// Two boxes of different sizes and places aligned by each command: each lands on the selection's
+// edge or middle, and one undo puts both back.
+TEST_F(DesignChanges, TheAlignCommandsLineTheSelectionUpOnItsEdgesAndMiddles) {
+  UIObject* a = placeBox(120, 90);
+  UIObject* b = placeBox(330, 260);
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  ASSERT_NE(a, b);
+  // b wider and taller than a.
+  FOBselectAll(d, 0, 0);
+  FOBSelect(b, 1);
+  POINT nib{};
+  const LongRect bb = boundsOf(b);
+  ASSERT_TRUE(nibPixel(pixelOf(LongPoint{bb.right, bb.bottom}), &nib));
+  drag(nib, POINT{nib.x + 60, nib.y + 40});
+  const LongRect ra = boundsOf(a), rb = boundsOf(b);
+  ASSERT_GT(rb.right - rb.left, ra.right - ra.left);
+  FOBselectAll(d, 0, 0);
+  FOBSelect(a, 1);
+  FOBSelect(b, 1);
+  struct Case {
+    std::uint32_t command;
+    const char* what;
+    std::int32_t (*along)(const LongRect&);
+  } cases[] = {
+      {7205, "left", [](const LongRect& r) { return r.left; }},
+      {7206, "right", [](const LongRect& r) { return r.right; }},
+      {7207, "centre", [](const LongRect& r) { return (r.left + r.right) / 2; }},
+      {7208, "top", [](const LongRect& r) { return r.top; }},
+      {7209, "bottom", [](const LongRect& r) { return r.bottom; }},
+      {7210, "middle", [](const LongRect& r) { return (r.top + r.bottom) / 2; }},
+  };
+  const LongRect all{std::min(ra.left, rb.left), std::min(ra.top, rb.top), std::max(ra.right, rb.right),
+                     std::max(ra.bottom, rb.bottom)};
+  for (const Case& c : cases) {
+    EXPECT_EQ(0, command(c.command));
+    const LongRect na = boundsOf(a), nb = boundsOf(b);
+    EXPECT_NEAR(c.along(na), c.along(nb), 1) << c.what;
+    EXPECT_NEAR(c.along(all), c.along(na), 1) << c.what << ": on the selection's own line";
+    EXPECT_EQ(ra.right - ra.left, na.right - na.left) << c.what << " keeps the size";
+    EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+    EXPECT_TRUE(same(ra, boundsOf(a)) && same(rb, boundsOf(b))) << c.what << " undone";
+  }
+  // One object alone is not aligned.
+  FOBselectAll(d, 0, 0);
+  FOBSelect(a, 1);
+  EXPECT_EQ(0, command(7205));
+  EXPECT_TRUE(same(ra, boundsOf(a)));
+}
+
+TEST_F(DesignChanges, FrontBackAndTheGridCommandsChangeWhatTheyName) {
+  UIObject* a = placeBox(120, 90);
+  UIObject* b = placeBox(330, 260);
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, b);
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_EQ((std::vector<UIObject*>{a, b}), children(page));
+  FOBselectAll(d, 0, 0);
+  FOBSelect(a, 1);
+  EXPECT_EQ(0, command(7203));
+  EXPECT_EQ((std::vector<UIObject*>{b, a}), children(page)) << "brought to the front: drawn last";
+  EXPECT_EQ(0, command(7204));
+  EXPECT_EQ((std::vector<UIObject*>{a, b}), children(page)) << "sent to the back: drawn first";
+  FormMgr* f = FMrecord(d);
+  for (auto [id, flag] : {std::pair{7317u, kFMDispShowGrid}, std::pair{7300u, kFMDispSnap}}) {
+    const bool was = (f->displayFlags & flag) != 0;
+    EXPECT_EQ(0, command(id));
+    EXPECT_NE(was, (f->displayFlags & flag) != 0) << id;
+    FMupdateMenus(d, nullptr);
+    EXPECT_EQ(was ? 0u : std::uint32_t(kFMMenuChecked), GetMenuFlag(id) & kFMMenuChecked) << id;
+    EXPECT_EQ(0, command(id));
+    EXPECT_EQ(was, (f->displayFlags & flag) != 0) << id << " again";
+  }
+}
+
+// Save As: the name the user gives is where the design goes, and the window's title names it;
+// cancelled, nothing is written.
+std::string gSaveAsAnswer;
+int answerSaveAs(HWND, FSINFO* record) {
+  if (gSaveAsAnswer.empty()) return 0;
+  std::snprintf(record->fileName, sizeof record->fileName, "%s", gSaveAsAnswer.c_str());
+  return 1;
+}
+
+TEST_F(DesignChanges, SaveAsWritesTheDesignUnderTheNameGivenAndTitlesTheWindowWithIt) {
+  ASSERT_NE(nullptr, placeBox(120, 90));
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  const std::string base = std::string(folder) + "SAVEDAS" + std::to_string(GetCurrentProcessId());
+  for (const char* extension : {".fsl", ".fdl"}) scratch.push_back(base + extension);
+  FSsetSelectSeam(answerSaveAs);
+  gSaveAsAnswer.clear();
+  EXPECT_EQ(0, command(DESKCMD_FILE_SAVE_AS));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((base + ".fsl").c_str())) << "cancelled";
+  gSaveAsAnswer = base;
+  EXPECT_EQ(0, command(DESKCMD_FILE_SAVE_AS));
+  FSsetSelectSeam(nullptr);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((base + ".fsl").c_str())) << "saved there";
+  char title[256] = {};
+  GetWindowTextA(window, title, sizeof title);
+  EXPECT_NE(nullptr, std::strstr(title, ("SAVEDAS" + std::to_string(GetCurrentProcessId())).c_str())) << title;
+  EXPECT_EQ(nullptr, std::strstr(title, " *")) << "no changes left to save: " << title;
+}
+
+// The design window's menu, built while it is active: handed to the desktop to stand in for its
+// own, with the design's Edit, View, Format and Properties menus; a desktop that only runs
+// documents gets it without Save, Save As and Run Form; an inactive window gets none.
+TEST_F(DesignChanges, TheDesignWindowHandsTheDesktopItsOwnMenu) {
+  struct Seen {
+    int calls = 0;
+    HWND owner = nullptr;
+    std::vector<std::string> bar;
+    std::vector<UINT> file, view;
+  } seen;
+  desk->answerMessage = [&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
+    if (message != WM_CHANGEMENU || wParam != 3) return false;
+    struct Change {
+      HWND owner;
+      HMENU menu;
+    };
+    const auto* change = reinterpret_cast<const Change*>(lParam);
+    ++seen.calls;
+    seen.owner = change->owner;
+    seen.bar.clear(), seen.file.clear(), seen.view.clear();
+    HMENU menu = change->menu;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      char text[64] = {};
+      GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+      seen.bar.push_back(text);
+    }
+    for (auto [at, into] : {std::pair{0, &seen.file}, std::pair{2, &seen.view}})
+      if (HMENU sub = GetSubMenu(menu, at))
+        for (int i = 0; i < GetMenuItemCount(sub); ++i)
+          if (const UINT id = GetMenuItemID(sub, i); id != 0 && id != UINT(-1)) into->push_back(id);
+    DestroyMenu(menu);
+    *answer = 0;
+    return true;
+  };
+  auto has = [](const std::vector<UINT>& ids, UINT id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  ASSERT_NE(nullptr, DSGNbuildMenu(d, window));
+  EXPECT_EQ(1, seen.calls);
+  EXPECT_EQ(window, seen.owner) << "its commands are the window's";
+  EXPECT_EQ((std::vector<std::string>{"&File", "&Edit", "&View", "F&ormat", "&Properties", "&Tools", "&Window", "&Help"}),
+            seen.bar);
+  EXPECT_TRUE(has(seen.file, DESKCMD_FILE_SAVE) && has(seen.file, DESKCMD_FILE_SAVE_AS));
+  EXPECT_TRUE(has(seen.view, 7520)) << "Run Form";
+  desk->setDesignAllowed(0);
+  ASSERT_NE(nullptr, DSGNbuildMenu(d, window));
+  EXPECT_FALSE(has(seen.file, DESKCMD_FILE_SAVE) || has(seen.file, DESKCMD_FILE_SAVE_AS)) << "run only";
+  EXPECT_FALSE(has(seen.view, 7520));
+  EXPECT_TRUE(has(seen.file, DESKCMD_FILE_EXIT));
+  desk->setDesignAllowed(1);
+  // Another design window active: this one builds nothing.
+  HWND other = frame.OpenDesign(desk->window());
+  ASSERT_NE(nullptr, other);
+  pump();
+  const int before = seen.calls;
+  EXPECT_EQ(nullptr, DSGNbuildMenu(d, window));
+  EXPECT_EQ(before, seen.calls);
+  desk->answerMessage = nullptr;
+}
+
+}  // namespace designchanges_test
