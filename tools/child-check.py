@@ -23,6 +23,7 @@ LEFT = {
     "deskrun/tests/program_test.cpp",
     "deskrun/tests/forms/customersform_x11_test.cpp",
     "deskrun/tests/forms/deskrunfixture.h",
+    "deskrun/tests/forms/designmenus_x11_test.cpp",
     "deskrun/tests/forms/examplewalk_x11_test.cpp",
     "deskrun/tests/forms/formrun_x11_test.cpp",
     "deskrun/tests/forms/scriptrun_x11_test.cpp",

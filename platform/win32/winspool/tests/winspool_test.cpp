@@ -612,12 +612,7 @@ TEST_F(Spooler, TextsKeepTheirPlacesWithoutAPositionForEachGlyph) {
   EXPECT_LE(placed, glyphs / 20) << page;
 
   // Each word whole, and the second word of each line where the layout put it (to a pixel).
-  std::string boxes;
-  if (FILE* pipe = popen(("pdftotext -bbox '" + named + "' - 2>/dev/null").c_str(), "r")) {
-    char text[400];
-    while (std::fgets(text, sizeof text, pipe) != nullptr) boxes += text;
-    pclose(pipe);
-  }
+  const std::string boxes = testsupport::RunShell("pdftotext -bbox '" + named + "' - 2>/dev/null").output;
   std::vector<std::pair<double, std::string>> words;
   for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos; at = boxes.find("<word xMin=\"", at + 1)) {
     const double x = std::atof(boxes.c_str() + at + 12);
