@@ -383,8 +383,9 @@ function(vr_test target)
                           Threads::Threads ${CMAKE_DL_LIBS})
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,now)
-  # The whole-file and folder helpers every test may use (testsupport/hostfiles.h).
-  target_link_libraries(${target} PRIVATE vrhostfiles)
+  # The whole-file and folder helpers and the child processes every test may use
+  # (testsupport/hostfiles.h, testsupport/child.h).
+  target_link_libraries(${target} PRIVATE vrhostfiles vrchild)
   # A test program of the engine's users asks it for the least password-hashing work.
   vr_links_library(engine zqeldr ${A_LIBS})
   if(engine)

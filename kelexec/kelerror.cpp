@@ -30,7 +30,7 @@ bool trapping() {
 }
 bool scriptCategory(int code) {
   const int c = (code >> 8) & 0xFF;
-  return c == 136 || c == 137 || c == 152;
+  return c == kelMsgClass || c == 137 || c == 152;
 }
 
 // Appends text to the output within its bounds.
@@ -384,7 +384,7 @@ std::uint32_t kelTFResId(int stringId) {
   return (std::uint32_t(0x4000) << 16) | std::uint32_t(stringId & 0xFFFF);
 }
 
-void kelTFStackOvr() { kelTFError(136, kErrStackOverflow); }
+void kelTFStackOvr() { kelTFError(kelMsgClass, kErrStackOverflow); }
 
 void kelTFUIFail() {
   static std::uint32_t delivering = 0;  // the object whose error event is being delivered

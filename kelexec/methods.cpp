@@ -107,7 +107,7 @@ const kelCompiledMethod* kelGetMethodPtr(std::uint32_t* slot, int methodId) {
   const std::uint32_t form = documentOf(object);
   if (!form) return nullptr;
   const kelFormServices* fs = services();
-  if (!inRunMode(form)) kelTFError(136, kErrNotRunMode);
+  if (!inRunMode(form)) kelTFError(kelMsgClass, kErrNotRunMode);
   if (!isLibrary(object)) _get_gEnv()->subject = object;
   IdEntry& c = gIdCache[kelMethodCacheIndex(object, methodId)];
   if (c.object == object && c.methodId == methodId) {
@@ -138,7 +138,7 @@ const kelCompiledMethod* kelGetMethodPtr(std::uint32_t* slot, int methodId) {
     return m;
   }
   const char* name = fs->methodName ? fs->methodName(form, methodId) : nullptr;
-  kelTFError(136, kErrMethodNotVisible, name ? name : "", object);
+  kelTFError(kelMsgClass, kErrMethodNotVisible, name ? name : "", object);
 }
 
 // The display form of a mangled name: the name, "(", each argument's mode and class, ")", then
@@ -189,13 +189,13 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
   const std::uint32_t object = value ? kelGetSelf(value) : 0;
   if (!object && value && value->classId == kelClassLibrary) {
     // A Library value without an open library: the method is not visible from anything.
-    kelTFError(136, kErrMethodNotVisible, displayName(mangledName, length).c_str(), std::uint32_t(0));
+    kelTFError(kelMsgClass, kErrMethodNotVisible, displayName(mangledName, length).c_str(), std::uint32_t(0));
   }
   if (!object) return nullptr;
   if (!isLibrary(object)) _get_gEnv()->subject = object;
   const std::uint32_t form = documentOf(object);
   if (!form) return nullptr;
-  if (!inRunMode(form)) kelTFError(136, kErrNotRunMode);
+  if (!inRunMode(form)) kelTFError(kelMsgClass, kErrNotRunMode);
   const kelFormServices* fs = services();
   // A name too long for a key is looked up every time.
   NameEntry scratch{};
@@ -213,7 +213,7 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
   }
   const kelCompiledMethod* m = fs->methodByName ? fs->methodByName(object, mangledName, length) : nullptr;
   if (!m || !takesArguments(m, mangledName, length))
-    kelTFError(136, kErrMethodNotVisible, displayName(mangledName, length).c_str(), object);
+    kelTFError(kelMsgClass, kErrMethodNotVisible, displayName(mangledName, length).c_str(), object);
   // The method runs for the object the value designates: its self is that object.
   *slot = object;
   c.target = object, c.entry = m, c.valid = true;
@@ -408,7 +408,7 @@ void kelQuery(const std::uint8_t* operands, const char* text, kelDatum* const* v
   if ((query->classId == kelClassQuery || query->classId == kelClassSQL) && kSetQueryText < kSlotExtent)
     set = query->table->slot[kSetQueryText];
   if (!set) {
-    kelScriptError e{136, kErrNotBuilt};
+    kelScriptError e{kelMsgClass, kErrNotBuilt};
     e.text = "The embedded query";
     kelRaise(e);
   }
@@ -459,7 +459,7 @@ void kelCheckBreak() {
   if (answer == IDYES) {
     ClearErrorStack(app);
     if (fs->timerRelease) fs->timerRelease(env->form);
-    kelTFError(136, kErrStopped);
+    kelTFError(kelMsgClass, kErrStopped);
   }
   ClearErrorStack(app);
   if (window) APupdateWindow(window);

@@ -1109,6 +1109,29 @@ bool kelModuleHeaderOf(kelDLL* module, kelModuleHeader& header) {
   return ok;
 }
 
+namespace {
+// Whether the byte-code checker passes a bound module's code: every method entry and second code
+// offset, the module initialiser and the finaliser. Imports without code that could call them
+// do not pass.
+bool moduleCodeChecks(const kelBoundModule& b, std::uint32_t init, std::uint32_t fini,
+                      const std::vector<std::uint8_t>& sites, bool anyImports) {
+  std::vector<std::uint32_t> starts, routines;
+  for (const kelBoundMethod& m : b.methods) {
+    starts.push_back(m.method.nativeEntry);
+    if (m.second) starts.push_back(m.second);
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  if (init) routines.push_back(init);
+  if (fini && fini != init) routines.push_back(fini);
+  if (starts.empty() && routines.empty()) return !anyImports;
+  const kelCheckReport rep =
+      kelCheckModuleCodeAt(b.code.data(), std::uint32_t(b.code.size()), starts.data(), int(starts.size()),
+                           routines.data(), int(routines.size()), b.header.dataSize, sites);
+  return rep.result == kCheckOk;
+}
+}  // namespace
+
 int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver, std::unique_ptr<kelBoundModule>& out,
                   const kelBindDocument& document) {
   out.reset();
@@ -1231,24 +1254,8 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
   }
 
   // The byte-code checker passes the whole module before any of it can run, and before any
-  // library of its imports is loaded: every method entry and second code offset, the module
-  // initialiser and the finaliser.
-  std::vector<std::uint32_t> starts, routines;
-  for (const kelBoundMethod& m : b->methods) {
-    starts.push_back(m.method.nativeEntry);
-    if (m.second) starts.push_back(m.second);
-  }
-  std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  if (init) routines.push_back(init);
-  if (fini && fini != init) routines.push_back(fini);
-  if (!starts.empty() || !routines.empty()) {
-    const kelCheckReport rep = kelCheckModuleCodeAt(b->code.data(), codeSize, starts.data(), int(starts.size()),
-                                                    routines.data(), int(routines.size()), h.dataSize, sites);
-    if (rep.result != kCheckOk) return kErrBadModule;
-  } else if (!imports.empty()) {
-    return kErrBadModule;  // imports with no code that could call them
-  }
+  // library of its imports is loaded.
+  if (!moduleCodeChecks(*b, init, fini, sites, !imports.empty())) return kErrBadModule;
 
   // Then each import's library is loaded and its procedure becomes an outside entry.
   DefaultImports defaults{form, {}, &b->libraries};

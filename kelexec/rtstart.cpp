@@ -47,7 +47,7 @@ void watch(Watcher* w) {
   }
 }
 
-const DWORD kCategories[] = {136, 137, 152, 0, 1, 2, 3, 4, 5, 6, 7};
+const DWORD kCategories[] = {kelMsgClass, 137, 152, 0, 1, 2, 3, 4, 5, 6, 7};
 
 // What the event values read of the running script.
 void failEventMethod() { kelTFFail(); }

@@ -52,7 +52,7 @@ struct Temp {
 void convert(D* arg, D* into) {
   D* v = kelResolveOperand(arg);
   if (!kelIsAssigned(v) && !kelIsError(v)) {
-    kelScriptError e{136, kErrUnassigned};
+    kelScriptError e{kelMsgClass, kErrUnassigned};
     kelRaise(e);
   }
   kelAssign(into, v, 0);
@@ -118,7 +118,7 @@ APInfo* app() { return kelAPInfo(); }
 
 // Fail(): fails with the logged error; without one, 34821 says so.
 int fail0(int, A, D*) {
-  if (kelTFErrorCode() == 0) kelTFError(136, 34821);
+  if (kelTFErrorCode() == 0) kelTFError(kelMsgClass, 34821);
   kelTFFail();
   return 0;
 }
@@ -349,13 +349,13 @@ int msgAnswer(int, A a, D* r) {
 // Message(value, ...): the texts joined (up to 255 characters) to the status line.
 int message(int n, A a, D*) {
   if (n == 0) return 1;
-  if (n < 0 || n > 64) kelTFError(136, 34818);
+  if (n < 0 || n > 64) kelTFError(kelMsgClass, 34818);
   std::string text;
   for (int i = 0; i < n; ++i) {
     D* v = kelResolveOperand(a[i]);
     const unsigned c = v->classId;
     if (c > kelClassLogical && c != kelClassValueProp && c != kelClassUIObject && c != kelClassDDE && c != 67) {
-      kelScriptError e{136, 34837};
+      kelScriptError e{kelMsgClass, 34837};
       e.classA = c;
       e.classB = kelClassAnyType;
       kelRaise(e);
@@ -437,7 +437,7 @@ int execute(int n, A a, D* r) {
       convert(v, t.v());
     } catch (const kelScriptError& e) {
       if (e.messageId == kErrUnassigned) throw;
-      kelScriptError c{136, 34835};
+      kelScriptError c{kelMsgClass, 34835};
       c.classA = kelMessageClassOf(v);
       c.classB = kelClassString;
       kelRaise(c);
@@ -449,7 +449,7 @@ int execute(int n, A a, D* r) {
   const int show = n > 2 ? smallOf(a[2]) : 1;
   const int rc = Spawn(_get_gEnv()->window, command.c_str(), wait ? 1 : 0, show);
   if (rc == 0) return setLogical(r, true);
-  kelTFError(136, 34874, ".");
+  kelTFError(kelMsgClass, 34874, ".");
 }
 
 // ---- Global values, profiling, small switches -------------------------------------------------------
@@ -597,7 +597,7 @@ int constantNameToValue(int, A a, D* r) {
   const std::string name = textOf(a[0]);
   kelSearchConstantReturn found{};
   if (kelLookupConstant(name.c_str(), &found) != 0 || !found.constantValue) {
-    kelTFWarning(136, 34952);
+    kelTFWarning(kelMsgClass, 34952);
     if (r) kelClear(r);
     return 1;
   }
@@ -633,7 +633,7 @@ int constantValueToName(int, A a, D* r) {
   const std::string group = textOf(a[0]);
   kelConstantId id = 0;
   if (!kelLookupConstantsGroup(group.c_str(), &id)) {
-    kelTFWarning(136, 34951, group.c_str());
+    kelTFWarning(kelMsgClass, 34951, group.c_str());
     return 1;
   }
   D* v = kelResolveOperand(a[1]);
@@ -666,7 +666,7 @@ int constantValueToName(int, A a, D* r) {
     }
   }
   if (!name) {
-    kelTFWarning(136, 34952);
+    kelTFWarning(kelMsgClass, 34952);
     return 1;
   }
   Temp text(kelInitString);

@@ -259,7 +259,7 @@ int kelBindLibrary(std::uint32_t form, const char* name, int, HMODULE* handle, i
 }
 
 int KELcloseTable(std::uint32_t, void*) {
-  kelScriptError e{136, kErrNotBuilt};
+  kelScriptError e{kelMsgClass, kErrNotBuilt};
   e.text = "Closing a table of a form";
   kelRaise(e);
 }

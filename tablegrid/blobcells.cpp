@@ -36,8 +36,10 @@ void DrawWrapped(CellPaintRecord* c, const char* text, int length) {
   RECT r = c->cell;
   InflateRect(&r, -2, 0);
   UINT format = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
-  if (c->textFlags & 1) format |= DT_CENTER;
-  else if (c->textFlags & 2) format |= DT_RIGHT;
+  if (c->textFlags & TV_TEXT_CENTRE)
+    format |= DT_CENTER;
+  else if (c->textFlags & TV_TEXT_RIGHT)
+    format |= DT_RIGHT;
   int oldMode = SetBkMode(c->dc, TRANSPARENT);
   DrawTextA(c->dc, text, length, &r, format);
   SetBkMode(c->dc, oldMode);
@@ -90,7 +92,7 @@ void GraphicRenderer(CellPaintRecord* c) {
   BitmapRec* picture = nullptr;
   if (FBbitmapFromBytes(bytes.data(), bytes.size(), &picture) != 0 || !picture) return;
   if (!Bitmap_blank(picture))
-    DrawPictureIn(picture, c->dc, c->cell, b->magnification, c->textFlags & 0x0F);  // the viewers' flags
+    DrawPictureIn(picture, c->dc, c->cell, b->magnification, c->textFlags & TV_TEXT_PLACE);  // the viewers' flags
   else
     c->result |= 1;
   Bitmap_free(picture);
@@ -110,7 +112,7 @@ void OleRenderer(CellPaintRecord* c) {
     if (b->placeholder) PlaceholderRenderer(c);
     return;
   }
-  const bool drawn = DrawOleObjectIn(object, c->dc, c->cell, b->magnification, c->textFlags & 0x0F);
+  const bool drawn = DrawOleObjectIn(object, c->dc, c->cell, b->magnification, c->textFlags & TV_TEXT_PLACE);
   KillOLE2(object);
   // An object that cannot be drawn here (no bridge, no picture cached with it) is not shown blank.
   if (!drawn) PlaceholderRenderer(c);

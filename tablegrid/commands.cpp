@@ -94,8 +94,8 @@ int TableFilter(TVWindow* v, WORD field) {
   if (!owner) owner = v->window;
   // The dialog filters the link's cursor before it closes; the grid draws nothing until it has
   // taken that cursor, since what it would read meanwhile belongs to the cursor it held.
-  const DWORD drawing = v->displayFlags & 1;
-  v->displayFlags &= ~1u;
+  const DWORD drawing = v->displayFlags & TV_DISPLAY_DRAWING;
+  v->displayFlags &= ~TV_DISPLAY_DRAWING;
   const bool changed =
       field ? FMfieldFilterDialog(nullptr, v->link, field, v->desktop ? v->desktop : v->window, formats.data()) != 0
             : FMtableFilterDlg(nullptr, owner, v->window, v->link, formats.data(), 1) != 0;
@@ -294,7 +294,7 @@ int RestoreViewSettings(TVWindow* v, ViewSettings* s) {
 int TakeOverTableLink(TVWindow* v, WORD field, TableLink* other) {
   TableLink* link = v->link;
   if (!link || !other || other == link) return TV_TABLE_EMPTY;
-  v->displayFlags &= ~1u;
+  v->displayFlags &= ~TV_DISPLAY_DRAWING;
   ClearSelection(v);
   int result = PostIfLocked(v);
   if (!result) {
@@ -307,7 +307,7 @@ int TakeOverTableLink(TVWindow* v, WORD field, TableLink* other) {
     // To the other cursor's record and the column of the field.
     if (!result && other->cursor) result = SyncToCursor(v, field, other->cursor);
   }
-  v->displayFlags |= 1u;
+  v->displayFlags |= TV_DISPLAY_DRAWING;
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
   if (v->child) InvalidateRect(v->child, nullptr, FALSE);
   return result;

@@ -684,7 +684,7 @@ int GridPut(UIObject* o, std::uint32_t code, void* value) {
   switch (code) {
     case kPRidPosition:
     case kPRidSize: {
-      if (v->quietFlags & 1) return 0;
+      if (v->quietFlags & TV_QUIET) return 0;
       HWND frame = v->parent;
       if (!frame) return 0;
       const LONG x = TwipsToPixels(In<LONG>(value), false);
@@ -712,7 +712,7 @@ int GridPut(UIObject* o, std::uint32_t code, void* value) {
       const LONG on = In<WORD>(value) ? 1 : 0;
       if (v->gridLines.queryLook != on) {
         v->gridLines.queryLook = on;
-        v->layoutState |= 2;
+        v->layoutState |= TV_LAYOUT_CHANGED;
         if (v->window) InvalidateRect(v->window, nullptr, FALSE);
       }
       return 0;
@@ -751,7 +751,7 @@ int GridGet(UIObject* o, std::uint32_t code, void* value) {
   switch (code) {
     case kPRidPosition:
     case kPRidSize: {
-      if ((v->quietFlags & 1) || !v->parent) return 0;
+      if ((v->quietFlags & TV_QUIET) || !v->parent) return 0;
       RECT r;
       GetWindowRect(v->parent, &r);
       POINT at{r.left, r.top};
@@ -1128,7 +1128,7 @@ LONG DesignObjectColumn(const UIObject* o) {
 namespace {
 // The guard of the sheet and the menus: an embedded view shows why nothing happens.
 bool PropertyUiAllowed(TVWindow* v) {
-  if (v->quietFlags & 1) {
+  if (v->quietFlags & TV_QUIET) {
     ShowStatusMessage(v, 10377, 3);
     return false;
   }
@@ -1222,7 +1222,7 @@ int TVApplyMenuProperty(HWND window, UIObject* o, std::uint32_t command) {
 }
 
 void TVPointPropertySheet(TVWindow* v, int kind, LONG column) {
-  if (!v || (v->quietFlags & 1)) return;
+  if (!v || (v->quietFlags & TV_QUIET)) return;
   if (kind == int(kTVDataKey) && column >= 0 && column < v->columnCount &&
       IsBlobSub(v->columns[column].desc, {24}) && (v->editorFlags & ES_COVERS))
     return;

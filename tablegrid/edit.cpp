@@ -28,7 +28,7 @@ void PostDesktop(TVWindow* v) {
 }
 
 void NotifyParentCommand(TVWindow* v, WORD code) {
-  if (v->quietFlags & 1 || !v->parent) return;
+  if (v->quietFlags & TV_QUIET || !v->parent) return;
   SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(v->window), code), (LPARAM)v->window);
 }
 
@@ -178,7 +178,7 @@ int BeginEdit(TVWindow* v) {
   if (InEditMode(v)) return 0;
   if (ViewIsReadOnly(v)) return ReportViewError(v, TV_TABLE_READ_ONLY);
   if ((v->viewState & VS_READ_ONLY) || !AnyColumnEditable(v)) return ReportViewError(v, TV_ALL_READ_ONLY);
-  v->modeFlags |= 1;
+  v->modeFlags |= TV_MODE_EDIT;
   ShowRecordStatus(v);
   NotifyParentCommand(v, 4);
   if (TableIsEmpty(v)) AppendRecord(v);
@@ -196,7 +196,7 @@ int EndEdit(TVWindow* v) {
     return r;
   }
   if (!v->link || !v->link->filter) Engine().endRecordEdits(v->cursor);
-  v->modeFlags &= ~1u;
+  v->modeFlags &= ~TV_MODE_EDIT;
   ShowRecordStatus(v);
   if (v->child) SendMessageA(v->child, FVM_SET_EDITABLE, 0, 0);
   NotifyParentCommand(v, 5);
@@ -891,7 +891,7 @@ bool OpenEditor(TVWindow* v, bool draw) {
     ViewerRecordArgs args{v->link, record};
     SendMessageA(w, FVM_READ_VALUE, info.editable ? 0 : 1, (LPARAM)&args);
   }
-  SendMessageA(w, WM_SETREDRAW, draw && (v->displayFlags & 1) ? 1 : 0, 0);
+  SendMessageA(w, WM_SETREDRAW, draw && (v->displayFlags & TV_DISPLAY_DRAWING) ? 1 : 0, 0);
   if (draw) {
     PlaceEditor(v);
     ShowWindow(w, SW_SHOW);

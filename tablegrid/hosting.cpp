@@ -47,7 +47,7 @@ int EnterFieldView(TVWindow* v) {
   if (v->editorFlags & ES_FIELD_VIEW) return 0;
   if (!OpenEditor(v, false)) return 0;
   SendMessageA(v->child, FVM_FIELD_VIEW, 1, 0);
-  if (v->child) SendMessageA(v->child, WM_SETREDRAW, (v->displayFlags & 1) ? 1 : 0, 0);
+  if (v->child) SendMessageA(v->child, WM_SETREDRAW, (v->displayFlags & TV_DISPLAY_DRAWING) ? 1 : 0, 0);
   if (v->child) {
     ShowWindow(v->child, SW_SHOW);
     InvalidateRect(v->child, nullptr, TRUE);
@@ -117,8 +117,8 @@ int GetRawField(TVWindow* v, WORD field, void* buffer) {
 
 int SendToAllEditors(TVWindow* v, WPARAM wParam) {
   if (!(v->style & TV_STYLE_FORM)) return 0;
-  const DWORD drawing = v->displayFlags & 1u;
-  v->displayFlags &= ~1u;
+  const DWORD drawing = v->displayFlags & TV_DISPLAY_DRAWING;
+  v->displayFlags &= ~TV_DISPLAY_DRAWING;
   int r = LockRecord(v);
   if (r == 0) {
     const LONG start = v->currentColumn;

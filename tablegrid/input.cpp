@@ -45,13 +45,13 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
       return true;
     case VK_RETURN:
       if (ctrl || shift) return false;
-      if (v->style & TV_STYLE_LOOKUP && !(v->quietFlags & 1)) {
+      if (v->style & TV_STYLE_LOOKUP && !(v->quietFlags & TV_QUIET)) {
         if (v->parent) SendMessageA(v->parent, WM_COMMAND, IDOK, 0);
         return true;
       }
-      if (edit && v->parent && !(v->quietFlags & 1) &&
+      if (edit && v->parent && !(v->quietFlags & TV_QUIET) &&
           (IsLoneBlankRecord(v) || (v->pendingRecord && (v->viewFlags & (RS_INSERTED | RS_APPENDED | RS_CHANGED)) ==
-                                                              (RS_INSERTED | RS_APPENDED))))
+                                                            (RS_INSERTED | RS_APPENDED))))
         SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(VIEWER_CONTROL_ID, 5), (LPARAM)v->window);
       NextField(v, skip, true, true);
       return true;
@@ -193,7 +193,7 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
             EnterFieldView(v);
           return true;
         }
-        if (c.fieldNumber == 0 || c.desc.type != ZQE_FLD_ALPHA || !(v->style & TV_STYLE_WINDOW) || (v->quietFlags & 1))
+        if (c.fieldNumber == 0 || c.desc.type != ZQE_FLD_ALPHA || !(v->style & TV_STYLE_WINDOW) || (v->quietFlags & TV_QUIET))
           return false;
         TVFollowDdeLink(v);
         return true;
@@ -505,7 +505,7 @@ void StartDrag(TVWindow* v, POINT p) {
 }
 
 void MoveDrag(TVWindow* v, POINT p) {
-  if (v->dragFlags & 1) Feedback(v);
+  if (v->dragFlags & TV_DRAG_FEEDBACK) Feedback(v);
   switch (v->dragMode) {
     case 1: v->dragX = p.x < 0 ? 0 : p.x > v->clientWidth ? v->clientWidth : p.x; break;
     case 0:
@@ -565,7 +565,7 @@ void MoveDrag(TVWindow* v, POINT p) {
     }
     default: break;
   }
-  if (v->dragFlags & 1) Feedback(v);
+  if (v->dragFlags & TV_DRAG_FEEDBACK) Feedback(v);
 }
 
 void EndDrag(TVWindow* v) {
@@ -654,8 +654,8 @@ void TVMouseMove(TVWindow* v, WPARAM, POINT p) {
   }
   if (HCURSOR moving = GridCursor(GRID_CURSOR_MOVING + int(v->dragMode))) SetCursor(moving);
   MoveDrag(v, p);
-  if (!(v->dragFlags & 2) && v->window && OutsideDataArea(v, p)) {
-    v->dragFlags |= 2;
+  if (!(v->dragFlags & TV_DRAG_AUTOSCROLL) && v->window && OutsideDataArea(v, p)) {
+    v->dragFlags |= TV_DRAG_AUTOSCROLL;
     SetTimer(v->window, TV_AUTOSCROLL_TIMER, 100, nullptr);
   }
 }
@@ -672,7 +672,7 @@ void AutoScrollTick(TVWindow* v) {
     }
   }
   if (v->window) KillTimer(v->window, TV_AUTOSCROLL_TIMER);
-  v->dragFlags &= ~DWORD(2);
+  v->dragFlags &= ~TV_DRAG_AUTOSCROLL;
 }
 
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
@@ -685,7 +685,7 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
       StartDrag(v, p);
       if (v->dragMode >= 0) {
         if (HCURSOR hover = GridCursor(int(v->dragMode))) SetCursor(hover);
-        v->dragFlags |= 1;
+        v->dragFlags |= TV_DRAG_FEEDBACK;
         Feedback(v);
         return;
       }
@@ -724,8 +724,8 @@ void TVLButtonUp(TVWindow* v, WPARAM, POINT p) {
   if (GetCapture() == v->window) ReleaseCapture();
   const bool dragged = v->dragMode >= 0;
   if (dragged) {
-    if (v->dragFlags & 1) Feedback(v);
-    v->dragFlags &= ~1u;
+    if (v->dragFlags & TV_DRAG_FEEDBACK) Feedback(v);
+    v->dragFlags &= ~TV_DRAG_FEEDBACK;
     EndDrag(v);
     ShowRecordStatus(v);
   }

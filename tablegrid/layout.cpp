@@ -129,7 +129,7 @@ int SetColumnWidth(TVWindow* v, LONG column, LONG width, LONG mode) {
   if (changed) {
     RelayoutColumns(v);
     InvalidateFromColumn(v, first);
-    v->layoutState |= 2;
+    v->layoutState |= TV_LAYOUT_CHANGED;
   }
   return 0;
 }
@@ -148,7 +148,7 @@ int SetBlobColumnProperty(HWND view, LONG column, Takes takes, Set set) {
   for (LONG i = first; i <= last; ++i)
     if (takes(v->columns[i].desc) == 0) set(v->columns[i].props);
   InvalidateFromColumn(v, first);
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   return 0;
 }
 
@@ -169,7 +169,7 @@ int WidenCurrentColumn(TVWindow* v) {
     c.props.width = w;
     RelayoutColumns(v);
     InvalidateFromColumn(v, i);
-    v->layoutState |= 2;
+    v->layoutState |= TV_LAYOUT_CHANGED;
     ScrollColumnIntoView(v, i, 0);
   }
   return 0;
@@ -185,7 +185,7 @@ int SetFrozenColumns(TVWindow* v, LONG n) {
   v->scrollOffset = 0;
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
   UpdateScrollBars(v);
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   return 0;
 }
 
@@ -232,7 +232,7 @@ int MoveColumn(TVWindow* v, LONG from, LONG to, LONG follow) {
   RelayoutColumns(v);
   UpdateScrollBars(v);
   ShowMarker(v);
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   return 0;
 }
 
@@ -241,11 +241,11 @@ int SetHeadingText(TVWindow* v, LONG column, LPCSTR text) {
   LONG first = column < 0 ? 0 : column, last = column < 0 ? v->columnCount - 1 : column;
   for (LONG i = first; i <= last; ++i) {
     lstrcpynA(v->columns[i].heading, text ? text : "", 261);
-    if (v->layoutState & 1) v->columns[i].props.width = EstimateColumnWidth(v, i, 6);
+    if (v->layoutState & TV_LAYOUT_DEFAULT) v->columns[i].props.width = EstimateColumnWidth(v, i, 6);
   }
   RelayoutColumns(v);
   InvalidateFromColumn(v, first);
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   return 0;
 }
 
@@ -258,7 +258,7 @@ int SetGridSpacing(TVWindow* v, LONG spacing) {
   RelayoutColumns(v);
   SizeTableView(v, v->clientWidth, v->clientHeight);
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   return 0;
 }
 
@@ -278,7 +278,7 @@ int SetGridLines(TVWindow* v, LONG kind, LONG value) {
   RelayoutColumns(v);
   SizeTableView(v, v->clientWidth, v->clientHeight);
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   return 0;
 }
 
@@ -291,7 +291,7 @@ int SetHeight(TVWindow* v, bool heading, DWORD height) {
   field = height;
   SizeTableView(v, v->clientWidth, v->clientHeight);
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   return 0;
 }
 
@@ -366,7 +366,7 @@ int SetColumnFont(TVWindow* v, LONG column, WORD id, bool heading) {
     changed = true;
   }
   if (changed) {
-    v->layoutState |= 2;
+    v->layoutState |= TV_LAYOUT_CHANGED;
     if (v->window) InvalidateRect(v->window, nullptr, FALSE);
   }
   return 0;

@@ -83,7 +83,7 @@ void CloseMemoView(ViewerState* s) {
 
 LRESULT OpenMemoView(ViewerState* s) {
   if (InMemoView(s)) return 0;
-  if (TVWindow* v = ViewOf(s->view); v && (v->embedFlags & 1)) {
+  if (TVWindow* v = ViewOf(s->view); v && (v->embedFlags & TV_EMBEDDED)) {
     SendMessageA(s->view, TVM_REPORT_ERROR, 34381, 0);  // "not allowed while in place"
     return 0;
   }

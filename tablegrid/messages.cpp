@@ -48,7 +48,7 @@ LRESULT SetLook(TVWindow* v, WPARAM wParam, DWORD TVColumnProps::*member, DWORD 
     }
   }
   if (changed) {
-    v->layoutState |= 2;
+    v->layoutState |= TV_LAYOUT_CHANGED;
     if (v->window) InvalidateRect(v->window, nullptr, FALSE);
   }
   return 0;
@@ -67,7 +67,7 @@ LRESULT GetLook(TVWindow* v, WPARAM wParam, LPARAM lParam, DWORD TVColumnProps::
 LRESULT SetViewColor(TVWindow* v, DWORD* field, DWORD value) {
   if (*field == value) return 0;
   *field = value;
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
   return 0;
 }
@@ -91,7 +91,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       if ((wParam & 0xFF) > 4) return TV_BAD_LINE_STYLE;
       if (v->gridLines.lineStyle != LONG(wParam & 0xFF)) {
         v->gridLines.lineStyle = LONG(wParam & 0xFF);
-        v->layoutState |= 2;
+        v->layoutState |= TV_LAYOUT_CHANGED;
         if (v->window) InvalidateRect(v->window, nullptr, FALSE);
       }
       return 0;
@@ -104,14 +104,14 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       if (v->marker.show && CanPaint(v)) DrawMarker(v, true);
       v->marker.show = now;
       if (now && CanPaint(v)) DrawMarker(v, false);
-      v->layoutState |= 2;
+      v->layoutState |= TV_LAYOUT_CHANGED;
       return 0;
     }
     case TVM_GET_MARKER: Out(lParam, LONG(v->marker.show)); return 0;
     case TVM_SET_MARKER_STYLE:
       if ((wParam & 0xFF) > 4) return TV_BAD_LINE_STYLE;
       v->marker.lineStyle = LONG(wParam & 0xFF);
-      v->layoutState |= 2;
+      v->layoutState |= TV_LAYOUT_CHANGED;
       return 0;
     case TVM_GET_MARKER_STYLE: Out(lParam, BYTE(v->marker.lineStyle)); return 0;
     case TVM_SET_MARKER_COLOR: return SetViewColor(v, &v->marker.color, DWORD(lParam));
@@ -166,7 +166,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       LONG first, last;
       if (!Range(v, wParam, &first, &last)) return TV_BAD_COLUMN;
       for (LONG i = first; i <= last; ++i) v->columns[i].props.format = LOWORD(lParam);
-      v->layoutState |= 2;
+      v->layoutState |= TV_LAYOUT_CHANGED;
       if (v->window) InvalidateRect(v->window, nullptr, FALSE);
       return 0;
     }
@@ -198,7 +198,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       } else {
         list = range ? RangeListRemove(list, range, column.desc, ld) : RangeListFree(list);
       }
-      v->layoutState |= 2;
+      v->layoutState |= TV_LAYOUT_CHANGED;
       InvalidateFromColumn(v, c);
       return 0;
     }
@@ -213,7 +213,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
         slot[0] = 0;
       else
         VNMlogicalName(v->session, text, slot);
-      v->layoutState |= 2;
+      v->layoutState |= TV_LAYOUT_CHANGED;
       return 0;
     }
     case 1268:
@@ -336,7 +336,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       UpdateScrollBars(v);
       return 0;
     }
-    case TVM_SETTINGS_CHANGED: return (v->layoutState & 2) ? 1 : 0;
+    case TVM_SETTINGS_CHANGED: return (v->layoutState & TV_LAYOUT_CHANGED) ? 1 : 0;
     case TVM_SAVE_SETTINGS: return SaveViewProperties(v, reinterpret_cast<LPCSTR>(lParam));
     case TVM_LOAD_SETTINGS:
       return LoadViewProperties(v, reinterpret_cast<LPCSTR>(lParam), false) ? 0 : TV_CANNOT_OPEN_PROPERTIES;
@@ -379,7 +379,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_SET_LANGUAGE_DRIVER:
       if (lParam) v->languageDriver = hZqeLd(lParam);  // the caller keeps it open
       return 0;
-    case TVM_IN_EDIT_MODE: return (v->modeFlags & 1) ? 1 : 0;
+    case TVM_IN_EDIT_MODE: return (v->modeFlags & TV_MODE_EDIT) ? 1 : 0;
     case TVM_CHILD_HOLDS_MOUSE: return v->child && SendMessageA(v->child, 1504, 0, 0) ? 1 : 0;
     case TVM_SET_CURSOR_OVERRIDE:
       v->cursorOverride = HCURSOR(wParam);

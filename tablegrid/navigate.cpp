@@ -14,7 +14,7 @@ namespace tablegrid {
 
 namespace {
 
-bool Quiet(TVWindow* v) { return (v->quietFlags & 1) || (v->embedFlags & 1) || !v->parent; }
+bool Quiet(TVWindow* v) { return (v->quietFlags & TV_QUIET) || (v->embedFlags & TV_EMBEDDED) || !v->parent; }
 
 LONG AskParent(TVWindow* v, UINT message, WPARAM wParam) {
   LONG refuse = 0;

@@ -123,7 +123,7 @@ class TableOleContainer final : public IKContainer {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AllowInPlace() override {
-    return view_ && (view_->style & TV_STYLE_WINDOW) && !(view_->embedFlags & 1) ? S_OK : E_FAIL;
+    return view_ && (view_->style & TV_STYLE_WINDOW) && !(view_->embedFlags & TV_EMBEDDED) ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE BringToFront() override { return S_OK; }
 
@@ -184,7 +184,7 @@ class TableOleContainer final : public IKContainer {
   HWND viewerForDrop(POINT* at) {
     TVWindow* v = view_;
     if (!v) return nullptr;
-    if (!(v->modeFlags & 1)) {
+    if (!(v->modeFlags & TV_MODE_EDIT)) {
       ReportViewError(v, kNotInEditMode);
       return nullptr;
     }

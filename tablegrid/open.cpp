@@ -34,8 +34,8 @@ char* NewBuffer(DWORD size) { return static_cast<char*>(calloc(1, size)); }
 
 DWORD WINAPI TableChanged(DWORD, ULONG_PTR client, void*) {
   TVWindow* v = reinterpret_cast<TVWindow*>(client);
-  if (!(v->modeFlags & (4 | 8))) {
-    v->modeFlags |= 8;
+  if (!(v->modeFlags & (TV_MODE_TABLE_REFRESHING | TV_MODE_TABLE_REFRESH_POSTED))) {
+    v->modeFlags |= TV_MODE_TABLE_REFRESH_POSTED;
     PostMessageA(v->window, TVM_REFRESH, 0, 0);
   }
   return 0;
@@ -43,8 +43,8 @@ DWORD WINAPI TableChanged(DWORD, ULONG_PTR client, void*) {
 
 DWORD WINAPI RecordNumbersChanged(DWORD, ULONG_PTR client, void*) {
   TVWindow* v = reinterpret_cast<TVWindow*>(client);
-  if (!(v->modeFlags & (16 | 32))) {
-    v->modeFlags |= 32;
+  if (!(v->modeFlags & (TV_MODE_NUMBERS_REFRESHING | TV_MODE_NUMBERS_REFRESH_POSTED))) {
+    v->modeFlags |= TV_MODE_NUMBERS_REFRESH_POSTED;
     PostMessageA(v->window, TVM_REFRESH_RECORD, 0, 0);
   }
   return 0;
@@ -147,9 +147,9 @@ int FinishOpening(TVWindow* v) {
   RelayoutColumns(v);
   v->firstVisibleColumn = v->frozenCount;
   v->scrollOffset = 0;
-  v->displayFlags |= 1;
-  if (!(v->style & TV_STYLE_NOHSCROLL)) v->displayFlags |= 2;
-  if (!(v->style & TV_STYLE_FORM)) v->displayFlags |= 4;
+  v->displayFlags |= TV_DISPLAY_DRAWING;
+  if (!(v->style & TV_STYLE_NOHSCROLL)) v->displayFlags |= TV_DISPLAY_HSCROLL;
+  if (!(v->style & TV_STYLE_FORM)) v->displayFlags |= TV_DISPLAY_VSCROLL;
   v->markerShow = v->selectionShow = v->stripShow = 1;
   v->dragMode = -1;
   v->savedDc = SaveDC(v->dc);
@@ -349,7 +349,7 @@ void CloseBoundTable(HWND window) {
   if (state >= 16) {
     if (HeadingsAnimate(v)) KillTimer(window, TV_ANIMATION_TIMER);
     if (v->savedDc) RestoreDC(v->dc, v->savedDc);
-    v->modeFlags &= ~1u;
+    v->modeFlags &= ~TV_MODE_EDIT;
     if (v->child) DestroyWindow(v->child);
     v->child = nullptr;
   }
@@ -402,24 +402,24 @@ void CloseBoundTable(HWND window) {
 bool IsServer(TVWindow* v) { return v->database && VNMisServer(v->session, v->database); }
 
 LONG RecordCount(TVWindow* v) {
-  if (v->countFlags & 2) return v->recordCount;
+  if (v->countFlags & TV_COUNT_KNOWN) return v->recordCount;
   DWORD n = 0;
   if (Engine().recordCount(v->cursor, &n) == 0) {
     v->recordCount = LONG(n);
-    v->countFlags |= 2;
+    v->countFlags |= TV_COUNT_KNOWN;
   }
   return LONG(n);
 }
 
 void RefreshCount(TVWindow* v) {
   bool live = IsLiveQueryView(v);
-  v->countFlags &= ~2u;
+  v->countFlags &= ~TV_COUNT_KNOWN;
   if (!v->link->filter && !live) RecordCount(v);
 }
 
 LRESULT RefreshFromTable(TVWindow* v) {
-  v->modeFlags &= ~8u;
-  v->modeFlags |= 4;
+  v->modeFlags &= ~TV_MODE_TABLE_REFRESH_POSTED;
+  v->modeFlags |= TV_MODE_TABLE_REFRESHING;
   v->number = 0;  // records before the current one may have come or gone
   ++v->refreshes;
   ShowStatusMessage(v, 10149, 4);
@@ -428,13 +428,13 @@ LRESULT RefreshFromTable(TVWindow* v) {
   // refreshes the view in turn.
   BOOL held = FALSE;
   if (v->pendingRecord && !(v->viewFlags & RS_INSERTED) && e.isRecordLocked(v->cursor, &held) == ZQE_DELETED) {
-    v->modeFlags &= ~4u;
+    v->modeFlags &= ~TV_MODE_TABLE_REFRESHING;
     CancelRecord(v);
     return 0;
   }
   LONG rowsBefore = v->rowsInView;
   RefreshCount(v);
-  const bool noRecords = RecordCount(v) == 0 && (v->countFlags & 2);
+  const bool noRecords = RecordCount(v) == 0 && (v->countFlags & TV_COUNT_KNOWN);
   if (HasNewRow(v) && (noRecords || v->newRowSide == NEW_ROW_ALONE)) {
     // The new row not yet written stays; the records it stands among may have come or gone.
     if (noRecords) {
@@ -467,13 +467,13 @@ LRESULT RefreshFromTable(TVWindow* v) {
   }
   UpdateScrollBars(v);
   ShowRecordStatus(v);
-  v->modeFlags &= ~4u;
+  v->modeFlags &= ~TV_MODE_TABLE_REFRESHING;
   return 0;
 }
 
 LRESULT RefreshRecordNumbers(TVWindow* v) {
-  v->modeFlags &= ~32u;
-  v->modeFlags |= 16;
+  v->modeFlags &= ~TV_MODE_NUMBERS_REFRESH_POSTED;
+  v->modeFlags |= TV_MODE_NUMBERS_REFRESHING;
   v->number = 0;
   RefreshCount(v);
   ShowRecordStatus(v);
@@ -482,7 +482,7 @@ LRESULT RefreshRecordNumbers(TVWindow* v) {
     r.bottom = Band(v) + Pitch(v) * v->rowsInView;
     InvalidateRect(v->window, &r, FALSE);
   }
-  v->modeFlags &= ~16u;
+  v->modeFlags &= ~TV_MODE_NUMBERS_REFRESHING;
   return 0;
 }
 

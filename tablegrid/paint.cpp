@@ -360,7 +360,7 @@ CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
 // the viewer), nor in persistent field view of a graphic or OLE column, whose viewer stands
 // over the cell.
 bool CanPaint(TVWindow* v) {
-  if (!(v->displayFlags & 1) || !(v->displayFlags & 8)) return false;
+  if (!(v->displayFlags & TV_DISPLAY_DRAWING) || !(v->displayFlags & TV_DISPLAY_PAINTED)) return false;
   if (v->rowsInView <= 0) return true;
   if (v->editorFlags & ES_COVERS) return false;
   if ((v->editorFlags & ES_PERSISTENT) && v->targetColumn >= 0 && v->targetColumn < v->columnCount) {
@@ -397,7 +397,7 @@ void AlignBrushOrigin(TVWindow* v, HDC dc) {
 }
 
 void PaintArea(TVWindow* v, const RECT& area, HDC dc) {
-  v->displayFlags |= 16;
+  v->displayFlags |= TV_DISPLAY_IN_PASS;
   CacheVisibility(v);
   if (dc == v->dc) AlignBrushOrigin(v, dc);
   PaintBackground(v, dc);
@@ -417,7 +417,7 @@ void PaintArea(TVWindow* v, const RECT& area, HDC dc) {
   PaintCells(v, dc, firstRow, lastRow, firstColumn, lastColumn);
   if (v->marker.show && v->markerShow > 0) DrawMarker(v, false);
   if (saved) RestoreDC(dc, saved);
-  v->displayFlags &= ~16u;
+  v->displayFlags &= ~TV_DISPLAY_IN_PASS;
   FlushBrushCache();
   FlushPenCache();
 }
@@ -425,7 +425,7 @@ void PaintArea(TVWindow* v, const RECT& area, HDC dc) {
 void Paint(TVWindow* v) {
   PAINTSTRUCT ps;
   BeginPaint(v->window, &ps);
-  v->displayFlags |= 8;
+  v->displayFlags |= TV_DISPLAY_PAINTED;
   if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top) {
     if (CanPaint(v))
       PaintArea(v, ps.rcPaint, v->dc);
@@ -439,7 +439,7 @@ void Paint(TVWindow* v) {
 void RepaintDataCells(TVWindow* v) {
   if (!CanPaint(v) || !v->window) return;
   RECT client{0, 0, v->clientWidth, v->clientHeight};
-  v->displayFlags |= 16;
+  v->displayFlags |= TV_DISPLAY_IN_PASS;
   CacheVisibility(v);
   AlignBrushOrigin(v, v->dc);
   int saved = 0;
@@ -449,7 +449,7 @@ void RepaintDataCells(TVWindow* v) {
   }
   PaintCells(v, v->dc, 0, v->rowsInView - 1, TVColumnAt(v, true, 0, true), TVColumnAt(v, true, client.right, true));
   if (saved) RestoreDC(v->dc, saved);
-  v->displayFlags &= ~16u;
+  v->displayFlags &= ~TV_DISPLAY_IN_PASS;
   FlushBrushCache();
   FlushPenCache();
   ValidateRect(v->window, nullptr);
@@ -480,12 +480,12 @@ UINT TextAlign(WORD flags) { return (flags & 1) ? TA_CENTER : (flags & 2) ? TA_R
 
 POINT Origin(const CellPaintRecord* c, LONG textHeight) {
   POINT p;
-  p.x = (c->textFlags & 1)   ? (c->cell.left + c->cell.right) / 2
-        : (c->textFlags & 2) ? c->cell.right - 2
-                             : c->cell.left + 2;
-  if (c->textFlags & 4)
+  p.x = (c->textFlags & TV_TEXT_CENTRE)  ? (c->cell.left + c->cell.right) / 2
+        : (c->textFlags & TV_TEXT_RIGHT) ? c->cell.right - 2
+                                         : c->cell.left + 2;
+  if (c->textFlags & TV_TEXT_MIDDLE)
     p.y = (c->cell.top + c->cell.bottom - textHeight) / 2;
-  else if (c->textFlags & 8)
+  else if (c->textFlags & TV_TEXT_BOTTOM)
     p.y = c->cell.bottom - textHeight;
   else
     p.y = c->cell.top;
@@ -513,12 +513,12 @@ void HeadingRenderer(CellPaintRecord* c) {
   int length = lstrlenA(c->text);
   GetTextExtentPoint32A(c->dc, c->text, length, &size);
   RECT t;
-  t.left = (c->textFlags & 1)   ? (c->cell.left + c->cell.right - size.cx) / 2
-           : (c->textFlags & 2) ? c->cell.right - size.cx - 2
-                                : c->cell.left + 2;
-  t.top = (c->textFlags & 4)   ? (c->cell.top + c->cell.bottom - size.cy) / 2
-          : (c->textFlags & 8) ? c->cell.bottom - size.cy
-                               : c->cell.top;
+  t.left = (c->textFlags & TV_TEXT_CENTRE)  ? (c->cell.left + c->cell.right - size.cx) / 2
+           : (c->textFlags & TV_TEXT_RIGHT) ? c->cell.right - size.cx - 2
+                                            : c->cell.left + 2;
+  t.top = (c->textFlags & TV_TEXT_MIDDLE)   ? (c->cell.top + c->cell.bottom - size.cy) / 2
+          : (c->textFlags & TV_TEXT_BOTTOM) ? c->cell.bottom - size.cy
+                                            : c->cell.top;
   t.right = t.left + size.cx;
   t.bottom = t.top + size.cy;
   RECT clipped;
@@ -546,7 +546,8 @@ void NumberRenderer(CellPaintRecord* c) {
   SIZE size{};
   GetTextExtentPoint32A(c->dc, c->text, length, &size);
   LONG room = c->cell.right - c->cell.left;
-  bool fits = size.cx <= room && !((c->textFlags & 1) && c->client.right && c->client.right < c->cell.right);
+  bool fits =
+      size.cx <= room && !((c->textFlags & TV_TEXT_CENTRE) && c->client.right && c->client.right < c->cell.right);
   int oldMode = SetBkMode(c->dc, TRANSPARENT);
   CellPaintRecord plain = *c;
   plain.options &= ~2u;

@@ -489,7 +489,7 @@ int RunDataDependentDialog(TVWindow* v, LONG column) {
   }
   RangeListFree(c.props.ranges);
   c.props.ranges = s.list;
-  v->layoutState |= 2;
+  v->layoutState |= TV_LAYOUT_CHANGED;
   InvalidateFromColumn(v, column);
   return 1;
 }

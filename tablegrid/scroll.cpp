@@ -117,12 +117,12 @@ void SetBar(HWND window, int bar, int low, int high, int pos) {
 }  // namespace
 
 void UpdateScrollBars(TVWindow* v) {
-  if (!(v->displayFlags & 1) || !v->window) return;
-  if (v->displayFlags & 2)
+  if (!(v->displayFlags & TV_DISPLAY_DRAWING) || !v->window) return;
+  if (v->displayFlags & TV_DISPLAY_HSCROLL)
     SetBar(v->window, SB_HORZ, v->frozenCount, v->columnCount > 0 ? v->columnCount - 1 : 0, v->firstVisibleColumn);
   else
     SetBar(v->window, SB_HORZ, 0, 0, 0);
-  if (!(v->displayFlags & 4)) {
+  if (!(v->displayFlags & TV_DISPLAY_VSCROLL)) {
     SetBar(v->window, SB_VERT, 0, 0, 0);
     return;
   }
@@ -155,7 +155,7 @@ LONG ThumbToRecord(TVWindow* v, LONG thumb) {
 void ScrollRows(TVWindow* v, LONG n) {
   v->rowOffsetCounter += n;
   TellEngineWindow(v);
-  if (v->window && (v->displayFlags & 8)) {
+  if (v->window && (v->displayFlags & TV_DISPLAY_PAINTED)) {
     RECT area = GridRect(v, true);
     area.top = Band(v);
     ScrollWindowEx(v->window, 0, -n * Pitch(v), &area, &area, nullptr, nullptr, SW_INVALIDATE);
@@ -221,7 +221,7 @@ void ScrollToColumn(TVWindow* v, LONG column) {
   LONG old = v->scrollOffset;
   v->firstVisibleColumn = column;
   v->scrollOffset = v->columns[v->frozenCount].left - v->columns[column].left;
-  if (v->window && (v->displayFlags & 8)) {
+  if (v->window && (v->displayFlags & TV_DISPLAY_PAINTED)) {
     RECT area;
     GetClientRect(v->window, &area);
     area.left = v->frozenCount > 0 ? v->columns[v->frozenCount].left : 0;

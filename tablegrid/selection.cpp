@@ -369,7 +369,7 @@ int DeleteSelectedRecords(TVWindow* v) {
   RefreshCount(v);
   ClearSelection(v);
   if (deleted) v->viewState |= VS_MODIFIED;
-  if (!(v->embedFlags & 1) && v->parent) SendMessageA(v->parent, 1729, (WPARAM)v->window, LPARAM(-deleted));
+  if (!(v->embedFlags & TV_EMBEDDED) && v->parent) SendMessageA(v->parent, 1729, (WPARAM)v->window, LPARAM(-deleted));
   RefreshFromTable(v);
   FinishMove(v);
   return 0;

@@ -810,7 +810,7 @@ bool LoadViewProperties(TVWindow* v, LPCSTR name, bool build) {
     if (ReadWhole(def, bytes) && ReadViewSettings(v, bytes.data(), bytes.size(), true, nullptr) != 0)
       InitLookDefaults(v);
     for (LONG i = 0; i < v->columnCount; ++i) v->columns[i].props.width = EstimateColumnWidth(v, i, 6);
-    v->layoutState = 1;
+    v->layoutState = TV_LAYOUT_DEFAULT;
   }
   if (!build) {
     for (LONG i = 0; i < v->columnCount; ++i)
@@ -835,13 +835,13 @@ int SaveViewProperties(TVWindow* v, LPCSTR name) {
   }
   if (!WriteWhole(v->propertyFile, BuildFile(v))) return TV_CANNOT_SAVE_PROPERTIES;
   // A file written for a default layout joins the table's family of files.
-  if ((v->layoutState & 1) && v->database && !IsServer(v)) FamilyEntry(v, true);
+  if ((v->layoutState & TV_LAYOUT_DEFAULT) && v->database && !IsServer(v)) FamilyEntry(v, true);
   v->layoutState = 0;
   return 0;
 }
 
 bool QuerySaveOnClose(TVWindow* v) {
-  if ((v->link && (v->link->linkOptions & TLO_QUERY_KINDS)) || !(v->layoutState & 2)) return true;
+  if ((v->link && (v->link->linkOptions & TLO_QUERY_KINDS)) || !(v->layoutState & TV_LAYOUT_CHANGED)) return true;
   char message[128] = "", question[64] = "";
   APloadStringA(nullptr, 10005, message, sizeof message);
   APloadStringA(nullptr, 10006, question, sizeof question);

@@ -58,8 +58,10 @@ enum : WORD {
 #define TVN_CAN_DELETE 1739
 #define TVN_ROW_DRAG 1740
 
-inline bool InEditMode(const TVWindow* v) { return v->modeFlags & 1; }
-inline bool IsQuiet(const TVWindow* v) { return (v->quietFlags & 1) || (v->embedFlags & 1) || !v->parent; }
+inline bool InEditMode(const TVWindow* v) { return v->modeFlags & TV_MODE_EDIT; }
+inline bool IsQuiet(const TVWindow* v) {
+  return (v->quietFlags & TV_QUIET) || (v->embedFlags & TV_EMBEDDED) || !v->parent;
+}
 bool ColumnEditable(TVWindow* v, LONG column);
 bool IsMemo(const ZqeFieldDesc& d);
 

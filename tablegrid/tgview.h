@@ -208,6 +208,40 @@ struct BlobCellContext {
   bool placeholder;     // the placeholder is shown rather than the content
 };
 
+// The bits of the view's state words (TVWindow).
+// modeFlags: edit mode, and the guards of the refreshes that the engine's notices post.
+constexpr DWORD TV_MODE_EDIT = 0x01;
+constexpr DWORD TV_MODE_TABLE_REFRESHING = 0x04;  // a table refresh is running
+constexpr DWORD TV_MODE_TABLE_REFRESH_POSTED = 0x08;
+constexpr DWORD TV_MODE_NUMBERS_REFRESHING = 0x10;  // a refresh of the record numbers is running
+constexpr DWORD TV_MODE_NUMBERS_REFRESH_POSTED = 0x20;
+// countFlags.
+constexpr DWORD TV_COUNT_KNOWN = 0x02;  // recordCount holds the record count
+// quietFlags.
+constexpr DWORD TV_QUIET = 0x01;  // the view tells its parent nothing (IsQuiet)
+// embedFlags.
+constexpr DWORD TV_EMBEDDED = 0x01;           // in another object's window: sends nothing to its parent
+constexpr DWORD TV_CLOSE_REFUSED = 0x02;      // an OLE server has it open: closing is refused
+constexpr DWORD TV_HIDDEN_OLE_SERVER = 0x04;  // serves as a hidden OLE server
+// layoutState.
+constexpr DWORD TV_LAYOUT_DEFAULT = 0x01;  // the columns are the table's default layout
+constexpr DWORD TV_LAYOUT_CHANGED = 0x02;  // the settings changed since they were read
+// displayFlags.
+constexpr DWORD TV_DISPLAY_DRAWING = 0x01;
+constexpr DWORD TV_DISPLAY_HSCROLL = 0x02;  // the horizontal scroll bar is shown
+constexpr DWORD TV_DISPLAY_VSCROLL = 0x04;  // the vertical scroll bar is shown
+constexpr DWORD TV_DISPLAY_PAINTED = 0x08;  // painted at least once
+constexpr DWORD TV_DISPLAY_IN_PASS = 0x10;  // a paint pass is running
+// dragFlags.
+constexpr DWORD TV_DRAG_FEEDBACK = 0x01;  // the drag's feedback is drawn
+constexpr DWORD TV_DRAG_AUTOSCROLL = 0x02;
+// CellPaintRecord::textFlags: the text's place in its cell (the viewers take the four bits too).
+constexpr WORD TV_TEXT_CENTRE = 0x01;
+constexpr WORD TV_TEXT_RIGHT = 0x02;
+constexpr WORD TV_TEXT_MIDDLE = 0x04;
+constexpr WORD TV_TEXT_BOTTOM = 0x08;
+constexpr WORD TV_TEXT_PLACE = 0x0F;
+
 // The cell paint record a renderer is given.
 struct CellPaintRecord {
   HDC dc;

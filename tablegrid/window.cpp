@@ -91,13 +91,13 @@ int ReportViewErrorWithText(TVWindow* v, int code, UINT formatId, const char* de
 namespace {
 
 bool MayWritePane(TVWindow* v, int pane) {
-  if (v->embedFlags & 4) return false;
+  if (v->embedFlags & TV_HIDDEN_OLE_SERVER) return false;
   if (pane == 3) {
     if (!(v->style & (TV_STYLE_WINDOW | TV_STYLE_FORM))) return false;
   } else if (!(v->style & TV_STYLE_WINDOW)) {
     return false;
   }
-  if (v->embedFlags & 1) return pane == 0 && v->active && v->statusState != 3;
+  if (v->embedFlags & TV_EMBEDDED) return pane == 0 && v->active && v->statusState != 3;
   if (!v->desktop) return false;
   HWND client = nullptr;
   SendMessageA(v->desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, (LPARAM)&client);
@@ -153,7 +153,7 @@ void ShowRecordStatus(TVWindow* v) {
   }
   WritePane(v, 0, text);
   v->statusState = 1;
-  WritePane(v, 1, StatusText(v, (v->modeFlags & 1) ? 10163 : 10169, 256));
+  WritePane(v, 1, StatusText(v, (v->modeFlags & TV_MODE_EDIT) ? 10163 : 10169, 256));
   WritePane(v, 2, v->pendingRecord ? "Locked " : "");
   ShowFieldViewPane(v);
 }
@@ -211,12 +211,12 @@ void NoteViewerActivity(TVWindow* v, bool bringIntoView) {
     ScrollColumnIntoView(v, v->currentColumn, 0);  // tells the form that hosts a table frame
     return;
   }
-  if ((v->style & TV_STYLE_FORM) && !(v->embedFlags & 1) && v->parent)
+  if ((v->style & TV_STYLE_FORM) && !(v->embedFlags & TV_EMBEDDED) && v->parent)
     SendMessageA(v->parent, TVN_COLUMN_IN_VIEW, (WPARAM)v->window, 0);
 }
 
 LRESULT ForwardUnhandledKey(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (v->embedFlags & 1) {
+  if (v->embedFlags & TV_EMBEDDED) {
     // Not built: an embedded view's in-place object (the OLE container part) takes the keys
     // through its key translation first; without one the default answer follows.
     return DefWindowProcA(v->window, message, wParam, lParam);
@@ -244,7 +244,7 @@ LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
     }
     ClearStatusPanes(v);
   }
-  if ((reason == WM_QUERYENDSESSION || reason == TV_CLOSE_ALL) && (v->embedFlags & 2)) {
+  if ((reason == WM_QUERYENDSESSION || reason == TV_CLOSE_ALL) && (v->embedFlags & TV_CLOSE_REFUSED)) {
     MessageBeep(MB_OK);
     ReportViewError(v, TV_OPEN_OLE_SERVER);
     return 0;
@@ -253,7 +253,7 @@ LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
     SendMessageA(v->child, 1494, 0, 0);
     if (GetCapture() == v->child) return 0;
   }
-  if (v->embedFlags & 4) return 1;
+  if (v->embedFlags & TV_HIDDEN_OLE_SERVER) return 1;
   if (!QuerySaveOnClose(v)) return 0;
   if (InEditMode(v) && EndEdit(v) != 0) return 0;
   UpdateWindow(v->window);
@@ -388,7 +388,7 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 4013:
       if (v->link) {
         v->link->linkOptions ^= TLO_STRICT_TRANSLATION;
-        v->layoutState |= 2;
+        v->layoutState |= TV_LAYOUT_CHANGED;
       }
       return 1;
     case 7432:
@@ -549,7 +549,7 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
   if (LONG(active) != v->active) {
     v->active = active;
     DWORD frame = v->frameColor;
-    bool frameView = (v->style & TV_STYLE_FORM) && !(v->embedFlags & 1);
+    bool frameView = (v->style & TV_STYLE_FORM) && !(v->embedFlags & TV_EMBEDDED);
     if (active && frameView && v->parent) {
       for (HWND w = GetWindow(v->parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
         if (w != v->window) SendMessageA(w, WM_ACTIVATE, 0, 0);
@@ -572,7 +572,7 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
       UpdateWindow(v->window);
     }
     if (active) ShowRecordStatus(v);
-    if (!(v->embedFlags & 1) && v->parent)
+    if (!(v->embedFlags & TV_EMBEDDED) && v->parent)
       SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(v->window), active ? 2 : 3), (LPARAM)v->window);
   }
   if (active && reason == WM_ACTIVATE && GetFocus() != v->window) SetFocus(v->window);
@@ -600,7 +600,7 @@ void FormatChanged(TVWindow* v, WPARAM format) {
   for (LONG i = 0; i < v->columnCount; ++i) {
     if (v->columns[i].props.format != DWORD(format)) continue;
     InvalidateFromColumn(v, i);
-    v->layoutState |= 2;
+    v->layoutState |= TV_LAYOUT_CHANGED;
     // The current cell's editor shows the new format unless its field has been typed in.
     if (i == v->currentColumn && !(v->editorFlags & ES_CHANGED)) ReloadEditor(v);
   }
@@ -660,11 +660,11 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETREDRAW:
       if (v->child) SendMessageA(v->child, WM_SETREDRAW, wParam, 0);
       if (wParam) {
-        v->displayFlags |= 1;
+        v->displayFlags |= TV_DISPLAY_DRAWING;
         InvalidateRect(window, nullptr, TRUE);
         UpdateScrollBars(v);
       } else {
-        v->displayFlags &= ~1u;
+        v->displayFlags &= ~TV_DISPLAY_DRAWING;
       }
       return 0;
     case WM_PAINT: Paint(v); return 0;
@@ -680,7 +680,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_NCACTIVATE:
-      if (wParam && (v->style & TV_STYLE_FORM) && !(v->embedFlags & 1))
+      if (wParam && (v->style & TV_STYLE_FORM) && !(v->embedFlags & TV_EMBEDDED))
         for (HWND w = GetWindow(window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) SendMessageA(w, WM_NCACTIVATE, 0, 0);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_NCLBUTTONDOWN:
@@ -695,7 +695,8 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESKSETTINGCHANGE: FormatChanged(v, wParam); return 0;
     case TV_HELP_REQUEST:
       if (v->desktop)
-        SendMessageA(v->desktop, WM_DOHELP, 0, (v->modeFlags & 1) && ((v->editorFlags & 0x20) || (v->viewFlags & 8)) ? 1464 : 226);
+        SendMessageA(v->desktop, WM_DOHELP, 0,
+                     (v->modeFlags & TV_MODE_EDIT) && ((v->editorFlags & 0x20) || (v->viewFlags & 8)) ? 1464 : 226);
       return 1;
     case WM_WININICHANGE:
       if (!lParam || lstrcmpiA((LPCSTR)lParam, "intl") == 0) InvalidateRect(window, nullptr, FALSE);
@@ -787,7 +788,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
   if (message >= TVM_SET_SPACING && message <= TVM_LAST) return DispatchTableViewMessage(v, message, wParam, lParam);
   if (message >= WM_USER)
-    return (v->embedFlags & 1) || !v->parent ? 0 : SendMessageA(v->parent, message, wParam, lParam);
+    return (v->embedFlags & TV_EMBEDDED) || !v->parent ? 0 : SendMessageA(v->parent, message, wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);
 }
 

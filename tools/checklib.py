@@ -12,6 +12,18 @@ def tracked(root):
     return [p for p in out.decode().split("\0") if p]
 
 
+def sources(root, suffixes):
+    """(path, lines) of each file git tracks under root whose name ends with one of suffixes."""
+    for path in tracked(root):
+        if not path.endswith(suffixes):
+            continue
+        try:
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                yield path, f.read().split("\n")
+        except OSError:
+            continue
+
+
 def run_in_scratch(check, files):
     """check(root) over a scratch repository holding files (name to text), its output muted."""
     with tempfile.TemporaryDirectory() as d:

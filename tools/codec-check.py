@@ -18,13 +18,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import checklib  # noqa: E402
 
 CODEC = "platform/win32/include/vrplat/lebytes.h"
-# Files that keep a codec of their own for now, each left to the work on its library.
-LEFT = {
-    "layoutrt/doc/datamodel.cpp",
-    "layoutrt/field/field.cpp",
-    "layoutrt/objects/placed.cpp",
-    "layoutrt/field/textfiles.cpp",
-}
 BYTE_POINTER = r"(?:const\s+)?(?:std::)?(?:uint8_t|BYTE|unsigned\s+char|char|void)\s*\*\s*\w+"
 # A free routine of one byte pointer (a reader), or of a byte pointer and a number (a writer).
 # The routine's name says a number's width or kind (Get32, le16, U16, put32, Word, Dword).
@@ -59,7 +52,7 @@ def codecs(text):
 def check(root):
     found = []
     for path in checklib.tracked(root):
-        if path == CODEC or path in LEFT or not path.endswith((".cpp", ".h", ".hpp", ".inc", ".c")):
+        if path == CODEC or not path.endswith((".cpp", ".h", ".hpp", ".inc", ".c")):
             continue
         try:
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:

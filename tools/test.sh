@@ -12,6 +12,14 @@ python3 tools/word-check.py
 python3 tools/protocol-check.py
 # Little-endian numbers in bytes have one codec (vrplat/lebytes.h).
 python3 tools/codec-check.py
+# The named number families (transfer file types, the run time's message class, property
+# keys, queue-code records) are written by name.
+python3 tools/number-check.py
+# The tests make their child processes through testsupport/child.h.
+python3 tools/child-check.py
+# No hand-written file grows past 1 500 lines, no function past 200 (the longer ones listed in
+# tools/size-limits.txt only shrink).
+python3 tools/size-check.py
 # The list of ways up (docs/overview.md, "Layers") names each table a higher library registers.
 python3 tools/hook-check.py
 

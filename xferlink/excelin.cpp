@@ -140,14 +140,14 @@ struct Workbook {
 
   void AddSheet(const BYTE* body, unsigned length, LONG fileType) {
     SheetNode n;
-    if (fileType == 41 || fileType == 42 || fileType == 43 || fileType == 44) {
+    if (fileType == BDT_EXCEL4 || fileType == BDT_EXCEL5 || fileType == BDT_EXCEL95 || fileType == BDT_EXCEL97) {
       if (length < 7) return;
       if (U16(body + 4) & 0x030F) return;  // hidden, or not a worksheet
       n.position = U32(body);
       const unsigned len = body[6];
-      const unsigned from = fileType == 44 ? 8 : 7;
+      const unsigned from = fileType == BDT_EXCEL97 ? 8 : 7;
       const unsigned have = length > from ? length - from : 0;
-      if (fileType == 44 && length >= 8) {
+      if (fileType == BDT_EXCEL97 && length >= 8) {
         // Characters of 8 bits are the first 256 of Unicode; of 16 bits, Unicode.
         std::u16string wide;
         const bool sixteen = body[7] & 1;

@@ -182,18 +182,19 @@ LONG GuessTextLayout(TRANSINFO* t, const BYTE* sample, size_t size, bool full) {
   LONG type = t->FileType;
   const long L = lines;
   const bool nearEqual = 8 * (longest - shortest) < shortest;
-  if ((s < L && (q < 2 * L || shortest == longest || nearEqual)) || (s >= L && q < 2 * L && nearEqual)) type = 17;
-  if (type != 17) {
+  if ((s < L && (q < 2 * L || shortest == longest || nearEqual)) || (s >= L && q < 2 * L && nearEqual))
+    type = BDT_FIXED;
+  if (type != BDT_FIXED) {
     if (qsq)
-      type = 15;
+      type = BDT_DELIMITED;
     else if (qls) {
-      if (q >= 2 * L) type = 15;
+      if (q >= 2 * L) type = BDT_DELIMITED;
     } else if (s > L && q >= 2 * L) {
-      type = 15;
+      type = BDT_DELIMITED;
     }
-    if (type == 0 && (s >= L || q >= 2 * L)) type = 15;
+    if (type == BDT_AUTO && (s >= L || q >= 2 * L)) type = BDT_DELIMITED;
   }
-  if (type == 15) {
+  if (type == BDT_DELIMITED) {
     if (!qls && !qsq)
       t->DelimitAllFields = 0;
     else if (q > 2 * s)

@@ -135,7 +135,7 @@ WORD ScanBook(TRANSINFO* t, Book& b);
 }  // namespace
 
 WORD BookScanForRanges(TRANSINFO* t) {
-  if (t->FileType < 29 || t->FileType > 31) return ReportError(t, 36613);
+  if (t->FileType < BDT_TKW1 || t->FileType > BDT_TKW7) return ReportError(t, 36613);
   if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
   StatusText status(t, "Analyzing file...");
   if (t->ShowUI & BDT_UI_WAITCURSOR) SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -480,45 +480,112 @@ WORD NotebookExport(TRANSINFO* t) {
   return 0;
 }
 
-WORD NotebookImport(TRANSINFO* t) {
-  if (WORD r = BookScanForRanges(t)) return r;
-  if (!t->SSFromCell[0] || !t->SSToCell[0]) return ReportError(t, 36609);
-  // The block: pages by name, then columns and rows.
+namespace {
+
+// The block of a notebook import: pages by name, then columns and rows (rows from 0).
+struct BookBlock {
+  unsigned firstPage = 0, lastPage = 0, firstCol = 0, lastCol = 0, firstRow = 0, lastRow = 0, columns = 0;
+  bool In(const Address& a, unsigned fromRow) const {
+    return a.col >= firstCol && a.col <= lastCol && a.page >= firstPage && a.page <= lastPage && a.row >= fromRow &&
+           a.row <= lastRow;
+  }
+  bool Beyond(const Address& a) const { return a.col > lastCol && a.page > lastPage && a.row > lastRow; }
+};
+
+// Reads the block from the transfer record's first and last cells: 0, or the error reported.
+WORD ReadBookBlock(TRANSINFO* t, BookBlock* k) {
   unsigned pages[2], cols[2], rows[2];
   const char* texts[2] = {t->SSFromCell, t->SSToCell};
   bool missingRow = false;
-  for (int k = 0; k < 2; ++k) {
-    std::string s = texts[k];
+  for (int i = 0; i < 2; ++i) {
+    std::string s = texts[i];
     const int page = PageIndexByName(t, s);
-    pages[k] = page < 0 ? 0 : unsigned(page);
+    pages[i] = page < 0 ? 0 : unsigned(page);
     const size_t colon = s.find(':');
     if (colon != std::string::npos) s = s.substr(colon + 1);
     for (char& c : s) c = char(std::toupper((unsigned char)c));
     if (s.empty() || !std::isalpha((unsigned char)s[0])) return ReportError(t, 36609);
     size_t at = 1;
-    cols[k] = unsigned(s[0] - 'A');
+    cols[i] = unsigned(s[0] - 'A');
     if (s.size() > 1 && std::isalpha((unsigned char)s[1])) {
-      cols[k] = unsigned(s[0] - 'A' + 1) * 26 + unsigned(s[1] - 'A');
+      cols[i] = unsigned(s[0] - 'A' + 1) * 26 + unsigned(s[1] - 'A');
       at = 2;
     }
     const std::string rest = s.substr(at);
     bool digits = !rest.empty() && rest.size() <= 6;
     for (char c : rest) digits = digits && std::isdigit((unsigned char)c);
-    rows[k] = digits ? unsigned(std::atol(rest.c_str())) : 0;
-    missingRow = missingRow || rows[k] == 0;
+    rows[i] = digits ? unsigned(std::atol(rest.c_str())) : 0;
+    missingRow = missingRow || rows[i] == 0;
   }
-  const unsigned firstPage = std::min(pages[0], pages[1]), lastPage = std::max(pages[0], pages[1]);
-  const unsigned firstCol = std::min(cols[0], cols[1]), lastCol = std::max(cols[0], cols[1]);
-  if (missingRow || lastCol > 255) return ReportError(t, 36609);
-  if (firstCol == 0 && lastCol == 255) return ReportError(t, 36610);
-  unsigned firstRow = std::min(rows[0], rows[1]) - 1;
-  const unsigned lastRow = std::max(rows[0], rows[1]) - 1;
-  const unsigned columns = lastCol - firstCol + 1;
-  auto inBlock = [&](const Address& a, unsigned fromRow) {
-    return a.col >= firstCol && a.col <= lastCol && a.page >= firstPage && a.page <= lastPage && a.row >= fromRow &&
-           a.row <= lastRow;
-  };
-  auto beyond = [&](const Address& a) { return a.col > lastCol && a.page > lastPage && a.row > lastRow; };
+  k->firstPage = std::min(pages[0], pages[1]), k->lastPage = std::max(pages[0], pages[1]);
+  k->firstCol = std::min(cols[0], cols[1]), k->lastCol = std::max(cols[0], cols[1]);
+  if (missingRow || k->lastCol > 255) return ReportError(t, 36609);
+  if (k->firstCol == 0 && k->lastCol == 255) return ReportError(t, 36610);
+  k->firstRow = std::min(rows[0], rows[1]) - 1;
+  k->lastRow = std::max(rows[0], rows[1]) - 1;
+  k->columns = k->lastCol - k->firstCol + 1;
+  return 0;
+}
+
+// Makes the table of a notebook import from the block's cells (the field names from its first
+// row when asked): 0, or the error reported (BDTERR_CANCELED when the user keeps the old table).
+WORD CreateBookTable(TRANSINFO* t, Book& b, const BookBlock& k, bool native, WORD* styles, hZqeDb db,
+                     const char* tableFull, LPCSTR driver, bool* created) {
+  WORD result = 0;
+  std::vector<ZqeFieldDesc> d(k.columns, ZqeFieldDesc{});
+  StatusText status(t, "Analyzing block...");
+  BookRecord r;
+  b.pos = 0;
+  if (!b.Next(r) || r.type != 0) result = ReportError(t, 36613);
+  while (!result && b.Next(r)) {
+    Address a;
+    if (!CellAddress(r, &a)) continue;
+    if (k.Beyond(a)) break;
+    if (!k.In(a, k.firstRow)) continue;
+    ZqeFieldDesc& f = d[a.col - k.firstCol];
+    if (t->FieldNamesFromFirst && a.row == k.firstRow) {
+      if (r.type == 15 && a.page == k.firstPage) std::snprintf(f.name, 31, "%s", BookLabel(r).c_str());
+      continue;
+    }
+    const std::string text = (r.type == 15 || r.type == 51) ? BookLabel(r) : std::string();
+    InferFieldType(r.type, r.body, r.length, &f, native, t->FileType, text.c_str(), styles);
+  }
+  if (!result) {
+    PrepareFieldDescs(d, native);
+    if (GetFileAttributesA(tableFull) != INVALID_FILE_ATTRIBUTES && (t->ShowUI & BDT_UI_ASKOVERWRITE) &&
+        !AskOverwrite(t, 19018))
+      result = BDTERR_CANCELED;
+  }
+  if (!result) {
+    for (size_t i = 0; i < d.size(); ++i) {
+      ToEngineDesc(d[i]);
+      d[i].fieldNum = WORD(i + 1);
+    }
+    ZqeCreateBlock cb{};
+    std::snprintf(cb.tableName, sizeof cb.tableName, "%s", tableFull);
+    std::snprintf(cb.tableType, sizeof cb.tableType, "%s", driver);
+    cb.fieldCount = WORD(d.size());
+    cb.fields = d.data();
+    if (WORD e = Engine().createTable(db, 1, &cb))
+      result = ReportErrors(t, e, BDTERR_CREATETABLE);
+    else
+      *created = true;
+  }
+  return result;
+}
+
+}  // namespace
+
+WORD NotebookImport(TRANSINFO* t) {
+  if (WORD r = BookScanForRanges(t)) return r;
+  if (!t->SSFromCell[0] || !t->SSToCell[0]) return ReportError(t, 36609);
+  BookBlock k;
+  if (WORD r = ReadBookBlock(t, &k)) return r;
+  const unsigned firstPage = k.firstPage, lastPage = k.lastPage, firstCol = k.firstCol, columns = k.columns;
+  unsigned firstRow = k.firstRow;
+  const unsigned lastRow = k.lastRow;
+  auto inBlock = [&](const Address& a, unsigned fromRow) { return k.In(a, fromRow); };
+  auto beyond = [&](const Address& a) { return k.Beyond(a); };
   const bool native = BdtIsVandrelType(t->TableType) != 0;
   WORD* styles;
   std::memcpy(&styles, &t->StyleCodes, sizeof styles);
@@ -541,47 +608,7 @@ WORD NotebookImport(TRANSINFO* t) {
   t->TableType = type;
   bool created = false;
   WORD result = 0;
-  if (!t->Append) {
-    std::vector<ZqeFieldDesc> d(columns, ZqeFieldDesc{});
-    StatusText status(t, "Analyzing block...");
-    BookRecord r;
-    b.pos = 0;
-    if (!b.Next(r) || r.type != 0) result = ReportError(t, 36613);
-    while (!result && b.Next(r)) {
-      Address a;
-      if (!CellAddress(r, &a)) continue;
-      if (beyond(a)) break;
-      if (!inBlock(a, firstRow)) continue;
-      ZqeFieldDesc& f = d[a.col - firstCol];
-      if (t->FieldNamesFromFirst && a.row == firstRow) {
-        if (r.type == 15 && a.page == firstPage) std::snprintf(f.name, 31, "%s", BookLabel(r).c_str());
-        continue;
-      }
-      const std::string text = (r.type == 15 || r.type == 51) ? BookLabel(r) : std::string();
-      InferFieldType(r.type, r.body, r.length, &f, native, t->FileType, text.c_str(), styles);
-    }
-    if (!result) {
-      PrepareFieldDescs(d, native);
-      if (GetFileAttributesA(tableFull) != INVALID_FILE_ATTRIBUTES && (t->ShowUI & BDT_UI_ASKOVERWRITE) &&
-          !AskOverwrite(t, 19018))
-        result = BDTERR_CANCELED;
-    }
-    if (!result) {
-      for (size_t i = 0; i < d.size(); ++i) {
-        ToEngineDesc(d[i]);
-        d[i].fieldNum = WORD(i + 1);
-      }
-      ZqeCreateBlock cb{};
-      std::snprintf(cb.tableName, sizeof cb.tableName, "%s", tableFull);
-      std::snprintf(cb.tableType, sizeof cb.tableType, "%s", driver);
-      cb.fieldCount = WORD(d.size());
-      cb.fields = d.data();
-      if (WORD e = Engine().createTable(db, 1, &cb))
-        result = ReportErrors(t, e, BDTERR_CREATETABLE);
-      else
-        created = true;
-    }
-  }
+  if (!t->Append) result = CreateBookTable(t, b, k, native, styles, db, tableFull, driver, &created);
   if (t->FieldNamesFromFirst) ++firstRow;
   hZqeCur cur = 0;
   SheetBatch batch;

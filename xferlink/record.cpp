@@ -146,34 +146,34 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
   }
   WORD r;
   switch (t->FileType) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 9:
-    case 10:
-    case 11: r = TableImport(t); break;
-    case 15: r = DelimitedImport(t); break;
-    case 17: r = FixedImport(t); break;
-    case 32:
-    case 41:
-    case 42:
-    case 46: r = ConvertedImport(t); break;
-    case 27:
-    case 28:
-    case 34:
-    case 35: r = SheetImport(t); break;
-    case 29:
-    case 30:
-    case 31:
-    case 33: r = NotebookImport(t); break;
-    case 47:
-    case 48:
-    case 49:
-    case 50:
+    case BDT_ANYTABLE:
+    case BDT_DBASE3:
+    case BDT_DBASE4:
+    case BDT_DBASE5:
+    case BDT_DBASE_X1:
+    case BDT_DBASE_X2:
+    case BDT_VANDREL3:
+    case BDT_VANDREL5:
+    case BDT_VANDREL7:
+    case BDT_VANDREL_X: r = TableImport(t); break;
+    case BDT_DELIMITED: r = DelimitedImport(t); break;
+    case BDT_FIXED: r = FixedImport(t); break;
+    case BDT_TKW9:
+    case BDT_EXCEL4:
+    case BDT_EXCEL5:
+    case BDT_EXCELW: r = ConvertedImport(t); break;
+    case BDT_TABRILL:
+    case BDT_TABRILLPRO:
+    case BDT_LOTUS1:
+    case BDT_LOTUS2: r = SheetImport(t); break;
+    case BDT_TKW1:
+    case BDT_TKW6:
+    case BDT_TKW7:
+    case BDT_TKW_X: r = NotebookImport(t); break;
+    case BDT_ACCESS1:
+    case BDT_ACCESS2:
+    case BDT_ACCESS95:
+    case BDT_ACCESSN:
       // Another program's database files go through a structure library that this edition
       // does not have: refused, never a success that moved nothing.
       return ReportError(t, BDTERR_NOIMPORT);
@@ -191,31 +191,31 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
   if (t->FileType == BDT_TEXT) t->FileType = BDT_FIXED;
   WORD r;
   switch (t->FileType) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11: r = TableExport(t); break;
-    case 15: r = DelimitedExport(t); break;
-    case 17: r = FixedExport(t); break;
-    case 41:
-    case 42:
-    case 46: r = ExcelExport(t); break;
-    case 27:
-    case 28:
-    case 34:
-    case 35: r = SheetExport(t); break;
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-    case 33: r = NotebookExport(t); break;
+    case BDT_ANYTABLE:
+    case BDT_DBASE3:
+    case BDT_DBASE4:
+    case BDT_DBASE5:
+    case BDT_DBASE_X1:
+    case BDT_DBASE_X2:
+    case BDT_VANDREL3:
+    case BDT_VANDREL4:
+    case BDT_VANDREL5:
+    case BDT_VANDREL7:
+    case BDT_VANDREL_X: r = TableExport(t); break;
+    case BDT_DELIMITED: r = DelimitedExport(t); break;
+    case BDT_FIXED: r = FixedExport(t); break;
+    case BDT_EXCEL4:
+    case BDT_EXCEL5:
+    case BDT_EXCELW: r = ExcelExport(t); break;
+    case BDT_TABRILL:
+    case BDT_TABRILLPRO:
+    case BDT_LOTUS1:
+    case BDT_LOTUS2: r = SheetExport(t); break;
+    case BDT_TKW1:
+    case BDT_TKW6:
+    case BDT_TKW7:
+    case BDT_TKW9:
+    case BDT_TKW_X: r = NotebookExport(t); break;
     default: SetStatus(t, ""); return ReportError(t, BDTERR_NOEXPORT);
   }
   if (r == 0) Completed(t, 19047);
@@ -301,18 +301,18 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
   if (t->FileType == BDT_AUTO) BdtFileTypeByName(t);
   if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
   switch (t->FileType) {
-    case 27:
-    case 28:
-    case 34:
-    case 35: return SheetScanForRanges(t);
-    case 29:
-    case 30:
-    case 31:
-    case 33: return BookScanForRanges(t);
-    case 32: return ScanSpreadsheetRanges(t, 845);
-    case 41:
-    case 42:
-    case 46: return ScanExcelRanges(t);
+    case BDT_TABRILL:
+    case BDT_TABRILLPRO:
+    case BDT_LOTUS1:
+    case BDT_LOTUS2: return SheetScanForRanges(t);
+    case BDT_TKW1:
+    case BDT_TKW6:
+    case BDT_TKW7:
+    case BDT_TKW_X: return BookScanForRanges(t);
+    case BDT_TKW9: return ScanSpreadsheetRanges(t, 845);
+    case BDT_EXCEL4:
+    case BDT_EXCEL5:
+    case BDT_EXCELW: return ScanExcelRanges(t);
     default: return BDTERR_NOTSHEET;  // not logged
   }
 }

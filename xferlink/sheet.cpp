@@ -541,7 +541,7 @@ std::string CellRecord(unsigned type, BYTE format, unsigned col, unsigned row, c
   return o + value;
 }
 std::string LabelValue(const std::string& text, LONG fileType) {
-  if (fileType == 28) return std::string("'") + char(std::min<size_t>(text.size(), 255)) + text.substr(0, 255);
+  if (fileType == BDT_TABRILLPRO) return std::string("'") + char(std::min<size_t>(text.size(), 255)) + text.substr(0, 255);
   return "'" + text + std::string(1, '\0');
 }
 std::string DoubleValue(double v) {
@@ -552,7 +552,7 @@ std::string DoubleValue(double v) {
 
 // The text of a label cell (after its prefix), by the file type's layout.
 std::string LabelText(const SheetRecord& r, LONG fileType) {
-  if (fileType == 28) {
+  if (fileType == BDT_TABRILLPRO) {
     if (r.length < 7) return "";
     return std::string(reinterpret_cast<const char*>(r.body.data() + 7), std::min<size_t>(r.body[6], r.length - 7));
   }
@@ -561,7 +561,7 @@ std::string LabelText(const SheetRecord& r, LONG fileType) {
                      strnlen(reinterpret_cast<const char*>(r.body.data() + 6), r.length - 6));
 }
 std::string StringResult(const SheetRecord& r, LONG fileType) {
-  if (fileType == 28) {
+  if (fileType == BDT_TABRILLPRO) {
     if (r.length < 6) return "";
     return std::string(reinterpret_cast<const char*>(r.body.data() + 6), std::min<size_t>(r.body[5], r.length - 6));
   }
@@ -914,6 +914,69 @@ bool TextResult(const SheetRecord& r) { return r.length >= 13 && (U16(r.body.dat
 
 }  // namespace
 
+namespace {
+
+// Makes the table of a sheet import from the block's cells (the field names from its first row
+// when asked): 0, or the error reported (BDTERR_CANCELED when the user keeps the old table).
+WORD CreateSheetTable(TRANSINFO* t, SheetJob& j, const SheetBlock& block, bool native, const char* tableFull,
+                      const std::function<WORD()>& openFile) {
+  const unsigned columns = block.lastCol - block.firstCol + 1;
+  const LONG source = t->FileType;
+  // The fields, proposed from the cells of each block column.
+  std::vector<ZqeFieldDesc> d(columns, ZqeFieldDesc{});
+  StatusText status(t, "Analyzing block...");
+  t->ColumnCount = WORD(columns + 1);
+  if (WORD r = openFile()) return r;
+  SheetRecord rec;
+  if (!ReadSheetRecord(j.file, rec)) return ReportError(t, BDTERR_READFILE);
+  if (rec.type != 0) return ReportError(t, 36613);
+  while (ReadSheetRecord(j.file, rec)) {
+    unsigned col, row;
+    if (rec.type == 1) break;
+    if (!CellPlace(rec, &col, &row)) continue;
+    if (col > block.lastCol && row > block.lastRow) break;
+    if (col < block.firstCol || col > block.lastCol || row < block.firstRow || row > block.lastRow) continue;
+    ZqeFieldDesc& f = d[col - block.firstCol];
+    if (rec.type == 15 && t->FieldNamesFromFirst && row == block.firstRow) {
+      std::snprintf(f.name, 31, "%s", LabelText(rec, source).c_str());
+      continue;
+    }
+    if (rec.type == 15) {
+      InferFieldType(15, rec.body.data(), rec.length, &f, native, source, LabelText(rec, source).c_str(), nullptr);
+    } else if (rec.type == 16 && TextResult(rec)) {
+      SheetRecord next;
+      const LONG back = FileTell(j.file);
+      if (ReadSheetRecord(j.file, next) && next.type == 51)
+        InferFieldType(51, next.body.data(), next.length, &f, native, source, StringResult(next, source).c_str(),
+                       nullptr);
+      else
+        FileSeek(j.file, back, 0);
+    } else {
+      InferFieldType(rec.type, rec.body.data(), rec.length, &f, native, source, nullptr, nullptr);
+    }
+  }
+  PrepareFieldDescs(d, native);
+  if (GetFileAttributesA(tableFull) != INVALID_FILE_ATTRIBUTES && (t->ShowUI & BDT_UI_ASKOVERWRITE) &&
+      !AskOverwrite(t, 19018))
+    return BDTERR_CANCELED;
+  for (size_t i = 0; i < d.size(); ++i) {
+    ToEngineDesc(d[i]);
+    d[i].fieldNum = WORD(i + 1);
+  }
+  LONG type = t->TableType;
+  LPCSTR driver = DriverNameOfType(&type, tableFull);
+  t->TableType = type;
+  ZqeCreateBlock cb{};
+  std::snprintf(cb.tableName, sizeof cb.tableName, "%s", tableFull);
+  std::snprintf(cb.tableType, sizeof cb.tableType, "%s", driver);
+  cb.fieldCount = WORD(d.size());
+  cb.fields = d.data();
+  if (WORD r = Engine().createTable(j.db, 1, &cb)) return ReportErrors(t, r, BDTERR_CREATETABLE);
+  return 0;
+}
+
+}  // namespace
+
 WORD SheetImport(TRANSINFO* t) {
   if (!t->SSFromCell[0] && !t->SSToCell[0])
     if (WORD r = SheetScanForRanges(t)) return r;
@@ -942,56 +1005,7 @@ WORD SheetImport(TRANSINFO* t) {
     return ReportErrors(t, r, BDTERR_OPENDB);
   bool created = false;
   if (!t->Append) {
-    // The fields, proposed from the cells of each block column.
-    std::vector<ZqeFieldDesc> d(columns, ZqeFieldDesc{});
-    StatusText status(t, "Analyzing block...");
-    t->ColumnCount = WORD(columns + 1);
-    if (WORD r = openFile()) return r;
-    SheetRecord rec;
-    if (!ReadSheetRecord(j.file, rec)) return ReportError(t, BDTERR_READFILE);
-    if (rec.type != 0) return ReportError(t, 36613);
-    while (ReadSheetRecord(j.file, rec)) {
-      unsigned col, row;
-      if (rec.type == 1) break;
-      if (!CellPlace(rec, &col, &row)) continue;
-      if (col > block.lastCol && row > block.lastRow) break;
-      if (col < block.firstCol || col > block.lastCol || row < block.firstRow || row > block.lastRow) continue;
-      ZqeFieldDesc& f = d[col - block.firstCol];
-      if (rec.type == 15 && t->FieldNamesFromFirst && row == block.firstRow) {
-        std::snprintf(f.name, 31, "%s", LabelText(rec, source).c_str());
-        continue;
-      }
-      if (rec.type == 15) {
-        InferFieldType(15, rec.body.data(), rec.length, &f, native, source, LabelText(rec, source).c_str(), nullptr);
-      } else if (rec.type == 16 && TextResult(rec)) {
-        SheetRecord next;
-        const LONG back = FileTell(j.file);
-        if (ReadSheetRecord(j.file, next) && next.type == 51)
-          InferFieldType(51, next.body.data(), next.length, &f, native, source, StringResult(next, source).c_str(),
-                         nullptr);
-        else
-          FileSeek(j.file, back, 0);
-      } else {
-        InferFieldType(rec.type, rec.body.data(), rec.length, &f, native, source, nullptr, nullptr);
-      }
-    }
-    PrepareFieldDescs(d, native);
-    if (GetFileAttributesA(tableFull) != INVALID_FILE_ATTRIBUTES && (t->ShowUI & BDT_UI_ASKOVERWRITE) &&
-        !AskOverwrite(t, 19018))
-      return BDTERR_CANCELED;
-    for (size_t i = 0; i < d.size(); ++i) {
-      ToEngineDesc(d[i]);
-      d[i].fieldNum = WORD(i + 1);
-    }
-    LONG type = t->TableType;
-    LPCSTR driver = DriverNameOfType(&type, tableFull);
-    t->TableType = type;
-    ZqeCreateBlock cb{};
-    std::snprintf(cb.tableName, sizeof cb.tableName, "%s", tableFull);
-    std::snprintf(cb.tableType, sizeof cb.tableType, "%s", driver);
-    cb.fieldCount = WORD(d.size());
-    cb.fields = d.data();
-    if (WORD r = Engine().createTable(j.db, 1, &cb)) return ReportErrors(t, r, BDTERR_CREATETABLE);
+    if (WORD r = CreateSheetTable(t, j, block, native, tableFull, openFile)) return r;
     created = true;
   }
   LONG type = t->TableType;

@@ -68,7 +68,7 @@ WORD BuildDestFields(TRANSINFO* t, const ZqeFieldDesc* source, int count, bool s
   out.clear();
   map.clear();
   const bool destNative = BdtIsVandrelType(destType) != 0;
-  const bool dbase3 = destType == 2;
+  const bool dbase3 = destType == BDT_DBASE3;
   for (int i = 0; i < count; ++i) {
     ZqeFieldDesc d = source[i];
     if (!destNative)
@@ -100,7 +100,7 @@ WORD BuildDestFields(TRANSINFO* t, const ZqeFieldDesc* source, int count, bool s
         if (d.type == ZQE_FLD_NUMBER) {
           const SHORT limit = dbase3 ? 19 : 20;
           if (d.units1 > limit) d.units1 = limit;
-          if (BdtIsdBaseType(destType) && destType <= 4 && d.subType == ZQE_SUB_MONEY) d.subType = 0;
+          if (BdtIsdBaseType(destType) && destType <= BDT_DBASE5 && d.subType == ZQE_SUB_MONEY) d.subType = 0;
         }
         break;
     }

@@ -55,12 +55,12 @@ XFERAPI LPCSTR BdtFileExtFromType(LONG type) {
   return "";
 }
 
-XFERAPI LONG BdtIsTableType(LONG type) { return type >= 1 && type <= 13; }
-XFERAPI LONG BdtIsVandrelType(LONG type) { return type >= 7 && type <= 11; }
-XFERAPI LONG BdtIsdBaseType(LONG type) { return type >= 2 && type <= 6; }
+XFERAPI LONG BdtIsTableType(LONG type) { return type >= BDT_ANYTABLE && type <= BDT_LASTTABLE; }
+XFERAPI LONG BdtIsVandrelType(LONG type) { return type >= BDT_VANDREL3 && type <= BDT_VANDREL_X; }
+XFERAPI LONG BdtIsdBaseType(LONG type) { return type >= BDT_DBASE3 && type <= BDT_DBASE_X2; }
 
 XFERAPI LONG BdtIsDestType(LONG type) {
-  if (DWORD(type) > 50) return 1;
+  if (DWORD(type) > DWORD(BDT_ACCESSN)) return 1;
   switch (type) {
     case BDT_DBASE3:
     case BDT_DBASE4:

@@ -1,10 +1,9 @@
 // Second processes of the desktop's tests: this test executable started again in a role, and the
 // wait for its end.
 #include "roles.h"
+#include "testsupport/child.h"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include "deskrun/startopts.h"
 #include "win32/file.h"
 
-extern char** environ;
 
 namespace deskrun_test {
 
@@ -64,32 +62,20 @@ int StartRole(const char* role, const std::vector<std::string>& arguments) {
     if (std::strncmp(*e, "DESKRUN_TEST_", 13) != 0) env.push_back(*e);
   env.push_back(std::string("DESKRUN_TEST_ROLE=") + role);
   env.push_back("DESKRUN_TEST_ARGS=" + joined);
-  std::vector<char*> envp;
-  for (std::string& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return -1;
-  self[n] = '\0';
-  char* argv[] = {self, nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  return pid;
+  return testsupport::StartChild({testsupport::SelfProgram()}, env);
 }
 
 int WaitRole(int pid, int milliseconds, void (*idle)(void*), void* context) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int answer = 0;
+    if (testsupport::ChildEnded(pid, &answer)) return answer >= 128 ? -1 : answer;  // killed: no exit code
     if (idle) idle(context);
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > milliseconds) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      testsupport::StopChild(pid, SIGKILL);
       return -1;
     }
     if (!idle) usleep(10000);

@@ -1,10 +1,10 @@
 // Running files: the associated program from the registry, the desktop module's menu, and
 // programs started from an argument vector (never a shell).
 #include "runfile.h"
+#include "testsupport/child.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <fstream>
@@ -50,10 +50,7 @@ Strings readLines(const char* dosPath) {
   return out;
 }
 
-void waitFor(int pid) {
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-}
+void waitFor(int pid) { testsupport::WaitChild(pid); }
 
 std::string menuText(HMENU menu, int index) {
   char text[256] = {};

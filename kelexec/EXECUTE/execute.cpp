@@ -429,7 +429,7 @@ NativeResult convertToNative(std::uint16_t selector, std::uint32_t at, int* take
     case kelClassCDOUBLE:
     case kelClassCLONGDOUBLE: r.real = kelConvertToCDouble(v); break;
     default: {
-      kelScriptError e{136, kErrNotBuilt};
+      kelScriptError e{kelMsgClass, kErrNotBuilt};
       e.text = "Passing this class to an outside procedure";
       kelRaise(e);
     }
@@ -1481,7 +1481,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       kelLogValueError(e);
       KX_RESUME(throw kelScriptFailure{});
     } catch (const std::bad_alloc&) {
-      kelTFRecordError(136, 33025);
+      kelTFRecordError(kelMsgClass, 33025);
       KX_RESUME(throw kelScriptFailure{});
     }
   }

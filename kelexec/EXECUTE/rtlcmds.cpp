@@ -161,7 +161,7 @@ kelInitEntry* kelPrototypes();
 
 namespace {
 [[noreturn]] void notBuilt(const char* what) {
-  kelScriptError e{136, kErrNotBuilt};
+  kelScriptError e{kelMsgClass, kErrNotBuilt};
   e.text = what;
   kelRaise(e);
 }

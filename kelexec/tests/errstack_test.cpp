@@ -39,12 +39,12 @@ TEST_F(ErrorStackTest, WarningsLogAsWarningsUnlessTrappedAndErrorsFail) {
     LONG severity;
     bool fails;
   } cases[] = {
-      {"warning", false, [] { kelexec::kelTFWarning(136, kErrStackOverflow); }, 0, false},
-      {"trapped warning", true, [] { kelexec::kelTFWarning(136, kErrStackOverflow); }, 1, true},
-      {"log", false, [] { kelTFLog(136, kErrStackOverflow); }, 0, false},
-      {"trapped log", true, [] { kelTFLog(136, kErrStackOverflow); }, 1, true},
-      {"a recorded error returns", false, [] { kelTFRecordError(136, kErrStackOverflow); }, 1, false},
-      {"error fails", false, [] { kelexec::kelTFError(136, kErrStackOverflow); }, 1, true},
+      {"warning", false, [] { kelexec::kelTFWarning(kelMsgClass, kErrStackOverflow); }, 0, false},
+      {"trapped warning", true, [] { kelexec::kelTFWarning(kelMsgClass, kErrStackOverflow); }, 1, true},
+      {"log", false, [] { kelTFLog(kelMsgClass, kErrStackOverflow); }, 0, false},
+      {"trapped log", true, [] { kelTFLog(kelMsgClass, kErrStackOverflow); }, 1, true},
+      {"a recorded error returns", false, [] { kelTFRecordError(kelMsgClass, kErrStackOverflow); }, 1, false},
+      {"error fails", false, [] { kelexec::kelTFError(kelMsgClass, kErrStackOverflow); }, 1, true},
       {"system warning", false, [] { kelSysWarn(kErrNotRunMode); }, 0, false},
       {"stop request fails untrapped", false, [] { kelSysWarn(kErrStopped); }, 0, true},
   };
@@ -59,7 +59,7 @@ TEST_F(ErrorStackTest, WarningsLogAsWarningsUnlessTrappedAndErrorsFail) {
   kelTFTrapOnWarnings(0);
   // After a recorded error the next failing test fails.
   clearStack();
-  kelTFRecordError(136, kErrStackOverflow);
+  kelTFRecordError(kelMsgClass, kErrStackOverflow);
   EXPECT_TRUE(fails([] { kelTFFail(); }));
   clearStack();
   EXPECT_FALSE(fails([] { kelTFFail(); }));
@@ -67,12 +67,12 @@ TEST_F(ErrorStackTest, WarningsLogAsWarningsUnlessTrappedAndErrorsFail) {
 
 TEST_F(ErrorStackTest, OnlyFailuresAreLoggedWithoutAScriptContext) {
   kelSetSelf(0);
-  kelTFRecordError(136, kErrStackOverflow);
-  kelexec::kelTFWarning(136, kErrStackOverflow);
+  kelTFRecordError(kelMsgClass, kErrStackOverflow);
+  kelexec::kelTFWarning(kelMsgClass, kErrStackOverflow);
   EXPECT_EQ(stackCount(), 0);
   EXPECT_EQ(kelTFErrorCode(), 0);
   // A failure is never without its error: it goes to the application's stack.
-  EXPECT_TRUE(fails([] { kelexec::kelTFError(136, kErrStackOverflow); }));
+  EXPECT_TRUE(fails([] { kelexec::kelTFError(kelMsgClass, kErrStackOverflow); }));
   EXPECT_EQ(stackCount(), 1);
   EXPECT_EQ(newestCode(), DWORD(kErrStackOverflow));
   clearStack();
@@ -81,7 +81,7 @@ TEST_F(ErrorStackTest, OnlyFailuresAreLoggedWithoutAScriptContext) {
 }
 
 TEST_F(ErrorStackTest, LoggingStopsOnceTheStackHoldsMoreThanTenEntries) {
-  for (int i = 0; i < 14; ++i) kelTFRecordError(136, 35041, ("LIB" + std::to_string(i)).c_str());
+  for (int i = 0; i < 14; ++i) kelTFRecordError(kelMsgClass, 35041, ("LIB" + std::to_string(i)).c_str());
   // The eleventh message came while ten entries were held, so it was logged; later ones not.
   EXPECT_EQ(stackCount(), 11);
   EXPECT_NE(newestText().find("LIB10"), std::string::npos);
@@ -126,9 +126,9 @@ TEST_F(ErrorStackTest, LongArgumentsAreCutToTheirBuffers) {
 }
 
 TEST_F(ErrorStackTest, AMessageWithANullFirstArgumentIsNotLogged) {
-  kelTFRecordError(136, 35041, static_cast<const char*>(nullptr));
+  kelTFRecordError(kelMsgClass, 35041, static_cast<const char*>(nullptr));
   EXPECT_EQ(stackCount(), 0);
-  kelTFRecordError(136, 35041, "MYLIB");
+  kelTFRecordError(kelMsgClass, 35041, "MYLIB");
   ASSERT_EQ(stackCount(), 1);
   EXPECT_EQ(newestText(),
             "Could not find DLL, MYLIB, referenced in the USES statement. You cannot call methods "
@@ -136,8 +136,8 @@ TEST_F(ErrorStackTest, AMessageWithANullFirstArgumentIsNotLogged) {
 }
 
 TEST_F(ErrorStackTest, QueriesReadTheNewestEntry) {
-  kelTFRecordWarning(136, kErrStackOverflow);
-  kelTFRecordError(136, kErrNotRunMode);
+  kelTFRecordWarning(kelMsgClass, kErrStackOverflow);
+  kelTFRecordError(kelMsgClass, kErrNotRunMode);
   EXPECT_EQ(kelTFErrorCode(), kErrNotRunMode);
   EXPECT_EQ(kelTFErrorMod(), kErrNotRunMode & 0xFF00);
   EXPECT_EQ(std::string(kelTFErrorMsg()), "Document is not in run mode.");  // the category's own text
@@ -147,10 +147,10 @@ TEST_F(ErrorStackTest, QueriesReadTheNewestEntry) {
 }
 
 TEST_F(ErrorStackTest, FailOrTrapFailsOnlyWithAnErrorEntryOrWhileTrapping) {
-  kelTFRecordWarning(136, kErrStackOverflow);
+  kelTFRecordWarning(kelMsgClass, kErrStackOverflow);
   EXPECT_FALSE(fails([] { kelTFFailOrTrap(); }));
-  kelTFRecordError(136, kErrNotRunMode);
-  kelTFRecordWarning(136, kErrStackOverflow);
+  kelTFRecordError(kelMsgClass, kErrNotRunMode);
+  kelTFRecordWarning(kelMsgClass, kErrStackOverflow);
   EXPECT_TRUE(fails([] { kelTFFailOrTrap(); }));
   EXPECT_EQ(newestSeverity(), 1);  // the newest entry became an error
 }
@@ -162,11 +162,11 @@ TEST_F(ErrorStackTest, ErrorEventGoesToTheContainerWhileTheObjectsOwnErrorMethod
   world->services.deliverErrorEvent = [](std::uint32_t target, int, int code) {
     World::current()->errorEvents.push_back({target, code});
     if (World::current()->errorEvents.size() == 1) {
-      kelTFRecordError(136, kErrNotRunMode);
+      kelTFRecordError(kelMsgClass, kErrNotRunMode);
       kelTFUIFail();
     }
   };
-  kelTFRecordError(136, kErrStackOverflow);
+  kelTFRecordError(kelMsgClass, kErrStackOverflow);
   kelTFUIFail();
   ASSERT_EQ(world->errorEvents.size(), 2u);
   EXPECT_EQ(world->errorEvents[0], (std::pair<std::uint32_t, int>{kField, kErrStackOverflow}));
@@ -174,7 +174,7 @@ TEST_F(ErrorStackTest, ErrorEventGoesToTheContainerWhileTheObjectsOwnErrorMethod
   EXPECT_EQ(stackCount(), 0);
   EXPECT_EQ(env->pendingFailure, std::uint32_t(kErrStackOverflow));
   // The next unrelated failure goes to the field again.
-  kelTFRecordError(136, kErrStackOverflow);
+  kelTFRecordError(kelMsgClass, kErrStackOverflow);
   kelTFUIFail();
   EXPECT_EQ(world->errorEvents.back().first, kField);
 }

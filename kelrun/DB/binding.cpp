@@ -220,7 +220,7 @@ void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
 int storeInto(D* s, D* t) {
   D* h = resolve(s);
   if (kelIsFixedClass(t) && t->classId != h->classId && t->classId != kelClassUIObject) {
-    if (!kelIsAssigned(h) && !kelIsError(h)) kelTFInternalError(34832, "refbind", __LINE__);
+    if (!kelIsAssigned(h) && !kelIsError(h)) kelValueInternalError(34832, "refbind", __LINE__);
     kelAssign(t, h, 0);
   } else {
     kelConvertInto(h, t);
@@ -269,7 +269,7 @@ const kelSlotTable& bindingTable() {
 // Turns a UIObject value in place into an unbound binding: its contents are cleared, the
 // binding's image goes over it, and its link words stay.
 D* makeBinding(D* target) {
-  if (!target || target->classId != kelClassUIObject) kelTFInternalError(34818, "refbind", __LINE__);
+  if (!target || target->classId != kelClassUIObject) kelValueInternalError(34818, "refbind", __LINE__);
   std::uint32_t a = 0, b = 0;
   kelGetLinkWords(target, &a, &b);
   kelClear(target);
@@ -304,7 +304,7 @@ void bindTo(D* cursor, CursorObj* c, WORD n, D* target) {
 
 // Whether a selector names anything: unassigned raises 34832; a blank one binds nothing.
 bool selectorGiven(D* s) {
-  if (!kelIsAssigned(s) && !kelIsError(s)) kelTFInternalError(34832, "refbind", __LINE__);
+  if (!kelIsAssigned(s) && !kelIsError(s)) kelValueInternalError(34832, "refbind", __LINE__);
   return kelIsAssigned(s) && !kelIsBlank(s);
 }
 
@@ -351,7 +351,7 @@ int bindByNumber(D* cursor, D* number, D* target) {
   if (!selectorGiven(s)) return 0;
   Temp n(kelInitLongInt);
   kelAssign(n.v(), s, 0);
-  if (!kelIsPlainAssigned(n.v())) kelTFInternalError(34832, "refbind", __LINE__);
+  if (!kelIsPlainAssigned(n.v())) kelValueInternalError(34832, "refbind", __LINE__);
   bindNumber(cursor, kelLongIntValue(n.v()), target);
   return 1;
 }

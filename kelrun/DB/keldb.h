@@ -50,7 +50,7 @@ namespace keldb {
 
 // ---- Codes ------------------------------------------------------------------------------------
 enum : WORD {
-  kMsgClass = 136,  // the message class of the run time's own codes (engine codes have class 0)
+  kMsgClass = kelMsgClass,  // the message class of the run time's own codes (engine codes have class 0)
   kCtxTCursor = 35073,
   kCtxTable = 35074,
   kCtxDatabase = 35075,

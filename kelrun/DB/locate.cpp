@@ -202,7 +202,7 @@ class Search {
             p_->pattern->setIgnoreCase(ignoreCase_);
             match = p_->pattern->exec(text.c_str(), text.size());
             // A Ctrl+Break the user confirmed during the match stops the script.
-            if (p_->pattern->matchError() == 34864) kelTFError(kMsgClass, 34864);
+            if (p_->pattern->matchError() == 34864) kelValueError(kMsgClass, 34864);
           }
         }
       }

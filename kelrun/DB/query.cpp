@@ -339,8 +339,8 @@ void destroyQuery(kelDatum* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(kelDatum*, void*) { kelTFInternalError(34818, "refqry", 186); }
-int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFInternalError(34818, "refqry", 186); }
+kelDatum* refuseCopy(kelDatum*, void*) { kelValueInternalError(34818, "refqry", 186); }
+int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelValueInternalError(34818, "refqry", 186); }
 // The embedded query block's text: the model goes.
 int setTextSlot(kelDatum* v, const char* text, int dropModel) {
   queryOf(v)->setText(text, dropModel != 0);
@@ -413,7 +413,7 @@ void kelInstallQueryClasses() {
 }
 
 QueryObj* queryOf(kelDatum* v) {
-  if (!v || (v->classId != kelClassQuery && v->classId != kelClassSQL)) kelTFInternalError(34818, "refqry", 186);
+  if (!v || (v->classId != kelClassQuery && v->classId != kelClassSQL)) kelValueInternalError(34818, "refqry", 186);
   auto* image = static_cast<kelQueryValue*>(v);
   if (!image->object) {
     auto* o = new QueryObj;
@@ -421,12 +421,12 @@ QueryObj* queryOf(kelDatum* v) {
     image->object = krquery::gQueries.add(o);
     if (!image->object) {
       delete o;
-      kelTFInternalError(33025, "refqry", __LINE__);
+      kelValueInternalError(33025, "refqry", __LINE__);
     }
     return o;
   }
   QueryObj* o = krquery::gQueries.get(image->object);
-  if (!o) kelTFInternalError(34818, "refqry", 186);
+  if (!o) kelValueInternalError(34818, "refqry", 186);
   return o;
 }
 

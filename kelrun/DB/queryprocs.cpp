@@ -337,7 +337,7 @@ const Form kForms[] = {
 const Form& formOf(int n) {
   for (const Form& f : kForms)
     if (f.number == n) return f;
-  kelTFInternalError(34818, "refqry", 186);
+  kelValueInternalError(34818, "refqry", 186);
 }
 
 bool is(const Form& f, const char* name) { return std::strcmp(f.name, name) == 0; }
@@ -668,7 +668,7 @@ int runForm(int number, A a, D* r) {
     changed(res == 0);
     return setLogical(r, res == 0);
   }
-  kelTFInternalError(34818, "refqry", 186);
+  kelValueInternalError(34818, "refqry", 186);
 }
 
 template <int N>

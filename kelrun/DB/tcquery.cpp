@@ -930,7 +930,7 @@ int intoArray(D* value, D* target) {
   if (!kelCheckSelf(value, target)) return 0;
   CursorObj* c = operandCursor(value);
   D* arr = kelResolveOperand(target);
-  if (arr->classId != kelClassArray) kelTFInternalError(34818, "reftbl", __LINE__);
+  if (arr->classId != kelClassArray) kelValueInternalError(34818, "reftbl", __LINE__);
   if (recordToArray(c, arr)) kelArrayClearElements(arr);
   return 1;
 }
@@ -938,7 +938,7 @@ int intoDynArray(D* value, D* target) {
   if (!kelCheckSelf(value, target)) return 0;
   CursorObj* c = operandCursor(value);
   D* d = kelResolveOperand(target);
-  if (d->classId != kelClassDynArray) kelTFInternalError(34818, "reftbl", __LINE__);
+  if (d->classId != kelClassDynArray) kelValueInternalError(34818, "reftbl", __LINE__);
   if (recordToDynArray(c, d)) kelDynEmpty(d);
   return 1;
 }
@@ -946,7 +946,7 @@ int intoRecord(D* value, D* target) {
   if (!kelCheckSelf(value, target)) return 0;
   CursorObj* c = operandCursor(value);
   D* rec = kelResolveOperand(target);
-  if (rec->classId != kelClassRecord) kelTFInternalError(34818, "reftbl", __LINE__);
+  if (rec->classId != kelClassRecord) kelValueInternalError(34818, "reftbl", __LINE__);
   recordToRecord(c, rec);
   return 1;
 }

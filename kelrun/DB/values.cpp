@@ -17,19 +17,19 @@ kelHandleTable<TableObj> gTables;
 
 template <class Image, class Obj>
 Obj* objectOf(kelDatum* v, unsigned classId, kelHandleTable<Obj>& table) {
-  if (!v || v->classId != classId) kelTFInternalError(34818, "refobj", __LINE__);
+  if (!v || v->classId != classId) kelValueInternalError(34818, "refobj", __LINE__);
   auto* image = static_cast<Image*>(v);
   if (!image->object) {
     Obj* o = new Obj;
     image->object = table.add(o);
     if (!image->object) {
       delete o;
-      kelTFInternalError(33025, "refobj", __LINE__);
+      kelValueInternalError(33025, "refobj", __LINE__);
     }
     return o;
   }
   Obj* o = table.get(image->object);
-  if (!o) kelTFInternalError(34818, "refobj", __LINE__);
+  if (!o) kelValueInternalError(34818, "refobj", __LINE__);
   return o;
 }
 
@@ -84,8 +84,8 @@ void destructor(kelDatum* v, int flags) {
   if (flags & 1) std::free(v);
 }
 // A database object cannot be copied by image.
-kelDatum* refuseCopy(kelDatum*, void*) { kelTFInternalError(34818, "reftbl", 162); }
-int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFInternalError(34818, "reftbl", 207); }
+kelDatum* refuseCopy(kelDatum*, void*) { kelValueInternalError(34818, "reftbl", 162); }
+int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelValueInternalError(34818, "reftbl", 207); }
 
 template <unsigned Id>
 int classIdOf(kelDatum*) {

@@ -68,8 +68,8 @@ int bindAny(kelDatum* receiver, kelDatum* name, kelDatum* target) {
   target->flags &= std::uint8_t(~kelFlagAssigned);
   return 0;
 }
-int bindByNumber(kelDatum*, kelDatum*, kelDatum*) { kelTFInternalError(34818, kSource, 158); }
-int bindConstByNumber(kelDatum*, kelDatum*, kelDatum*) { kelTFInternalError(34818, kSource, 163); }
+int bindByNumber(kelDatum*, kelDatum*, kelDatum*) { kelValueInternalError(34818, kSource, 158); }
+int bindConstByNumber(kelDatum*, kelDatum*, kelDatum*) { kelValueInternalError(34818, kSource, 163); }
 
 // The TableView value.
 void clear(kelDatum* v) { kelDisplay::clear(static_cast<kelDisplay*>(v)); }

@@ -37,12 +37,12 @@ Blocks* blocksOf(const D* v) {
   std::uint32_t h = arr(v)->table;
   if (!h) return nullptr;
   Blocks* b = tables().get(h);
-  if (!b) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!b) kelValueInternalError(34818, __FILE__, __LINE__);
   return b;
 }
 
 [[noreturn]] void raiseNumbers(int id, int a, int b = 0, int c = 0, unsigned classA = 0, unsigned classB = 0) {
-  kelScriptError e{136, id};
+  kelScriptError e{kelMsgClass, id};
   e.number = a;
   e.number2 = b;
   e.number3 = c;
@@ -50,9 +50,9 @@ Blocks* blocksOf(const D* v) {
   e.classB = classB;
   kelRaise(e);
 }
-[[noreturn]] void outOfMemory() { kelTFError(136, 34822); }
+[[noreturn]] void outOfMemory() { kelValueError(kelMsgClass, 34822); }
 [[noreturn]] void classMismatch(unsigned a, unsigned b) {
-  kelScriptError e{136, 34838};
+  kelScriptError e{kelMsgClass, 34838};
   e.text = kelOperatorName(kelOpEqual);
   e.classA = a;
   e.classB = b;
@@ -90,7 +90,7 @@ Init initOf(unsigned c) {
 Init checkedInit(unsigned c) {
   Init f = initOf(c);
   if (!f) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
     e.text = "An Array of objects";
     kelRaise(e);
   }
@@ -148,11 +148,11 @@ void kelArrayAllocate(kelDatum* a, unsigned c, std::uint32_t n) {
   kelArrayReleaseStorage(a);
   krarray::Init init = krarray::checkedInit(c);
   std::uint32_t s = std::uint32_t(kelDatumSize(c));
-  if (!s) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!s) kelValueInternalError(34818, __FILE__, __LINE__);
   std::uint32_t per, last;
   std::uint64_t blocks;
   krarray::layout(s, n, &per, &blocks, &last);
-  if (blocks > kelArrayBlockLimit) kelTFInternalError(34944, __FILE__, __LINE__);
+  if (blocks > kelArrayBlockLimit) kelValueInternalError(34944, __FILE__, __LINE__);
   krarray::Ar* x = krarray::arr(a);
   x->elementSize = s;
   x->elementClass = c;
@@ -172,7 +172,7 @@ void kelArrayAllocate(kelDatum* a, unsigned c, std::uint32_t n) {
   if (!b->block.back()) {
     for (unsigned char* p : b->block) std::free(p);
     delete b;
-    kelTFInternalError(34945, __FILE__, __LINE__);
+    kelValueInternalError(34945, __FILE__, __LINE__);
   }
   x->table = krarray::tables().add(b);
   if (!x->table) {
@@ -196,7 +196,7 @@ void kelInitArray(kelDatum* v) { kelInitArrayOf(v, kelClassAnyType, 0); }
 kelDatum* kelArrayElementAt(kelDatum* a, std::uint32_t i, int flags) {
   krarray::D* e = i < krarray::arr(a)->count ? krarray::place(a, i) : nullptr;
   if (e) return e;
-  kelScriptError err{136, 34948};
+  kelScriptError err{kelMsgClass, 34948};
   err.number = int(i + 1);
   err.number2 = int(krarray::arr(a)->count);
   kelRaiseOrLog(err, flags);
@@ -206,7 +206,7 @@ kelDatum* kelArrayElementAt(kelDatum* a, std::uint32_t i, int flags) {
 int kelArrayReSize(kelDatum* a, std::uint32_t n) {
   krarray::Ar* x = krarray::arr(a);
   if (!kelArrayIsResizable(a)) {
-    kelScriptError e{136, 34947};
+    kelScriptError e{kelMsgClass, 34947};
     e.text = "reSize";
     kelRaise(e);
   }
@@ -226,11 +226,11 @@ int kelArrayReSize(kelDatum* a, std::uint32_t n) {
   }
   if (n > x->allocated) {
     std::uint32_t s = x->elementSize;
-    if (std::uint64_t(n) * s > 0x7FFFFFFFu) kelTFInternalError(34944, __FILE__, __LINE__);
+    if (std::uint64_t(n) * s > 0x7FFFFFFFu) kelValueInternalError(34944, __FILE__, __LINE__);
     std::uint32_t per, last;
     std::uint64_t blocks;
     krarray::layout(s, n, &per, &blocks, &last);
-    if (blocks > kelArrayBlockLimit) kelTFInternalError(34944, __FILE__, __LINE__);
+    if (blocks > kelArrayBlockLimit) kelValueInternalError(34944, __FILE__, __LINE__);
     krarray::Blocks* b = krarray::blocksOf(a);
     // The last block becomes a full one (its elements move with it: images hold handles).
     std::size_t lastIndex = b->block.size() - 1;
@@ -257,7 +257,7 @@ int kelArrayReSize(kelDatum* a, std::uint32_t n) {
 
 int kelArrayGrow(kelDatum* a, std::int64_t k) {
   std::int64_t n = std::int64_t(krarray::arr(a)->count) + k;
-  if (n < 0 || n > 0x7FFFFFFF) kelTFInternalError(34944, __FILE__, __LINE__);
+  if (n < 0 || n > 0x7FFFFFFF) kelValueInternalError(34944, __FILE__, __LINE__);
   return kelArrayReSize(a, std::uint32_t(n));
 }
 
@@ -383,14 +383,14 @@ int kelArrayCopyFrom(kelDatum* a, kelDatum* other) {
   krarray::Ar* y = krarray::arr(other);
   if (x == y || (x->table && x->table == y->table)) return 1;
   if (x->count != y->count) {
-    if (!kelArrayIsResizable(a)) kelTFInternalError(34949, __FILE__, __LINE__);
+    if (!kelArrayIsResizable(a)) kelValueInternalError(34949, __FILE__, __LINE__);
     kelArrayClearElements(a);
     if (y->count) kelArrayAllocate(a, x->elementClass, y->count);
   }
   for (std::uint32_t i = 0; i < y->count; ++i) {
     krarray::D* s = krarray::place(other, i);
     krarray::D* t = krarray::place(a, i);
-    if (s->classId > kelClassUIObject) kelTFInternalError(34961, __FILE__, __LINE__);
+    if (s->classId > kelClassUIObject) kelValueInternalError(34961, __FILE__, __LINE__);
     if (kelIsAssigned(s))
       kelConvertInto(kelResolveOperand(s), t);
     else
@@ -428,7 +428,7 @@ namespace krarray {
 // The 0-based element number of a script index (1-based), raising 34832 / 34948.
 std::uint32_t scriptIndex(kelDatum* a, kelDatum* index) {
   D* v = kelResolveOperand(index);
-  if (!kelIsAssigned(v)) kelTFInternalError(34832, __FILE__, __LINE__);
+  if (!kelIsAssigned(v)) kelValueInternalError(34832, __FILE__, __LINE__);
   std::int64_t i;
   if (v->classId == kelClassNumber) {
     double d = static_cast<kelNumber*>(v)->value - 1.0;
@@ -437,7 +437,7 @@ std::uint32_t scriptIndex(kelDatum* a, kelDatum* index) {
   } else {
     kelLongInt n;
     kelInitLongInt(&n);
-    if (!kelAssign(&n, v, 0)) kelTFInternalError(34832, __FILE__, __LINE__);
+    if (!kelAssign(&n, v, 0)) kelValueInternalError(34832, __FILE__, __LINE__);
     i = std::int64_t(n.value) - 1;
   }
   if (i < 0 || i >= std::int64_t(arr(a)->count)) raiseNumbers(34948, int(i + 1), int(arr(a)->count));
@@ -499,7 +499,7 @@ void dump(D* v) {
 }
 void convertInto(D* s, D* t) { kelResultConversionError(t, s, t->classId, 0); }
 void toValueProp(D* v, std::uint8_t*) {
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = v->classId;
   e.classB = kelClassValueProp;
   kelRaise(e);
@@ -514,12 +514,12 @@ template <int Generic>
 int elementwise(D* a, D* b, D* r) {
   if (b->classId != kelClassArray || r->classId != kelClassArray) {
     kelSetErrorState(r);
-    kelTFError(136, 34836);
+    kelValueError(kelMsgClass, 34836);
   }
   std::uint32_t n = arr(a)->count;
-  if (arr(b)->count != n) kelTFInternalError(34949, __FILE__, __LINE__);
+  if (arr(b)->count != n) kelValueInternalError(34949, __FILE__, __LINE__);
   if (arr(r)->count != n) {
-    if (!kelArrayIsResizable(r)) kelTFInternalError(34949, __FILE__, __LINE__);
+    if (!kelArrayIsResizable(r)) kelValueInternalError(34949, __FILE__, __LINE__);
     kelArrayClearElements(r);
     kelArrayAllocate(r, arr(r)->elementClass, n);
   }
@@ -530,10 +530,10 @@ template <int Generic, bool Invert>
 int compareAll(D* a, D* b, D* r) {
   if (b->classId != kelClassArray) {
     kelSetErrorState(r);
-    kelTFError(136, 34836);
+    kelValueError(kelMsgClass, 34836);
   }
   std::uint32_t n = arr(a)->count;
-  if (arr(b)->count != n) kelTFInternalError(34949, __FILE__, __LINE__);
+  if (arr(b)->count != n) kelValueInternalError(34949, __FILE__, __LINE__);
   for (std::uint32_t i = 0; i < n; ++i) {
     kelCallBinary(Generic, place(a, i), place(b, i), r);
     if (r->classId == kelClassLogical && static_cast<kelLogical*>(r)->value == 0) break;
@@ -601,7 +601,7 @@ void kelInitArrayOf(kelDatum* v, unsigned elementClass, std::uint32_t n) {
 namespace krarray {
 using A = kelDatum* const*;
 [[noreturn]] void fixedRefused(const char* name) {
-  kelScriptError e{136, 34947};
+  kelScriptError e{kelMsgClass, 34947};
   e.text = name;
   kelRaise(e);
 }
@@ -610,7 +610,7 @@ void requireResizable(D* a, const char* name) {
 }
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("Array", "Method", method, parameter, reason, 0);
-  kelTFInternalError(34818, __FILE__, __LINE__);
+  kelValueInternalError(34818, __FILE__, __LINE__);
 }
 std::int32_t readLong(D* v, const char* method, const char* parameter) {
   kelLongInt n;

@@ -35,22 +35,22 @@ struct BinaryClass {
   static void attach(D* v, void* r) {
     if (!kelAttachBinaryRecord(static_cast<kelBinary*>(v), r)) {
       Blob_free(static_cast<Blob*>(r));
-      kelTFError(136, 34822);
+      kelValueError(kelMsgClass, 34822);
     }
   }
   static void freeRecord(void* r) { Blob_free(static_cast<Blob*>(r)); }
   static void* newEmpty() {
     Blob* b = Blob_new();
-    if (!b) kelTFError(136, 34822);
+    if (!b) kelValueError(kelMsgClass, 34822);
     return b;
   }
   // A copy of the record that the value owns on its own.
   static void* copy(const void* r) {
     Blob* b = Blob_new();
-    if (!b) kelTFError(136, 34822);
+    if (!b) kelValueError(kelMsgClass, 34822);
     if (!Blob_clone(b, static_cast<const Blob*>(r), 1)) {
       Blob_free(b);
-      kelTFError(136, 34822);
+      kelValueError(kelMsgClass, 34822);
     }
     return b;
   }
@@ -65,13 +65,13 @@ struct GraphicClass {
   static void attach(D* v, void* r) {
     if (!kelAttachGraphicRecord(static_cast<kelGraphic*>(v), r)) {
       Bitmap_free(static_cast<BitmapRec*>(r));
-      kelTFError(136, 34822);
+      kelValueError(kelMsgClass, 34822);
     }
   }
   static void freeRecord(void* r) { Bitmap_free(static_cast<BitmapRec*>(r)); }
   static void* newEmpty() {
     BitmapRec* b = Bitmap_new();
-    if (!b) kelTFError(136, 34822);
+    if (!b) kelValueError(kelMsgClass, 34822);
     return b;
   }
   static void* copy(const void* r) {
@@ -80,7 +80,7 @@ struct GraphicClass {
       Bitmap_free(b);
       b = nullptr;
     }
-    if (!b) kelTFError(136, 34822);
+    if (!b) kelValueError(kelMsgClass, 34822);
     return b;
   }
 };
@@ -260,7 +260,7 @@ D* copyImageTo(D* v, void* storage) {
 using A = kelDatum* const*;
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("Binary", "Method", method, parameter, reason, 0);
-  kelTFInternalError(34818, __FILE__, __LINE__);
+  kelValueInternalError(34818, __FILE__, __LINE__);
 }
 bool begin(D* r, unsigned c) {
   kelClearErrorStack();
@@ -298,7 +298,7 @@ int readFromFile(int, A a, D* r) {
   std::string path = fileName(a[1]);
   if (path.empty()) parameterError("readFromFile", "fileName", 27440);
   Blob* blob = Blob_new();
-  if (!blob) kelTFError(136, 34822);
+  if (!blob) kelValueError(kelMsgClass, 34822);
   if (!Blob_readBlobFile(blob, path.c_str())) {
     Blob_free(blob);
     kelReasonError(27443, 4);
@@ -336,7 +336,7 @@ int sizeOf(int, A a, D* r) {
 // Graphic procedures ------------------------------------------------------------------------------
 [[noreturn]] void graphicParameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("Graphic", "Method", method, parameter, reason, 0);
-  kelTFInternalError(34818, __FILE__, __LINE__);
+  kelValueInternalError(34818, __FILE__, __LINE__);
 }
 int graphicReadFromFile(int, A a, D* r) {
   if (!begin(r, kelClassLogical)) return 0;
@@ -385,7 +385,7 @@ int graphicReadFromClipboard(int, A a, D* r) {
   kelRetype(self, kelClassGraphic);
   if (self->classId != kelClassGraphic) return 1;
   BitmapRec* bitmap = Bitmap_new();
-  if (!bitmap) kelTFError(136, 34822);
+  if (!bitmap) kelValueError(kelMsgClass, 34822);
   if (!Bitmap_paste(bitmap, nullptr)) {
     Bitmap_free(bitmap);
     return 1;
@@ -473,7 +473,7 @@ int readFromClipboard(int, A a, D* r) {
   const UINT format = formatOfName(a[1]);
   if (!format) return 1;
   Blob* blob = Blob_new();
-  if (!blob) kelTFError(136, 34822);
+  if (!blob) kelValueError(kelMsgClass, 34822);
   if (!Blob_paste(blob, nullptr, format)) {
     Blob_free(blob);
     return 1;

@@ -27,7 +27,7 @@ int reasonOf(unsigned classId) {
 }
 std::int32_t integerOf(D* v) {
   std::int64_t n;
-  if (!kelIntegerPayload(v, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!kelIntegerPayload(v, &n)) kelValueInternalError(34818, __FILE__, __LINE__);
   return std::int32_t(n);
 }
 std::int32_t combine(kelBitOp op, std::int32_t a, std::int32_t b) {

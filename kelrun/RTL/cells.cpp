@@ -85,7 +85,7 @@ void showBlock(int i, const unsigned char* b, std::uint32_t size) {
     gSlots[i] = gSlots[--gCount];
     gSlots[gCount] = Mapping{};
     gLast = 0;
-    kelTFInternalError(34818, __FILE__, __LINE__);
+    kelValueInternalError(34818, __FILE__, __LINE__);
   }
   m = Mapping{b, size, cell, 0, size};
 }
@@ -100,7 +100,7 @@ int freeSlot() {
   for (int i = 0; i < gCount; ++i)
     if (!isHeld(held, gSlots[i]) && (victim < 0 || gSlots[i].used < gSlots[victim].used)) victim = i;
   if (victim < 0) {
-    if (gCount == kelMaxReferenceAreas) kelTFInternalError(34818, __FILE__, __LINE__);
+    if (gCount == kelMaxReferenceAreas) kelValueInternalError(34818, __FILE__, __LINE__);
     return gCount++;
   }
   for (int i = gCount - 1; i >= 0 && gCount > kelReferenceAreas; --i) {
@@ -116,13 +116,13 @@ void kelSetStringConstSource(kelStringConstSource source) { gConstants = source;
 
 const char* kelStringConstText(std::uint32_t id) {
   const char* text = id && gConstants ? gConstants(id) : nullptr;
-  if (!text) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!text) kelValueInternalError(34818, __FILE__, __LINE__);
   return text;
 }
 
 int kelLoadStringConst(std::uint32_t id, char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = '\0';
-  if (!buffer || size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!buffer || size <= 0) kelValueInternalError(34818, __FILE__, __LINE__);
   const char* text = kelStringConstText(id);
   const std::size_t k = std::min(std::strlen(text), std::size_t(size - 1));
   std::memcpy(buffer, text, k);
@@ -144,7 +144,7 @@ void kelSetCellKeeper(kelLiveWords live, kelAreaRepointer repoint) {
 std::uint32_t kelReferenceCell(void* base, std::uint32_t size, const void* at) {
   const auto* b = static_cast<const unsigned char*>(base);
   const auto* p = static_cast<const unsigned char*>(at);
-  if (!b || p < b || p >= b + size) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!b || p < b || p >= b + size) kelValueInternalError(34818, __FILE__, __LINE__);
   const std::uint64_t now = ++gClock;
   if (gLast < gCount && gSlots[gLast].base == b && gSlots[gLast].size >= size) {
     gSlots[gLast].used = now;
@@ -157,7 +157,7 @@ std::uint32_t kelReferenceCell(void* base, std::uint32_t size, const void* at) {
       return gSlots[i].cell + std::uint32_t(p - b);
     }
   if (!gMap) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
     e.text = "A reference to an element outside the executor";
     kelRaise(e);
   }

@@ -25,7 +25,7 @@ double round6(double v) { return std::floor(v + 0.5); }
 void begin() { kelFloatClearStatus(); }
 void putChecked(D* z, double value) {
   volatile double v = value;
-  if (std::fetestexcept(FE_OVERFLOW) || std::isinf(v)) kelTFError(136, 34834);
+  if (std::fetestexcept(FE_OVERFLOW) || std::isinf(v)) kelValueError(kelMsgClass, 34834);
   setPayload(z, v);
 }
 
@@ -37,7 +37,7 @@ double scaledOperand(D* r) {
     case kelClassNumber: return kelMoneyEncode(static_cast<kelNumber*>(r)->value);
     default: {
       std::int64_t n;
-      if (!kelIntegerPayload(r, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
+      if (!kelIntegerPayload(r, &n)) kelValueInternalError(34818, __FILE__, __LINE__);
       return double(n) * kScale;
     }
   }
@@ -106,7 +106,7 @@ int moneyNegate(D* x, D* z) {
 // AND and OR have no meaning for amounts.
 int moneyAndOr(D*, D*, D* z) {
   kelSetErrorState(z);
-  kelTFError(136, 34819);
+  kelValueError(kelMsgClass, 34819);
 }
 
 template <int Sign>

@@ -22,12 +22,12 @@ void setDay(D* v, std::int32_t n) { static_cast<kelDate*>(v)->value = n; }
 std::int32_t wrap(std::int64_t n) { return std::int32_t(std::uint32_t(std::uint64_t(n))); }
 // A number truncated toward zero into a day number; beyond the 32-bit range (NaN too) 34834.
 std::int32_t truncated(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) kelTFError(136, 34834);
+  if (!(d > -2147483649.0 && d < 2147483648.0)) kelValueError(kelMsgClass, 34834);
   return std::int32_t(d);
 }
 std::int64_t integerOf(D* v) {
   std::int64_t n;
-  if (!kelIntegerPayload(v, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!kelIntegerPayload(v, &n)) kelValueInternalError(34818, __FILE__, __LINE__);
   return n;
 }
 
@@ -346,7 +346,7 @@ int kelProcDateOfParts(kelDatum* month, kelDatum* dayOfMonth, kelDatum* year, ke
     kelClear(&m);
     kelClear(&d);
     kelClear(&y);
-    kelTFError(136, code);
+    kelValueError(kelMsgClass, code);
   }
   kelRetype(result, kelClassDate);
   if (result->classId != kelClassDate) kelResultClassError(result, kelClassDate);

@@ -190,7 +190,7 @@ void kelInitDateTime(kelDatum* v) { kelInitHeader(v, &krdatetime::kDateTimeTable
 
 int kelDateTimeSetDatePart(kelDatum* t, kelDatum* date) {
   double value = 0;
-  if (ZqeTimeStampEncode(static_cast<kelDate*>(date)->value, 0, &value) != ZQE_OK) kelTFError(136, 33555);
+  if (ZqeTimeStampEncode(static_cast<kelDate*>(date)->value, 0, &value) != ZQE_OK) kelValueError(kelMsgClass, 33555);
   return krdatetime::assignDouble(t, value);
 }
 
@@ -198,7 +198,7 @@ int kelDateTimeSetDatePart(kelDatum* t, kelDatum* date) {
 // milliseconds are the timestamp.
 int kelDateTimeSetTimePart(kelDatum* t, kelDatum* time) {
   std::int32_t ms = static_cast<kelTime*>(time)->value;
-  if (ms < 0 || ms >= 86400000) kelTFError(136, 33555);
+  if (ms < 0 || ms >= 86400000) kelValueError(kelMsgClass, 33555);
   return krdatetime::assignDouble(t, double(ms));
 }
 

@@ -23,7 +23,7 @@ std::int32_t recWord(const std::uint8_t* r, int at) {
 }
 void setRecWord(std::uint8_t* r, int at, std::int32_t w) { std::memcpy(r + at, &w, 4); }
 
-[[noreturn]] void raise(int id, const char* text, unsigned a, unsigned b, int number = 0, int category = 136) {
+[[noreturn]] void raise(int id, const char* text, unsigned a, unsigned b, int number = 0, int category = kelMsgClass) {
   kelScriptError e{category, id};
   e.text = text;
   e.classA = a;
@@ -131,11 +131,11 @@ int callAssignValueProp(D* t, std::uint8_t* record, int flags) {
 int dAssignValueProp(D* t, std::uint8_t* p, int flags) {
   if (kelIsFixedClass(t)) {
     kelSetErrorState(t);
-    kelTFInternalError(34818, __FILE__, __LINE__);
+    kelValueInternalError(34818, __FILE__, __LINE__);
   }
   kelRetype(t, kelClassValueProp);
   if (t->table->slot[kelSlotAssignValueProp] == kelDatumTable()->slot[kelSlotAssignValueProp])
-    kelTFInternalError(34818, __FILE__, __LINE__);
+    kelValueInternalError(34818, __FILE__, __LINE__);
   std::uint8_t work[32];
   std::memcpy(work, p, 32);
   if (recWord(p, kRecType) == 0) {
@@ -258,23 +258,23 @@ template <int Kind>
 int dRefuseUnary(D* x, D*) {
   raise(34838, kelOperatorName(Kind), x->classId, x->classId);
 }
-int dInternalBinary(D*, D*, D*) { kelTFInternalError(34818, __FILE__, __LINE__); }
+int dInternalBinary(D*, D*, D*) { kelValueInternalError(34818, __FILE__, __LINE__); }
 // A container slot called on a value of another class.
-std::intptr_t dNoClassSlot() { kelTFInternalError(34818, __FILE__, __LINE__); }
+std::intptr_t dNoClassSlot() { kelValueInternalError(34818, __FILE__, __LINE__); }
 
 // Properties and binding.
-int dPutPropertyAny(D*, std::int32_t, D*) { kelTFInternalError(34818, __FILE__, __LINE__); }
+int dPutPropertyAny(D*, std::int32_t, D*) { kelValueInternalError(34818, __FILE__, __LINE__); }
 int dPropertyRefused(D* v, std::int32_t id, D*) { raise(34887, nullptr, v->classId, 0, id); }
 int dPutPropertyObject(D* v, std::int32_t id, D* value) { return kelCallProperty(kelSlotPutPropertyAny, v, id, value); }
 int dGetPropertyObject(D* v, std::int32_t id, D* result) {
   return kelCallProperty(kelSlotGetPropertyAny, v, id, result);
 }
 int dBindRefused(D* v, D*) { raise(34841, nullptr, v->classId, 0); }
-int dBindInternal(D*, D*) { kelTFInternalError(34818, __FILE__, __LINE__); }
+int dBindInternal(D*, D*) { kelValueInternalError(34818, __FILE__, __LINE__); }
 
 // Formatting and viewing.
 int dFormatValue(D* v, const char*, char* buffer, int size) {
-  kelScriptError e{136, 35057};
+  kelScriptError e{kelMsgClass, 35057};
   e.classA = v->classId;
   kelLogWarning(e);
   if (buffer && size > 0) buffer[0] = '\0';
@@ -539,7 +539,7 @@ int kelRetype(kelDatum* v, unsigned c) {
 int kelCheckAssigned(kelDatum* v) {
   if (kelIsError(v)) return 0;
   if (kelIsAssigned(v)) return 1;
-  kelTFInternalError(34832, __FILE__, __LINE__);
+  kelValueInternalError(34832, __FILE__, __LINE__);
 }
 
 int kelResolveOperandStates(kelDatum* l, kelDatum* r, kelDatum* z, int kind) {
@@ -549,7 +549,7 @@ int kelResolveOperandStates(kelDatum* l, kelDatum* r, kelDatum* z, int kind) {
   auto unassigned = [](const kelDatum* v) { return !kelIsAssigned(v) && !kelIsError(v); };
   if (unassigned(l) || unassigned(r)) {
     kelClear(zr);
-    kelTFError(136, 34832);
+    kelValueError(kelMsgClass, 34832);
   }
   if (kelIsError(l) || kelIsError(r)) {
     kelClear(zr);

@@ -114,7 +114,7 @@ bool unassigned(const D* v) { return !kelIsAssigned(v) && !kelIsError(v); }
 void checkOperand(D* x, D* z) {
   if (unassigned(x)) {
     kelSetErrorState(z);
-    kelTFError(136, 34832);
+    kelValueError(kelMsgClass, 34832);
   }
 }
 // A property-value operand (the answer of a method that answers AnyType, or a property read)
@@ -154,7 +154,7 @@ unsigned kelPromotion(unsigned left, unsigned right) {
 const char* kelOperatorName(int kind) { return kind >= 0 && kind < 30 ? kOperatorNames[kind] : ""; }
 
 void kelOperatorError(int kind, unsigned leftClass, unsigned rightClass) {
-  kelScriptError e{136, 34838};
+  kelScriptError e{kelMsgClass, 34838};
   e.text = kelOperatorName(kind);
   e.classA = leftClass;
   e.classB = rightClass;
@@ -162,14 +162,14 @@ void kelOperatorError(int kind, unsigned leftClass, unsigned rightClass) {
 }
 
 void kelOperatorClassError(int kind, unsigned classId) {
-  kelScriptError e{136, 34836};
+  kelScriptError e{kelMsgClass, 34836};
   e.text = kelOperatorName(kind);
   e.classA = classId;
   kelRaise(e);
 }
 
 void kelResultClassError(kelDatum* result, unsigned classId) {
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = result->classId;
   e.classB = classId;
   kelRaise(e);
@@ -195,7 +195,7 @@ int kelSameSlotOf(int kind) {
 
 int kelDispatchBinary(int kind, kelDatum* l, kelDatum* r, kelDatum* z) {
   int slot = kelSameSlotOf(kind);
-  if (slot < 0) kelTFError(136, 34819);
+  if (slot < 0) kelValueError(kelMsgClass, 34819);
   return kelCallBinary(slot, l, r, z);
 }
 
@@ -206,18 +206,18 @@ int kelDispatchReversed(int kind, kelDatum* r, kelDatum* promotedLeft, kelDatum*
     case kelOpSubtract: slot = kelSlotOpSubtractReversed; break;
     case kelOpMultiply: slot = kelSlotOpMultiplySame; break;
     case kelOpDivide: slot = kelSlotOpDivideReversed; break;
-    default: kelTFError(136, 34819);
+    default: kelValueError(kelMsgClass, 34819);
   }
   return kelCallBinary(slot, r, promotedLeft, z);
 }
 
 int kelDispatchNegate(int kind, kelDatum* x, kelDatum* z) {
-  if (kind != kelOpNegate) kelTFError(136, 34819);
+  if (kind != kelOpNegate) kelValueError(kelMsgClass, 34819);
   return kelCallUnary(kelSlotOpNegateSame, x, z);
 }
 
 int kelDispatchNot(int kind, kelDatum* x, kelDatum* z) {
-  if (kind != kelOpNot) kelTFError(136, 34819);
+  if (kind != kelOpNot) kelValueError(kelMsgClass, 34819);
   return kelCallUnary(kelSlotOpNotSame, x, z);
 }
 

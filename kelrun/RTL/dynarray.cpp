@@ -65,7 +65,7 @@ class SortKey {
       heap_ = static_cast<char*>(std::malloc(size_));
       if (!heap_) {
         size_ = 0;
-        kelTFError(136, 34822);
+        kelValueError(kelMsgClass, 34822);
       }
       to = heap_;
     }
@@ -201,7 +201,7 @@ Tree& ensureTree(D* v) {
   dyn(v)->tree = trees().add(made);
   if (!dyn(v)->tree) {
     delete made;
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
   return *made;
 }
@@ -248,11 +248,11 @@ Item makeItem(D* d) {
   unsigned c = dyn(d)->elementClass;
   Init init = initOf(c);
   if (!init) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
     e.text = "A DynArray of objects";
     kelRaise(e);
   }
-  if (dyn(d)->elementSize > sizeof(Item::bytes)) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (dyn(d)->elementSize > sizeof(Item::bytes)) kelValueInternalError(34818, __FILE__, __LINE__);
   Item item;
   std::memset(item.bytes, 0, sizeof item.bytes);
   init(item.value());
@@ -311,7 +311,7 @@ void kelDynEmpty(kelDatum* d) {
 
 namespace krdynarray {
 kelDatum* itemForWriting(D* d, const std::string& key, int line) {
-  if (key.empty()) kelTFInternalError(34832, "RTL\\dynarray", line);
+  if (key.empty()) kelValueInternalError(34832, "RTL\\dynarray", line);
   Tree& t = ensureTree(d);
   const MappedKey mapped(key);
   const std::string_view sk = mapped.view();
@@ -327,15 +327,15 @@ kelDatum* itemForWriting(D* d, const std::string& key, int line) {
 
 kelDatum* kelDynItemForWriting(kelDatum* d, kelDatum* key) {
   krdynarray::D* k = kelResolveOperand(key);
-  if (!kelCheckAssigned(k)) kelTFInternalError(34832, "RTL\\dynarray", k->classId == kelClassString ? 916 : 883);
+  if (!kelCheckAssigned(k)) kelValueInternalError(34832, "RTL\\dynarray", k->classId == kelClassString ? 916 : 883);
   return krdynarray::itemForWriting(d, krdynarray::keyText(k), k->classId == kelClassString ? 916 : 883);
 }
 
 kelDatum* kelDynItemForReading(kelDatum* d, kelDatum* key) {
   krdynarray::D* k = kelResolveOperand(key);
-  if (!kelCheckAssigned(k)) kelTFError(136, 34832);
+  if (!kelCheckAssigned(k)) kelValueError(kelMsgClass, 34832);
   krdynarray::D* v = kelDynFind(d, krdynarray::keyText(k).c_str());
-  if (!v) kelTFError(136, 34832);
+  if (!v) kelValueError(kelMsgClass, 34832);
   return v;
 }
 
@@ -344,7 +344,7 @@ void kelDynAssignFrom(kelDatum* d, kelDatum* source, bool merge) {
   if (!merge) kelDynEmpty(d);
   krdynarray::Tree* from = krdynarray::treeOf(source);
   if (!from) return;
-  if (krdynarray::dyn(d)->elementClass > kelClassUIObject) kelTFInternalError(34961, __FILE__, __LINE__);
+  if (krdynarray::dyn(d)->elementClass > kelClassUIObject) kelValueInternalError(34961, __FILE__, __LINE__);
   // The source may be the target's own store under another handle only through a copy of the
   // image; items are copied first, then inserted.
   for (auto& [key, item] : *from) {
@@ -395,7 +395,7 @@ int kelDynIteratorNext(kelDatum* itv, const char** key, kelDatum** value) {
       it->lastKey = krdynarray::keys().add(last);
       if (!it->lastKey) {
         delete last;
-        kelTFError(136, 34822);
+        kelValueError(kelMsgClass, 34822);
       }
     }
     last->clear();
@@ -452,7 +452,7 @@ void dump(D* v) {
 }
 void convertInto(D* s, D* t) { kelResultConversionError(t, s, t->classId, 0); }
 void toValueProp(D* v, std::uint8_t*) {
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = v->classId;
   e.classB = kelClassValueProp;
   kelRaise(e);
@@ -495,7 +495,7 @@ bool equal(D* a, D* b) {
 template <bool Equal>
 int compare(D* a, D* b, D* z) {
   if (b->classId != kelClassDynArray) {
-    kelScriptError e{136, 34836};
+    kelScriptError e{kelMsgClass, 34836};
     e.text = kelOperatorName(Equal ? kelOpEqual : kelOpNotEqual);
     e.classA = b->classId;
     kelRaise(e);

@@ -136,7 +136,7 @@ int formatSetDefault(int, A a, D* r) {
 int formatGetSpec(int, A a, D* r) {
   kelRetype(r, kelClassString);
   if (r->classId != kelClassString) {
-    kelScriptError e{136, 35133};
+    kelScriptError e{kelMsgClass, 35133};
     e.text = "FormatGetFormatSpec";
     kelRaise(e);
   }

@@ -22,7 +22,7 @@ PropertyEntries& propertyEntries() {
   return p;
 }
 
-[[noreturn]] void badHandle(int line) { kelTFInternalError(34818, __FILE__, line); }
+[[noreturn]] void badHandle(int line) { kelValueInternalError(34818, __FILE__, line); }
 
 template <class T>
 T* resolve(kelHandleTable<T>& table, std::uint32_t h, int line) {
@@ -33,7 +33,7 @@ T* resolve(kelHandleTable<T>& table, std::uint32_t h, int line) {
 }
 }  // namespace
 
-void kelBadHandle(int line) { kelTFInternalError(34818, __FILE__, line); }
+void kelBadHandle(int line) { kelValueInternalError(34818, __FILE__, line); }
 
 kelHandleTable<const kelSlotTable>& kelSlotTables() { return slotTables(); }
 kelHandleTable<char>& kelStringBuffers() { return kelStringBufferTable; }

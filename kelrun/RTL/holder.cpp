@@ -137,7 +137,7 @@ const kelSlotTable kValuePropTable = [] {
 #undef KS
 
 [[noreturn]] void notBuilt(const char* what) {
-  kelScriptError e{136, kelErrNotAvailableYet};
+  kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
   e.text = what;
   kelRaise(e);
 }

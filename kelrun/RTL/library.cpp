@@ -23,7 +23,7 @@
 namespace krlibrary {
 
 constexpr int kLibrarySize = int(sizeof(kelLibraryValue));
-constexpr int kMsgClass = 136;
+constexpr int kMsgClass = kelMsgClass;
 constexpr int kCompileErrors = 35002, kCannotOpen = 35003, kNotDesignating = 34995;
 constexpr int kEmptyReason = 27533;
 const kelLibraryHooks* gHooks = nullptr;
@@ -88,7 +88,7 @@ void unlink(Shared* s) {
 }
 
 kelLibraryValue* libraryOf(kelDatum* v) {
-  if (!v || v->classId != kelClassLibrary) kelTFInternalError(34818, "library", __LINE__);
+  if (!v || v->classId != kelClassLibrary) kelValueInternalError(34818, "library", __LINE__);
   return static_cast<kelLibraryValue*>(v);
 }
 
@@ -362,8 +362,8 @@ void destructor(kelDatum* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(kelDatum*, void*) { kelTFInternalError(34818, "library", __LINE__); }
-int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFInternalError(34818, "library", __LINE__); }
+kelDatum* refuseCopy(kelDatum*, void*) { kelValueInternalError(34818, "library", __LINE__); }
+int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelValueInternalError(34818, "library", __LINE__); }
 int classIdOf(kelDatum*) { return kelClassLibrary; }
 int sizeOf(kelDatum*) { return kLibrarySize; }
 int hasLinks(kelDatum*) { return 0; }
@@ -391,7 +391,7 @@ const kelSlotTable kLibraryTable = [] {
 // kel$dup into another Library value only; a value of another class is a mismatch.
 int libraryDupSlot(kelDatum* source, kelDatum* destination) {
   if (!destination || destination->table.get() != &kLibraryTable) {
-    kelScriptError e{136, 34835};
+    kelScriptError e{kelMsgClass, 34835};
     e.classA = source->classId;
     e.classB = destination ? destination->classId : 0;
     kelRaise(e);

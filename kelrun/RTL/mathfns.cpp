@@ -89,7 +89,7 @@ int storeAbsInteger(D* z, std::int64_t n, unsigned classId) {
   if (z->classId != classId) return 0;
   std::int64_t m = n < 0 ? -n : n;
   // |smallest| has no value of the class: the store's range error.
-  if (classId == kelClassLongInt && m > 2147483647) kelTFError(136, 34834);
+  if (classId == kelClassLongInt && m > 2147483647) kelValueError(kelMsgClass, 34834);
   return kelAssignLong(z, std::int32_t(m));
 }
 
@@ -208,10 +208,10 @@ int kelProcIntegerMod(unsigned classId, kelDatum* x, kelDatum* y, kelDatum* z) {
   if (!kelCheckAssigned(x) || !kelCheckAssigned(y)) return 0;
   std::int64_t a = classId == kelClassSmallInt ? kelSmallIntValue(x) : kelLongIntValue(x);
   std::int64_t b = classId == kelClassSmallInt ? kelSmallIntValue(y) : kelLongIntValue(y);
-  if (b == 0) kelTFError(136, 34849);
+  if (b == 0) kelValueError(kelMsgClass, 34849);
   // The smallest LongInt divided by -1 has no quotient on 32 bits: the overflow of the LongInt
   // operators, never a trap.
-  if (classId == kelClassLongInt && a == -2147483648LL && b == -1) kelTFError(131, 33539);
+  if (classId == kelClassLongInt && a == -2147483648LL && b == -1) kelValueError(131, 33539);
   return kelAssignLong(z, std::int32_t(a % b));
 }
 

@@ -167,7 +167,7 @@ RichTextStore* lendStore(D* v) {
       plain = newFormatted();
       if (!plain || appendToStore(&plain->store, t, nullptr)) {
         plainStores().erase(t);
-        kelTFError(136, 34822);
+        kelValueError(kelMsgClass, 34822);
       }
     }
     form = plain;
@@ -195,7 +195,7 @@ FormattedRef copiedForm(const RichTextStore* s) {
 // Gives the Memo a store holding a copy of n characters of text (the old one closed).
 void newStore(D* v, const char* text, std::size_t n) {
   char* copy = static_cast<char*>(std::malloc(n + 1));
-  if (!copy) kelTFError(136, 34822);
+  if (!copy) kelValueError(kelMsgClass, 34822);
   if (n) std::memcpy(copy, text, n);
   copy[n] = '\0';
   FormattedRef formatted = std::strlen(copy) == n ? formOf(text) : nullptr;
@@ -203,7 +203,7 @@ void newStore(D* v, const char* text, std::size_t n) {
   memo(v)->text = kelMemoTexts().add(copy);
   if (!memo(v)->text) {
     std::free(copy);
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
   if (formatted) formattedForms()[copy] = std::move(formatted);
 }
@@ -223,7 +223,7 @@ void takeStore(D* v, const RichTextStore* s) {
   } else if (FormattedRef form = copiedForm(s)) {
     newRichStore(v, std::move(form));
   } else {
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
 }
 RichTextStore* recordStore(const std::uint8_t* r) {
@@ -272,7 +272,7 @@ void adoptStore(D* v, char* text) {
   memo(v)->text = kelMemoTexts().add(text);
   if (!memo(v)->text) {
     std::free(text);
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
 }
 const char* recordText(const std::uint8_t* r) {
@@ -397,7 +397,7 @@ void convertInto(D* s, D* t) {
   }
 }
 [[noreturn]] void compareRefused(int kind, D* l, D* r) {
-  kelScriptError e{136, 34838};
+  kelScriptError e{kelMsgClass, 34838};
   e.text = kelOperatorName(kind);
   e.classA = kelMessageClassOf(l);
   e.classB = kelMessageClassOf(r);
@@ -466,7 +466,7 @@ int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
       krmemo::appendText(v, add, krmemo::formOf(add));
     } else {
       krmemo::FormattedRef form = krmemo::copiedForm(s);
-      if (!form) kelTFError(136, 34822);
+      if (!form) kelValueError(kelMsgClass, 34822);
       krmemo::appendText(v, krmemo::storeCharacters(&form->store), form);
     }
     kelSetPlainAssigned(v);
@@ -546,7 +546,7 @@ const kelSlotTable kMemoTable = [] {
 using A = kelDatum* const*;
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason, const char* kind = "Method") {
   kelParameterError("Memo", kind, method, parameter, reason, 0);
-  kelTFInternalError(34818, __FILE__, __LINE__);
+  kelValueInternalError(34818, __FILE__, __LINE__);
 }
 bool begin(D* r, unsigned c) {
   kelClearErrorStack();
@@ -583,7 +583,7 @@ int memoOfPoint(int, A a, D* r) {
 }
 int memoMulti(int cArgs, A a, D* r) {
   if (cArgs == 0) return 1;
-  if (cArgs < 0 || cArgs > 64) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (cArgs < 0 || cArgs > 64) kelValueInternalError(34818, __FILE__, __LINE__);
   if (!begin(r, kelClassMemo)) return 0;
   kelClear(r);
   for (int i = 0; i < cArgs; ++i) {
@@ -593,7 +593,7 @@ int memoMulti(int cArgs, A a, D* r) {
         (c > kelClassLogical && c != kelClassValueProp && c != kelClassUIObject && c != kelClassDDE && c != 67);
     if (refused) {
       kelClear(r);
-      kelScriptError e{136, 34837};
+      kelScriptError e{kelMsgClass, 34837};
       e.classA = c;
       e.classB = kelClassMemo;
       kelRaise(e);
@@ -622,7 +622,7 @@ int readFile(int, A a, D* r) {
   if (path.empty()) parameterError(method, "fileName", 27440);
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    kelScriptError e{136, 35063};
+    kelScriptError e{kelMsgClass, 35063};
     e.text = path.c_str();
     kelLogWarning(e);
     return 1;

@@ -47,7 +47,7 @@ bool numericRecord(const std::uint8_t* r, double* out) {
   }
 }
 void logCode(int code) {
-  kelScriptError e{136, code};
+  kelScriptError e{kelMsgClass, code};
   kelLogWarning(e);
 }
 
@@ -127,7 +127,7 @@ int textToRecord(const std::uint8_t* source, std::uint8_t* out, std::int32_t wan
     case kelRec::Text:
     case kelRec::Memo: return kelCopyTextRecord(out, text, wanted) ? 1 : (logCode(34822), 0);
     default: {
-      kelScriptError e{136, kelErrNotAvailableYet};
+      kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
       e.text = "Converting this value";
       kelRaise(e);
     }
@@ -187,7 +187,7 @@ int recordToText(const std::uint8_t* source, std::uint8_t* out, std::int32_t wan
       break;
     }
     default: {
-      kelScriptError e{136, kelErrNotAvailableYet};
+      kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
       e.text = "Converting this value";
       kelRaise(e);
     }
@@ -253,7 +253,7 @@ bool kelCopyTextRecord(std::uint8_t* r, const char* text, std::int32_t type) {
 // Pictures, OLE objects and binary data convert into nothing else.
 int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int32_t wanted, int format) {
   std::int32_t flags = kelRec::word(source, kelRec::Flags);
-  if (flags & kelRec::Unassigned) kelTFError(136, 34832);
+  if (flags & kelRec::Unassigned) kelValueError(kelMsgClass, 34832);
   std::memset(out, 0, kelRec::Size);
   kelRec::setWord(out, kelRec::Type, wanted);
   kelRec::setFormat(out, format);
@@ -338,7 +338,7 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
   if (wanted == kelRec::Text || wanted == kelRec::Memo) return recordToText(source, out, wanted);
   double d;
   if (!numericRecord(source, &d)) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
     e.text = "Converting this value";
     kelRaise(e);
   }
@@ -361,7 +361,7 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
       kelRec::setWord(out, kelRec::Data, std::int32_t(d));
       return 1;
     default: {
-      kelScriptError e{136, kelErrNotAvailableYet};
+      kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
       e.text = "Converting this value";
       kelRaise(e);
     }
@@ -416,13 +416,13 @@ void kelFloatBegin() {
 }
 
 void kelFloatCheckOverflow() {
-  if (std::fetestexcept(FE_OVERFLOW)) kelTFError(136, 34834);
+  if (std::fetestexcept(FE_OVERFLOW)) kelValueError(kelMsgClass, 34834);
 }
 
-void kelOverflowError() { kelTFError(136, 34834); }
+void kelOverflowError() { kelValueError(kelMsgClass, 34834); }
 
 void kelMathError(const char* name) {
-  kelScriptError e{136, 34848};
+  kelScriptError e{kelMsgClass, 34848};
   e.text = name;
   e.number = 27545;
   kelRaise(e);
@@ -431,7 +431,7 @@ void kelMathError(const char* name) {
 void kelFloatCheckMath(const char* name) {
   int status = std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO | FE_UNDERFLOW);
   if (status & (FE_INVALID | FE_DIVBYZERO | FE_UNDERFLOW)) kelMathErrorFlag = 1;
-  if (status & FE_OVERFLOW) kelTFError(136, 34834);
+  if (status & FE_OVERFLOW) kelValueError(kelMsgClass, 34834);
   if (kelMathErrorPending()) kelMathError(name);
 }
 
@@ -459,12 +459,12 @@ double kelDoubleOf(const kelDatum* v) {
     case kelClassNumber: return static_cast<const kelNumber*>(v)->value;
     case kelClassDateTime: return static_cast<const kelDateTime*>(v)->value;
     case kelClassCurrency: return static_cast<const kelMoney*>(v)->value / 1000000.0;
-    default: kelTFInternalError(34818, __FILE__, __LINE__);
+    default: kelValueInternalError(34818, __FILE__, __LINE__);
   }
 }
 
 void kelExpectClass(const kelDatum* v, unsigned classId) {
-  if (v->classId != classId) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (v->classId != classId) kelValueInternalError(34818, __FILE__, __LINE__);
 }
 
 bool kelStartBinary(kelDatum* l, kelDatum* r, kelDatum* z, int kind) {
@@ -486,7 +486,7 @@ bool kelStartUnary(kelDatum* x, kelDatum* z, int kind) {
 int kelDivideByZero(kelDatum* z) {
   if (kelIsBlank(z)) return 1;
   kelClear(z);
-  kelTFError(136, 34849);
+  kelValueError(kelMsgClass, 34849);
 }
 
 int kelStoreTruth(kelDatum* z, bool b) {
@@ -511,7 +511,7 @@ int kelConvertStart(kelDatum* s, kelDatum* t) {
 
 void kelConvertRefused(kelDatum* s, kelDatum* t) {
   kelResultConversionError(t, s, t->classId, 0);
-  kelTFInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
+  kelValueInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
 }
 
 int kelConvertIntoUIObject(kelDatum* s, kelDatum* t) { return kelCallProperty(kelSlotPutPropertyAny, t, 88, s); }
@@ -531,7 +531,7 @@ void kelWriteDump(kelDatum* v, const char* payloadText) {
 double kelMoneyEncode(double x) {
   // An overflow of the scaling leaves an infinity, which floor keeps.
   volatile double scaled = std::floor(x * 1000000.0 + 0.5);
-  if (std::isinf(scaled)) kelTFError(136, 34834);
+  if (std::isinf(scaled)) kelValueError(kelMsgClass, 34834);
   return scaled;
 }
 

@@ -18,7 +18,7 @@ void kelMarkFailed(kelDatum* v) { kelSetErrorState(v); }
 
 void kelFailWith(kelDatum* v, int messageId) {
   kelMarkFailed(v);
-  kelTFError(136, messageId);
+  kelValueError(kelMsgClass, messageId);
 }
 
 void kelFormatStateDump(const kelDatum* v, const char* className, char* buffer, std::size_t size) {

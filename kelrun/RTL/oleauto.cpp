@@ -167,7 +167,7 @@ void convertInto(D* s, D* t) {
   if (t->classId != kelClassOleAuto) {
     if (kelIsFixedClass(t)) {
       kelMarkFailed(t);
-      kelScriptError e{136, 34837};
+      kelScriptError e{kelMsgClass, 34837};
       e.classA = s->classId;
       e.classB = t->classId;
       kelRaise(e);
@@ -515,7 +515,7 @@ void invoke(kelOleCall& c, bool intoTarget = false) {
     kelRaise(e);
   }
   if (!kelIsAssigned(object)) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
   auto* d = static_cast<IDispatch*>(held(object, kDispatch));
@@ -642,7 +642,7 @@ void fromVariant(D* target, VARIANT& result, int kind, const char* name) {
     if (hr == E_OUTOFMEMORY) outOfMemory();
     // A result that the receiver's class cannot take is a conversion error naming both classes.
     kelMarkFailed(target);
-    kelScriptError e{136, 34837};
+    kelScriptError e{kelMsgClass, 34837};
     e.classA = kelOleClassOfVarType(answered);
     e.classB = target->classId;
     kelRaise(e);
@@ -1027,7 +1027,7 @@ void collectMembers(bool properties, D* dyn, ITypeInfo* ti) {
 // The check of what a method needs: 1 a server, 2 a type library, 4 type information.
 void require(D* v, int flags) {
   if (!kelIsAssigned(v)) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
   if ((flags & 1) && !held(v, kDispatch)) raiseNamed(38933);
@@ -1036,7 +1036,7 @@ void require(D* v, int flags) {
 }
 D* dynArgument(D* a) {
   D* d = kelResolveOperand(a);
-  if (d->classId != kelClassDynArray) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (d->classId != kelClassDynArray) kelValueInternalError(34818, __FILE__, __LINE__);
   return d;
 }
 // Binds the value to type information only: its library and one of its types.
@@ -1156,7 +1156,7 @@ long deliverEvent(kelOleEvent& ev) {
 D* oleAutoArgument(D* a) {
   D* v = kelResolveOperand(a);
   if (v->classId != kelClassOleAuto) {
-    if (kelIsFixedClass(v)) kelTFInternalError(34832, __FILE__, __LINE__);
+    if (kelIsFixedClass(v)) kelValueInternalError(34832, __FILE__, __LINE__);
     kelRetype(v, kelClassOleAuto);
   }
   return v;
@@ -1555,12 +1555,12 @@ int registerControlFile(bool, kelDatum* const* a, kelDatum* result) {
     if (VNMfullPathname(app->session, name, full) == 0 && full[0]) std::strcpy(path, full);
   }
   if (!FileExists(path)) {
-    keldb::kelWarnCode(136, 35063, path);
+    keldb::kelWarnCode(kelMsgClass, 35063, path);
   } else {
     // No control plug-in of ours registers itself: every file is refused without being run.
     char text[500] = "";
     APloadStringA(nullptr, 14252, text, sizeof text - 1);
-    keldb::kelWarnCode(136, 34850, text);
+    keldb::kelWarnCode(kelMsgClass, 34850, text);
   }
   keldb::kelMethodLeave();
   return storeLogical(result, false);

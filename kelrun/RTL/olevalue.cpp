@@ -301,7 +301,7 @@ State& state(D* v) {
   const std::uint32_t h = states().add(s);
   if (!h) {
     delete s;
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
   std::memcpy(static_cast<kelOle*>(v)->state, &h, 4);
   return *s;
@@ -518,11 +518,11 @@ int logical(D* result, bool answer) {
 // The checks of a method that needs an object: false when a failed value ends it quietly.
 bool needsObject(D* v) {
   if (!kelCheckAssigned(v)) return false;
-  if (kelIsBlank(v)) kelTFInternalError(34833, __FILE__, __LINE__);
+  if (kelIsBlank(v)) kelValueInternalError(34833, __FILE__, __LINE__);
   return true;
 }
 int failure(D* result, int code) {
-  keldb::kelWarnCode(136, code);
+  keldb::kelWarnCode(kelMsgClass, code);
   return logical(result, false);
 }
 
@@ -635,7 +635,7 @@ int enumVerbs(int, A a, D* r) {
   Site* p = site(state(v));
   if (!p || p->verbs.empty()) return 1;
   D* dyn = kelResolveOperand(a[1]);
-  if (dyn->classId != kelClassDynArray) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (dyn->classId != kelClassDynArray) kelValueInternalError(34818, __FILE__, __LINE__);
   kelDynEmpty(dyn);
   for (const Verb& verb : p->verbs) {
     kelSmallInt n;

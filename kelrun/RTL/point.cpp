@@ -18,7 +18,7 @@ constexpr std::int64_t kOne = 1440;
 kelPoint* pt(D* v) { return static_cast<kelPoint*>(v); }
 std::int32_t narrow(std::int64_t n) { return std::int32_t(std::uint32_t(std::uint64_t(n))); }
 std::int32_t truncated(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) kelTFError(136, 34834);
+  if (!(d > -2147483649.0 && d < 2147483648.0)) kelValueError(kelMsgClass, 34834);
   return std::int32_t(d);
 }
 int setXY(D* v, std::int32_t x, std::int32_t y) {
@@ -127,10 +127,10 @@ int assignString(D* v, const char* text) {
     std::int64_t n = 0;
     for (; *s >= '0' && *s <= '9'; ++s) {
       n = n * 10 + (*s - '0');
-      if (n > 2147483648LL) kelTFError(136, 34834);
+      if (n > 2147483648LL) kelValueError(kelMsgClass, 34834);
     }
     if (negative) n = -n;
-    if (n > 2147483647LL) kelTFError(136, 34834);
+    if (n > 2147483647LL) kelValueError(kelMsgClass, 34834);
     xy[i] = std::int32_t(n);
   }
   return setXY(v, xy[0], xy[1]);

@@ -39,7 +39,7 @@ kelRecordBlock* blockOf(D* v) {
   std::uint32_t h = rec(v)->values;
   if (!h) return nullptr;
   kelRecordBlock* b = kelRecordFields().get(h);
-  if (!b) kelTFInternalError(34818, __FILE__, __LINE__);  // a stale image
+  if (!b) kelValueInternalError(34818, __FILE__, __LINE__);  // a stale image
   return b;
 }
 
@@ -71,9 +71,9 @@ void freeBlock(kelRecordBlock* b) {
 // Storage of a class's image size for a field, zero-filled.
 D* fieldStorage(unsigned classId) {
   const int size = kelDatumSize(classId);
-  if (classId == 0 || size <= 0) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (classId == 0 || size <= 0) kelValueInternalError(34818, __FILE__, __LINE__);
   D* v = static_cast<D*>(fastmalloc(DWORD(size)));
-  if (!v) kelTFError(136, 34822);
+  if (!v) kelValueError(kelMsgClass, 34822);
   return v;
 }
 
@@ -88,7 +88,7 @@ D* newField(std::uint8_t classByte, const unsigned char*& p, int depth) {
   const unsigned classId = classByte & kelClassIdMask;
   const bool shaped = (classByte & kelShapedField) != 0;
   const bool container = classId == kelClassArray || classId == kelClassDynArray || classId == kelClassRecord;
-  if (shaped && !container) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (shaped && !container) kelValueInternalError(34818, __FILE__, __LINE__);
   if (classId <= kelClassUIObject) {
     D* v = fieldStorage(classId);
     const kelInitEntry& e = kelGetInitializationArray()[classId];
@@ -114,9 +114,9 @@ D* newField(std::uint8_t classByte, const unsigned char*& p, int depth) {
       }
     } else {
       const int built = kelConstructObjectValue(int(classId), v, 0);
-      if (built == 0) kelTFInternalError(34818, __FILE__, __LINE__);
+      if (built == 0) kelValueInternalError(34818, __FILE__, __LINE__);
       if (built < 0) {
-        kelScriptError e{136, kelErrNotAvailableYet};
+        kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
         e.text = GetRtlClassInfo()[classId]->className;
         kelRaise(e);
       }
@@ -145,7 +145,7 @@ bool sameStructure(D* target, D* source) {
     same = t->classes[i] == s->classes[i] && t->classes[i] <= kelClassUIObject &&
            equalNoCase(t->names[i] ? t->names[i] : "", s->names[i] ? s->names[i] : "");
   }
-  if (!same) kelTFError(136, 34961);
+  if (!same) kelValueError(kelMsgClass, 34961);
   return true;
 }
 
@@ -162,7 +162,7 @@ void copyFields(D* source, D* target) {
     } else if (from->classId != kelClassUIObject) {
       kelConvertInto(kelResolveOperand(from), to);
     } else {
-      kelScriptError e{136, kelErrNotAvailableYet};
+      kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
       e.text = "Copying an object field";
       kelRaise(e);
     }
@@ -245,20 +245,20 @@ void dump(D* v) {
 }
 void convertInto(D* s, D* t) {
   kelMarkFailed(t);
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = s->classId;
   e.classB = t->classId;
   kelRaise(e);
 }
 void toValueProp(D* v, std::uint8_t*) {
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = v->classId;
   e.classB = kelClassValueProp;
   kelRaise(e);
 }
 int intoArray(D* s, D* t) {
   kelMarkFailed(t);
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = s->classId;
   e.classB = t->classId;
   kelRaise(e);
@@ -287,10 +287,10 @@ void setPair(D* v, std::uint32_t a, std::uint32_t b) {
 // of the field.
 std::intptr_t fieldRef(D* v, D* number) {
   D* n = kelResolveOperand(number);
-  if (!kelCheckAssigned(n)) kelTFInternalError(34832, __FILE__, __LINE__);
+  if (!kelCheckAssigned(n)) kelValueInternalError(34832, __FILE__, __LINE__);
   kelSmallInt index;
   kelInitSmallInt(&index);
-  if (!kelAssign(&index, n, 0)) kelTFInternalError(34832, __FILE__, __LINE__);
+  if (!kelAssign(&index, n, 0)) kelValueInternalError(34832, __FILE__, __LINE__);
   D* field = kelRecordFieldByNumber(v, index.value);
   // The field's storage is of its declared class (an AnyType field holds any value class).
   const std::uint32_t size = std::uint32_t(kelDatumSize(blockOf(v)->classes[index.value - 1]));
@@ -330,21 +330,21 @@ constexpr int kMaxNesting = 64;
 
 // Builds v from the descriptor at p; answers the byte after it.
 const unsigned char* buildFields(D* v, const unsigned char* p, int depth) {
-  if (depth > kMaxNesting) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (depth > kMaxNesting) kelValueInternalError(34818, __FILE__, __LINE__);
   initEmpty(v);
   std::uint32_t n;
   std::memcpy(&n, p, 4);
   p += 4;
   if (n == 0) return p;
-  if (n > 0x10000) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (n > 0x10000) kelValueInternalError(34818, __FILE__, __LINE__);
   auto* b = new (std::nothrow) kelRecordBlock;
-  if (!b) kelTFError(136, 34822);
+  if (!b) kelValueError(kelMsgClass, 34822);
   b->values = static_cast<D**>(fastmalloc(DWORD(n * sizeof(D*))));
   b->names = static_cast<char**>(fastmalloc(DWORD(n * sizeof(char*))));
   b->classes = static_cast<std::uint8_t*>(fastmalloc(DWORD(n)));
   if (!b->values || !b->names || !b->classes) {
     freeBlock(b);
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
   std::memset(b->values, 0, n * sizeof(D*));
   std::memset(b->names, 0, n * sizeof(char*));
@@ -356,7 +356,7 @@ const unsigned char* buildFields(D* v, const unsigned char* p, int depth) {
       std::size_t len = std::strlen(name);
       p += len + 1;
       b->names[i] = static_cast<char*>(fastmalloc(DWORD(len + 1)));
-      if (!b->names[i]) kelTFError(136, 34822);
+      if (!b->names[i]) kelValueError(kelMsgClass, 34822);
       std::memcpy(b->names[i], name, len + 1);
       b->values[i] = newField(classByte, p, depth);
       b->count = i + 1;
@@ -368,7 +368,7 @@ const unsigned char* buildFields(D* v, const unsigned char* p, int depth) {
   std::uint32_t h = kelRecordFields().add(b);
   if (!h) {
     freeBlock(b);
-    kelTFError(136, 34822);
+    kelValueError(kelMsgClass, 34822);
   }
   kelRecord* r = rec(v);
   r->count = n;
@@ -378,7 +378,7 @@ const unsigned char* buildFields(D* v, const unsigned char* p, int depth) {
 }  // namespace krrecord
 
 int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
-  if (!descriptor) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!descriptor) kelValueInternalError(34818, __FILE__, __LINE__);
   krrecord::buildFields(v, static_cast<const unsigned char*>(descriptor), 0);
   return 1;
 }
@@ -387,20 +387,20 @@ std::uint32_t kelRecordFieldCount(kelDatum* v) { return krrecord::rec(v)->count;
 
 kelDatum* kelRecordFieldAt(kelDatum* v, std::uint32_t index) {
   kelRecordBlock* b = krrecord::blockOf(v);
-  if (!b || index >= krrecord::rec(v)->count) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!b || index >= krrecord::rec(v)->count) kelValueInternalError(34818, __FILE__, __LINE__);
   return b->values[index];
 }
 
 const char* kelRecordFieldName(kelDatum* v, std::uint32_t index) {
   kelRecordBlock* b = krrecord::blockOf(v);
-  if (!b || index >= krrecord::rec(v)->count) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!b || index >= krrecord::rec(v)->count) kelValueInternalError(34818, __FILE__, __LINE__);
   return b->names[index];
 }
 
 kelDatum* kelRecordFieldByNumber(kelDatum* v, std::int16_t number) {
   std::int32_t n = number;
   if (n < 1 || std::uint32_t(n) > krrecord::rec(v)->count) {
-    kelScriptError e{136, 34960};
+    kelScriptError e{kelMsgClass, 34960};
     e.number = n;
     kelRaise(e);
   }

@@ -9,7 +9,7 @@ namespace krrefusals {
 
 template <int Kind>
 int refused(kelDatum* l, kelDatum* r, kelDatum*) {
-  kelScriptError e{136, 34838};
+  kelScriptError e{kelMsgClass, 34838};
   e.text = kelOperatorName(Kind);
   e.classA = kelMessageClassOf(l);
   e.classB = kelMessageClassOf(r);
@@ -17,7 +17,7 @@ int refused(kelDatum* l, kelDatum* r, kelDatum*) {
 }
 template <int Kind>
 int refusedUnary(kelDatum* x, kelDatum*) {
-  kelScriptError e{136, 34838};
+  kelScriptError e{kelMsgClass, 34838};
   e.text = kelOperatorName(Kind);
   e.classA = x->classId;
   e.classB = x->classId;

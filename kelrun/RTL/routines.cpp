@@ -247,10 +247,10 @@ const kelMethodEntry* kelProcedureEntry(std::uint16_t dispatchId) {
 
 int kelCallProcedure(std::uint16_t dispatchId, int cArgs, kelDatum* const* args, kelDatum* result) {
   const kelMethodEntry* e = kelProcedureEntry(dispatchId);
-  if (!e) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!e) kelValueInternalError(34818, __FILE__, __LINE__);
   kelRoutine r = kelProcedureRoutine(dispatchId);
   if (!r) {
-    kelScriptError err{136, kelErrNotAvailableYet};
+    kelScriptError err{kelMsgClass, kelErrNotAvailableYet};
     err.text = e->methodName;
     err.number = dispatchId;
     kelRaise(err);

@@ -48,7 +48,7 @@ struct Long {
 // The integer value of a SmallInt or LongInt operand (a LongInt variant may get either).
 std::int64_t intOf(const D* v) {
   std::int64_t n;
-  if (!kelIntegerPayload(v, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!kelIntegerPayload(v, &n)) kelValueInternalError(34818, __FILE__, __LINE__);
   return n;
 }
 // Two's-complement narrowing, defined for every 64-bit value.
@@ -71,7 +71,7 @@ void put(D* z, std::int64_t wide) {
 template <class C>
 int putChecked(D* z, std::int64_t wide) {
   put<C>(z, wide);
-  if (outside<C>(wide)) kelTFError(kFormatCategory, kOutOfRange);
+  if (outside<C>(wide)) kelValueError(kFormatCategory, kOutOfRange);
   return 1;
 }
 
@@ -93,7 +93,7 @@ int intOp(D* l, D* r, D* z) {
     case Mul:
       w = a * b;
       // A LongInt product out of range is refused before anything is stored.
-      if (Checked && R::id == kelClassLongInt && outside<R>(w)) kelTFError(kFormatCategory, kOutOfRange);
+      if (Checked && R::id == kelClassLongInt && outside<R>(w)) kelValueError(kFormatCategory, kOutOfRange);
       break;
     default:
       if (b == 0) return kelDivideByZero(z);
@@ -235,7 +235,7 @@ int longAssignLong(D* v, std::int32_t n) {
 // the number is truncated toward zero.
 template <class C>
 int intAssignDouble(D* v, double d) {
-  if (!(d >= double(C::lo) && d <= double(C::hi))) kelTFError(136, kOverflow);
+  if (!(d >= double(C::lo) && d <= double(C::hi))) kelValueError(kelMsgClass, kOverflow);
   static_cast<typename C::T*>(v)->value = static_cast<decltype(C::T::value)>(d);
   kelSetPlainAssigned(v);
   return 1;
@@ -387,7 +387,7 @@ int numIntoNumber(D* s, D* t) {
 }
 // A number truncated toward zero into a 32-bit payload: outside the range (NaN too) 34834.
 std::int32_t truncated32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) kelTFError(136, kOverflow);
+  if (!(d > -2147483649.0 && d < 2147483648.0)) kelValueError(kelMsgClass, kOverflow);
   return std::int32_t(d);
 }
 void numConvertInto(D* s, D* t) {
@@ -699,10 +699,10 @@ void kelFastInit() {
   (void)filled;
 }
 
-void kelFastOutOfRange() { kelTFError(krscalars::kFormatCategory, krscalars::kOutOfRange); }
+void kelFastOutOfRange() { kelValueError(krscalars::kFormatCategory, krscalars::kOutOfRange); }
 
 int kelSmallIntAssign(kelDatum* v, std::int32_t n) {
-  if (n < -32768 || n > 32767) kelTFError(136, krscalars::kOverflow);
+  if (n < -32768 || n > 32767) kelValueError(kelMsgClass, krscalars::kOverflow);
   static_cast<kelSmallInt*>(v)->value = std::int16_t(n);
   kelSetPlainAssigned(v);
   return 1;

@@ -25,7 +25,7 @@ S* str(D* v) { return static_cast<S*>(v); }
 const S* str(const D* v) { return static_cast<const S*>(v); }
 char* buffer(const D* v) { return kelStringBufferOf(str(v)); }
 
-[[noreturn]] void outOfMemory() { kelTFError(136, 34822); }
+[[noreturn]] void outOfMemory() { kelValueError(kelMsgClass, 34822); }
 
 void freeBuffer(D* v) {
   S* s = str(v);
@@ -445,7 +445,7 @@ char* kelStringText(const kelDatum* v) { return krstrings::buffer(v); }
 std::size_t kelStringLength(const kelDatum* v) { return std::size_t(krstrings::str(v)->length); }
 void kelStringSetLength(kelDatum* v, std::size_t n) {
   char* b = krstrings::buffer(v);
-  if (!b || n > std::size_t(krstrings::str(v)->capacity)) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!b || n > std::size_t(krstrings::str(v)->capacity)) kelValueInternalError(34818, __FILE__, __LINE__);
   b[n] = '\0';
   krstrings::str(v)->length = std::int32_t(n);
 }

@@ -26,7 +26,7 @@ bool begin(D* result, unsigned classId) {
 }
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason) {
   kelParameterError("String", "Method", method, parameter, reason, 0);
-  kelTFInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
+  kelValueInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
 }
 
 // Matching ----------------------------------------------------------------------------------
@@ -62,9 +62,9 @@ int match(int cArgs, A a, D* r) {
   if (!pattern) parameterError(name, "pattern", 27431);
   const char* t = kelStringText(text);
   const char* p = kelStringText(pattern);
-  if (!t || !p) kelTFError(136, 33026);
+  if (!t || !p) kelValueError(kelMsgClass, 33026);
   int code = kelPatternCacheAsk(p, Simple);
-  if (code) kelTFError(136, code);
+  if (code) kelValueError(kelMsgClass, code);
   kelPattern* compiled = kelPatternCacheHeld();
   // The text is read from a copy: a group argument may be the receiver itself.
   std::string source(t, kelStringLength(text));
@@ -88,13 +88,13 @@ int advSubstitute(int, A a, D* r) {
   D* replacement = kelAsString(a[2], &s3);
   if (!text || !pattern || !replacement) return 1;
   int code = kelPatternCacheAsk(kelTextOf(pattern), false);
-  if (code) kelTFError(136, code);
+  if (code) kelValueError(kelMsgClass, code);
   kelPattern* compiled = kelPatternCacheHeld();
   std::string source(kelTextOf(text), kelStringLength(text));
   if (!compiled->exec(source.data(), source.size())) return 1;
   std::unique_ptr<char[]> out(new char[32767]);
   code = compiled->substitute(kelTextOf(replacement), out.get(), 32767);
-  if (code != 0 && code != 1) kelTFError(136, code);
+  if (code != 0 && code != 1) kelValueError(kelMsgClass, code);
   // A replacement that does not fit gives the part that did (the buffer is terminated), and
   // the cut is reported.
   if (code == 0) kelReasonError(27421, 4);
@@ -107,7 +107,7 @@ int format(int, A a, D* r) {
   char buffer[513] = "*";
   if (!begin(r, kelClassString)) return 0;
   D* spec = kelResolveOperand(a[0]);
-  if (!kelIsAssigned(spec) || kelIsError(spec) || !kelIsAssigned(value) || kelIsError(value)) kelTFError(136, 34832);
+  if (!kelIsAssigned(spec) || kelIsError(spec) || !kelIsAssigned(value) || kelIsError(value)) kelValueError(kelMsgClass, 34832);
   kelScratchString s1;
   D* specText = kelAsString(spec, &s1);
   if (!specText) parameterError("Format", "formatSpec", 27431);
@@ -210,7 +210,7 @@ int readFromFile(int, A a, D* r) {
   }
   // The file's text comes in as a memo record.
   std::uint8_t record[kelRec::Size] = {};
-  if (!kelCopyTextRecord(record, text.c_str(), kelRec::Memo)) kelTFError(136, 34822);
+  if (!kelCopyTextRecord(record, text.c_str(), kelRec::Memo)) kelValueError(kelMsgClass, 34822);
   const int taken = kelSlotOf<int (*)(D*, std::uint8_t*, int)>(self, kelSlotAssignValueProp)(self, record, 4);
   kelFreeValueProp(record);
   if (!taken) {

@@ -30,7 +30,7 @@ bool begin(D* result, unsigned classId) {
 }
 [[noreturn]] void parameterError(const char* method, const char* parameter, int reason, const char* kind = "Method") {
   kelParameterError("String", kind, method, parameter, reason, 0);
-  kelTFInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
+  kelValueInternalError(34818, __FILE__, __LINE__);  // not reached: flags 0 raise
 }
 // Integers and logicals are read into local values through the general conversion.
 std::int32_t readLong(D* v, const char* method, const char* parameter) {
@@ -119,7 +119,7 @@ int reverse(int, A a, D* r) {
 // and DDE) clear the result and raise 34837 naming the value's class and String.
 int stringMulti(int cArgs, A a, D* r) {
   if (cArgs == 0) return 1;
-  if (cArgs < 0 || cArgs > 64) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (cArgs < 0 || cArgs > 64) kelValueInternalError(34818, __FILE__, __LINE__);
   if (!begin(r, kelClassString)) return 0;
   kelClear(r);
   kelStringMultiText joined(kelHostCurrentSelf());
@@ -132,7 +132,7 @@ int stringMulti(int cArgs, A a, D* r) {
         (c > kelClassLogical && c != kelClassValueProp && c != kelClassUIObject && c != kelClassDDE && c != 67);
     if (refused) {
       kelClear(r);
-      kelScriptError e{136, 34837};
+      kelScriptError e{kelMsgClass, 34837};
       e.classA = c;
       e.classB = kelClassString;
       kelRaise(e);
@@ -198,7 +198,7 @@ int sizeOf(int, A a, D* r) {
   kelAssignLong(r, 0);
   if (!kelCheckSelf(a[0], r)) return 1;
   std::int64_t n = measure(a[0], r);
-  if (C == kelClassSmallInt && n > 32767) kelTFError(136, 34834);
+  if (C == kelClassSmallInt && n > 32767) kelValueError(kelMsgClass, 34834);
   return kelAssignLong(r, std::int32_t(n));
 }
 
@@ -222,7 +222,7 @@ int fill(int, A a, D* r) {
   D* f = kelAsString(a[0], &scratch);
   if (!f || kelStringLength(f) == 0) return 1;
   std::size_t m = kelStringLength(f);
-  if (std::size_t(n) > 0x7FFFFFF0u / m) kelTFError(136, 34822);
+  if (std::size_t(n) > 0x7FFFFFF0u / m) kelValueError(kelMsgClass, 34822);
   std::size_t total = std::size_t(n) * m;
   // The fill text is read before the result changes (they may be one value).
   std::string unit(kelStringText(f), m);

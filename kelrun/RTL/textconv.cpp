@@ -27,7 +27,7 @@ int kelProcFormatStringTo(unsigned classId, kelDatum* text, kelDatum* spec, kelD
   Names n = namesOf(classId);
   kelRetype(result, classId);
   if (result->classId != classId) {
-    kelScriptError e{136, 35133};
+    kelScriptError e{kelMsgClass, 35133};
     e.text = n.system;
     kelRaise(e);
   }

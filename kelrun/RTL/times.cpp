@@ -19,7 +19,7 @@ void setMs(D* v, std::int32_t n) { static_cast<kelTime*>(v)->value = n; }
 std::int32_t wrap(std::int64_t n) { return std::int32_t(std::uint32_t(std::uint64_t(n))); }
 // A double-precision result truncated toward zero; one that has no 32-bit time is the overflow.
 std::int32_t truncated(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) kelTFError(136, 34834);
+  if (!(d > -2147483649.0 && d < 2147483648.0)) kelValueError(kelMsgClass, 34834);
   return std::int32_t(d);
 }
 // The set-value operation: assigned, blank and failed cleared.
@@ -94,7 +94,7 @@ int step(D* v, D* s) {
     return 1;
   }
   std::int64_t n;
-  if (!kelIntegerPayload(s, &n)) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!kelIntegerPayload(s, &n)) kelValueInternalError(34818, __FILE__, __LINE__);
   setMs(v, wrap(std::int64_t(ms(v)) + Sign * n));
   return 1;
 }

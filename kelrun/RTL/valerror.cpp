@@ -18,7 +18,7 @@ std::vector<bool> gOnStack;
 constexpr std::size_t kMaxWarnings = 256;
 
 kelScriptError message(int id, unsigned a = 0, unsigned b = 0) {
-  kelScriptError e{136, id};
+  kelScriptError e{kelMsgClass, id};
   e.classA = a;
   e.classB = b;
   return e;
@@ -49,17 +49,17 @@ void kelRaiseOrLog(const kelScriptError& e, int flags) {
     kelRaise(e);
 }
 
-void kelTFError(int category, int messageId) { kelRaise(kelScriptError{category, messageId}); }
+void kelValueError(int category, int messageId) { kelRaise(kelScriptError{category, messageId}); }
 
 // The internal error carries the value layer's source position.
-void kelTFInternalError(int messageId, const char* file, int line) {
-  kelScriptError e{136, messageId};
+void kelValueInternalError(int messageId, const char* file, int line) {
+  kelScriptError e{kelMsgClass, messageId};
   e.text = file;
   e.number = line;
   kelRaise(e);
 }
 
-void kelTFWarning(int category, int messageId) { kelLogWarning(kelScriptError{category, messageId}); }
+void kelValueWarning(int category, int messageId) { kelLogWarning(kelScriptError{category, messageId}); }
 
 void kelReport(int messageId, int flags) { kelRaiseOrLog(message(messageId), flags); }
 
@@ -146,7 +146,7 @@ namespace {
   const char* name = reference ? kelReference::nameOf(static_cast<kelReference*>(object)) : nullptr;
   const char* type = object && kelHasClassName(object->classId) ? kelGetClassNameOf(object->classId) : nullptr;
   kelRaisePropertyError(code, propertyName, propertyId, name, type);
-  kelTFInternalError(34818, "valerror", __LINE__);  // not reached: the error above raises
+  kelValueInternalError(34818, "valerror", __LINE__);  // not reached: the error above raises
 }
 }  // namespace
 
@@ -179,7 +179,7 @@ bool kelWarningOnStack(int index) { return gOnStack.at(std::size_t(index)); }
 // lookup always ends in the internal error.
 extern "C" int kelLoadStringConst(int, char* buffer, int size) {
   if (buffer && size > 0) buffer[0] = '\0';
-  kelTFInternalError(34818, __FILE__, __LINE__);
+  kelValueInternalError(34818, __FILE__, __LINE__);
 }
 
 // Least form. Not built: the application record that carries this setting.

@@ -60,7 +60,7 @@ kelHandleTable<Job> gJobs;
 // The library's entries; without them the class is not available yet.
 const kelTransferHooks& hooks(const char* method) {
   if (!krdatatransfer::gHooks) {
-    kelScriptError e{136, kelErrNotAvailableYet};
+    kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
     e.text = method;
     kelRaise(e);
   }
@@ -69,7 +69,7 @@ const kelTransferHooks& hooks(const char* method) {
 
 Job* jobOf(D* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassDataTransfer) kelTFInternalError(34818, "keldt", __LINE__);
+  if (!v || v->classId != kelClassDataTransfer) kelValueInternalError(34818, "keldt", __LINE__);
   auto* s = static_cast<kelDataTransferValue*>(v);
   Job* j = s->object ? gJobs.get(s->object) : nullptr;
   if (!j) {
@@ -77,7 +77,7 @@ Job* jobOf(D* v) {
     s->object = gJobs.add(j);
     if (!s->object) {
       delete j;
-      kelTFInternalError(33025, "keldt", __LINE__);
+      kelValueInternalError(33025, "keldt", __LINE__);
     }
   }
   return j;
@@ -696,8 +696,8 @@ void setLinks(D* v, std::uint32_t x, std::uint32_t y) {
   auto* s = static_cast<kelDataTransferValue*>(v);
   s->pair[0] = x, s->pair[1] = y;
 }
-kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "keldt", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "keldt", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelValueInternalError(34818, "keldt", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "keldt", __LINE__); }
 int classIdOf(D*) { return kelClassDataTransfer; }
 int sizeOfValue(D*) { return int(sizeof(kelDataTransferValue)); }
 const kelClassDescription kDesc{kelClassDataTransfer, "DataTransfer"};

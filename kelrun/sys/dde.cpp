@@ -186,7 +186,7 @@ void destructor(D* v, int flags) {
   if (flags & 1) std::free(v);
 }
 int size(D*) { return int(sizeof(kelDDEPort)); }
-D* refuseCopy(D*, void*) { kelTFInternalError(34818, "keldde", __LINE__); }
+D* refuseCopy(D*, void*) { kelValueInternalError(34818, "keldde", __LINE__); }
 int classId(D*) { return kelClassDDE; }
 int attached(D* v) { return port(v)->conversation != 0; }
 void markAssigned(D* v) { poke(v); }
@@ -236,7 +236,7 @@ void toValueProp(D* v, std::uint8_t* record) {
   kelSlotOf<void (*)(D*, std::uint8_t*)>(h, kelSlotToValueProp)(h, record);
 }
 [[noreturn]] void unsupportedProperty(std::int32_t id) {
-  kelScriptError e{136, 34887};
+  kelScriptError e{kelMsgClass, 34887};
   e.classA = kelClassDDE;
   e.number = id;
   kelRaise(e);

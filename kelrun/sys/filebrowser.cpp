@@ -186,7 +186,7 @@ int browse(Form form, bool multi, D* out, D* recordArg, D* r) {
   D* array = nullptr;
   if (multi) {
     array = out ? kelResolveOperand(out) : nullptr;
-    if (!array || array->classId != kelClassArray) kelTFInternalError(34818, "kelbrowser", __LINE__);
+    if (!array || array->classId != kelClassArray) kelValueInternalError(34818, "kelbrowser", __LINE__);
     kelArrayClearElements(array);
   }
   const bool withRecord = form == Form::Info || form == Form::MultiInfo || (form == Form::Ex && record);

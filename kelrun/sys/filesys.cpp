@@ -56,7 +56,7 @@ kelHandleTable<FileSystemState> gStates;
 // The value's state; null once unAssign dropped it (every operation then answers False).
 FileSystemState* stateOf(D* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassFileSystem) kelTFInternalError(34818, "kelfsys", __LINE__);
+  if (!v || v->classId != kelClassFileSystem) kelValueInternalError(34818, "kelfsys", __LINE__);
   auto* f = static_cast<kelFileSystemValue*>(v);
   return f->object ? gStates.get(f->object) : nullptr;
 }
@@ -374,7 +374,7 @@ int fullNameM(int, A a, D* r) {
   if (whole.size() > 259) {
     std::int32_t limit = 260;
     const kelInterpreterHooks* h = keldb::kelInterpreter();
-    if (h) h->warning(136, 35066, &limit);
+    if (h) h->warning(kelMsgClass, 35066, &limit);
     warn(34851);
     return 1;
   }
@@ -421,7 +421,7 @@ int enumToArray(int, A a, D*) {
   std::string pattern;
   if (!st || !tryTextArg(a[1], &pattern)) return 1;
   D* arr = kelResolveOperand(a[2]);
-  if (arr->classId != kelClassArray) kelTFInternalError(34818, "kelfsys", __LINE__);
+  if (arr->classId != kelClassArray) kelValueInternalError(34818, "kelfsys", __LINE__);
   kelArrayClearElements(arr);
   st->endSearch();
   Temp t(kelInitString);
@@ -636,7 +636,7 @@ int fullNameP(int, A a, D* r) {
 void assignedOrRaise(D* arg) {
   D* v = kelResolveOperand(arg);
   if (!kelIsAssigned(v) && !kelIsError(v)) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
 }
@@ -846,7 +846,7 @@ std::string rootOf(int drive) { return std::string(1, char('A' + drive)) + ":\\"
 int driveArg(D* arg, bool checked) {
   D* v = kelResolveOperand(arg);
   if (!kelIsAssigned(v) && !kelIsError(v)) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
   int drive = 0;
@@ -940,8 +940,8 @@ int dup(D* source, D* target) {
   }
   return 1;
 }
-kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "kelfsys", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "kelfsys", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelValueInternalError(34818, "kelfsys", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "kelfsys", __LINE__); }
 int classIdOf(D*) { return kelClassFileSystem; }
 int sizeOf(D*) { return int(sizeof(kelFileSystemValue)); }
 int hasLinks(D*) { return 1; }

@@ -118,7 +118,7 @@ int enumFontsArray(int, A a, D* r) {
   try {
     device = smallArg(type);
   } catch (const kelScriptError&) {
-    kelScriptError e{136, 34837};
+    kelScriptError e{kelMsgClass, 34837};
     e.classA = type->classId;
     e.classB = kelClassSmallInt;
     kelRaise(e);

@@ -34,7 +34,7 @@ kelHandleTable<MAILWrapper> gSessions;
 
 kelMail* mailOf(D* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassMail) kelTFInternalError(34818, "kelmail", __LINE__);
+  if (!v || v->classId != kelClassMail) kelValueInternalError(34818, "kelmail", __LINE__);
   return static_cast<kelMail*>(v);
 }
 MAILWrapper* existing(D* v) {
@@ -349,8 +349,8 @@ void destructor(D* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "kelmail", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "kelmail", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelValueInternalError(34818, "kelmail", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "kelmail", __LINE__); }
 int classIdOf(D*) { return kelClassMail; }
 int sizeOf(D*) { return int(sizeof(kelMail)); }
 int hasLinks(D*) { return 1; }

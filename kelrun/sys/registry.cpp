@@ -182,13 +182,13 @@ int report(LONG code) {
     case kBadRead: reason = 27566; break;
     case 34822:
     case kNoMemory:
-      if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->error(136, 34822);
+      if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->error(kelMsgClass, 34822);
       return 34822;
     default:
-      if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->error(136, 34818);
+      if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->error(kelMsgClass, 34818);
       return 34818;
   }
-  if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->warning(136, 34825, resourceRef(reason));
+  if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->warning(kelMsgClass, 34825, resourceRef(reason));
   return reason;
 }
 
@@ -197,10 +197,10 @@ std::string keyArg(D* arg, const char* procedure, bool mayBeEmpty) {
   const std::string key = textArg(arg);
   if (key.empty() && !mayBeEmpty) {
     if (const kelInterpreterHooks* h = keldb::kelInterpreter()) {
-      h->error(136, 34840, "System", "Proc", procedure, "key", resourceRef(27440));
+      h->error(kelMsgClass, 34840, "System", "Proc", procedure, "key", resourceRef(27440));
       h->failOrTrap();
     }
-    kelScriptError e{136, 34840};
+    kelScriptError e{kelMsgClass, 34840};
     kelRaise(e);
   }
   return key;
@@ -523,7 +523,7 @@ int enumExpertsDyn(int, A a, D* r) {
 bool iconBytes(const std::string& file, std::string* bytes) {
   std::uint8_t record[kelRec::Size] = {};
   if (!ImageReadFromFile(file.c_str(), record)) {
-    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->warning(136, 34825, resourceRef(27443));
+    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->warning(kelMsgClass, 34825, resourceRef(27443));
     return false;
   }
   BitmapRec* picture = nullptr;

@@ -50,7 +50,7 @@ void leave() {
 bool preferencePart(D* arg, std::string* out) {
   std::string text;
   if (!tryTextArg(arg, &text)) {
-    kelScriptError e{136, 34837};
+    kelScriptError e{kelMsgClass, 34837};
     e.classA = kelResolveOperand(arg)->classId;
     e.classB = kelClassString;
     kelRaise(e);
@@ -77,10 +77,10 @@ bool preferencePart(D* arg, std::string* out) {
 [[noreturn]] void tooLong() {
   std::int32_t limit = 260;
   if (const kelInterpreterHooks* h = keldb::kelInterpreter()) {
-    h->error(136, 35066, &limit);
+    h->error(kelMsgClass, 35066, &limit);
     h->failOrTrap();
   }
-  kelScriptError e{136, 35066};
+  kelScriptError e{kelMsgClass, 35066};
   kelRaise(e);
 }
 

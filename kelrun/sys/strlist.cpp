@@ -59,13 +59,13 @@ bool check(int code) {
 }
 
 [[noreturn]] void unassigned() {
-  kelScriptError e{136, 34832};
+  kelScriptError e{kelMsgClass, 34832};
   kelRaise(e);
 }
 
 kelStringListValue* valueOf(D* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassStringList) kelTFInternalError(34818, "kelstrl", __LINE__);
+  if (!v || v->classId != kelClassStringList) kelValueInternalError(34818, "kelstrl", __LINE__);
   return static_cast<kelStringListValue*>(v);
 }
 // Frees the list the value owns (if any) and makes it unassigned.
@@ -292,7 +292,7 @@ int attachToRunningForm(int, A a, D* r) { return attachToFormList(a, r, kelHostC
 // else 34995).
 int attachToDocumentList(int, A a, D* r) {
   kelDisplay* d = kelDisplayOf(a[1]);
-  if (!d) kelTFInternalError(34818, "strlist", __LINE__);
+  if (!d) kelValueInternalError(34818, "strlist", __LINE__);
   kelDisplay::isOpen(d, 1);
   return attachToFormList(a, r, d->scope);
 }
@@ -321,8 +321,8 @@ void destructor(D* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "kelstrl", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "kelstrl", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelValueInternalError(34818, "kelstrl", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "kelstrl", __LINE__); }
 int classIdOf(D*) { return kelClassStringList; }
 int sizeOf(D*) { return int(sizeof(kelStringListValue)); }
 const kelClassDescription kDesc{kelClassStringList, "StringList"};

@@ -12,7 +12,7 @@ namespace kelsys {
 void convertArg(kelDatum* arg, kelDatum* into) {
   kelDatum* v = kelResolveOperand(arg);
   if (!kelIsAssigned(v) && !kelIsError(v)) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
   kelAssign(into, v, 0);
@@ -56,12 +56,12 @@ void report(bool error, int code, const char* a, const char* b, const char* c, i
   if (h) {
     auto f = error ? h->error : h->warning;
     if (resource)
-      f(136, code, orNone(a), orNone(b), orNone(c), resourceRef(resource));
+      f(kelMsgClass, code, orNone(a), orNone(b), orNone(c), resourceRef(resource));
     else
-      f(136, code, orNone(a), orNone(b), orNone(c), kNone);
+      f(kelMsgClass, code, orNone(a), orNone(b), orNone(c), kNone);
     return;
   }
-  kelScriptError e{136, code};
+  kelScriptError e{kelMsgClass, code};
   e.text = a;
   kelLogWarning(e);
 }
@@ -77,7 +77,7 @@ void raise(int code, const char* a, const char* b, const char* c, int resource) 
     report(true, code, a, b, c, resource);
     h->failOrTrap();
   }
-  kelScriptError e{136, code};
+  kelScriptError e{kelMsgClass, code};
   e.text = a;
   kelRaise(e);
 }
@@ -85,10 +85,10 @@ void raise(int code, const char* a, const char* b, const char* c, int resource) 
 void raiseParameter(const char* className, const char* method, const char* parameter, int reason) {
   const kelInterpreterHooks* h = keldb::kelInterpreter();
   if (h) {
-    h->error(136, 34840, className, "Method", method, parameter, resourceRef(reason));
+    h->error(kelMsgClass, 34840, className, "Method", method, parameter, resourceRef(reason));
     h->failOrTrap();
   }
-  kelScriptError e{136, 34840};
+  kelScriptError e{kelMsgClass, 34840};
   e.text = parameter;
   kelRaise(e);
 }

@@ -145,19 +145,19 @@ void pace() {
 
 TextFile* fileOf(kelDatum* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassTextStream) kelTFInternalError(34818, "kelstream", __LINE__);
+  if (!v || v->classId != kelClassTextStream) kelValueInternalError(34818, "kelstream", __LINE__);
   auto* t = static_cast<kelTextStreamValue*>(v);
   if (!t->object) {
     auto* f = new TextFile;
     t->object = gFiles.add(f);
     if (!t->object) {
       delete f;
-      kelTFInternalError(33025, "kelstream", __LINE__);
+      kelValueInternalError(33025, "kelstream", __LINE__);
     }
     return f;
   }
   TextFile* f = gFiles.get(t->object);
-  if (!f) kelTFInternalError(34818, "kelstream", __LINE__);
+  if (!f) kelValueInternalError(34818, "kelstream", __LINE__);
   return f;
 }
 // Mirrors the stream's state into the value's image, where the value model reads it.
@@ -349,7 +349,7 @@ int setPosition(int, A a, D*) {
   TextFile* f = openFile(a[0], "setPosition");
   kelDatum* v = kelResolveOperand(a[1]);
   if (!kelIsAssigned(v)) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
   std::int64_t offset = 0;
@@ -457,7 +457,7 @@ int readLineValue(int, A a, D* r) {
 int readLineArray(int, A a, D* r) {
   TextFile* f = openFile(a[0], "readLine");
   kelDatum* arr = kelResolveOperand(a[1]);
-  if (arr->classId != kelClassArray) kelTFInternalError(34818, "kelstream", __LINE__);
+  if (arr->classId != kelClassArray) kelValueInternalError(34818, "kelstream", __LINE__);
   std::string line;
   Temp t(kelInitString);
   if (kelArrayIsResizable(arr)) {
@@ -528,7 +528,7 @@ bool writeBytes(TextFile* f, const char* p, std::size_t n, const char* method) {
 bool writeValue(TextFile* f, kelDatum* arg, const char* method) {
   kelDatum* v = kelResolveOperand(arg);
   if (!kelIsAssigned(v) && !kelIsError(v)) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
   if (v->classId == kelClassArray) {
@@ -545,7 +545,7 @@ bool writeValue(TextFile* f, kelDatum* arg, const char* method) {
     return any;
   }
   if (v->classId > kelClassUIObject) {
-    kelScriptError e{136, 34835};
+    kelScriptError e{kelMsgClass, 34835};
     e.classA = v->classId;
     e.classB = kelClassString;
     kelRaise(e);
@@ -668,8 +668,8 @@ void destructor(kelDatum* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(kelDatum*, void*) { kelTFInternalError(34818, "kelstream", __LINE__); }
-int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFInternalError(34818, "kelstream", __LINE__); }
+kelDatum* refuseCopy(kelDatum*, void*) { kelValueInternalError(34818, "kelstream", __LINE__); }
+int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelValueInternalError(34818, "kelstream", __LINE__); }
 int classIdOf(kelDatum*) { return kelClassTextStream; }
 int sizeOf(kelDatum*) { return int(sizeof(kelTextStreamValue)); }
 int hasLinks(kelDatum*) { return 1; }

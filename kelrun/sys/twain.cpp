@@ -83,7 +83,7 @@ static_assert(sizeof(kelTwain) == 46);
 
 kelTwain* twainOf(D* v) {
   v = kelResolveOperand(v);
-  if (!v || v->classId != kelClassTwain) kelTFInternalError(34818, "keltwain", __LINE__);
+  if (!v || v->classId != kelClassTwain) kelValueInternalError(34818, "keltwain", __LINE__);
   return static_cast<kelTwain*>(v);
 }
 
@@ -344,8 +344,8 @@ void destructor(D* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "keltwain", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "keltwain", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelValueInternalError(34818, "keltwain", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "keltwain", __LINE__); }
 int classIdOf(D*) { return kelClassTwain; }
 int sizeOf(D*) { return int(sizeof(kelTwain)); }
 const kelClassDescription kDesc{kelClassTwain, "Twain"};

@@ -136,7 +136,7 @@ TEST(ValueHandles, StaleCopyOfAnImageRaises) {
     EXPECT_EQ(c.live(), before);  // the table can hold no leak the leak checker cannot see
     kelScriptError e = kelRaised([&] { c.read(copy.v()); });
     EXPECT_EQ(e.messageId, 34818);
-    EXPECT_EQ(e.category, 136);
+    EXPECT_EQ(e.category, kelMsgClass);
     // The same through an operation of the value: storing the copy somewhere.
     kelInitAnyType(target.v());
     if (c.text) {

@@ -158,7 +158,7 @@ TEST_F(OleEvents, FailuresAndTheArgumentCount) {
     SCOPED_TRACE(c.raised);
     sink.handler = [&](kelDatum* const* args, int) {
       EXPECT_EQ(1, li(args[0]));
-      kelRaise(kelScriptError{136, c.raised});
+      kelRaise(kelScriptError{kelMsgClass, c.raised});
     };
     callText("Clear", 1, nullptr);
     callText("Add", 1, "one");

@@ -37,8 +37,8 @@ void destructor(D* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-D* refuseCopy(D*, void*) { kelTFInternalError(34818, "keladdinform", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "keladdinform", __LINE__); }
+D* refuseCopy(D*, void*) { kelValueInternalError(34818, "keladdinform", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "keladdinform", __LINE__); }
 int classIdOf(D*) { return kelClassAddInForm; }
 int sizeOf(D*) { return int(sizeof(kelAddInForm)); }
 const kelClassDescription kDesc{kelClassAddInForm, "AddInForm"};
@@ -62,7 +62,7 @@ const kelConstructorHooks<kelClassAddInForm, sizeof(kelAddInForm), &construct> g
 
 kelAddInForm* kelAddInFormOf(kelDatum* value) {
   kelDatum* v = value ? kelResolveOperand(value) : nullptr;
-  if (!v || v->classId != kelClassAddInForm) kelTFInternalError(34818, "keladdinform", __LINE__);
+  if (!v || v->classId != kelClassAddInForm) kelValueInternalError(34818, "keladdinform", __LINE__);
   return static_cast<kelAddInForm*>(v);
 }
 

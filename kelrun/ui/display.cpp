@@ -27,12 +27,12 @@ bool windowAlive(std::uint32_t word) {
 std::uint32_t wordOf(HWND w) { return std::uint32_t(HandleToULong(w)); }
 
 [[noreturn]] void raise(int code, const char* text = nullptr) {
-  kelScriptError e{136, code};
+  kelScriptError e{kelMsgClass, code};
   e.text = text;
   kelRaise(e);
 }
 void warn(int code, const char* text = nullptr) {
-  kelScriptError e{136, code};
+  kelScriptError e{kelMsgClass, code};
   e.text = text;
   kelLogWarning(e);
 }
@@ -82,8 +82,8 @@ int sizeOf(D*) { return kDisplaySize; }
 int classIdOf(D* v) {
   return v->classId == kelClassReport || v->classId == kelClassApplication ? v->classId : kelClassForm;
 }
-D* refuseCopy(D*, void*) { kelTFInternalError(34818, "display", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "display", __LINE__); }
+D* refuseCopy(D*, void*) { kelValueInternalError(34818, "display", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "display", __LINE__); }
 // Attach: the open check, then whether a document is designated.
 int attachSlot(D* v, std::uint32_t, int) {
   auto* d = static_cast<kelDisplay*>(v);
@@ -114,7 +114,7 @@ const kelSlotTable kDisplayTable = [] {
 // only; a value of any other class is a mismatch.
 int displayDupSlot(D* source, D* destination) {
   if (!destination || destination->table.get() != &kDisplayTable) {
-    kelScriptError e{136, kErrClassMismatch};
+    kelScriptError e{kelMsgClass, kErrClassMismatch};
     e.classA = source->classId;
     e.classB = destination ? destination->classId : 0;
     kelRaise(e);
@@ -169,7 +169,7 @@ int setLogical(D* r, bool b) {
 }
 kelDisplay* receiver(D* const* a) {
   kelDisplay* d = kelDisplayOf(a[0]);
-  if (!d) kelTFInternalError(34818, "display", __LINE__);
+  if (!d) kelValueInternalError(34818, "display", __LINE__);
   return d;
 }
 int unAssign(int, D* const* a, D*) {
@@ -186,7 +186,7 @@ int dataType(int, D* const* a, D* r) {
   kelDisplay* d = receiver(a);
   if (!r) return 1;
   if (r->classId != kelClassString && r->classId != kelClassAnyType) {
-    kelScriptError e{136, 34837};
+    kelScriptError e{kelMsgClass, 34837};
     kelRaise(e);
   }
   kelRetype(r, kelClassString);
@@ -276,7 +276,7 @@ void kelReference::dup(kelReference* source, kelDatum* destination) {
   if (!destination) return;
   if (destination->classId == kelClassUIObject) retypeAs(kelClassUIObject, static_cast<kelReference*>(destination));
   if (destination->classId != kelClassUIObject && !krdisplay::isDisplayClass(destination->classId)) {
-    kelScriptError e{136, kErrClassMismatch};
+    kelScriptError e{kelMsgClass, kErrClassMismatch};
     e.classA = source->classId;
     e.classB = destination->classId;
     kelRaise(e);
@@ -390,7 +390,7 @@ char* kelDisplay::addExtension(const kelDisplay* v, const char* name, char* dest
   const Kind& k = kKinds[kind >= 2 && kind <= 5 ? kind : 1];
   const char* text = name ? name : "";
   auto refuse = [&]() {
-    kelScriptError e{136, kErrBadDocumentName};
+    kelScriptError e{kelMsgClass, kErrBadDocumentName};
     e.texts[0] = k.name;
     e.texts[1] = text;
     e.text = text;

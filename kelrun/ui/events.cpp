@@ -86,7 +86,7 @@ void destroyEvent(D* v, int flags) {
   if (flags & 1) std::free(v);
 }
 // An event is not copied by image into another value.
-kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "kelevent", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelValueInternalError(34818, "kelevent", __LINE__); }
 
 kelSlotTable makeTable() {
   kelSlotTable t{};
@@ -242,12 +242,12 @@ int storeString(D* r, const char* text) { return takes(r, kelClassString) ? kelA
 
 // 34890: the object named could not be found from the running object.
 [[noreturn]] void objectNotFound(const char* name) {
-  kelScriptError e{136, 34890};
+  kelScriptError e{kelMsgClass, 34890};
   e.text = name;
   kelRaise(e);
 }
 [[noreturn]] void notBuilt(const char* what) {
-  kelScriptError e{136, kelErrNotAvailableYet};
+  kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
   e.text = what;
   kelRaise(e);
 }
@@ -285,7 +285,7 @@ int attach(D* variable, std::uint32_t object, const char* missing) {
     kelClear(variable);
     objectNotFound(missing);
   }
-  if (!variable || kelReferenceKindOf(variable) < 0) kelTFInternalError(34818, "events", __LINE__);
+  if (!variable || kelReferenceKindOf(variable) < 0) kelValueInternalError(34818, "events", __LINE__);
   kelReference::attachTo(static_cast<kelReference*>(variable), nullptr, 0, object, kelClassUIObject);
   return 1;
 }
@@ -573,7 +573,7 @@ const struct {
 // System.tracerWrite(text, ...): the texts collected (up to 255 characters) and a line end, to
 // the script tracer.
 int tracerWrite(int cArgs, A a, D*) {
-  if (cArgs < 1 || cArgs > 64) kelTFInternalError(34818, "kelevent", __LINE__);
+  if (cArgs < 1 || cArgs > 64) kelValueInternalError(34818, "kelevent", __LINE__);
   kelTracerMultiText text(currentSelf());
   for (int i = 0; i < cArgs; ++i)
     if (!text.appendValue(a[i])) return 0;
@@ -584,7 +584,7 @@ int tracerWrite(int cArgs, A a, D*) {
 // System.WinDebugWrite(text, ...): the texts collected (up to 255 characters) and CR LF, to the
 // debugger output.
 int winDebugWrite(int cArgs, A a, D*) {
-  if (cArgs < 1 || cArgs > 64) kelTFInternalError(34818, "kelevent", __LINE__);
+  if (cArgs < 1 || cArgs > 64) kelValueInternalError(34818, "kelevent", __LINE__);
   kelDebugMultiText text(currentSelf());
   for (int i = 0; i < cArgs; ++i)
     if (!text.appendValue(a[i])) return 0;

@@ -243,7 +243,7 @@ std::uint32_t gNextList = 0;
 bool isMenuClass(const D* v) { return v && (v->classId == kelClassMenu || v->classId == kelClassPopUpMenu); }
 List* listOf(D* v) {
   v = v ? kelResolveOperand(v) : nullptr;
-  if (!isMenuClass(v)) kelTFInternalError(34818, "kelmenu", __LINE__);
+  if (!isMenuClass(v)) kelValueInternalError(34818, "kelmenu", __LINE__);
   auto& all = lists();
   auto* m = static_cast<MenuValue*>(v);
   const std::uint32_t id = m->list;  // the image is packed: read the number out first
@@ -273,8 +273,8 @@ void destructor(D* v, int flags) {
 void clear(D* v) {
   if (List* l = listIfAny(v)) l->removeAll();
 }
-D* refuseCopy(D*, void*) { kelTFInternalError(34818, "kelmenu", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "kelmenu", __LINE__); }
+D* refuseCopy(D*, void*) { kelValueInternalError(34818, "kelmenu", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "kelmenu", __LINE__); }
 int classOfMenu(D*) { return kelClassMenu; }
 int classOfPopUp(D*) { return kelClassPopUpMenu; }
 constexpr int kMenuSize = 58, kPopUpSize = 46;

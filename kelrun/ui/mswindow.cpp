@@ -482,8 +482,8 @@ void destructor(D* v, int flags) {
   if (flags & 1) std::free(v);
 }
 void clearWindow(D* v) { static_cast<kelWindow*>(v)->handle = 0; }
-kelDatum* refuseCopy(D*, void*) { kelTFInternalError(34818, "kelwin", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "kelwin", __LINE__); }
+kelDatum* refuseCopy(D*, void*) { kelValueInternalError(34818, "kelwin", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "kelwin", __LINE__); }
 int classIdOf(D*) { return kelClassMSWindow; }
 int sizeOf(D*) { return int(sizeof(kelWindow)); }
 const kelClassDescription kDesc{kelClassMSWindow, "MSWindow"};

@@ -30,7 +30,7 @@ const char* kept(const char* text) {
 kelReference* ref(D* v) { return static_cast<kelReference*>(v); }
 const kelDisplayServices* forms() { return kelGetDisplayServices(); }
 [[noreturn]] void notBuilt(const char* what) {
-  kelScriptError e{136, kelErrNotAvailableYet};
+  kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
   e.text = what;
   kelRaise(e);
 }
@@ -42,12 +42,12 @@ int answer(D* r, bool b) {
 }
 // The receiver, attached (raising).
 std::uint32_t receiver(D* v) {
-  if (!v || !kelAttachReference(v, 2)) kelTFInternalError(34818, "objmethods", __LINE__);
+  if (!v || !kelAttachReference(v, 2)) kelValueInternalError(34818, "objmethods", __LINE__);
   return ref(v)->object;
 }
 // The UIObject variable a method binds (its by-reference argument).
 kelReference* variable(D* v) {
-  if (!v || kelReferenceKindOf(v) < 0) kelTFInternalError(34818, "objmethods", __LINE__);
+  if (!v || kelReferenceKindOf(v) < 0) kelValueInternalError(34818, "objmethods", __LINE__);
   return ref(v);
 }
 bool text(D* arg, char* buffer, int size) {
@@ -66,12 +66,12 @@ bool whole(D* arg, std::int32_t* out) {
   return true;
 }
 [[noreturn]] void objectNotFound(const char* name) {
-  kelScriptError e{136, kErrObjectNotFound};
+  kelScriptError e{kelMsgClass, kErrObjectNotFound};
   e.text = kept(name);
   kelRaise(e);
 }
 void logNotFound(const char* name) {
-  kelScriptError e{136, kErrObjectNotFound};
+  kelScriptError e{kelMsgClass, kErrObjectNotFound};
   e.text = kept(name);
   kelLogWarning(e);
 }
@@ -144,7 +144,7 @@ std::uint32_t propertyId(D* arg, char* name) {
   if (!text(arg, name, 261)) name[0] = 0;
   const std::uint32_t id = name[0] ? f->propertyIdOf(name) : 0;
   if (!id) {
-    kelScriptError e{136, 34893};
+    kelScriptError e{kelMsgClass, 34893};
     e.text = kept(name);
     kelLogWarning(e);
   }
@@ -324,7 +324,7 @@ int convert(int, A a, D* r) {
   const std::uint32_t object = receiver(a[0]);
   D* p = kelResolveOperand(a[1]);
   if (!kelCheckAssigned(p)) return 1;
-  if (p->classId != kelClassPoint) kelTFInternalError(34818, "objmethods", __LINE__);
+  if (p->classId != kelClassPoint) kelValueInternalError(34818, "objmethods", __LINE__);
   std::int32_t x = static_cast<kelPoint*>(p)->x, y = static_cast<kelPoint*>(p)->y;
   const kelDisplayServices* f = forms();
   if (!f || !f->convertPoint) notBuilt(ToPixels ? "twipsToPixels" : "pixelsToTwips");
@@ -371,7 +371,7 @@ void storePoint(D* arg, std::int32_t x, std::int32_t y) {
   D* v = kelResolve(arg);
   if (!v) return;
   kelRetype(v, kelClassPoint);
-  if (v->classId != kelClassPoint) kelTFInternalError(34818, "objmethods", __LINE__);
+  if (v->classId != kelClassPoint) kelValueInternalError(34818, "objmethods", __LINE__);
   static_cast<kelPoint*>(v)->x = x;
   static_cast<kelPoint*>(v)->y = y;
   kelSetPlainAssigned(v);
@@ -431,7 +431,7 @@ int convertPointTo(int, A a, D*) {
   const std::uint32_t other = receiver(a[1]);
   D* p = kelResolveOperand(a[2]);
   if (!kelCheckAssigned(p)) return 1;
-  if (p->classId != kelClassPoint) kelTFInternalError(34818, "objmethods", __LINE__);
+  if (p->classId != kelClassPoint) kelValueInternalError(34818, "objmethods", __LINE__);
   std::int32_t mine[4] = {}, theirs[4] = {};
   if (!boundsOf(object, mine, "ConvertPointWithRespectTo") || !boundsOf(other, theirs, "ConvertPointWithRespectTo"))
     return 1;
@@ -461,7 +461,7 @@ void listNames(std::uint32_t object, D* arrayArg) {
   const kelDisplayServices* f = forms();
   if (!f || !f->objectNames) notBuilt("EnumObjectNames");
   D* array = kelResolve(arrayArg);
-  if (!array || array->classId != kelClassArray) kelTFInternalError(34818, "objmethods", __LINE__);
+  if (!array || array->classId != kelClassArray) kelValueInternalError(34818, "objmethods", __LINE__);
   kelArrayReSize(array, 0);
   f->objectNames(
       object, [](void* a, const char* name) { kelArrayAddText(static_cast<D*>(a), name); }, array);

@@ -41,7 +41,7 @@ int longInt(D* r, std::int32_t n) {
 // The object of the receiver (attached, raising), or the running self for the procedure form.
 std::uint32_t objectOf(D* receiver) {
   if (!receiver) return kelHostCurrentSelf();
-  if (!kelAttachReference(receiver, 2)) kelTFInternalError(34818, "recmoves", __LINE__);
+  if (!kelAttachReference(receiver, 2)) kelValueInternalError(34818, "recmoves", __LINE__);
   return static_cast<kelReference*>(receiver)->object;
 }
 bool act(std::uint32_t object, unsigned action) { return UI_ddt_action(object, action) == 0; }

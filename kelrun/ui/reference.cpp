@@ -34,7 +34,7 @@ D* cacheOf(D* v) { return &ref(v)->valueCache; }
 const kelDisplayServices* services() { return kelGetDisplayServices(); }
 
 [[noreturn]] void notBuilt(const char* what) {
-  kelScriptError e{136, kelErrNotAvailableYet};
+  kelScriptError e{kelMsgClass, kelErrNotAvailableYet};
   e.text = what;
   kelRaise(e);
 }
@@ -83,7 +83,7 @@ int writeValue(D* v, D* value) {
 D* valueReference(D* v, void*) {
   if (!attach(v, 2)) {
     kelClearAssigned(cacheOf(v));
-    kelScriptError e{136, kErrObjectNotFound};
+    kelScriptError e{kelMsgClass, kErrObjectNotFound};
     e.text = kept(kelReference::nameOf(ref(v)));
     kelRaise(e);
   }
@@ -306,14 +306,14 @@ std::uint32_t kelDesignatedObject(kelDatum* v, std::uint32_t self) {
 int kelBindNamedObject(kelDatum* name, std::uint32_t within, kelDatum* result) {
   char text[261] = {};
   if (!name || !kelArgToString(name, text, int(sizeof text))) {
-    kelScriptError e{136, 34840};
+    kelScriptError e{kelMsgClass, 34840};
     e.texts[0] = "String";
     e.texts[1] = "bind";
     e.texts[2] = "objectName";
     e.number = 27431;
     kelRaise(e);
   }
-  if (!result || result->classId != kelClassUIObject) kelTFInternalError(34818, "reference", __LINE__);
+  if (!result || result->classId != kelClassUIObject) kelValueInternalError(34818, "reference", __LINE__);
   auto* r = ref(result);
   if (r->valueCache.table.handle) kelClear(&r->valueCache);
   kelReference::retypeAs(kelClassUIObject, r);

@@ -106,7 +106,7 @@ std::uint32_t receiver(D* v) {
     kelDisplay::checkOpen(d, 1);
     return d->scope;
   }
-  if (!v || !kelAttachReference(v, 2)) kelTFInternalError(34818, "simulate", __LINE__);
+  if (!v || !kelAttachReference(v, 2)) kelValueInternalError(34818, "simulate", __LINE__);
   return static_cast<kelReference*>(v)->object;
 }
 // An argument converted to a whole number; unassigned raises 34832, one that does not convert
@@ -198,7 +198,7 @@ int onNamed(int, A a, D* r) {
   if (!text(a[0], name, int(sizeof name))) return 1;
   const std::uint32_t object = kelObjectNamed(name);
   if (!object) {
-    kelScriptError e{136, kErrObjectNotFound};
+    kelScriptError e{kelMsgClass, kErrObjectNotFound};
     e.text = kept(name);
     kelLogWarning(e);
     return 1;

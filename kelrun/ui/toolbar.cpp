@@ -18,8 +18,8 @@ void destructor(D* v, int flags) {
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-D* refuseCopy(D*, void*) { kelTFInternalError(34818, "keltoolbar", __LINE__); }
-int refuseProperty(D*, std::int32_t, D*) { kelTFInternalError(34818, "keltoolbar", __LINE__); }
+D* refuseCopy(D*, void*) { kelValueInternalError(34818, "keltoolbar", __LINE__); }
+int refuseProperty(D*, std::int32_t, D*) { kelValueInternalError(34818, "keltoolbar", __LINE__); }
 int classIdOf(D*) { return kelClassToolbar; }
 int sizeOf(D*) { return int(sizeof(kelToolbar)); }
 const kelClassDescription kDesc{kelClassToolbar, "Toolbar"};
@@ -45,6 +45,6 @@ const kelConstructorHooks<kelClassToolbar, sizeof(kelToolbar), &construct> gInst
 
 kelToolbar* kelToolbarOf(kelDatum* value) {
   kelDatum* v = value ? kelResolveOperand(value) : nullptr;
-  if (!v || v->classId != kelClassToolbar) kelTFInternalError(34818, "keltoolbar", __LINE__);
+  if (!v || v->classId != kelClassToolbar) kelValueInternalError(34818, "keltoolbar", __LINE__);
   return static_cast<kelToolbar*>(v);
 }

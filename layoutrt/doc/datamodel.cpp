@@ -24,6 +24,7 @@
 #include "objsvc/props.h"
 #include "objtree.h"
 #include "layoutrt/runmode.h"
+#include "vrplat/lebytes.h"
 
 namespace layoutrt {
 namespace {
@@ -104,7 +105,7 @@ void markDataModel(FormMgr* f) {
   markUsedFields(f->dataModel);
 }
 
-std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+using vrplat::le::Get16;
 
 // A zero-terminated text of a record, never read past its end (an unterminated one ends there).
 std::string textOf(const std::uint8_t* p, std::size_t n) {
@@ -115,7 +116,7 @@ std::string textOf(const std::uint8_t* p, std::size_t n) {
 int fieldFilter(TableLink* link, const std::uint8_t* body, std::size_t n) {
   if (!link) return TL_READ_ERROR;
   if (n < 6) return TL_READ_ERROR;
-  const std::uint16_t fieldCount = le16(body + 2), field = le16(body + 4);
+  const std::uint16_t fieldCount = Get16(body + 2), field = Get16(body + 4);
   if (!link->filter) {
     link->filter = FLgetFilterStruct(link, fieldCount);
     if (!link->filter) return TL_NO_MEMORY;

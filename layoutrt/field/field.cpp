@@ -19,6 +19,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/propids.h"
+#include "vrplat/lebytes.h"
 
 namespace layoutrt {
 namespace {
@@ -125,15 +126,17 @@ PRchoiceRow gSpecialChoices[] = {
 UIClassInfo* gFieldClass = nullptr;
 
 inline void put16(SmallBytes& b, std::uint32_t v) {
-  const std::uint8_t w[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
+  std::uint8_t w[2];
+  vrplat::le::Put16(w, std::uint16_t(v));
   b.append(w, 2);
 }
 inline void put32(SmallBytes& b, std::uint32_t v) {
-  const std::uint8_t w[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+  std::uint8_t w[4];
+  vrplat::le::Put32(w, v);
   b.append(w, 4);
 }
-std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
-std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+std::uint32_t get16(const std::uint8_t* p) { return vrplat::le::Get16(p); }
+std::uint32_t get32(const std::uint8_t* p) { return vrplat::le::Get32(p); }
 void frameRecord(SmallBytes& out, std::uint16_t tag, const SmallBytes& body) {
   put16(out, tag);
   put16(out, std::uint32_t(body.size() + 4));

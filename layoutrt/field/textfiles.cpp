@@ -13,6 +13,7 @@
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 #include "privatefile.h"
+#include "vrplat/lebytes.h"
 
 namespace layoutrt {
 namespace {
@@ -23,15 +24,9 @@ constexpr int kTfCancelled = 33091, kTfCannotCopy = 33812, kTfCannotPaste = 3381
 constexpr int kTfKindText = 8;  // the dialog's kind: text files
 constexpr int kTfPlain = 3, kTfNative = 4, kTfRtf = 5, kTfOemPlain = 10;
 
-void tfPut16(std::uint8_t* at, std::uint32_t v) {
-  at[0] = std::uint8_t(v);
-  at[1] = std::uint8_t(v >> 8);
-}
-void tfPut32(std::uint8_t* at, std::uint32_t v) {
-  tfPut16(at, v);
-  tfPut16(at + 2, v >> 16);
-}
-std::uint32_t tfGet16(const std::uint8_t* at) { return at[0] | (std::uint32_t(at[1]) << 8); }
+void tfPut16(std::uint8_t* at, std::uint32_t v) { vrplat::le::Put16(at, std::uint16_t(v)); }
+void tfPut32(std::uint8_t* at, std::uint32_t v) { vrplat::le::Put32(at, v); }
+std::uint32_t tfGet16(const std::uint8_t* at) { return vrplat::le::Get16(at); }
 
 UIObject* tfResolve(UIManager* d, UIObject* o) {
   if (o) return o;

@@ -6,14 +6,15 @@
 
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "vrplat/lebytes.h"
 
 namespace layoutrt {
 namespace lrplaced {
 constexpr std::uint16_t kTagEnd = 0, kTagFlags = 21, kTagNextTab = 48, kTagLayout = 49, kTagPrevTab = 50, kTagMore = 60,
                         kTagToolTip = 69, kTagToolTipId = 73;
 
-std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
-std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+std::uint32_t get16(const std::uint8_t* p) { return vrplat::le::Get16(p); }
+std::uint32_t get32(const std::uint8_t* p) { return vrplat::le::Get32(p); }
 
 // An object's id in the document being written (0: none).
 std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }

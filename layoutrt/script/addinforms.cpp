@@ -34,7 +34,7 @@ constexpr int kUnassigned = 34832, kNoMemory = 34822, kFixedArray = 34947,
               kNotOpen = 34995, kNotOpenWindow = 34994, kInternal = 33026;
 
 [[noreturn]] void raise(int code, const char* text = nullptr) {
-  kelScriptError e{136, code};
+  kelScriptError e{kelMsgClass, code};
   e.text = text;
   kelRaise(e);
 }

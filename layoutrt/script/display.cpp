@@ -89,13 +89,13 @@ HWND desktopWindow() {
 }
 void warn(int code, const char* text) {
   if (text)
-    kelexec::kelTFWarning(136, code, text);
+    kelexec::kelTFWarning(kelMsgClass, code, text);
   else
-    kelexec::kelTFWarning(136, code);
+    kelexec::kelTFWarning(kelMsgClass, code);
 }
 void fail(int code, const char* text) {
-  if (text) kelexec::kelTFError(136, code, text);
-  kelexec::kelTFError(136, code);
+  if (text) kelexec::kelTFError(kelMsgClass, code, text);
+  kelexec::kelTFError(kelMsgClass, code);
 }
 int answer(kelDatum* result, bool value) {
   if (!result) return 1;
@@ -280,7 +280,7 @@ bool serviceOpen(kelDisplay* v, kelOpenInfo* request) {
       UIOdestroy(document);
   };
   if (f->run.modeFlags & kFDMCompileErrors) {
-    kelexec::kelTFLog(136, kErrCompileErrors);
+    kelexec::kelTFLog(kelMsgClass, kErrCompileErrors);
     warn(kErrCannotOpenDesign, name);
     discard();
     return false;

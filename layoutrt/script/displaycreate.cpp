@@ -24,7 +24,7 @@ constexpr int kNotebookTool = 13, kPageTool = 17, kPageBreakTool = 21, kBandTool
 
 // The UIObject variable a method binds (its by-reference argument).
 kelReference* variableOf(kelDatum* v) {
-  if (!v || kelReferenceKindOf(v) < 0) kelTFInternalError(34818, "displaycreate", __LINE__);
+  if (!v || kelReferenceKindOf(v) < 0) kelValueInternalError(34818, "displaycreate", __LINE__);
   return static_cast<kelReference*>(v);
 }
 bool isReport(UIManager* d) {

@@ -34,7 +34,7 @@ UIManager* modelOf(kelDatum* const* a, bool withForm) {
 }
 // 34840: a parameter of the method that gives no text.
 [[noreturn]] void notText(const char* method, const char* parameter) {
-  kelScriptError e{136, 34840};
+  kelScriptError e{kelMsgClass, 34840};
   e.texts[0] = "Form";
   e.texts[1] = "Method";
   e.texts[2] = method;
@@ -49,7 +49,7 @@ std::string nameArg(kelDatum* arg, const char* method, const char* parameter) {
   return text;
 }
 void warnCode(int code) {
-  if (code) kelexec::kelTFWarning(136, code);
+  if (code) kelexec::kelTFWarning(kelMsgClass, code);
 }
 
 template <bool WithForm>
@@ -63,7 +63,7 @@ int dmAddTable(int, kelDatum* const* a, kelDatum* r) {
   // the limit, and the model stays as it was.
   auto tooLong = [&] {
     static const std::int32_t limit = std::int32_t(kNameLimit);
-    kelexec::kelTFWarning(136, kStringTooLong, &limit);
+    kelexec::kelTFWarning(kelMsgClass, kStringTooLong, &limit);
     return answer(r, false);
   };
   if (text.size() > TL_NAME_MAX) return tooLong();
@@ -124,7 +124,7 @@ bool fieldOf(UIManager* d, const std::string& table, const std::string& field, T
   warnCode(code);
   static std::string t, f;  // the message is written after this frame has gone
   t = table, f = field;
-  kelScriptError e{136, message};
+  kelScriptError e{kelMsgClass, message};
   e.texts[0] = t.c_str();
   e.texts[1] = f.c_str();
   e.text = t.c_str();
@@ -246,7 +246,7 @@ int setLinkProperty(TableLink* link, const std::string& name, kelDatum* value) {
     if (!argText(value, moniker) || !UIOisLegalName(moniker.c_str())) {
       static std::string shown;  // the message is written after this frame has gone
       shown = moniker;
-      kelexec::kelTFWarning(136, kIllegalName, "Monicker", shown.c_str());
+      kelexec::kelTFWarning(kelMsgClass, kIllegalName, "Monicker", shown.c_str());
       return kIllegalName;
     }
     TableLink* root = link;

@@ -47,7 +47,7 @@ std::uint32_t wordOf(HWND w) { return std::uint32_t(HandleToULong(w)); }
   if (UIObject* self = UIOfromHandle(currentSelf())) UIOgetName(self, selfName);
   static char sought[261];  // the message is written after this frame has gone
   std::snprintf(sought, sizeof sought, "%s", name ? name : "");
-  kelScriptError e{136, kErrObjectNotFound};
+  kelScriptError e{kelMsgClass, kErrObjectNotFound};
   e.text = sought;
   e.texts[0] = e.text;
   e.texts[1] = selfName;
@@ -164,7 +164,7 @@ const char* propertyName(std::uint32_t id, char* buffer) {
 }
 // 34884 or 34883 after the object's own code, naming the property, the object and its type.
 [[noreturn]] void propertyFailed(int message, int code, UIObject* o, std::uint32_t id) {
-  kelexec::kelTFLog(136, code);
+  kelexec::kelTFLog(kelMsgClass, code);
   char name[64], objectName[64] = "";
   if (o) UIOgetName(o, objectName);
   const char* type = o && o->cls && o->cls->className ? o->cls->className : "";
@@ -381,7 +381,7 @@ int serviceMoveFocusTo(std::uint32_t object) {
     char name[64] = {}, self[64] = {};
     if (o) UIOgetName(o, name);
     if (UIObject* s = UIOfromHandle(currentSelf())) UIOgetName(s, self);
-    kelexec::kelTFLog(136, 34891, name, self);
+    kelexec::kelTFLog(kelMsgClass, 34891, name, self);
   }
   return rc;
 }
@@ -438,7 +438,7 @@ void serviceExecMethod(std::uint32_t object, const char* name) {
     std::snprintf(sought, sizeof sought, "%s", name ? name : "");
     owner[0] = 0;
     if (o) UIOgetName(o, owner);
-    kelScriptError e{136, 34873};
+    kelScriptError e{kelMsgClass, 34873};
     e.text = sought;
     e.texts[0] = sought;
     e.texts[1] = owner;
@@ -469,7 +469,7 @@ void checkEditable(UIObject* o, const char* method) {
   FormMgr* f = document ? FMrecord(document) : nullptr;
   const bool running = f && ((f->runState & kFMRunMode) || runStarted(document));
   if (!document || running || closeDeferred(document)) {
-    kelScriptError e{136, 34998};
+    kelScriptError e{kelMsgClass, 34998};
     e.text = method;
     e.texts[0] = method;
     kelRaise(e);

@@ -51,7 +51,7 @@ int setTitle(int, kelDatum* const* a, kelDatum*) {
   text.resize(std::strlen(text.c_str()));
   if (text.size() > kTitleLimit) {
     const std::int32_t limit = std::int32_t(kTitleLimit);
-    kelexec::kelTFWarning(136, kErrStringTooLong, &limit);
+    kelexec::kelTFWarning(kelMsgClass, kErrStringTooLong, &limit);
     return 1;
   }
   if (!t.document) {

@@ -138,7 +138,7 @@ void assignLong(kelDatum* variable, std::int32_t n) {
 // A query's Logical result: a variable of another fixed class cannot take it.
 int logicalResult(kelDatum* r, bool value) {
   if (r && r->classId != kelClassLogical && r->classId != kelClassAnyType) {
-    kelScriptError e{136, kCannotConvert};
+    kelScriptError e{kelMsgClass, kCannotConvert};
     e.classA = r->classId;
     e.classB = kelClassLogical;
     kelRaise(e);
@@ -148,7 +148,7 @@ int logicalResult(kelDatum* r, bool value) {
 int stringResult(kelDatum* r, const char* text) {
   if (!r) return 1;
   if (r->classId != kelClassString && r->classId != kelClassAnyType) {
-    kelScriptError e{136, kCannotConvert};
+    kelScriptError e{kelMsgClass, kCannotConvert};
     e.classA = r->classId;
     e.classB = kelClassString;
     kelRaise(e);

@@ -44,7 +44,7 @@ HWND ownerWindow(const kelDisplay* v) {
   APInfo* app = AppGetInfo();
   return app ? app->hwndDesktop : nullptr;
 }
-[[noreturn]] void raiseCode(int code) { kelexec::kelTFError(136, code); }
+[[noreturn]] void raiseCode(int code) { kelexec::kelTFError(kelMsgClass, code); }
 
 // A report's documents: its design document and, while it runs, its page document.
 struct Pair {
@@ -143,7 +143,7 @@ int printPreview(int n, A a, kelDatum* r) {
   if (n > 1) {
     std::int16_t s = 0;
     if (!smallArg(a[1], s)) {
-      kelScriptError e{136, kBadParameter};
+      kelScriptError e{kelMsgClass, kBadParameter};
       e.texts[0] = "Report";
       e.texts[1] = "Method";
       e.texts[2] = "printPreview";

@@ -7,7 +7,7 @@
 namespace lrscriptargs {
 
 [[noreturn]] inline void raiseConversion(unsigned from, unsigned to) {
-  kelScriptError e{136, 34837};
+  kelScriptError e{kelMsgClass, 34837};
   e.classA = from;
   e.classB = to;
   kelRaise(e);
@@ -17,7 +17,7 @@ namespace lrscriptargs {
 inline kelDatum* assignedArg(kelDatum* arg) {
   kelDatum* v = arg ? kelResolveOperand(arg) : nullptr;
   if (!v || (!kelIsAssigned(v) && !kelIsError(v))) {
-    kelScriptError e{136, 34832};
+    kelScriptError e{kelMsgClass, 34832};
     kelRaise(e);
   }
   return v;

@@ -253,7 +253,7 @@ int scriptRun(int, kelDatum* const* a, kelDatum* r) {
   kelClearErrorStack();
   if (r) {
     if (r->classId != kelClassLogical && r->classId != kelClassAnyType) {
-      kelScriptError e{136, kErrClassMismatch};
+      kelScriptError e{kelMsgClass, kErrClassMismatch};
       e.classA = kelClassLogical;
       e.classB = r->classId;
       kelRaise(e);
@@ -300,9 +300,9 @@ int systemExecuteString(int n, kelDatum* const* a, kelDatum* r) {
   kelClearErrorStack();
   std::string text, declarations;
   bool ok = argText(a[0], text);
-  if (!ok) kelexec::kelTFLog(136, 27431);
+  if (!ok) kelexec::kelTFLog(kelMsgClass, 27431);
   if (n > 1 && !argText(a[1], declarations)) {
-    kelexec::kelTFLog(136, 27431);
+    kelexec::kelTFLog(kelMsgClass, 27431);
     ok = false;
   }
   if (ok) kelScriptExecuteString(r, text.c_str(), n > 1 ? declarations.c_str() : nullptr);

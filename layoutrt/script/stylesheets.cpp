@@ -90,13 +90,13 @@ UIClassInfo* protoClass(std::int32_t tool) {
 // The method's error for a property of a prototype: the property, the object and its class.
 [[noreturn]] void propertyFailed(int code, const std::string& name, UIObject* proto, const UIClassInfo* cls) {
   const char* className = cls && cls->className ? cls->className : "";
-  kelexec::kelTFError(136, code, name.c_str(), std::uint32_t(proto ? UIOhandle(proto) : 0), &className);
+  kelexec::kelTFError(kelMsgClass, code, name.c_str(), std::uint32_t(proto ? UIOhandle(proto) : 0), &className);
 }
 // The property id of a script name; 34893 then the method's error for a name that is none.
 std::uint32_t propertyId(const std::string& name, int failure, UIObject* proto, const UIClassInfo* cls) {
   const std::uint32_t id = servicePropertyIdOf(name.c_str());
   if (id) return id;
-  kelexec::kelTFRecordWarning(136, kBadPropertyName, name.c_str());
+  kelexec::kelTFRecordWarning(kelMsgClass, kBadPropertyName, name.c_str());
   propertyFailed(failure, name, proto, cls);
 }
 
@@ -118,13 +118,13 @@ int setStyleSheet(int, A a, kelDatum* r) {
   kelDatum* arg = a[WithForm ? 1 : 0];
   std::string name;
   if (!argText(arg, name)) {
-    kelScriptError e{136, kMismatch};
+    kelScriptError e{kelMsgClass, kMismatch};
     e.classA = arg ? kelResolveOperand(arg)->classId : 0;
     e.classB = kelClassString;
     kelRaise(e);
   }
   if (name.empty()) {
-    kelScriptError e{136, kParameter};
+    kelScriptError e{kelMsgClass, kParameter};
     e.texts[0] = "Form";
     e.texts[1] = "Method";
     e.texts[2] = "setStyleSheet";
@@ -141,24 +141,24 @@ int setStyleSheet(int, A a, kelDatum* r) {
     char withExtension[kNameLimit + 1] = {};
     if (VNMaddExtension(sessionOf(d), withExtension, path.c_str(), "ft")) {
       static const std::int32_t limit = kNameLimit;
-      kelexec::kelTFError(136, kStringTooLong, &limit);
+      kelexec::kelTFError(kelMsgClass, kStringTooLong, &limit);
     }
     std::string screen = withExtension;
     if (!FileExists(screen.c_str())) {
       char printer[kNameLimit + 1] = {};
       if (VNMaddExtension(sessionOf(d), printer, path.c_str(), "fp") || !FileExists(printer)) {
-        kelexec::kelTFWarning(136, kFileMissing, screen.c_str());
+        kelexec::kelTFWarning(kelMsgClass, kFileMissing, screen.c_str());
         return 1;
       }
       screen = printer;
     }
     path = screen;
   } else if (lstrcmpiA(extension, "ft") != 0 && lstrcmpiA(extension, "fp") != 0) {
-    kelexec::kelTFWarning(136, kBadExtension, extension);
+    kelexec::kelTFWarning(kelMsgClass, kBadExtension, extension);
     return 1;
   }
   if (const int code = FMloadTools(d, path.c_str())) {
-    kelexec::kelTFWarning(136, code, path.c_str());
+    kelexec::kelTFWarning(kelMsgClass, code, path.c_str());
     return 1;
   }
   return answer(r, true);
@@ -167,7 +167,7 @@ int setStyleSheet(int, A a, kelDatum* r) {
 // 34876 for a sheet that cannot be written where it was asked for.
 void notCreated(const std::string& name, int reason) {
   // The message names the class, the method, the file and the reason.
-  kelexec::kelTFWarning(136, kNotCreated, "Form", "saveStyleSheet", name.c_str(), kelexec::kelTFResId(reason));
+  kelexec::kelTFWarning(kelMsgClass, kNotCreated, "Form", "saveStyleSheet", name.c_str(), kelexec::kelTFResId(reason));
 }
 int saveStyleSheet(int, A a, kelDatum* r) {
   answer(r, false);
@@ -195,7 +195,7 @@ int saveStyleSheet(int, A a, kelDatum* r) {
   char buffer[kNameLimit] = {};
   if (path.size() >= sizeof buffer) {
     static const std::int32_t limit = kNameLimit - 1;
-    kelexec::kelTFWarning(136, kStringTooLong, &limit);
+    kelexec::kelTFWarning(kelMsgClass, kStringTooLong, &limit);
     return 1;
   }
   std::memcpy(buffer, path.c_str(), path.size());

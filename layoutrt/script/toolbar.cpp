@@ -147,7 +147,7 @@ int remove(int, A a, D* r) {
 int enumToolbarNames(int, A a, D*) {
   kelClearErrorStack();
   D* names = a[0] ? kelResolveOperand(a[0]) : nullptr;
-  if (!names || names->classId != kelClassArray) kelTFInternalError(34818, "keltoolbar", __LINE__);
+  if (!names || names->classId != kelClassArray) kelValueInternalError(34818, "keltoolbar", __LINE__);
   kelArrayClearElements(names);
   std::int32_t count = 0;
   if (!ask(kToolbarCount, &count)) return 1;

@@ -1,7 +1,5 @@
 // The clipboard of a document's objects: what can be cut, copied or pasted, the clipboard file a
 // copy writes (one object as itself, several as a group of clones) and reading it into a page.
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,8 +11,8 @@
 #include "docfixture.h"
 #include "coresvc/fastmem.h"
 #include "layoutrt/clipboard.h"
+#include "testsupport/child.h"
 
-extern char** environ;
 
 namespace clipboard_test {
 using docfile_test::Bytes;
@@ -380,22 +378,9 @@ TEST_F(Clipboard, ACopyInOneProcessPastesInAnother) {
   two->left = 1440, two->top = 1440, two->width = 1440, two->height = 360;
   select({one, two});
   ASSERT_EQ(0, FMcopyToClipboard(d, 1, nullptr));
-  std::string program = ::testing::internal::GetArgvs()[0];
-  std::vector<std::string> args{program, "--gtest_filter=ClipboardChild.PastesWhatAnotherProcessCopied"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{"VR_FORMCLIP_CHILD=1"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(0, posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()));
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "the other process pasted the two fields";
+  pid_t child = testsupport::StartSelf("ClipboardChild.PastesWhatAnotherProcessCopied", {"VR_FORMCLIP_CHILD=1"});
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(0, testsupport::WaitChild(child)) << "the other process pasted the two fields";
 }
 }  // namespace clipboard_test
 namespace clipboard_test {

@@ -2,8 +2,6 @@
 // link lost its lock (7375) are this process's own: another process of the user that sends or
 // posts them to the form's window changes nothing, while the same messages of this process act.
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,9 +11,9 @@
 
 #include "datafixture.h"
 #include "layoutrt/runmode.h"
+#include "testsupport/child.h"
 #include "win32/user.h"
 
-extern char** environ;
 
 namespace data_test {
 namespace {
@@ -92,27 +90,13 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 }
 
 pid_t StartSender() {
-  std::string program = ::testing::internal::GetArgvs()[0];
-  std::vector<std::string> args{program, "--gtest_filter=FormMessagesOtherProcess.Sends"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{"VR_FORM_MESSAGES_CHILD=" + std::to_string(getpid())};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t child = -1;
-  return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
+  return testsupport::StartSelf("FormMessagesOtherProcess.Sends", {"VR_FORM_MESSAGES_CHILD=" + std::to_string(getpid())});
 }
 
 struct Reaper {
   pid_t pid;
   ~Reaper() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    if (pid > 0) testsupport::StopChild(pid, SIGKILL);
   }
 };
 
@@ -156,10 +140,10 @@ TEST_F(FormMessages, ObjectActionsAndLostLocksOfAnotherProcessChangeNothing) {
   EXPECT_EQ("O2", TextOf(root, 2)) << "a lost lock cancels the change";
 
   ASSERT_TRUE(PostMessageA(sender, kEnd, 0, 0));
-  int status = -1;
-  ASSERT_TRUE(PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+  int answer = -1;
+  ASSERT_TRUE(PumpUntil([&] { return testsupport::ChildEnded(child, &answer); }));
   reaper.pid = 0;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(answer, 0);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/reportdata.h"
+#include "testsupport/child.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 #include "win32/winspool.h"
@@ -340,15 +341,9 @@ class ReportPrinting : public ReportModes {
   }
   // What pdftotext reads from a PDF file (with -layout when asked, and further options).
   static std::string pdfText(const std::string& pdf, bool layout, const std::string& options = "") {
-    std::string out;
     const std::string command =
         "pdftotext " + options + (layout ? " -layout '" : " '") + pdf + "' - 2>/dev/null";
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
+    return testsupport::RunShell(command).output;
   }
   PrintOptions options(int copies, bool collate, bool backwards) {
     PrintOptions o{};

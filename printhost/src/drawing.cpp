@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "printhost/records.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
@@ -93,23 +94,23 @@ int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_
   };
   std::vector<GfxPoint> list;
   switch (code) {
-    case 1:
+    case kQcArc:
       if (!has(38)) return int(kErrRead);
       return gfx.Arc(Get16(at(6)), GetLong(at(8)), GetLong(at(12)), Get32(at(16)), Get32(at(20)), GetFloat(at(24)),
                      GetFloat(at(28)), GetFloat(at(32)), Get16(at(36)));
-    case 2: return gfx.AttrsPop();
-    case 3: return gfx.AttrsPush();
-    case 4:
+    case kQcAttrsPop: return gfx.AttrsPop();
+    case kQcAttrsPush: return gfx.AttrsPush();
+    case kQcAttrsSetCur:
       if (!has(8)) return int(kErrRead);
       return gfx.AttrsSetCur(*at(6), *at(7));
-    case 5: {
+    case kQcBitmapContinueChunk: {
       if (!has(24)) return int(kErrRead);
       uint64_t a = Get32(at(16)), b = Get32(at(20));
       if (length - 18 < a + b) return int(kErrRead);
       return gfx.BitmapContinueChunk(Get32(at(6)), Get32(at(10)), *at(14), at(24), size_t(a), b ? at(24) + a : nullptr,
                                      size_t(b));
     }
-    case 6: {
+    case kQcBitmapCreateChunk: {
       if (!has(52)) return int(kErrRead);
       uint64_t a = Get32(at(42)), b = Get16(at(46)), c = Get32(at(48));
       if (length - 46 < a + b + c) return int(kErrRead);
@@ -117,66 +118,66 @@ int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_
       return gfx.BitmapCreateChunk(at(6), data, size_t(a), b ? data + a : nullptr, size_t(b),
                                    c ? data + a + b : nullptr, size_t(c));
     }
-    case 16:
-    case 35:
+    case kQcCurve:
+    case kQcPolyline:
       if (!points(&list)) return int(kErrRead);
-      return code == 16 ? gfx.Curve(Get16(at(6)) | 1, list.data(), uint32_t(list.size()))
+      return code == kQcCurve ? gfx.Curve(Get16(at(6)) | 1, list.data(), uint32_t(list.size()))
                         : gfx.Polyline(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
-    case 7:
+    case kQcBSpline:
       if (!points(&list)) return int(kErrRead);
       return gfx.BSpline(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
-    case 34:
+    case kQcPoints:
       if (!points(&list)) return int(kErrRead);
       return gfx.Other(code);
-    case 8: return gfx.ClipPush();
-    case 9: return gfx.ClipPop();
-    case 39: return gfx.RgnOpen();
-    case 40:
+    case kQcClipPush: return gfx.ClipPush();
+    case kQcClipPop: return gfx.ClipPop();
+    case kQcRgnOpen: return gfx.RgnOpen();
+    case kQcRgnDraw:
       if (!has(8)) return int(kErrRead);
       return gfx.RgnDraw(Get16(at(6)));
-    case 41: return gfx.RgnSetClip();
-    case 14:
+    case kQcRgnSetClip: return gfx.RgnSetClip();
+    case kQcColorSetRgbt:
       if (!has(16)) return int(kErrRead);
       return gfx.ColorSetRgbt(Get16(at(8)), Get16(at(10)), Get16(at(12)), Get16(at(14)), *at(7), *at(6), 0);
-    case 21:
-    case 23:
+    case kQcLineTo:
+    case kQcMoveTo:
       if (!has(14)) return int(kErrRead);
-      return code == 21 ? gfx.LineTo(GetLong(at(6)), GetLong(at(10))) : gfx.MoveTo(GetLong(at(6)), GetLong(at(10)));
-    case 24:
+      return code == kQcLineTo ? gfx.LineTo(GetLong(at(6)), GetLong(at(10))) : gfx.MoveTo(GetLong(at(6)), GetLong(at(10)));
+    case kQcLineRect:
       if (!has(23)) return int(kErrRead);
       return gfx.LineRect(GetLong(at(6)), GetLong(at(10)), GetLong(at(14)), GetLong(at(18)), *at(22));
-    case 32:
+    case kQcPenSetSize:
       if (!has(11)) return int(kErrRead);
       return gfx.PenSetSize(Get16(at(7)), Get16(at(9)), *at(6));
-    case 36:
+    case kQcRectSqr:
       if (!has(24)) return int(kErrRead);
       return gfx.RectSqr(Get16(at(6)), GetLong(at(8)), GetLong(at(12)), GetLong(at(16)), GetLong(at(20)));
-    case 37:
+    case kQcRectRnd:
       if (!has(32)) return int(kErrRead);
       return gfx.RectRnd(Get16(at(6)), GetLong(at(8)), GetLong(at(12)), GetLong(at(16)), GetLong(at(20)),
                          Get32(at(24)), Get32(at(28)));
-    case 42: return gfx.TfmPop();
-    case 43: return gfx.TfmPush();
-    case 45:
+    case kQcTfmPop: return gfx.TfmPop();
+    case kQcTfmPush: return gfx.TfmPush();
+    case kQcTfmScale:
       if (!has(16)) return int(kErrRead);
       return gfx.TfmScale(*at(6), *at(7), GetFloat(at(8)), GetFloat(at(12)));
-    case 47:
+    case kQcTfmTranslate:
       if (!has(24)) return int(kErrRead);
       return gfx.TfmTranslate(*at(6), *at(7), GetDouble(at(8)), GetDouble(at(16)));
-    case 48: {
+    case kQcTfmSet: {
       if (!has(56)) return int(kErrRead);
       GfxMatrix m = ClassifiedMatrix(GetFloat(at(8)), GetFloat(at(12)), GetFloat(at(20)), GetFloat(at(24)),
                                      GetDouble(at(40)), GetDouble(at(48)));
       return gfx.TfmSet(*at(6), *at(7), m);
     }
-    case 52: {
+    case kQcBitmapSet: {
       if (!has(30)) return int(kErrRead);
       uint64_t s = Get32(at(26));
       if (length - 24 < s) return int(kErrRead);
       return gfx.BitmapSet(*at(7), GetFloat(at(8)), Get32(at(12)), Get32(at(16)), *at(20), *at(21), at(30), size_t(s),
                            *at(22), *at(6));
     }
-    case 82: {
+    case kQcFillRect: {
       if (!has(26)) return int(kErrRead);
       int32_t left = Low16(at(6)), top = Low16(at(10)), width = Low16(at(14)), height = Low16(at(18));
       int32_t right = left + width - 1, bottom = top + height - 1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "printhost/records.h"
 #include "printhost/translator.h"
 #include "win32/metafile.h"
 
@@ -49,7 +50,7 @@ int CALLBACK Filter(HDC dc, HANDLETABLE* table, METARECORD* record, int objects,
 void PagePass::Metafile(GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length) {
   MetafileState& m = metafile_;
   switch (code) {
-    case 89: {
+    case kQcMetafileStart: {
       if (length < 21) {
         Report(kErrRead, false);
         return;
@@ -67,7 +68,7 @@ void PagePass::Metafile(GdiGraphics* gfx, uint8_t code, const uint8_t* payload, 
       m.open = true;
       return;
     }
-    case 90: {
+    case kQcMetafileData: {
       if (!m.open) return;
       size_t n = length >= 4 ? Get32(payload) : 0;
       if (length < 4 || n > length - 4 || n > m.expected) {
@@ -80,7 +81,7 @@ void PagePass::Metafile(GdiGraphics* gfx, uint8_t code, const uint8_t* payload, 
       m.expected -= n;
       return;
     }
-    case 91:
+    case kQcMetafileEnd:
       if (m.open) PlayMetafile(gfx);
       m = MetafileState{};
       return;

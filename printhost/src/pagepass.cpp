@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printhost/records.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/user.h"
@@ -83,14 +84,200 @@ bool PagePass::Copy(const QueueRecord& record, const std::vector<uint8_t>* extra
   return true;
 }
 
+// The records that move the text point or turn the page: 148, 153, 154, 149, 147, 78, 79, 81.
+void PagePass::Place(const QueueRecord& r) {
+  const uint8_t* at = r.bytes;
+  const uint8_t code = r.Code();
+  switch (code) {
+    case kQcTextPosition:
+      if (Loaded(r, 14)) textX_ = int32_t(int64_t(Get16(at + 6)) * dpiX / 1200), textY_ = int32_t(int64_t(Get16(at + 10)) * dpiX / 1200);
+      else reader_.SkipPayload(r);
+      break;
+    case kQcTextShift:
+    case kQcTextStep:
+      if (Loaded(r, 14)) {
+        int32_t x, y;
+        Turned(int32_t(int64_t(int16_t(Get16(at + 6))) * dpiX / 1200), int32_t(int64_t(int16_t(Get16(at + 10))) * dpiX / 1200),
+               angle_, &x, &y);
+        textX_ += x, textY_ += y;
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcPositionSave:
+      if (textStack_.size() < 4096) textStack_.push_back({textX_, textY_});
+      reader_.SkipPayload(r);
+      break;
+    case kQcPositionRestore:
+      if (!textStack_.empty()) textX_ = textStack_.back().first, textY_ = textStack_.back().second, textStack_.pop_back();
+      reader_.SkipPayload(r);
+      break;
+    case kQcTextMoveTo:
+    case kQcTextMoveBy:
+      if (Loaded(r, 14)) {
+        int32_t a = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 6) : int16_t(Get16(at + 6))) * dpiX / 1200);
+        int32_t b = int32_t(int64_t(code == kQcTextMoveTo ? Get16(at + 10) : int16_t(Get16(at + 10))) * dpiX / 1200);
+        int32_t x, y;
+        Turned(a, b, angle_, &x, &y);
+        if (code == kQcTextMoveTo) posX_ = x, posY_ = y;
+        else posX_ += x, posY_ += y;
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcRotate:
+      if (Loaded(r, 10)) {
+        float turn;
+        uint32_t bits = Get32(at + 6);
+        std::memcpy(&turn, &bits, 4);
+        double a = angle_ + (std::isfinite(turn) ? std::fmod(double(turn), 360.0) : 0.0);
+        if (a > 360) a -= 360;
+        if (a < 0) a = -a;
+        int32_t whole = int32_t(a);
+        int32_t rest = whole % 90;
+        angle_ = whole - rest + (rest > 44 ? 90 : 0);
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    default: break;
+  }
+}
+
+// The records that make the page's objects, groups and layers. The answer of Collect when the
+// pass ends here, else -1.
+int PagePass::Structure(const QueueRecord& r, bool* collected) {
+  const uint8_t* at = r.bytes;
+  const uint8_t code = r.Code();
+  switch (code) {
+    case kQcSegment: {
+      PageObject o;
+      o.kind = 3;
+      o.angle = angle_;
+      o.parent = current_;
+      o.x = textX_, o.y = textY_;
+      o.textStyle = textStyle_;
+      layer_->objects.push_back(std::move(o));
+      textBlock_ = int(layer_->objects.size() - 1);
+      int open = current_;
+      current_ = textBlock_;
+      Copy(r, nullptr);
+      current_ = open;
+      *collected = true;
+      break;
+    }
+    case kQcManualFeed: {
+      // A manual feed is an object of its own, drawn before the page starts.
+      PageObject o;
+      o.flags = 0x11;
+      o.angle = angle_;
+      layer_->objects.push_back(std::move(o));
+      int open = current_;
+      current_ = int(layer_->objects.size() - 1);
+      Copy(r, nullptr);
+      current_ = open;
+      *collected = true;
+      break;
+    }
+    case kQcObjectStart: {
+      PageObject o;
+      o.angle = angle_;
+      o.parent = current_;
+      o.kind = 4;
+      layer_->objects.push_back(std::move(o));
+      current_ = int(layer_->objects.size() - 1);
+      Copy(r, nullptr);
+      *collected = true;
+      break;
+    }
+    case kQcObjectEnd:
+      if (current_ >= 0 && Loaded(r, 22)) {
+        PageObject& o = layer_->objects[size_t(current_)];
+        Turned(Get16(at + 6), Get16(at + 10), angle_, &o.x, &o.y);
+        bool across = angle_ % 180 != 0;
+        o.width = across ? Get16(at + 18) : Get16(at + 14);
+        o.height = across ? Get16(at + 14) : Get16(at + 18);
+        current_ = o.parent;
+      } else {
+        reader_.SkipPayload(r);
+        if (current_ >= 0) current_ = layer_->objects[size_t(current_)].parent;
+      }
+      break;
+    case kQcGroupStart:
+      if (Loaded(r, 16) && at[9] == 1 && Get16(at + 10) == 4) {
+        if (group_) {
+          Report(kErrNestedGroup, true);
+          return 0;
+        }
+        // The open layer and object are kept by value: groups_ may move as it grows.
+        savedLayer_ = layer_;
+        savedCurrent_ = current_;
+        groups_.push_back(PageGroup{Get32(at + 12), posX_, posY_, PageLayer{}});
+        group_ = &groups_.back();
+        layer_ = &group_->layer;
+        current_ = -1;
+        if (savedCurrent_ >= 0) {
+          layer_->objects.push_back(PageObject{});
+          layer_->objects.back().angle = angle_;
+          current_ = 0;
+        }
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcGroupEnd:
+      if (group_) {
+        group_ = nullptr;
+        layer_ = savedLayer_;
+        current_ = savedCurrent_;
+      }
+      reader_.SkipPayload(r);
+      break;
+    case kQcGroupReference:
+      if (Loaded(r, 15) && at[8] == 1 && Get16(at + 9) == 4) {
+        if (current_ >= 0) {
+          std::vector<uint8_t> position(8);
+          std::memcpy(position.data(), &posX_, 4);
+          std::memcpy(position.data() + 4, &posY_, 4);
+          Copy(r, &position);
+        } else {
+          PageObject o;
+          o.kind = 6;
+          o.refFlags = Get16(at + 6);
+          o.group = Get32(at + 11);
+          o.x = posX_, o.y = posY_;
+          o.angle = angle_;
+          o.resolved = 2;
+          layer_->objects.push_back(std::move(o));
+        }
+        *collected = true;
+      } else {
+        reader_.SkipPayload(r);
+      }
+      break;
+    case kQcLayer:
+    case kQcBaseLayer:
+      if (!group_) {
+        uint16_t id = code == kQcLayer && Loaded(r, 8) ? Get16(at + 6) : 0;
+        // An object left open stays in its layer; new objects go to the chosen one.
+        layer_ = &Layer(id);
+        current_ = -1;
+      }
+      reader_.SkipPayload(r);
+      break;
+    default: break;
+  }
+  return -1;
+}
+
 int PagePass::Collect(uint8_t* endCode) {
   Clear();
   *endCode = 0;
   layer_ = &Layer(0);
   if (!pending_ && reader_.ReadRecord(record_) < 0) return 0;
   pending_ = false;
-  if (record_.Code() == 69) {
-    *endCode = 69;
+  if (record_.Code() == kQcJobEnd) {
+    *endCode = kQcJobEnd;
     return 0;
   }
   bool collected = false;
@@ -104,15 +291,15 @@ int PagePass::Collect(uint8_t* endCode) {
     const uint8_t* at = r.bytes;
     if (textBlock_ >= 0) {
       // A text block keeps its records up to its end; font definitions go to the job too.
-      if (code == 69 || code == 71) {
+      if (code == kQcJobEnd || code == kQcPageEnd) {
         // A page that ends inside a block ends the block.
         textBlock_ = -1;
         continue;
       }
-      if (code == 142 || code == 161) {
+      if (code == kQcBlockEnd || code == kQcContinuedBlock) {
         textBlock_ = -1;
         reader_.SkipPayload(r);
-      } else if (code == 144) {
+      } else if (code == kQcFontDefinition) {
         JobFont font;
         if (reader_.ReadPayload(r, p, 1 << 16) && ParseFontDefinition(p.data(), p.size(), &font) && fonts)
           fonts->Add(font);
@@ -124,212 +311,67 @@ int PagePass::Collect(uint8_t* endCode) {
       }
       if (reader_.ReadRecord(record_) < 0) {
         Resolve(layers_, groups_);
-        *endCode = 69;
+        *endCode = kQcJobEnd;
         return collected ? 1 : 0;
       }
       continue;
     }
     switch (code) {
-      case 139: {
-        PageObject o;
-        o.kind = 3;
-        o.angle = angle_;
-        o.parent = current_;
-        o.x = textX_, o.y = textY_;
-        o.textStyle = textStyle_;
-        layer_->objects.push_back(std::move(o));
-        textBlock_ = int(layer_->objects.size() - 1);
-        int open = current_;
-        current_ = textBlock_;
-        Copy(r, nullptr);
-        current_ = open;
-        collected = true;
+      case kQcTextPosition:
+      case kQcTextShift:
+      case kQcTextStep:
+      case kQcPositionSave:
+      case kQcPositionRestore:
+      case kQcTextMoveTo:
+      case kQcTextMoveBy:
+      case kQcRotate:
+        Place(r);
         break;
-      }
-      case 80: {
-        // A manual feed is an object of its own, drawn before the page starts.
-        PageObject o;
-        o.flags = 0x11;
-        o.angle = angle_;
-        layer_->objects.push_back(std::move(o));
-        int open = current_;
-        current_ = int(layer_->objects.size() - 1);
-        Copy(r, nullptr);
-        current_ = open;
-        collected = true;
+      case kQcSegment:
+      case kQcManualFeed:
+      case kQcObjectStart:
+      case kQcObjectEnd:
+      case kQcGroupStart:
+      case kQcGroupEnd:
+      case kQcGroupReference:
+      case kQcLayer:
+      case kQcBaseLayer:
+        if (int end = Structure(r, &collected); end >= 0) return end;
         break;
-      }
-      case 87:
-      case 88:
-      case 97:
-      case 146:
+      case kQcTextAttributes:
+      case kQcTextColour:
+      case kQcHighlight:
+      case kQcTextFont:
         // The style a text block starts with.
-        if (loaded(code == 87 || code == 146 ? 10 : 22)) {
-          if (code == 87) textStyle_.attributes = Get32(at + 6);
-          else if (code == 146) textStyle_.font = Get32(at + 6);
-          else (code == 88 ? textStyle_.colour : textStyle_.highlight) =
+        if (loaded(code == kQcTextAttributes || code == kQcTextFont ? 10 : 22)) {
+          if (code == kQcTextAttributes) textStyle_.attributes = Get32(at + 6);
+          else if (code == kQcTextFont) textStyle_.font = Get32(at + 6);
+          else (code == kQcTextColour ? textStyle_.colour : textStyle_.highlight) =
                    uint32_t(at[6]) | uint32_t(at[10]) << 8 | uint32_t(at[14]) << 16 | uint32_t(at[18]) << 24;
         } else {
           reader_.SkipPayload(r);
         }
         break;
-      case 148:
-        if (loaded(14)) textX_ = int32_t(int64_t(Get16(at + 6)) * dpiX / 1200), textY_ = int32_t(int64_t(Get16(at + 10)) * dpiX / 1200);
-        else reader_.SkipPayload(r);
-        break;
-      case 153:
-      case 154:
-        if (loaded(14)) {
-          int32_t x, y;
-          Turned(int32_t(int64_t(int16_t(Get16(at + 6))) * dpiX / 1200), int32_t(int64_t(int16_t(Get16(at + 10))) * dpiX / 1200),
-                 angle_, &x, &y);
-          textX_ += x, textY_ += y;
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case 149:
-        if (textStack_.size() < 4096) textStack_.push_back({textX_, textY_});
-        reader_.SkipPayload(r);
-        break;
-      case 147:
-        if (!textStack_.empty()) textX_ = textStack_.back().first, textY_ = textStack_.back().second, textStack_.pop_back();
-        reader_.SkipPayload(r);
-        break;
-      case 62: {
-        PageObject o;
-        o.angle = angle_;
-        o.parent = current_;
-        o.kind = 4;
-        layer_->objects.push_back(std::move(o));
-        current_ = int(layer_->objects.size() - 1);
-        Copy(r, nullptr);
-        collected = true;
-        break;
-      }
-      case 141:
-        if (current_ >= 0 && loaded(22)) {
-          PageObject& o = layer_->objects[size_t(current_)];
-          Turned(Get16(at + 6), Get16(at + 10), angle_, &o.x, &o.y);
-          bool across = angle_ % 180 != 0;
-          o.width = across ? Get16(at + 18) : Get16(at + 14);
-          o.height = across ? Get16(at + 14) : Get16(at + 18);
-          current_ = o.parent;
-        } else {
-          reader_.SkipPayload(r);
-          if (current_ >= 0) current_ = layer_->objects[size_t(current_)].parent;
-        }
-        break;
-      case 64: break;
-      case 69:
-      case 71:
+      case kQcJobStart: break;
+      case kQcJobEnd:
+      case kQcPageEnd:
         *endCode = code;
         if (current_ >= 0) current_ = -1;
         Resolve(layers_, groups_);
-        return collected || code == 71 ? 1 : 0;
-      case 67:
-      case 75:
-      case 102:
+        return collected || code == kQcPageEnd ? 1 : 0;
+      case kQcDuplex:
+      case kQcPageSetup:
+      case kQcJobSettings:
         if (reader_.ReadPayload(r, p, 4096) && setupRecord) setupRecord(r, p);
         break;
-      case 78:
-      case 79:
-        if (loaded(14)) {
-          int32_t a = int32_t(int64_t(code == 78 ? Get16(at + 6) : int16_t(Get16(at + 6))) * dpiX / 1200);
-          int32_t b = int32_t(int64_t(code == 78 ? Get16(at + 10) : int16_t(Get16(at + 10))) * dpiX / 1200);
-          int32_t x, y;
-          Turned(a, b, angle_, &x, &y);
-          if (code == 78) posX_ = x, posY_ = y;
-          else posX_ += x, posY_ += y;
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case 81:
-        if (loaded(10)) {
-          float turn;
-          uint32_t bits = Get32(at + 6);
-          std::memcpy(&turn, &bits, 4);
-          double a = angle_ + (std::isfinite(turn) ? std::fmod(double(turn), 360.0) : 0.0);
-          if (a > 360) a -= 360;
-          if (a < 0) a = -a;
-          int32_t whole = int32_t(a);
-          int32_t rest = whole % 90;
-          angle_ = whole - rest + (rest > 44 ? 90 : 0);
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case 83:
-        if (loaded(16) && at[9] == 1 && Get16(at + 10) == 4) {
-          if (group_) {
-            Report(kErrNestedGroup, true);
-            return 0;
-          }
-          // The open layer and object are kept by value: groups_ may move as it grows.
-          savedLayer_ = layer_;
-          savedCurrent_ = current_;
-          groups_.push_back(PageGroup{Get32(at + 12), posX_, posY_, PageLayer{}});
-          group_ = &groups_.back();
-          layer_ = &group_->layer;
-          current_ = -1;
-          if (savedCurrent_ >= 0) {
-            layer_->objects.push_back(PageObject{});
-            layer_->objects.back().angle = angle_;
-            current_ = 0;
-          }
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case 84:
-        if (group_) {
-          group_ = nullptr;
-          layer_ = savedLayer_;
-          current_ = savedCurrent_;
-        }
-        reader_.SkipPayload(r);
-        break;
-      case 85:
-        if (loaded(15) && at[8] == 1 && Get16(at + 9) == 4) {
-          if (current_ >= 0) {
-            std::vector<uint8_t> position(8);
-            std::memcpy(position.data(), &posX_, 4);
-            std::memcpy(position.data() + 4, &posY_, 4);
-            Copy(r, &position);
-          } else {
-            PageObject o;
-            o.kind = 6;
-            o.refFlags = Get16(at + 6);
-            o.group = Get32(at + 11);
-            o.x = posX_, o.y = posY_;
-            o.angle = angle_;
-            o.resolved = 2;
-            layer_->objects.push_back(std::move(o));
-          }
-          collected = true;
-        } else {
-          reader_.SkipPayload(r);
-        }
-        break;
-      case 140:
-      case 143:
-        if (!group_) {
-          uint16_t id = code == 140 && loaded(8) ? Get16(at + 6) : 0;
-          // An object left open stays in its layer; new objects go to the chosen one.
-          layer_ = &Layer(id);
-          current_ = -1;
-        }
-        reader_.SkipPayload(r);
-        break;
-      case 144: {
+      case kQcFontDefinition: {
         JobFont font;
         if (reader_.ReadPayload(r, p, 1 << 16) && ParseFontDefinition(p.data(), p.size(), &font) && fonts)
           fonts->Add(font);
         break;
       }
       default:
-        if (code < 103 && current_ >= 0)
+        if (code < kQcFirstLayout && current_ >= 0)
           Copy(r, nullptr);
         else
           reader_.SkipPayload(r);
@@ -337,7 +379,7 @@ int PagePass::Collect(uint8_t* endCode) {
     }
     if (reader_.ReadRecord(record_) < 0) {
       Resolve(layers_, groups_);
-      *endCode = 69;
+      *endCode = kQcJobEnd;
       return collected ? 1 : 0;
     }
   }
@@ -479,7 +521,7 @@ void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8
   };
   auto epilogue = [&] { out.SendRaw(std::string(kEpsEpilogue, sizeof(kEpsEpilogue) - 2)); };
   switch (code) {
-    case 17: {
+    case kQcEpsRecord: {
       // Head of 34 bytes, the data's length at 38 and the data from 40 (record offsets).
       size_t n = length >= 34 ? Get16(payload + 32) : 0;
       if (length < 34 || n > length - 34) {
@@ -491,8 +533,8 @@ void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8
       epilogue();
       break;
     }
-    case 72: prologue(); break;
-    case 73: {
+    case kQcEpsStart: prologue(); break;
+    case kQcEpsData: {
       size_t n = length >= 4 ? Get32(payload) : 0;
       if (length < 4 || n > length - 4) {
         Report(kErrRead, false);
@@ -501,7 +543,7 @@ void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8
       data(payload + 4, n);
       break;
     }
-    case 74: epilogue(); break;
+    case kQcEpsEnd: epilogue(); break;
   }
 }
 
@@ -528,16 +570,16 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
     // The window's messages between records, often enough to keep it answering.
     if ((++replayed_ & 63) == 0) LetMessagesThrough();
     switch (code) {
-      case 62: continue;
-      case 65:
+      case kQcObjectStart: continue;
+      case kQcBeginBlock:
         if (gfx) out.EndBlock();
         gfx = BeginBlock(out, ox, oy, object.angle);
         continue;
-      case 70:
+      case kQcEndBlock:
         if (gfx) out.EndBlock();
         gfx = nullptr;
         continue;
-      case 85:
+      case kQcGroupReference:
         // A reference inside a graphics stream carries the position it was met at.
         if (length >= 9 + 8) {
           int32_t x, y;
@@ -550,31 +592,31 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
         continue;
       default: break;
     }
-    if (code == 61) {
+    if (code == kQcDeviceData) {
       RawData(out, payload, length);
       continue;
     }
-    if (code == 17 || (code >= 72 && code <= 74)) {
+    if (code == kQcEpsRecord || (code >= kQcEpsStart && code <= kQcEpsEnd)) {
       Eps(out, gfx, code, payload, length);
       continue;
     }
-    if (code == 80) {
+    if (code == kQcManualFeed) {
       if (length >= 2) out.ManualFeed(Get16(payload));
       continue;
     }
     if (!gfx) gfx = BeginBlock(out, ox, oy, object.angle);
     if (!gfx) break;
-    if (code >= 89 && code <= 91) {
+    if (code >= kQcMetafileStart && code <= kQcMetafileEnd) {
       Metafile(gfx, code, payload, length);
       continue;
     }
-    if (code == 56) {
+    if (code == kQcSelectFont) {
       const JobFont* font = out.fonts && length >= 4 ? out.fonts->Find(Get32(payload)) : nullptr;
       if (!font) Report(32859, false);
       out.currentFont = font;
       continue;
     }
-    if (code == 57) {
+    if (code == kQcTurnedText) {
       if (length < 21 || !out.currentFont) continue;
       size_t n = (length - 21) / 4;
       std::u16string text;
@@ -586,7 +628,7 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       gfx->TextRun(*out.currentFont, int16_t(Get16(payload + 1)), int16_t(Get16(payload + 3)), m, text, advances);
       continue;
     }
-    if (code <= 52 || code == 82 || code == 98) {
+    if (code <= kQcLastCall || code == kQcFillRect || code == kQcTfmSetPage) {
       if (DrawRecord(*gfx, code, payload, length) == int(kErrRead)) badRecord = true;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "printhost/queuecode.h"
+#include "printhost/records.h"
 #include "printhost/server.h"
 #include "printhost/support.h"
 #include "vrplat/lebytes.h"
@@ -363,10 +364,10 @@ void CQueueCodeProcessor::PublishPdf(JobRecord& record, CQueueCodeExtractor& rea
   pass.dpiX = out.DpiX(), pass.dpiY = out.DpiY();
   pass.setupRecord = [&](const QueueRecord& r, const std::vector<uint8_t>& payload) {
     int32_t w = out.PageWidth(), h = out.PageHeight();
-    if (r.Code() == 75) {
+    if (r.Code() == kQcPageSetup) {
       if (!CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup)) return;
       PageSizeOf(DeviceSetupOf(job.pageSetup, landscapeOf(job.pageSetup), 0), &w, &h);
-    } else if (r.Code() == 102) {
+    } else if (r.Code() == kQcJobSettings) {
       // The job settings block: its page height and width, swapped when its orientation
       // (2) turns the page.
       std::vector<uint8_t> block(340, 0);

@@ -7,6 +7,7 @@
 #include "printhost/commands.h"
 #include "printhost/pstranslator.h"
 #include "printhost/queuecode.h"
+#include "printhost/records.h"
 #include "printhost/server.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
@@ -268,8 +269,8 @@ void CQueueCodeProcessor::Report(uint32_t code, bool fatal, const std::string& d
   (void)fatal;
 }
 
-void CQueueCodeProcessor::StatusReport(JobRecord& record, int code, uint32_t value, HDC device) {
-  switch (code) {
+void CQueueCodeProcessor::StatusReport(JobRecord& record, int status, uint32_t value, HDC device) {
+  switch (status) {
     case 3:
       record.pages = uint16_t(std::min<uint32_t>(value, 0xFFFF));
       if (publish) publish(kFilterPageCount);
@@ -476,20 +477,20 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
     if (out.Reopen(OpenPrinterContext(printer, job, modeOf()))) pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
   };
   pass.setupRecord = [&](const QueueRecord& r, const std::vector<uint8_t>& payload) {
-    if (r.Code() == 75) {
+    if (r.Code() == kQcPageSetup) {
       int32_t before = job.pageSetup.valid ? job.pageSetup.value[1] : INT32_MIN;
       if (!CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup)) return;
       if (job.pageSetup.value[1] == before) return;
       device = DeviceSetupOf(job.pageSetup, landscapeOf(job.pageSetup), duplex);
       haveDevice = true;
       setUpAgain();
-    } else if (r.Code() == 67 && !payload.empty()) {
+    } else if (r.Code() == kQcDuplex && !payload.empty()) {
       // Two-sided printing: bit 0 one-sided, else bit 1 turns on the short edge, else the long.
       int32_t value = (payload[0] & 1) ? 0 : (payload[0] & 2) ? 2 : 1;
       if (value == duplex) return;
       duplex = value;
       if (haveDevice) setUpAgain();
-    } else if (r.Code() == 102) {
+    } else if (r.Code() == kQcJobSettings) {
       // The job settings block: its page height and width, orientation (2 landscape) and the
       // byte at 284; a shorter block leaves the rest zero.
       std::vector<uint8_t> block(340, 0);

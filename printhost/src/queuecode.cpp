@@ -8,6 +8,7 @@
 #include "maker/sklk110.h"
 #include "maker/wtxt11.h"
 #include "printhost/layouts.h"
+#include "printhost/records.h"
 #include "win32/file.h"
 #include "win32/user.h"
 #include "win32/winspool.h"
@@ -355,7 +356,7 @@ void CQueueCodeExtractor::StartCell(uint32_t startCell, int32_t first, int32_t s
 
 // The record after a page arrangement must be a page set-up (code 75).
 bool CQueueCodeExtractor::NextIsPageSetup(QueueRecord& record, JobContext& job) {
-  if (ReadRecord(record) < 0 || record.Code() != 75) return false;
+  if (ReadRecord(record) < 0 || record.Code() != kQcPageSetup) return false;
   std::vector<uint8_t> payload;
   if (!ReadPayload(record, payload, 4096)) return false;
   if (!ParsePageSetup(payload.data(), payload.size(), job.pageSetup)) {
@@ -408,7 +409,7 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
     return false;
   };
   switch (code) {
-    case 64: {
+    case kQcJobStart: {
       // Names longer than the record buffer are refused, as are payloads that would not load.
       if (record.length > kLoadedPayload || !fixed(0)) {
         if (record.length > kLoadedPayload) Report(kErrRead, true), SkipPayload(record);
@@ -420,7 +421,7 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
       *result = 1;
       return false;
     }
-    case 99: {
+    case kQcArrangement: {
       if (!fixed(28)) return refuse();
       if (layoutPoster) return true;
       job.arranged = true;
@@ -438,7 +439,7 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
       if (!NextIsPageSetup(record, job)) return refuse();
       return true;
     }
-    case 100: {
+    case kQcArrangeValue: {
       if (!fixed(4)) return refuse();
       int32_t v = int32_t(Get32(&p[0]));
       job.printOption |= 0x20;
@@ -455,12 +456,12 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
       }
       return true;
     }
-    case 0x80:
-    case 0x81:
+    case kQcJobByte1:
+    case kQcJobByte2:
       if (!fixed(1)) return refuse();
-      (code == 0x80 ? job.jobByte1 : job.jobByte2) = p[0];
+      (code == kQcJobByte1 ? job.jobByte1 : job.jobByte2) = p[0];
       return true;
-    case 0x82: {
+    case kQcDeviceMode: {
       if (!fixed(offsetof(DEVMODEA, dmDriverExtra) + 2)) return refuse();
       // The record holds the device mode and its driver's part, no more than it says.
       size_t size = Get16(&p[offsetof(DEVMODEA, dmSize)]), extra = Get16(&p[offsetof(DEVMODEA, dmDriverExtra)]);
@@ -477,14 +478,14 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
       job.deviceSettings = std::move(p);
       return true;
     }
-    case 0x83:
-    case 0x84:
-    case 0x85:
-    case 0x86: {
+    case kQcDataBlocks12:
+    case kQcDataBlocks34:
+    case kQcDataBlock5:
+    case kQcDataBlock6: {
       if (!fixed(0)) return refuse();
       size_t at = 0;
-      int first = code == 0x83 ? 0 : code == 0x84 ? 2 : code == 0x85 ? 4 : 5;
-      int count = code <= 0x84 ? 2 : 1;
+      int first = code == kQcDataBlocks12 ? 0 : code == kQcDataBlocks34 ? 2 : code == kQcDataBlock5 ? 4 : 5;
+      int count = code <= kQcDataBlocks34 ? 2 : 1;
       for (int i = 0; i < count; ++i)
         if (!CountedBlock(p, &at, &job.dataBlocks[first + i])) {
           job.dataBlocks[first + i].clear();
@@ -493,14 +494,14 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
         }
       return true;
     }
-    case 0x87: {
+    case kQcPrinterTexts: {
       if (!fixed(0)) return refuse();
       size_t at = 0;
       for (auto& text : job.printerTexts) text = TextAt(p, &at, 260);
       job.outputFlags &= ~0x6u;
       return true;
     }
-    case 0x88: {
+    case kQcFolders: {
       if (!fixed(0)) return refuse();
       size_t at = 0;
       for (auto& folder : job.folders) {
@@ -509,18 +510,18 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
       }
       return true;
     }
-    case 0x89:
-    case 0x8A: {
+    case kQcValuePair1:
+    case kQcValuePair2: {
       if (!fixed(8)) return refuse();
-      int32_t* pair = code == 0x89 ? job.pair1 : job.pair2;
+      int32_t* pair = code == kQcValuePair1 ? job.pair1 : job.pair2;
       pair[0] = int32_t(Get32(&p[0])), pair[1] = int32_t(Get32(&p[4]));
       return true;
     }
-    case 0x96:
+    case kQcJobContextValue:
       if (!fixed(3)) return refuse();
       job.contextByte = p[0], job.contextWord = Get16(&p[1]);
       return true;
-    case 0x97:
+    case kQcTextMode:
       if (!fixed(1)) return refuse();
       job.textMode = p[0];
       if (job.textMode >= 1 && job.textMode <= 4) {
@@ -528,32 +529,32 @@ bool CQueueCodeExtractor::SetupRecord(QueueRecord& record, JobContext& job, int*
         job.outputFlags |= 0x4000;
       }
       return true;
-    case 0x9C:
+    case kQcOutputFlags:
       if (!fixed(4)) return refuse();
       job.outputFlags = Get32(&p[0]) & ~(0x1u | 0x2u | 0x4u | 0x80u | 0x100u);
       return true;
-    case 0x9D:
+    case kQcPrintOption:
       if (!fixed(6)) return refuse();
       job.printOption = Get32(&p[0]);
       job.optionCount = Get16(&p[4]) ? Get16(&p[4]) : 1;
       if (job.printOption & 0x100) job.twoSided = (job.printOption & 0x200) ? 2 : 1;
       return true;
-    case 0x9E:
+    case kQcDeviceOptions:
       if (!fixed(8)) return refuse();
       job.deviceOption[0] = Get32(&p[0]), job.deviceOption[1] = Get32(&p[4]);
       return true;
-    case 0x9F:
+    case kQcColourChoice:
       if (!fixed(1)) return refuse();
       if (p[0] == 1) job.printOption &= ~0x10000000u;
       if (p[0] == 2) job.printOption |= 0x10000000u;
       return true;
-    case 0xAE:
+    case kQcServerSettings:
       // The settings block is of one size; a longer one is refused, a shorter one leaves the
       // rest of the block as it was.
       if (!ReadPayload(record, p, 2579)) return refuse();
       if (settingsBlock) std::memcpy(settingsBlock, p.data(), std::min(p.size(), settingsSize));
       return true;
-    case 0xB0:
+    case kQcPdfSettings:
       if (!ReadPayload(record, p, 1 << 20)) return refuse();
       job.pdfSettings = std::move(p);
       return true;

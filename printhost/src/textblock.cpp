@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "printhost/records.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
@@ -193,16 +194,16 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     s.left = left;
     layout.segments.push_back(std::move(s));
   };
-  auto add = [&](uint16_t code) {
+  auto add = [&](uint16_t ch) {
     if (layout.segments.empty()) open(nullptr, 0);
     TextSegment& s = layout.segments.back();
     TextChar c;
-    c.code = code;
+    c.code = ch;
     c.style = styleIndex();
-    int32_t natural = measure(style.font, code);
+    int32_t natural = measure(style.font, ch);
     if (pitch > 0) {
       // Columns of the pitch, each advance rounded so that their sum stays exact.
-      int64_t step = code > 9215 ? 2 : 1;
+      int64_t step = ch > 9215 ? 2 : 1;
       int32_t from = Device(pitchColumn * pitch, dpi);
       pitchColumn += step;
       c.advance = Device(pitchColumn * pitch, dpi) - from;
@@ -216,12 +217,12 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
     pendingX = pendingY = 0;
     if (kern && kernFont == int64_t(style.font) && !pendingTab) {
-      int32_t amount = std::clamp(kern(style.font, kernBefore, code), -kLongest, kLongest);
+      int32_t amount = std::clamp(kern(style.font, kernBefore, ch), -kLongest, kLongest);
       if (amount != 0) c.flags |= 0x100, c.shiftX += amount;
     }
-    kernFont = int64_t(style.font), kernBefore = code;
+    kernFont = int64_t(style.font), kernBefore = ch;
     pendingTab = false;
-    if (code == 32) {
+    if (ch == 32) {
       s.spaces.push_back(uint32_t(s.chars.size()));
       s.spaceExtra.push_back(wordSpacing);
     } else {
@@ -262,32 +263,32 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     const uint8_t* p = &records[at + kRecordHead];
     at += kRecordHead + length;
     switch (code) {
-      case 139: open(p, length); break;
-      case 146:
+      case kQcSegment: open(p, length); break;
+      case kQcTextFont:
         if (length >= 4) style.font = Get32(p);
         break;
-      case 87:
+      case kQcTextAttributes:
         if (length >= 4) style.attributes = Get32(p);
         break;
-      case 88:
-      case 97:
+      case kQcTextColour:
+      case kQcHighlight:
         if (length >= 16) {
           uint32_t packed = uint32_t(p[0]) | uint32_t(p[4]) << 8 | uint32_t(p[8]) << 16 | uint32_t(p[12]) << 24;
-          (code == 88 ? style.colour : style.highlight) = packed;
+          (code == kQcTextColour ? style.colour : style.highlight) = packed;
         }
         break;
-      case 101: break;  // the output colour is for rules drawn by the translator
-      case 164:
+      case kQcOutputColour: break;  // the output colour is for rules drawn by the translator
+      case kQcMarkBlock:
         if (!layout.segments.empty()) layout.segments.back().lastOut = true;
         break;
-      case 166:
+      case kQcFixedPitch:
         pitch = length >= 2 ? Get16(p) : 0;
         pitchColumn = 0;
         break;
-      case 167:
+      case kQcSpacing:
         if (length >= 8) wordSpacing = Device(int32_t(Get32(p)), dpi), letterSpacing = Device(int32_t(Get32(p + 4)), dpi);
         break;
-      case 169: {
+      case kQcText: {
         if (length < 1) break;
         uint8_t form = p[0];
         size_t width = form == 2 ? 4 : form == 3 ? 1 : 2;
@@ -295,7 +296,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
           add(width == 1 ? uint16_t(p[i]) : width == 2 ? Get16(p + i) : uint16_t(std::min<uint32_t>(Get32(p + i), 0xFFFF)));
         break;
       }
-      case 78:
+      case kQcTextMoveTo:
         // A tab: the characters after it start at its position along the line, measured from
         // there as their own segment.
         if (length >= 2) {
@@ -308,23 +309,23 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
           pendingTab = true;
         }
         break;
-      case 79:
-      case 153:
-      case 171:
+      case kQcTextMoveBy:
+      case kQcTextShift:
+      case kQcShiftAlong:
         if (length >= 2) pendingX = std::clamp(pendingX + Device(int16_t(Get16(p)), dpi), -kLongest, kLongest);
-        if (length >= 6 && code != 171) pendingY = std::clamp(pendingY + Device(int16_t(Get16(p + 4)), dpi), -kLongest, kLongest);
+        if (length >= 6 && code != kQcShiftAlong) pendingY = std::clamp(pendingY + Device(int16_t(Get16(p + 4)), dpi), -kLongest, kLongest);
         break;
-      case 144:
-      case 147:
-      case 149:
-      case 151:
-      case 165:
+      case kQcFontDefinition:
+      case kQcPositionRestore:
+      case kQcPositionSave:
+      case kQcTextMode:
+      case kQcBlockByte:
         break;  // fonts, the position stack and character sets are the page pass's
-      case 163:
+      case kQcBaselineShift:
         // A baseline shift holds for the characters after it until the next one.
         if (length >= 2) baseline = std::clamp(Device(int16_t(Get16(p)), dpi), -kLongest, kLongest);
         break;
-      case 168: {
+      case kQcLeader: {
         if (length < 11) break;
         if (layout.segments.empty()) open(nullptr, 0);
         TextLeader leader;
@@ -352,14 +353,14 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.leaders.push_back(leader);
         break;
       }
-      case 61:
-      case 77: {
+      case kQcDeviceData:
+      case kQcEmbeddedObject: {
         TextEmbedded e;
         e.records.assign(records.begin() + ptrdiff_t(at - kRecordHead - length), records.begin() + ptrdiff_t(at));
         placeholder(0x1001, 0, std::move(e));
         break;
       }
-      case 62: {
+      case kQcObjectStart: {
         // The group's records up to the end of its object (objects started inside it end
         // inside it); its slot is a column of the fixed pitch wide, else none.
         TextEmbedded e;
@@ -380,7 +381,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, std::move(e));
         break;
       }
-      case 63: {
+      case kQcNestedBlock: {
         std::u16string text;
         while (at + kRecordHead <= records.size()) {
           uint8_t inner = records[at];
@@ -402,10 +403,10 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.nested.push_back(std::move(text));
         break;
       }
-      case 93:
-      case 94:
-      case 95:
-      case 96: {
+      case kQcLinkStart:
+      case kQcLinkEnd:
+      case kQcLinkDestination:
+      case kQcLinkReference: {
         TextLink link;
         if (uint32_t bad = ReadTextLink(code, p, length, &link)) {
           *error = bad;
@@ -437,11 +438,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.links.push_back(std::move(link));
         break;
       }
-      case 160: case 162: case 170: case 173:
+      case kQcColumnStart: case kQcColumnEnd: case kQcTab: case kQcTabAcross:
         ++layout.passedOver;
         break;
       default:
-        if (code < 61) break;  // drawing records are the graphics object's
+        if (code < kQcDeviceData) break;  // drawing records are the graphics object's
         *error = kErrUnknownTextCode;
         return layout;
     }
@@ -462,7 +463,7 @@ uint32_t ReadLinkFields(uint8_t code, const uint8_t* p, size_t n, TextLink* link
     }
   };
   switch (code) {
-    case 93: {
+    case kQcLinkStart: {
       if (n < 7) return kErrRead;
       link->kind = 1;
       link->flags = p[0];
@@ -477,8 +478,8 @@ uint32_t ReadLinkFields(uint8_t code, const uint8_t* p, size_t n, TextLink* link
       }
       return 0;
     }
-    case 94: link->kind = 2; return 0;
-    case 95: {
+    case kQcLinkEnd: link->kind = 2; return 0;
+    case kQcLinkDestination: {
       if (n < 8) return kErrRead;
       size_t chars = Get16(p + 6);
       if (chars == 0) return 0;
@@ -489,7 +490,7 @@ uint32_t ReadLinkFields(uint8_t code, const uint8_t* p, size_t n, TextLink* link
       name(8, chars, true);
       return 0;
     }
-    case 96:
+    case kQcLinkReference:
       if (n < 2) return kErrRead;
       link->kind = 4;
       name(2, 0, false);

@@ -2,8 +2,6 @@
 // hook, one server per user, and closing while a job prints.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "printhost/app.h"
+#include "testsupport/child.h"
 #include "win32/commctrl.h"
 #include "win32/dialogs.h"
 #include "testclient.h"
@@ -20,7 +19,6 @@
 #include "win32/testhooks.h"
 #include "win32/user.h"
 
-extern char** environ;
 
 namespace app_test {
 
@@ -213,22 +211,16 @@ pid_t StartProgram(const std::vector<std::string>& args) {
   if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return 0;
   std::string program = self;
   program = program.substr(0, program.find_last_of('/')) + "/printhost";
-  std::vector<char*> argv{program.data()};
-  std::vector<std::string> copies = args;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = testsupport::StartChild(argv);
+  return pid > 0 ? pid : 0;
 }
 
-// Waits up to `ms` for a child to end; its exit code, or -1.
+// Waits up to `ms` for a child to end; its exit code (128 for a signal), or -1.
 int WaitChild(pid_t pid, int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    usleep(10000);
-  }
-  return -1;
+  const int answer = testsupport::WaitChild(pid, std::chrono::milliseconds(ms));
+  return answer > 128 ? 128 : answer;
 }
 
 TEST_F(Application, SecondProgramOfTheUserEndsAtOnce) {

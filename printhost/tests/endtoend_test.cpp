@@ -3,9 +3,7 @@
 // the pages on the "PDF File" printer or on a queue of a private CUPS scheduler.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -15,9 +13,9 @@
 #include <vector>
 
 #include "qcwriter.h"
+#include "testsupport/child.h"
 #include "testsupport/cupsd.h"
 
-extern char** environ;
 
 namespace endtoend_test {
 
@@ -28,37 +26,22 @@ struct Child {
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return;
     std::string program = self;
     program = program.substr(0, program.find_last_of('/')) + "/" + name;
-    std::vector<std::string> vars = env;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      bool replaced = false;
-      for (const std::string& mine : env) replaced |= v.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
-      if (!replaced) vars.push_back(v);
-    }
-    std::vector<char*> argv{program.data()}, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    args.insert(args.begin(), program);
+    pid = testsupport::StartChild(args, testsupport::EnvironmentWith(env));
+    if (pid < 0) pid = 0;
   }
   ~Child() {
     if (pid > 0 && !ended) {
       kill(pid, SIGTERM);
-      if (Wait(5000) < -1 || !ended) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+      if (Wait(5000) < -1 || !ended) testsupport::StopChild(pid, SIGKILL);
     }
   }
   // Its exit code once ended within `ms`, else -2.
   int Wait(int ms) {
-    for (int waited = 0; waited <= ms; waited += 10) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        ended = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      }
-      usleep(10000);
-    }
-    return -2;
+    const int answer = testsupport::WaitChild(pid, std::chrono::milliseconds(ms));
+    if (answer == -1) return -2;
+    ended = true;
+    return answer > 128 ? 128 : answer;
   }
   pid_t pid = 0;
   bool ended = false;

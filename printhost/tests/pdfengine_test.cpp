@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printhost/pdfpublisher.h"
+#include "testsupport/child.h"
 #include "vrplat/hostpath.h"
 #include "win32/file.h"
 
@@ -21,15 +22,7 @@ namespace {
 
 bool PopplerTool(const char* tool) { return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0; }
 
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string CommandOutput(const std::string& command) { return testsupport::RunShell(command).output; }
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

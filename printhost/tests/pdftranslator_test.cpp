@@ -16,6 +16,7 @@
 #include "printhost/server.h"
 #include "qcwriter.h"
 #include "spooljobs.h"
+#include "testsupport/child.h"
 #include "win32/gdisurface.h"
 #include "win32/winspool.h"
 
@@ -39,15 +40,7 @@ struct Folder {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string Output(const std::string& command) { return testsupport::RunShell(command).output; }
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,6 +13,7 @@
 #include "printhost/server.h"
 #include "qcwriter.h"
 #include "spooljobs.h"
+#include "testsupport/child.h"
 #include "win32/winspool.h"
 
 namespace postscript_test {
@@ -377,12 +378,7 @@ TEST(PostScriptPrinting, TheTextOfThePagesIsFoundWholeAfterTheInterpreter) {
   // The spaces are shown: "Row " starts each row's codes.
   EXPECT_NE(written.find(" m <526F7720"), std::string::npos);
   ASSERT_EQ(std::system(("ps2pdf '" + ps + "' '" + pdf + "' > /dev/null 2>&1").c_str()), 0);
-  std::string text;
-  if (FILE* p = popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-    pclose(p);
-  }
+  const std::string text = testsupport::RunShell("pdftotext -layout '" + pdf + "' - 2>/dev/null").output;
   int found = 0;
   for (const std::string& row : rows) found += text.find(utf8(row) + "\n") != std::string::npos ? 1 : 0;
   EXPECT_EQ(found, 90) << text;

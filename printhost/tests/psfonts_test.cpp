@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "printhost/psfonts.h"
+#include "testsupport/child.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
 
@@ -238,12 +239,7 @@ TEST(PostScriptFonts, Type1FontBuiltFromOutlinesDecodesToItsCharstrings) {
   ASSERT_FALSE(file.empty());
   std::string pfb = "/tmp/phtype1." + std::to_string(getpid()) + ".pfb";
   { std::ofstream(pfb, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size())); }
-  std::string listing;
-  if (FILE* p = popen(("t1disasm '" + pfb + "'").c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) listing.append(buffer, n);
-    pclose(p);
-  }
+  const std::string listing = testsupport::RunShell("t1disasm '" + pfb + "'").output;
   std::remove(pfb.c_str());
   EXPECT_NE(listing.find("/FontName /DejaVuSans def"), std::string::npos) << listing.substr(0, 400);
   EXPECT_NE(listing.find("/lenIV 4 def"), std::string::npos);

@@ -2,8 +2,6 @@
 // filters, cancelling and pausing, the queue's order, the status file and the completed-job
 // list, and the rules that keep one client from another's jobs.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "printhost/server.h"
 #include "printhost/support.h"
 #include "testclient.h"
+#include "testsupport/child.h"
 #include "win32/errors.h"
 #include "win32/module.h"
 #include "win32/registry.h"
@@ -27,7 +26,6 @@
 #include "win32/testhooks.h"
 #include "win32/user.h"
 
-extern char** environ;
 
 namespace server_test {
 
@@ -694,16 +692,12 @@ struct ClientProcess {
     report = ::testing::TempDir() + "phclient-" + std::to_string(getpid()) + "-" + args[1] + ".txt";
     unlink(report.c_str());
     args.insert(args.begin() + 3, report);
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = 0;
+    args.insert(args.begin(), program);
+    pid = testsupport::StartChild(args);
+    if (pid < 0) pid = 0;
   }
   ~ClientProcess() {
-    if (pid > 0 && !ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    if (pid > 0 && !ended) testsupport::StopChild(pid, SIGKILL);
     unlink(report.c_str());
   }
   std::vector<std::string> Lines() const {
@@ -715,10 +709,10 @@ struct ClientProcess {
   // Whether it has ended (its exit code kept).
   bool Ended() {
     if (pid <= 0 || ended) return true;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    int answer = 0;
+    if (!testsupport::ChildEnded(pid, &answer)) return false;
     ended = true;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    exitCode = answer > 128 ? 128 : answer;
     return true;
   }
   pid_t pid = 0;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "printhost/sharedtable.h"
+#include "testsupport/child.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/registry.h"
@@ -167,8 +167,7 @@ TEST(SharedTables, SecondProcessNeverReinitialisesTheMapping) {
   ASSERT_TRUE(t.Open(Plain("Second", 4, 0)));
   uint32_t v = 42;
   t.Put(&v);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = testsupport::ForkChild([&]() -> int {
     SharedTable other;
     if (!other.Open(Plain("Second", 4, 0)) || other.Created()) _exit(2);
     if (other.Count() != 1) _exit(3);
@@ -176,11 +175,8 @@ TEST(SharedTables, SecondProcessNeverReinitialisesTheMapping) {
     other.Put(&w);
     other.Close();
     _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  });
+  EXPECT_EQ(testsupport::WaitChild(child), 0);
   EXPECT_EQ(TakeAll(t), (std::vector<uint32_t>{42, 43}));
 }
 
@@ -208,20 +204,18 @@ TEST(SharedTables, AnotherUsersProcessCannotOpenTheMapping) {
   ASSERT_TRUE(t.Open(Plain("Private", 1, 0)));
   char self[4096] = {};
   ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = testsupport::ForkChild([&]() -> int {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(97);
     execl(self, self, "--gtest_filter=SharedTables.DISABLED_ProbeAsAnotherUser", "--gtest_also_run_disabled_tests",
           static_cast<char*>(nullptr));
     _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 97 || WEXITSTATUS(status) == 127) GTEST_SKIP() << "cannot run as another user here";
-  EXPECT_NE(WEXITSTATUS(status), 1) << "another user opened the mapping by its name";
-  EXPECT_NE(WEXITSTATUS(status), 2) << "another user opened a host object of the user's namespace";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the probe saw no object of the user's namespace";
+  });
+  const int answer = testsupport::WaitChild(child);
+  ASSERT_TRUE(answer >= 0 && answer < 128) << "the probe ended by a signal";
+  if (answer == 97 || answer == 127) GTEST_SKIP() << "cannot run as another user here";
+  EXPECT_NE(answer, 1) << "another user opened the mapping by its name";
+  EXPECT_NE(answer, 2) << "another user opened a host object of the user's namespace";
+  EXPECT_EQ(answer, 0) << "the probe saw no object of the user's namespace";
 }
 
 class BackingFile : public ::testing::Test {

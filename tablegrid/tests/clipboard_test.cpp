@@ -251,7 +251,7 @@ TEST_F(ClipTest, EveryEditorOfATableFrameIsToldInTurn) {
   EXPECT_NE(nullptr, frame->pendingRecord);
   EXPECT_EQ(start, frame->currentColumn);
   EXPECT_NE(nullptr, frame->child);
-  EXPECT_EQ(1u, frame->displayFlags & 1u);
+  EXPECT_EQ(1u, frame->displayFlags & TV_DISPLAY_DRAWING);
 }
 
 TEST_F(ClipTest, DelimitedTextParsesIntoRowsAndCells) {

@@ -145,10 +145,10 @@ TEST_F(Design, WidthIsGivenInTwipsAndSetBackUnchanged) {
   v->layoutState = 0;
   ASSERT_EQ(0, PutValue<LONG>(Data(kName), 198, twips));
   EXPECT_EQ(pixels, v->columns[kName].props.width);
-  EXPECT_EQ(0u, v->layoutState & 2);
+  EXPECT_EQ(0u, v->layoutState & TV_LAYOUT_CHANGED);
   ASSERT_EQ(0, PutValue<LONG>(Data(kName), 198, 1440));  // an inch
   EXPECT_EQ(DWORD(dpi), v->columns[kName].props.width);
-  EXPECT_NE(0u, v->layoutState & 2);
+  EXPECT_NE(0u, v->layoutState & TV_LAYOUT_CHANGED);
 }
 
 TEST_F(Design, LookPropertiesReachTheColumnsAndTheGrid) {
@@ -203,11 +203,11 @@ TEST_F(Design, AHeadingFontComponentOnAllColumnsChangesOnlyTheColumnsThatDiffer)
   ASSERT_EQ(0, PutValue<DWORD>(Heading(-1), 0x30029, base));
   v->layoutState = 0;
   ASSERT_EQ(0, PutValue<DWORD>(Heading(-1), 0x30029, base));  // all already have it
-  EXPECT_EQ(0u, v->layoutState & 2);
+  EXPECT_EQ(0u, v->layoutState & TV_LAYOUT_CHANGED);
   ASSERT_EQ(0, PutValue<DWORD>(Heading(kBorn), 0x30029, bold));
   v->layoutState = 0;
   ASSERT_EQ(0, PutValue<DWORD>(Heading(-1), 0x30029, base));
-  EXPECT_NE(0u, v->layoutState & 2);
+  EXPECT_NE(0u, v->layoutState & TV_LAYOUT_CHANGED);
   for (LONG i = 0; i < v->columnCount; ++i) EXPECT_EQ(base, v->columns[i].props.headingFontId) << i;
   // The data fonts were not touched.
   EXPECT_EQ(base == v->columns[kBorn].props.dataFontId || v->columns[kBorn].props.dataFontId == 0, true);
@@ -501,7 +501,7 @@ TEST_F(Design, AMenuAtPointMinusOneOpensAtTheCurrentCellsRightEdge) {
 }
 
 TEST_F(Design, AnEmbeddedViewShowsTheInPlaceMessageAndOpensNoSheetOrMenu) {
-  v->quietFlags |= 1;
+  v->quietFlags |= TV_QUIET;
   Pane0Texts();
   vrplat::uidriver::TakeMenuLog();
   EXPECT_EQ(0, TVOpenPropertySheet(v, kTVDataKey, kName));
@@ -531,7 +531,7 @@ TEST_F(Design, TheRightButtonMenuOfAColumnSetsTheColourChosenAndMarksTheLook) {
   EXPECT_EQ(Data(kBorn), v->sheetSite);
   EXPECT_EQ(DWORD(RGB(255, 0, 0)), v->columns[kBorn].props.dataColor);
   EXPECT_NE(DWORD(RGB(255, 0, 0)), v->columns[kName].props.dataColor);
-  EXPECT_NE(0u, v->layoutState & 2);  // offered for saving at close
+  EXPECT_NE(0u, v->layoutState & TV_LAYOUT_CHANGED);  // offered for saving at close
   EXPECT_EQ(0, v->propertyMenuActive);
   EXPECT_EQ(nullptr, GetCapture());
 
@@ -589,7 +589,7 @@ TEST_F(Design, CommandsPointThePropertyUserInterfaceAtTheCurrentColumnsObjects) 
   ASSERT_EQ(0, GoToColumn(v, kNotes, true));
   EXPECT_EQ(Data(kNotes), v->sheetSite);
   // An embedded view is not pointed.
-  v->quietFlags |= 1;
+  v->quietFlags |= TV_QUIET;
   SendMessageA(v->window, TV_MENU_COMMAND, 6011, 0);
   EXPECT_EQ(Data(kNotes), v->sheetSite);
 }

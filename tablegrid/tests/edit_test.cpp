@@ -1,7 +1,6 @@
 // Editing in the grid over the real engine and the co-editing library: edit mode, locks,
 // posting, new records, deletion, ditto, the in-place editor's checks, the keys and drags.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "coresvc/fmtcat.h"
 #include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
+#include "testsupport/child.h"
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgselect.h"
@@ -35,10 +35,7 @@ class EditTest : public ViewTest {
     VNMregisterEngineErr(desk->window());  // the desktop's texts of the engine's codes
   }
   void TearDown() override {
-    if (child > 0) {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-    }
+    if (child > 0) testsupport::StopChild(child, SIGKILL);
     ViewTest::TearDown();
   }
 
@@ -92,15 +89,8 @@ class EditTest : public ViewTest {
 
   // Runs this test binary's child test in a second process.
   void StartChild(const char* test) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string filter = std::string("--gtest_filter=EditChild.") + test;
-    child = fork();
-    if (child == 0) {
-      setenv(kChildDir, (hostRoot + "/work").c_str(), 1);
-      execl(self, self, filter.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    child = testsupport::StartSelf(std::string("EditChild.") + test, {std::string(kChildDir) + "=" + hostRoot + "/work"});
+    ASSERT_GT(child, 0);
   }
   bool WaitForFile(const std::string& name) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -284,7 +274,7 @@ TEST_F(EditTest, StrictTranslationPointsOutAnUntranslatableFieldInFieldView) {
   v->layoutState = 0;
   EXPECT_EQ(1, ExecuteTableViewCommand(v, 4013));
   EXPECT_FALSE(v->link->linkOptions & TLO_STRICT_TRANSLATION);
-  EXPECT_EQ(2u, v->layoutState & 2);
+  EXPECT_EQ(2u, v->layoutState & TV_LAYOUT_CHANGED);
   EXPECT_TRUE(fieldView().empty());
   ExecuteTableViewCommand(v, 4013);
   ASSERT_EQ(0, NextRecord(v, 1, false, true));
@@ -1571,7 +1561,7 @@ TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
   SendMessageA(v->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
   POINT below{from.x, v->clientHeight - 2};
   SendMessageA(v->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(below.x, below.y));
-  EXPECT_TRUE(v->dragFlags & 2);
+  EXPECT_TRUE(v->dragFlags & TV_DRAG_AUTOSCROLL);
   POINT screen = below;
   ClientToScreen(v->window, &screen);
   SetCursorPos(screen.x, screen.y);
@@ -1588,7 +1578,7 @@ TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
   EXPECT_GE(CurrentId(v), reached + 2);  // a record a tick
   SendMessageA(v->window, WM_LBUTTONUP, 0, MAKELPARAM(below.x, below.y));
   pump(250);
-  EXPECT_FALSE(v->dragFlags & 2);
+  EXPECT_FALSE(v->dragFlags & TV_DRAG_AUTOSCROLL);
   const LONG stopped = CurrentId(v);
   pump(250);
   EXPECT_EQ(stopped, CurrentId(v));
@@ -1641,12 +1631,9 @@ class NewRowTest : public EditTest {
   // The records of a table file as the stock SQLite shell counts them.
   long SqlCount(const char* table) {
     std::string cmd = "sqlite3 '" + hostRoot + "/work/" + table + "' 'SELECT count(*) FROM records' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char line[64] = "";
-    if (!fgets(line, sizeof line, p)) line[0] = 0;
-    pclose(p);
-    return std::strtol(line, nullptr, 10);
+    testsupport::ChildRun shell = testsupport::RunShell(cmd);
+    if (shell.answer == -1) return -1;
+    return std::strtol(shell.output.c_str(), nullptr, 10);
   }
 
   // What the grid draws, row by row: the texts of the record-number, Id and Name cells.

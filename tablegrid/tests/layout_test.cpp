@@ -36,7 +36,7 @@ TEST_F(Layout, TheDispatcherClampsSpacingAndAnswersZeroForNumbersWithoutAHandler
   }
   v->layoutState = 0;
   EXPECT_EQ(0, Send(TVM_SET_SPACING, 2));  // unchanged: nothing marked
-  EXPECT_EQ(0u, v->layoutState & 2);
+  EXPECT_EQ(0u, v->layoutState & TV_LAYOUT_CHANGED);
   for (UINT m : {1328u, 1335u, 1410u, 1433u, 1473u}) EXPECT_EQ(0, Send(m, 1, 1)) << m;
   EXPECT_EQ(TV_BAD_INDICATOR, Send(TVM_SET_GRID_LINES, 3, 1));
   EXPECT_EQ(TV_BAD_LINE_STYLE, Send(TVM_SET_LINE_STYLE, 5));
@@ -142,7 +142,7 @@ TEST_F(Layout, FontsAreCatalogueIdsThatBringTheirHeights) {
   LONG before = v->columns[2].props.dataFontHeight;
   v->layoutState = 0;
   EXPECT_EQ(0, Send(TVM_SET_DATA_FONT, 2, big));
-  EXPECT_TRUE(v->layoutState & 2);
+  EXPECT_TRUE(v->layoutState & TV_LAYOUT_CHANGED);
   EXPECT_GT(v->columns[2].props.dataFontHeight, before);
   EXPECT_GT(AverageCharWidth(v->dc, v->columns[2].props.dataFont), AverageCharWidth(v->dc, v->columns[1].props.dataFont));
   WORD got = 0;
@@ -150,7 +150,7 @@ TEST_F(Layout, FontsAreCatalogueIdsThatBringTheirHeights) {
   EXPECT_EQ(big, got);
   v->layoutState = 0;
   EXPECT_EQ(0, Send(TVM_SET_DATA_FONT, 2, big));  // the same font: nothing marked
-  EXPECT_EQ(0u, v->layoutState & 2);
+  EXPECT_EQ(0u, v->layoutState & TV_LAYOUT_CHANGED);
   // All columns' headings at once; a column past the end is refused.
   EXPECT_EQ(0, Send(TVM_SET_HEADING_FONT, WPARAM(-1), big));
   for (LONG i = 0; i < v->columnCount; ++i) EXPECT_EQ(big, v->columns[i].props.headingFontId) << i;

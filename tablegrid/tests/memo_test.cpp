@@ -327,10 +327,10 @@ TEST_F(MemoTest, TheMemoViewersAnswersInAndOutOfMemoView) {
   const std::vector<std::string> shown = StatusTexts();
   EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "Press Shift+F2 for Memo View to edit this field."));
   // An embedded (in-place) view opens no memo view.
-  v->embedFlags |= 1;
+  v->embedFlags |= TV_EMBEDDED;
   SendMessageA(viewer, FVM_FIELD_VIEW, 1, 0);
   EXPECT_EQ(nullptr, ui::FindControl(viewer, 1882));
-  v->embedFlags &= ~DWORD(1);
+  v->embedFlags &= ~TV_EMBEDDED;
   // Memo view; the memo shown in full, then 1488 refused.
   ASSERT_EQ(0, EnterFieldView(v));
   HWND editor = ui::FindControl(viewer, 1882);

@@ -40,7 +40,7 @@ TEST_F(Painting, EveryFieldTypeDrawsInBothLooks) {
   // The record-number look: spacing 1 with row lines.
   InvalidateRect(v->window, nullptr, FALSE);
   ASSERT_TRUE(vrplat::ui::CaptureWindowPng(v->window, Picture("grid-spaced.png").c_str()));
-  EXPECT_TRUE(v->displayFlags & 8);
+  EXPECT_TRUE(v->displayFlags & TV_DISPLAY_PAINTED);
   // The current cell (row 0, column 1) is framed in black.
   RECT cell = CellRect(v, 0, 1, true);
   EXPECT_EQ(RGB(0, 0, 0), vrplat::ui::ReadPixel(v->window, cell.left, (cell.top + cell.bottom) / 2));

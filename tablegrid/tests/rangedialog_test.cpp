@@ -141,7 +141,7 @@ TEST_F(RangeDialogTest, NewRangesAreAppliedInTheDialogAndOkGivesThemToThePainted
                     true);
   EXPECT_EQ(1, SendMessageA(v->window, TVM_ADD_RANGE, WPARAM(id), 0));
   EXPECT_TRUE(ran);
-  EXPECT_TRUE(v->layoutState & 2);
+  EXPECT_TRUE(v->layoutState & TV_LAYOUT_CHANGED);
   const RangeNode* list = v->columns[id].props.ranges;
   ASSERT_EQ(2, Length(list));
   EXPECT_EQ(RANGE_LOW_INCLUDED | RANGE_HIGH_INCLUDED, list->range[RANGE_FLAGS]);
@@ -203,7 +203,7 @@ TEST_F(RangeDialogTest, CancelKeepsTheColumnsListWhateverWasRemovedAndHelpAsksTh
   EXPECT_TRUE(ran);
   EXPECT_EQ(before, v->columns[id].props.ranges);
   EXPECT_EQ(3, Length(v->columns[id].props.ranges));
-  EXPECT_FALSE(v->layoutState & 2);
+  EXPECT_FALSE(v->layoutState & TV_LAYOUT_CHANGED);
   auto help = desk->take(WM_DOHELP);
   ASSERT_EQ(2u, help.size());
   EXPECT_EQ(LPARAM(DATA_DEPENDENT_HELP), help[0].lParam);

@@ -194,7 +194,7 @@ TEST_F(RangeView, APaintedCellTakesTheLookOfItsRange) {
   auto range = MakeRange(d, kBoth, Long(2), Long(3), RGB(255, 0, 0), RGB(255, 255, 0));
   v->layoutState = 0;
   EXPECT_EQ(0, SendMessageA(v->window, TVM_ADD_RANGE, WPARAM(id), (LPARAM)range.data()));
-  EXPECT_TRUE(v->layoutState & 2);
+  EXPECT_TRUE(v->layoutState & TV_LAYOUT_CHANGED);
   EXPECT_EQ(TV_BAD_COLUMN, SendMessageA(v->window, TVM_ADD_RANGE, 99, (LPARAM)range.data()));
   UpdateWindow(v->window);
   auto background = [&](LONG row) {

@@ -1,15 +1,13 @@
 // Another process writes to the table of an open view: after the engine's refresh the view
 // shows the new record, reading only the rows it shows.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "testsupport/child.h"
 #include "tgfixture.h"
 
-extern char** environ;
 
 namespace refresh_test {
 
@@ -53,22 +51,10 @@ TEST_F(ViewTest, ARecordPostedByAnotherProcessShowsAfterTheEnginesRefresh) {
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   EXPECT_EQ(0, v->refreshes);
   // The writer process.
-  char self[4096] = "";
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
-  std::string variable = std::string(kWriterVariable) + "=" + Path("SHARED.DB");
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(variable.data());
-  env.push_back(nullptr);
-  std::string filter = "--gtest_filter=ViewTest.WriterOfAnotherProcess";
-  char* argv[] = {self, filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(0, posix_spawn(&pid, self, nullptr, nullptr, argv, env.data()));
-  int status = 0;
-  ASSERT_EQ(pid, waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  pid_t pid = testsupport::StartSelf("ViewTest.WriterOfAnotherProcess",
+                                     {std::string(kWriterVariable) + "=" + Path("SHARED.DB")});
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(0, testsupport::WaitChild(pid));
   // Nothing shows until the engine refreshes; then the view refreshes once.
   reads = 0;
   Engine().nextRecord = CountedNext;

@@ -236,7 +236,7 @@ TEST_F(ViewTest, ClosingOffersAChangedLookForSavingAndTheFileCanBeDeleted) {
   answer(IDCANCEL);
   EXPECT_FALSE(QuerySaveOnClose(v));
   EXPECT_EQ("The view properties for this table have changed.", asked);
-  EXPECT_TRUE(v->layoutState & 2);
+  EXPECT_TRUE(v->layoutState & TV_LAYOUT_CHANGED);
   answer(IDNO);
   EXPECT_TRUE(QuerySaveOnClose(v));
   EXPECT_FALSE(std::ifstream(file).good());

@@ -378,10 +378,10 @@ TEST_F(ViewTest, AViewerKeyBringsTheCurrentColumnIntoViewAndTellsTheForm) {
   EXPECT_TRUE(notices.empty());
   v->editorFlags &= ~8u;
   // A table frame that is embedded tells nobody.
-  v->embedFlags |= 1;
+  v->embedFlags |= TV_EMBEDDED;
   NoteViewerActivity(v, false);
   EXPECT_TRUE(notices.empty());
-  v->embedFlags &= ~1u;
+  v->embedFlags &= ~TV_EMBEDDED;
   NoteViewerActivity(v, false);
   EXPECT_EQ(std::vector<UINT>{TVN_COLUMN_IN_VIEW}, notices);
 }
@@ -402,10 +402,10 @@ TEST_F(ViewTest, TheCloseRequestOffersAChangedLookForSaving) {
   ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_SPACING, 3, 0));
   // Refused closing and a hidden server decide before any question.
   answer(IDCANCEL);
-  v->embedFlags = 2;
+  v->embedFlags = TV_CLOSE_REFUSED;
   EXPECT_EQ(0, SendMessageA(v->window, TVM_CLOSE_REQUEST, TV_CLOSE_ALL, 0));
   EXPECT_EQ(0, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_QUERYENDSESSION, 0));
-  v->embedFlags = 4;
+  v->embedFlags = TV_HIDDEN_OLE_SERVER;
   EXPECT_EQ(1, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_CLOSE, 0));
   EXPECT_EQ(0, asked);
   v->embedFlags = 0;
@@ -475,9 +475,9 @@ TEST_F(ViewTest, AChangedDisplayFormatMarksTheSettingsAndTextRequestsFollowTheCe
   LONG name = v->columnCount - 1;
   v->layoutState = 0;
   SendMessageA(v->window, WM_DESKSETTINGCHANGE, WPARAM(v->columns[name].props.format) + 1000, 0);
-  EXPECT_EQ(0u, v->layoutState & 2);  // no column shows that format
+  EXPECT_EQ(0u, v->layoutState & TV_LAYOUT_CHANGED);  // no column shows that format
   SendMessageA(v->window, WM_DESKSETTINGCHANGE, WPARAM(v->columns[name].props.format), 0);
-  EXPECT_TRUE(v->layoutState & 2);
+  EXPECT_TRUE(v->layoutState & TV_LAYOUT_CHANGED);
   v->currentColumn = name;  // "N1"
   char text[8];
   std::memset(text, 'x', sizeof text);

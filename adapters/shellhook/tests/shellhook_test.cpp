@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "shellhook.h"
+#include "testsupport/child.h"
 #include "testsupport/hostfiles.h"
 
 namespace shellhook_test {
@@ -242,12 +242,8 @@ TEST_F(Registration, UnregisteringRemovesOnlyWhatIsOurs) {
 // The program and its output, run by the shell with the data folder set.
 std::pair<int, std::string> RunShell(const std::string& home, const std::string& command) {
   const std::string line = "XDG_DATA_HOME='" + home + "' XDG_CURRENT_DESKTOP=GNOME " + command + " 2>&1";
-  FILE* p = popen(line.c_str(), "r");
-  std::string out;
-  char buffer[512];
-  while (p && std::fgets(buffer, sizeof buffer, p)) out += buffer;
-  const int status = p ? pclose(p) : -1;
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  testsupport::ChildRun run = testsupport::RunShell(line);
+  return {run.answer >= 128 ? -1 : run.answer, run.output};  // a signal that ended it is no exit code
 }
 
 std::string Program() {

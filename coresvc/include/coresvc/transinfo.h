@@ -15,10 +15,14 @@ enum : LONG {
   BDT_DBASE3 = 2,
   BDT_DBASE4 = 3,
   BDT_DBASE5 = 4,
+  BDT_DBASE_X1 = 5,  // the further dBASE table types
+  BDT_DBASE_X2 = 6,
   BDT_VANDREL3 = 7,
   BDT_VANDREL4 = 8,
   BDT_VANDREL5 = 9,
   BDT_VANDREL7 = 10,
+  BDT_VANDREL_X = 11,  // a further native table type
+  BDT_LASTTABLE = 13,  // table types are BDT_ANYTABLE to BDT_LASTTABLE
   BDT_TEXT = 14,       // a text file of unknown layout
   BDT_DELIMITED = 15,  // text with separated, delimited fields
   BDT_RTF = 16,
@@ -31,6 +35,7 @@ enum : LONG {
   BDT_TKW6 = 30,
   BDT_TKW7 = 31,
   BDT_TKW9 = 32,
+  BDT_TKW_X = 33,  // a further notebook type
   BDT_LOTUS1 = 34,  // 1-2-3 version 1 (wks)
   BDT_LOTUS2 = 35,  // 1-2-3 version 2 (wk1)
   BDT_EXCEL4 = 41,
@@ -41,7 +46,7 @@ enum : LONG {
   BDT_ACCESS1 = 47,
   BDT_ACCESS2 = 48,
   BDT_ACCESS95 = 49,
-  BDT_ACCESSN = 50,
+  BDT_ACCESSN = 50,  // every type above it is a destination type
 };
 
 #pragma pack(push, 1)

@@ -2,7 +2,6 @@
 // loads for the user's language setting, and that it refuses to load without the
 // resource library or without the file-selection template.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/child.h"
 #include "vrplat/hostpath.h"
 
 namespace attach_test {
@@ -59,26 +59,10 @@ struct Outcome {
 // Runs a program with a fresh VANDREL_HOME and collects what it prints.
 Outcome RunProgram(const std::string& program, const std::string& arg1, const std::string& arg2,
                    const std::string& home) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {-1, ""};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
-    setenv("VANDREL_HOME", home.c_str(), 1);
-    execl(program.c_str(), program.c_str(), arg1.c_str(), arg2.empty() ? nullptr : arg2.c_str(), nullptr);
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::string output;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0) output.append(buffer, n);
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  std::vector<std::string> argv{program, arg1};
+  if (!arg2.empty()) argv.push_back(arg2);
+  testsupport::ChildRun run = testsupport::RunProgram(argv, testsupport::EnvironmentWith({"VANDREL_HOME=" + home}));
+  return {run.answer >= 128 ? -1 : run.answer, run.output};  // a signal that ended it is no exit code
 }
 
 std::string FreshHome() {

@@ -375,7 +375,9 @@ constexpr int kErrNotBuilt = 36001;  // "... is not available in this edition ye
 
 // Logging and failing; arguments by the placeholders of the message text. The first family
 // fails as it logs: an error unwinds the method, a warning or a log entry does when warnings
-// are trapped.
+// are trapped. The category is not read: a code's high byte is its category and chooses how its
+// text is found (kelMsgClass for the value errors, 152 for OLE errors, 129 for out of memory and
+// internal errors). The value layer's own raising functions are kelValueError and its family.
 [[noreturn]] KXAPI void kelTFError(int category, int code, ...);
 KXAPI void kelTFWarning(int category, int code, ...);
 KXAPI void kelTFLog(int category, int code, ...);

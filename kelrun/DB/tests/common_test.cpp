@@ -89,8 +89,8 @@ class DbReports : public DbObjectTest {};
 TEST_F(DbReports, CodesGoWithTheirClassAndContextOnce) {
   EXPECT_EQ(0, kelResultClass(0x2100));
   EXPECT_EQ(0, kelResultClass(0x3FFF));
-  EXPECT_EQ(136, kelResultClass(0x20FF));
-  EXPECT_EQ(136, kelResultClass(0x4000));
+  EXPECT_EQ(kelMsgClass, kelResultClass(0x20FF));
+  EXPECT_EQ(kelMsgClass, kelResultClass(0x4000));
   struct Case {
     int result;
     std::vector<DWORD> codes;

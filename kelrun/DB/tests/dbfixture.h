@@ -3,10 +3,8 @@
 // procedures as the interpreter makes them.
 #pragma once
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +20,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "kelexec/kelexec.h"
+#include "testsupport/child.h"
 #include "testsupport/exectest.h"
 #include "testsupport/hostfiles.h"
 #include "testsupport/zqebatch.h"
@@ -31,8 +30,6 @@
 #include "kelrun/RTL/routines.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
-
-extern "C" char** environ;
 
 namespace keldbtest {
 
@@ -173,19 +170,9 @@ class DbObjectTest : public kxtest::ExecTest {
   // Starts this test program again as the holder of the first record of ORDERS (the test
   // TCursorLockHolder.HoldsTheFirstRecord); answers its process id once it holds the lock.
   pid_t StartLockHolder() {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 0;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back("KELDB_LOCK_DIR=" + work);
-    env.push_back("KELDB_LOCK_HOST=" + hostRoot);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filter = "--gtest_filter=TCursorLockHolder.*";
-    char* argv[] = {self, filter.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0) return 0;
+    const pid_t pid =
+        testsupport::StartSelf("TCursorLockHolder.*", {"KELDB_LOCK_DIR=" + work, "KELDB_LOCK_HOST=" + hostRoot});
+    if (pid <= 0) return 0;
     const std::string ready = hostRoot + "/ready";
     for (int i = 0; i < 400 && access(ready.c_str(), F_OK) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -194,9 +181,7 @@ class DbObjectTest : public kxtest::ExecTest {
   // Lets the holder go; true when it ended well.
   bool StopLockHolder(pid_t pid) {
     std::ofstream(hostRoot + "/done") << "1";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testsupport::WaitChild(pid) == 0;
   }
   // The modification time (ns) and size of a table's data file in the working folder.
   std::pair<long long, long long> FileState(const char* table) {

@@ -10,6 +10,7 @@
 #include "coresvc/sqlopts.h"
 #include "coresvc/dberrtext.h"
 #include "dbscript.h"
+#include "testsupport/child.h"
 #include "uidriver/uidriver.h"
 
 namespace keldbtest {
@@ -374,16 +375,7 @@ TEST_F(QueryScriptTest, SqlFilesErrorsAndSubstitutedValues) {
 namespace keldbtest {
 namespace query_test {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string Shell(const std::string& command) { return testsupport::RunShell(command).output; }
 
 // Generic filters read back what was set, on a TCursor and on a Table (whose TCursor applies
 // them, and the Table's range); sortTo of 10 000 records gives the order of ORDER BY in the sqlite3 shell.

@@ -11,6 +11,7 @@
 #include "dbfixture.h"
 #include "dbscript.h"
 #include "kelrun/RTL/dynarray.h"
+#include "testsupport/child.h"
 #include "testsupport/hostfiles.h"
 #include "testsupport/zqetables.h"
 
@@ -26,12 +27,7 @@ constexpr int tbRestructure = 70;
 // The output of the stock sqlite3 shell on a file, without its last line break.
 std::string Shell(const std::string& file, const std::string& sql) {
   const std::string command = "sqlite3 '" + file + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
+  std::string out = testsupport::RunShell(command).output;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
@@ -89,29 +85,20 @@ class RestructureTest : public DbObjectTest {
   // Runs the second process of these tests (a RestructureVictim test) with the extra
   // environment; answers its process id (0 when it could not be started).
   pid_t Victim(const char* test, std::vector<std::string> env) {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 0;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
     env.push_back("KELDB_RESTRUCTURE_DIR=" + work);
     env.push_back("KELDB_RESTRUCTURE_HOST=" + hostRoot);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filter = std::string("--gtest_filter=RestructureVictim.") + test;
-    char* argv[] = {self, filter.data(), nullptr};
-    pid_t pid = 0;
-    return posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) == 0 ? pid : 0;
+    const pid_t pid = testsupport::StartSelf(std::string("RestructureVictim.") + test, env);
+    return pid > 0 ? pid : 0;
   }
   // Waits for the second process; true when it was killed. The folder it made goes.
   bool Reap(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int answer = testsupport::WaitChild(pid);
     const std::string ready = hostRoot + "/ready";
     std::string own;
     std::getline(std::ifstream(ready), own);
     if (own.rfind("/tmp/keldb", 0) == 0) vrtest::RemoveScratchFolder(own);
     unlink(ready.c_str());
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return answer == 128 + SIGKILL;
   }
   // The names in the work folder that a replacement of a table's files uses on the way.
   std::vector<std::string> Leftovers() {

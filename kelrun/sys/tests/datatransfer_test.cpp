@@ -10,6 +10,7 @@
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
 #include "sysscript.h"
+#include "testsupport/child.h"
 #include "testsupport/zqetables.h"
 #include "xferlink/xferlink.h"
 
@@ -214,13 +215,9 @@ TEST_F(DataTransferScript, RoundTripThroughADelimitedFile) {
                            "  assert r==want,(r,want)\n"
                            "print('ok')\n";
   std::string cmd = "python3 '" + script + "' '" + hostRoot + "/work/items.csv'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(nullptr, p);
-  char line[256] = "";
-  std::string got;
-  while (std::fgets(line, sizeof line, p)) got += line;
-  EXPECT_EQ(0, pclose(p));
-  EXPECT_EQ("ok\n", got);
+  testsupport::ChildRun reader = testsupport::RunShell(cmd);
+  EXPECT_EQ(0, reader.answer);
+  EXPECT_EQ("ok\n", reader.output);
 }
 
 TEST_F(DataTransferScript, ProceduresDefaultsAndResults) {

@@ -3,7 +3,6 @@
 // the Inserter test and the folder, table and mode in the environment) insert at once.
 // bench/ has the same run at full size.
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "zqe_fixture.h"
 
 using namespace zqetest;
@@ -68,28 +68,15 @@ class AutoIncProcesses : public ZqeDir {
  protected:
   // Runs the inserters at once; true when each of them finished without a failure.
   bool Run(const char* table, const char* mode) {
-    char self[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return false;
     std::vector<pid_t> kids;
     for (int i = 0; i < kProcesses; i++) {
-      pid_t pid = fork();
-      if (pid == 0) {
-        setenv(kDirVar, dir.c_str(), 1);
-        setenv(kTableVar, table, 1);
-        setenv(kModeVar, mode, 1);
-        if (FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;  // the test's report is enough
-        execl(self, self, "--gtest_filter=AutoIncInserter.Insert", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      kids.push_back(pid);
+      kids.push_back(testsupport::StartSelf(
+          "AutoIncInserter.Insert",
+          {std::string(kDirVar) + "=" + dir, std::string(kTableVar) + "=" + table, std::string(kModeVar) + "=" + mode},
+          testsupport::Quiet()));  // the test's report is enough
     }
     bool ok = true;
-    for (pid_t pid : kids) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    for (pid_t pid : kids) ok = testsupport::WaitChild(pid) == 0 && ok;
     return ok;
   }
   // Rows and distinct numbers, read with SQLite itself.

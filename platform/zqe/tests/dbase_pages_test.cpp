@@ -5,7 +5,6 @@
 // reported out of date, the record written.
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <functional>
 
 #include "dbf.h"
+#include "testsupport/child.h"
 #include "testsupport/hostfiles.h"
 #include "zqe_fixture.h"
 #include "vrplat/lebytes.h"
@@ -339,8 +339,7 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
   ZqeExit();
   std::vector<pid_t> kids;
   for (int who = 0; who < 2; who++) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    pid_t pid = testsupport::ForkChild([&]() -> int {
       hZqeDb d2 = 0;
       if (ZqeInit(nullptr) || ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d2))
         _exit(2);
@@ -360,14 +359,10 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
       ZqeCloseCursor(&k);
       ZqeExit();
       _exit(0);
-    }
+    });
     kids.push_back(pid);
   }
-  for (pid_t pid : kids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  for (pid_t pid : kids) EXPECT_EQ(testsupport::WaitChild(pid), 0);
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
   std::vector<DWORD> sorted = Sorted(dir + "/TWO.DBF", "NAME");
@@ -408,8 +403,7 @@ TEST_F(DbasePages, OpensWhileAnotherProcessAppendsReadWholeFiles) {
       return ZQE_OPENFAILED;
     return ZqeOpenTable(d2, "RACE.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k);
   };
-  pid_t appender = fork();
-  if (appender == 0) {
+  pid_t appender = testsupport::ForkChild([&]() -> int {
     close(done[0]);
     hZqeDb d2 = 0;
     hZqeCur k = 0;
@@ -425,9 +419,8 @@ TEST_F(DbasePages, OpensWhileAnotherProcessAppendsReadWholeFiles) {
     ZqeCloseCursor(&k);
     ZqeExit();
     _exit(0);  // closes the pipe: the opener stops
-  }
-  pid_t opener = fork();
-  if (opener == 0) {
+  });
+  pid_t opener = testsupport::ForkChild([&]() -> int {
     close(done[1]);
     hZqeDb d2 = 0;
     DWORD seen = 0;
@@ -449,14 +442,10 @@ TEST_F(DbasePages, OpensWhileAnotherProcessAppendsReadWholeFiles) {
     }
     ZqeExit();
     _exit(opens > 0 ? 0 : 7);
-  }
+  });
   close(done[0]);
   close(done[1]);
-  for (pid_t pid : {appender, opener}) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (pid == appender ? "appender " : "opener ") << status;
-  }
+  for (pid_t pid : {appender, opener}) EXPECT_EQ(testsupport::WaitChild(pid), 0) << (pid == appender ? "appender" : "opener");
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
   std::vector<DWORD> sorted = Sorted(dir + "/RACE.DBF", "NAME");

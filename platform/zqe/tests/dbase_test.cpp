@@ -4,12 +4,12 @@
 // append stopped by a kill leaves a whole file.
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "dbf.h"
+#include "testsupport/child.h"
 #include "zqe_fixture.h"
 
 namespace dbase_test {
@@ -662,8 +662,7 @@ TEST_F(Dbase, AFailedWriteInABatchLeavesTheFileAsItWas) {
 TEST_F(Dbase, AnAppendKilledHalfWayLeavesAWholeFile) {
   ASSERT_EQ(CreateD("K.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 20)}, {ExprIdx("K.MDX", "BYNAME", "NAME")}), ZQE_OK);
   ZqeExit();
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_t pid = testsupport::ForkChild([&]() -> int {
     hZqeDb d2 = 0;
     if (ZqeInit(nullptr) || ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d2))
       _exit(2);
@@ -682,18 +681,15 @@ TEST_F(Dbase, AnAppendKilledHalfWayLeavesAWholeFile) {
       }
     }
     _exit(0);
-  }
-  int status = 0;
+  });
+  int answer = 0;
   bool ended = false;
   while (!Exists("started") && !ended) {
     usleep(1000);
-    ended = waitpid(pid, &status, WNOHANG) == pid;
+    ended = testsupport::ChildEnded(pid, &answer);
   }
-  ASSERT_FALSE(ended && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) << "the appending process failed";
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
+  ASSERT_FALSE(ended && answer != 0) << "the appending process failed";
+  if (!ended) testsupport::StopChild(pid, SIGKILL);
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
   std::string bytes = ReadFile("K.DBF");

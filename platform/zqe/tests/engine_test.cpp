@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "vrplat/hostpath.h"
 #include "win32/module.h"
 #include "zqe/zqe.h"
@@ -248,14 +249,9 @@ TEST_F(Engine, EveryFieldTypeWritesAndReadsBack) {
 
   // The SQLite shell's dump shows the row as UTF-8 text.
   if (access("/usr/bin/sqlite3", X_OK) == 0) {
-    std::string cmd = "/usr/bin/sqlite3 '" + dir + "/ORDERS.DB' .dump";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string dump;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) dump.append(buf, got);
-    pclose(p);
+    testsupport::ChildRun shell = testsupport::RunProgram({"/usr/bin/sqlite3", dir + "/ORDERS.DB", ".dump"}, {}, false);
+    ASSERT_NE(shell.answer, -1);
+    const std::string& dump = shell.output;
     EXPECT_NE(dump.find("INSERT INTO records VALUES('Nord',7,'Caf\xC3\xA9 M\xC3\xBCller'"), std::string::npos) << dump;
   }
 }

@@ -2,11 +2,11 @@
 // dropped fields and indexes, and a process killed in the middle leaves the old table;
 // pack and index regeneration.
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
 
+#include "testsupport/child.h"
 #include "zqe_fixture.h"
 
 using namespace zqetest;
@@ -124,20 +124,17 @@ TEST_F(Maint, AProcessKilledDuringARestructureLeavesTheOldTable) {
   const int n = 100000;
   MakeOrders(n);
   std::string tmp = File("ORDERS.DB") + ".rst";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  pid_t pid = testsupport::ForkChild([&]() -> int {
     Restructure("ORDERS", NewOrderFields(), kNewOrderOps);
     _exit(0);
-  }
+  });
+  ASSERT_GE(pid, 0);
   // Kill it as soon as the new file is being filled.
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (access(tmp.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the restructure ended before it could be killed";
+  ASSERT_EQ(testsupport::WaitChild(pid), 128 + SIGKILL) << "the restructure ended before it could be killed";
 
   auto f = Fields("ORDERS");
   ASSERT_EQ(f.size(), 5u);
@@ -332,9 +329,7 @@ TEST_F(Maint, AFieldOfAReferentialRuleKeepsItsPlace) {
 TEST_F(Maint, ATableAnotherProcessHasOpenIsNotRestructured) {
   MakeOrders(10);
   std::string ready = dir + "/ready";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  pid_t pid = testsupport::ForkChild([&]() -> int {
     hZqeCur c = 0;
     if (ZqeOpenTable(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c) == ZQE_OK) {
       FILE* f = fopen(ready.c_str(), "w");
@@ -342,14 +337,15 @@ TEST_F(Maint, ATableAnotherProcessHasOpenIsNotRestructured) {
       sleep(60);
     }
     _exit(0);
-  }
+  });
+  ASSERT_GE(pid, 0);
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
   EXPECT_EQ(Restructure("ORDERS", {Old(1, "ID")}, {}), ZQE_LOCKED);
   kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  testsupport::WaitChild(pid);
   EXPECT_EQ(Fields("ORDERS").size(), 5u);
   EXPECT_EQ(Restructure("ORDERS", {Old(1, "ID")}, {}), ZQE_OK);  // the lock died with the process
   EXPECT_EQ(Count("ORDERS"), 10u);

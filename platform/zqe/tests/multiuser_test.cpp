@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "lock_fixture.h"
+#include "testsupport/child.h"
 
 using namespace zqetest;
 
@@ -152,18 +152,9 @@ class MultiUser : public LockDir {
   void RecordLockOfAnotherProcess();
   void WritesOfAnotherProcess();
   pid_t Start(const char* childTest) {
-    char self[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    EXPECT_GT(n, 0);
-    std::string filter = std::string("--gtest_filter=Child.") + childTest;
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv(kDirVar, dir.c_str(), 1);
-      if (dbase) setenv(kDbaseVar, "1", 1);
-      execl(self, self, filter.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    std::vector<std::string> add{std::string(kDirVar) + "=" + dir};
+    if (dbase) add.push_back(std::string(kDbaseVar) + "=1");
+    return testsupport::StartSelf(std::string("Child.") + childTest, add);
   }
   bool WaitFor(const char* name, int seconds = 60) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -174,9 +165,8 @@ class MultiUser : public LockDir {
     return false;
   }
   static int ExitCode(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int answer = testsupport::WaitChild(pid);
+    return answer >= 128 ? -1 : answer;  // a signal that ended it is no exit code
   }
 };
 
@@ -222,9 +212,7 @@ void MultiUser::RecordLockOfAnotherProcess() {
   ZqeCloseCursor(&list);
 
   ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(testsupport::WaitChild(child), 128 + SIGKILL);
   // The kernel gave the dead process's lock up: no retry is needed.
   EXPECT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
   r.PutText(2, "parent");
@@ -316,8 +304,7 @@ TEST_F(MultiUser, APrivateDirectoryIsOneProcesssOwn) {
   ASSERT_EQ(ZqeCloseSession(second), ZQE_OK);
   ASSERT_EQ(ZqeSelectSession(first), ZQE_OK);
 
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  testsupport::StopChild(child, SIGKILL);
   EXPECT_EQ(ZqeSetPrivateDir(other.c_str()), ZQE_OK) << "the dead process's claim is given up";
   // Leaving a folder gives it up: the next process may have it.
   EXPECT_EQ(ZqeSetPrivateDir(mine.c_str()), ZQE_OK);
@@ -325,8 +312,7 @@ TEST_F(MultiUser, APrivateDirectoryIsOneProcesssOwn) {
   child = Start("HoldPrivateDir");
   ASSERT_GT(child, 0);
   ASSERT_TRUE(WaitFor("claimed"));
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  testsupport::StopChild(child, SIGKILL);
 }
 
 // Every operation that removes or replaces a whole table is refused while another process

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "testsupport/child.h"
 #include "testsupport/hostfiles.h"
 #include "testsupport/pgserver.h"
 #include "pgsql.h"
@@ -758,8 +759,7 @@ TEST_F(PgDriver, TransactionsAreTheServersAndAKilledClientLeavesOnlyWhatItCommit
   ZqeExit();  // the client process makes its own connection
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_t pid = testsupport::ForkChild([&]() -> int {
     close(ready[0]);
     hZqeDb cdb = 0;
     hZqeCur c = 0;
@@ -781,15 +781,13 @@ TEST_F(PgDriver, TransactionsAreTheServersAndAKilledClientLeavesOnlyWhatItCommit
     }
     if (write(ready[1], "k", 1) != 1) _exit(6);
     for (;;) pause();
-  }
+  });
   close(ready[1]);
   char k = 0;
   ASSERT_EQ(read(ready[0], &k, 1), 1);
   close(ready[0]);
   kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(testsupport::WaitChild(pid), 128 + SIGKILL);
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM xact"), "10");
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
 }
@@ -1279,8 +1277,7 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
     char got = 0;
     return read(fd, &got, 1) == 1 && got == m;
   };
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_t pid = testsupport::ForkChild([&]() -> int {
     hZqeDb cdb = 0;
     hZqeCur c = 0;
     setenv("USER",
@@ -1304,7 +1301,7 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
     ZqeCloseCursor(&c);
     ZqeExit();
     _exit(0);
-  }
+  });
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   ASSERT_EQ(Open(gServer->password, &db), ZQE_OK);
   hZqeCur c = OpenTable("twoproc");
@@ -1323,9 +1320,8 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
                "J\xFCrgen (\xD6"
                "d\xF6n) 100%");  // as the engine gives names, in the ANSI set
   ASSERT_TRUE(say(toChild[1], 'd'));
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process stopped at step " << WEXITSTATUS(status);
+  const int answer = testsupport::WaitChild(pid);
+  EXPECT_EQ(answer, 0) << "the other process stopped at step " << answer;
   PQfinish(early);
   EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',' ORDER BY \"N\") FROM twoproc"), "2,3,10");
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
@@ -1421,18 +1417,16 @@ TEST_F(PgDriver, AutoIncrementNumbersOfTwoProcessesNeverMeet) {
     ZqeExit();
     return 0;
   };
-  pid_t pid = fork();
-  if (pid == 0) {
+  pid_t pid = testsupport::ForkChild([&]() -> int {
     char m = 0;
     if (read(go[0], &m, 1) != 1) _exit(1);
     _exit(fill(2));
-  }
+  });
   char m = 'g';
   ASSERT_EQ(write(go[1], &m, 1), 1);
   EXPECT_EQ(fill(1), 0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process stopped at step " << WEXITSTATUS(status);
+  const int answer = testsupport::WaitChild(pid);
+  EXPECT_EQ(answer, 0) << "the other process stopped at step " << answer;
   close(go[0]);
   close(go[1]);
   EXPECT_EQ(gServer->Query("SELECT count(*), count(DISTINCT \"Id\"), count(DISTINCT \"Who\") FROM counted"),

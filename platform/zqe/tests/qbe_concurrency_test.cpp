@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "zqe_fixture.h"
 
 using namespace zqetest;
@@ -95,26 +95,19 @@ class QbeConcurrency : public ZqeDir {
   std::vector<Worker> workers;
 
   void Start(const std::string& role) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     // A worker that ends early makes writes to it fail (instead of ending this program), and
     // no worker holds another's pipes.
     signal(SIGPIPE, SIG_IGN);
     int down[2], up[2];
     ASSERT_EQ(pipe2(down, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(up, O_CLOEXEC), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      fcntl(down[0], F_SETFD, 0);
-      fcntl(up[1], F_SETFD, 0);
-      std::string pipes = std::to_string(down[0]) + " " + std::to_string(up[1]);
-      setenv(kDirVar, dir.c_str(), 1);
-      setenv(kRoleVar, role.c_str(), 1);
-      setenv(kPipesVar, pipes.c_str(), 1);
-      if (FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;  // the test's report is enough
-      execl(self, self, "--gtest_filter=QbeConcurrencyWorker.Run", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    std::string pipes = std::to_string(down[0]) + " " + std::to_string(up[1]);
+    testsupport::ChildSetup setup = testsupport::Quiet();  // the test's report is enough
+    setup.inherit = {down[0], up[1]};
+    pid_t pid = testsupport::StartSelf("QbeConcurrencyWorker.Run",
+                                       {std::string(kDirVar) + "=" + dir, std::string(kRoleVar) + "=" + role,
+                                        std::string(kPipesVar) + "=" + pipes},
+                                       setup);
     close(down[0]);
     close(up[1]);
     workers.push_back({pid, down[1], up[0]});
@@ -128,9 +121,7 @@ class QbeConcurrency : public ZqeDir {
       if (write(w.toChild, &end, sizeof end) != ssize_t(sizeof end)) ok = false;
       close(w.toChild);
       close(w.fromChild);
-      int status = 0;
-      waitpid(w.pid, &status, 0);
-      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      ok = testsupport::WaitChild(w.pid) == 0 && ok;
     }
     workers.clear();
     return ok;

@@ -4,7 +4,6 @@
 // follow a known place (next, prior, relative, first, last), the places found once (a
 // sequence number, a bookmark, a clone, another cursor's place) and writes of this process and
 // of another one.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "filter_block.h"
+#include "testsupport/child.h"
 #include "zqe_fixture.h"
 
 using namespace zqetest;
@@ -242,16 +242,9 @@ class RecordNumbers : public ZqeDir {
   }
 
   pid_t StartChild() {
-    char self[4096] = {};
-    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv(kDirVar, dir.c_str(), 1);
-      if (cs.dbase) setenv(kDbaseVar, "1", 1);
-      execl(self, self, "--gtest_filter=NumbersChild.InsertAndDelete", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    std::vector<std::string> add{std::string(kDirVar) + "=" + dir};
+    if (cs.dbase) add.push_back(std::string(kDbaseVar) + "=1");
+    return testsupport::StartSelf("NumbersChild.InsertAndDelete", add);
   }
 
   void Run() {
@@ -268,9 +261,7 @@ class RecordNumbers : public ZqeDir {
     ASSERT_NO_FATAL_FAILURE(Expect(ZqeGetRecord(c, 0, r.data(), &p), p, r, order, "kept by the walk"));
     pid_t child = StartChild();
     ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed";
+    ASSERT_EQ(testsupport::WaitChild(child), 0) << "the other process failed";
     ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);  // the walks let go of what they read before
     std::vector<LONG> after = Order();
     ASSERT_NE(after, order) << cs.what;

@@ -2,7 +2,6 @@
 // build gives the same answer and text, constants never become statement text, errors
 // carry their context, changing queries, and the SQL dialect's tables and statements.
 #include <strings.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "zqe_fixture.h"
 
 using namespace zqetest;
@@ -1529,18 +1529,9 @@ TEST(StmtChild, ChangesATable) {
 // makes anew in place of one a run read is read anew, its log left alone.
 TEST_F(StmtTest, ARunReadsWhatAnotherProcessChangedSinceTheLast) {
   auto other = [&](const char* what) {
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv(kChildDirVar, dir.c_str(), 1);
-      setenv(kChildDoVar, what, 1);
-      execl(self, self, "--gtest_filter=StmtChild.ChangesATable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+    pid_t pid = testsupport::StartSelf("StmtChild.ChangesATable",
+                                       {std::string(kChildDirVar) + "=" + dir, std::string(kChildDoVar) + "=" + what});
+    ASSERT_EQ(testsupport::WaitChild(pid), 0) << what;
   };
   Answer a;
   ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);

@@ -1,7 +1,6 @@
 // The network-user list across sessions and processes, and a lock wait that lets other
 // threads of the process go on.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "lock_fixture.h"
+#include "testsupport/child.h"
 
 using namespace zqetest;
 
@@ -43,15 +43,7 @@ class Users : public LockDir {
     return out;
   }
   pid_t StartChild() {
-    char self[4096] = {};
-    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv(kUsersDirVar, dir.c_str(), 1);
-      execl(self, self, "--gtest_filter=UsersChild.HoldFolderOpen", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    return testsupport::StartSelf("UsersChild.HoldFolderOpen", {std::string(kUsersDirVar) + "=" + dir});
   }
   bool WaitFor(const char* name) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -78,8 +70,7 @@ TEST_F(Users, EverySessionAndProcessWithTheFolderOpenIsListedUntilItGoes) {
     pid_t& pid;
     ~Reaper() {
       if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        testsupport::StopChild(pid, SIGKILL);
       }
     }
   } reaper{child};
@@ -95,8 +86,7 @@ TEST_F(Users, EverySessionAndProcessWithTheFolderOpenIsListedUntilItGoes) {
   EXPECT_EQ(numbers.size(), 3u);  // each session its own number
   // A killed process vanishes from the list; so does a closed session.
   ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_NE(testsupport::WaitChild(child), -1);
   child = 0;
   EXPECT_EQ(List().size(), 2u);
   ASSERT_EQ(ZqeCloseDatabase(&db2), ZQE_OK);

@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 #include "zqe_fields.h"
@@ -40,25 +40,7 @@ inline const char* StockShell() { return "/usr/bin/sqlite3"; }
 
 // What the stock shell prints (output and errors) for one statement over a file.
 inline std::string RunStockShell(const std::string& path, const std::string& sql) {
-  int fd[2];
-  if (pipe(fd) != 0) return "no pipe";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], 1);
-    dup2(fd[1], 2);
-    close(fd[0]);
-    close(fd[1]);
-    execl(StockShell(), StockShell(), path.c_str(), sql.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fd[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-  close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  std::string out = testsupport::RunProgram({StockShell(), path, sql}).output;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
@@ -229,19 +211,15 @@ struct Rec {
 // write-ahead mode holds its shared lock for as long as it is open (the check of a closing
 // connection that it is the file's last). Asked from a child: a process never sees its own.
 inline bool SharedLockHeldElsewhere(const std::string& path) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0x40000000 + 2;  // the shared bytes after the pending and reserved bytes
-    fl.l_len = 510;
-    _exit(fd >= 0 && fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return testsupport::RunInChild([&] {
+           int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+           struct flock fl = {};
+           fl.l_type = F_WRLCK;
+           fl.l_whence = SEEK_SET;
+           fl.l_start = 0x40000000 + 2;  // the shared bytes after the pending and reserved bytes
+           fl.l_len = 510;
+           return fd >= 0 && fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? 0 : 1;
+         }) == 0;
 }
 
 }  // namespace zqetest

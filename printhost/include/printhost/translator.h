@@ -514,6 +514,10 @@ class PHAPI PagePass {
   PageLayer& Layer(uint16_t id);
   PageObject* Open();
   bool Copy(const QueueRecord& record, const std::vector<uint8_t>* extra);
+  // Records of the pass read their fields from a loaded payload; a longer one is passed over.
+  static bool Loaded(const QueueRecord& r, size_t need) { return r.loaded && r.length + kRecordHead >= need; }
+  void Place(const QueueRecord& r);
+  int Structure(const QueueRecord& r, bool* collected);
   void Resolve(std::vector<PageLayer>& layers, std::vector<PageGroup>& groups);
   void ResolveOne(PageLayer& layer, size_t i, int depth);
   void DrawLayer(PrintOutput& out, const PageLayer& layer, int32_t dx, int32_t dy, int depth,

@@ -292,6 +292,10 @@ static_assert(sizeof(kelBinary) == 18 && sizeof(kelGraphic) == 18 && sizeof(kelO
 static_assert(sizeof(kelOleAuto) == 34 && sizeof(kelValueProp) == 54 && sizeof(kelUIObject) == 98);
 static_assert(sizeof(kelClassDescription) == 16 && sizeof(kelRecord) == 30);
 
+// The message class of the run time's own messages (the resource library's texts with their
+// typed placeholders): the category of kelScriptError and of the run-time error functions.
+constexpr int kelMsgClass = 136;
+
 // Fault raised inside the interpreter; unwinds to the nearest try block or interpreter frame.
 // The placeholders the message takes: a text (operator, method or property name), up to two
 // class ids and a number (property id, format code, reason id).
@@ -446,9 +450,9 @@ KELCPPAPI unsigned kelMessageClassOf(kelDatum* v);
 [[noreturn]] KELCPPAPI void kelRaise(const kelScriptError& e);
 void kelLogWarning(const kelScriptError& e);
 void kelRaiseOrLog(const kelScriptError& e, int flags);
-[[noreturn]] void kelTFError(int category, int messageId);
-[[noreturn]] KELCPPAPI void kelTFInternalError(int messageId, const char* file, int line);
-void kelTFWarning(int category, int messageId);
+[[noreturn]] void kelValueError(int category, int messageId);
+[[noreturn]] KELCPPAPI void kelValueInternalError(int messageId, const char* file, int line);
+void kelValueWarning(int category, int messageId);
 void kelReport(int messageId, int flags);
 void kelConversionError(kelDatum* v, std::int32_t typeA, std::int32_t typeB, int flags);
 void kelConversionErrorClasses(kelDatum* v, unsigned classA, unsigned classB, int flags);

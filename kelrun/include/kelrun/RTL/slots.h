@@ -15,7 +15,7 @@ inline kelSlot kelAsSlot(F f) {
 template <class F>
 inline F kelSlotOf(kelDatum* v, int n) {
   kelSlot s = v->table->slot[n];
-  if (!s) kelTFInternalError(34818, __FILE__, __LINE__);
+  if (!s) kelValueInternalError(34818, __FILE__, __LINE__);
   return reinterpret_cast<F>(s);
 }
 

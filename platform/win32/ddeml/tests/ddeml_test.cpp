@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "win32/ddeml.h"
 #include "win32/sync.h"
 #include "win32/testhooks.h"
@@ -325,8 +325,7 @@ TEST_F(Exchange, AConnectionFromAnotherUserIsRefused) {
   f.a = "Guarded";
   f.b = "Orders";
   std::string frame = vrplat::WriteDdeFrame(f);
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = testsupport::ForkChild([&]() -> int {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) _exit(4);
@@ -335,18 +334,17 @@ TEST_F(Exchange, AConnectionFromAnotherUserIsRefused) {
     char answer[64];
     ssize_t n = recv(fd, answer, sizeof answer, 0);
     _exit(n <= 0 ? 0 : 1);  // 0: closed without an answer
-  }
+  });
   ASSERT_GT(child, 0);
-  int status = -1;
+  int answer = -1;
   // Serve while the child tries.
   for (int i = 0; i < 1000; ++i) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    if (waitpid(child, &status, WNOHANG) == child) break;
+    if (testsupport::ChildEnded(child, &answer)) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(0, answer);
   EXPECT_TRUE(log.seen.empty());
   // This user's own connection is served.
   DWORD client = 0;
@@ -443,12 +441,11 @@ void PumpUntil(const std::function<bool()>& done) {
 TEST_F(Exchange, AServerInAnotherProgramIsHeardRegisteringAndGetsTheClientsContext) {
   g_notices.clear();
   ASSERT_EQ(UINT(DMLERR_NO_ERROR), DdeInitializeA(&g_listener, ListenerCallback, APPCMD_CLIENTONLY, 0));
-  pid_t child = fork();
-  if (child == 0) {
+  pid_t child = testsupport::ForkChild([&]() -> int {
     setenv("VR_DDEML_PEER", "1", 1);
     execl("/proc/self/exe", "ddeml_peer", static_cast<char*>(nullptr));
     _exit(5);
-  }
+  });
   ASSERT_GT(child, 0);
   PumpUntil([] { return !g_notices.empty(); });
   ASSERT_EQ(1u, g_notices.size());
@@ -484,10 +481,9 @@ TEST_F(Exchange, AServerInAnotherProgramIsHeardRegisteringAndGetsTheClientsConte
   EXPECT_NE(nullptr, DdeClientTransaction(quit, sizeof quit, wild, nullptr, CF_TEXT, XTYP_EXECUTE, 3000, nullptr))
       << "the server hears a command without a format";
   PumpUntil([] { return g_notices.size() >= 2; });
-  int status = -1;
-  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) != child; ++i) usleep(10000);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  int answer = -1;
+  for (int i = 0; i < 500 && !testsupport::ChildEnded(child, &answer); ++i) usleep(10000);
+  EXPECT_EQ(0, answer);
   ASSERT_EQ(2u, g_notices.size());
   EXPECT_EQ("un" + registered, g_notices[1]);
 

@@ -1,12 +1,12 @@
 // File handles: dispositions, reading and writing, 64-bit file pointers, share modes,
 // byte-range locks between handles and processes, times, the 16-bit family, and
 // deleting, copying and moving files.
-#include <sys/wait.h>
 
 #include <cstring>
 #include <vector>
 
 #include "fsfixture.h"
+#include "testsupport/child.h"
 
 using vrtest::FsTest;
 
@@ -398,9 +398,7 @@ TEST_F(FileTest, LocksBetweenProcesses) {
   Write("lock.dat", std::string(64, 'x'));
   HANDLE a = Open("lock.dat", kRW, kShareAll);
   ASSERT_TRUE(LockFile(a, 0, 0, 10, 0));
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  pid_t child = testsupport::ForkChild([&]() -> int {
     // The child opens the file on its own; the parent's lock stops it. It takes a lock
     // of its own and ends without unlocking.
     HANDLE c = CreateFileA(Dos("lock.dat").c_str(), kRW, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -417,11 +415,9 @@ TEST_F(FileTest, LocksBetweenProcesses) {
     SetFilePointer(c, 10, nullptr, FILE_BEGIN);
     if (!ReadFile(c, buf, 4, &n, nullptr) || n != 4) code |= 32;
     _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  });
+  ASSERT_GE(child, 0);
+  EXPECT_EQ(testsupport::WaitChild(child), 0);
   EXPECT_TRUE(LockFile(a, 20, 0, 5, 0));  // the child's lock ended with it
   CloseHandle(a);
 }

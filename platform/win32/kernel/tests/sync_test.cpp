@@ -9,7 +9,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
@@ -159,8 +159,7 @@ class Child {
   explicit Child(std::vector<std::string> args, uid_t asUser = 0) {
     int out[2];
     if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    pid_ = testsupport::ForkChild([&]() -> int {
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
@@ -174,7 +173,7 @@ class Child {
       argv.push_back(nullptr);
       execv("/proc/self/exe", argv.data());
       _exit(98);
-    }
+    });
     close(out[1]);
     out_ = out[0];
   }
@@ -205,10 +204,8 @@ class Child {
   void Kill() { kill(pid_, SIGKILL); }
   // The exit code (128 + signal for a killed process).
   int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
     reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return testsupport::WaitChild(pid_);
   }
 
  private:
@@ -793,14 +790,11 @@ void WithChannelHome(const std::string& home, const std::function<void()>& body)
 // test cannot change user.
 int AsOtherUser(const std::function<int()>& body) {
   if (geteuid() != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
+  const int answer = testsupport::RunInChild([&] {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+    return body();
+  });
+  return answer < 0 || answer >= 128 ? 98 : answer;  // 98: it did not end by itself
 }
 
 TEST(InstanceChannel, TheFolderIsPrivateAndOnlyThisUserConnects) {
@@ -907,11 +901,10 @@ TEST(InstanceChannel, AnEndpointNotYetListeningIsKeptWhileItsProcessLives) {
     const std::string ownId = std::to_string(getpid()) + ".sock";
     ASSERT_GT(ownLeaf.size(), ownId.size());
     ASSERT_EQ(ownLeaf.compare(ownLeaf.size() - ownId.size(), ownId.size(), ownId), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    pid_t child = testsupport::ForkChild([] {
       pause();
-      _exit(0);
-    }
+      return 0;
+    });
     ASSERT_GT(child, 0);
     const std::string path =
         ipc + "/" + ownLeaf.substr(0, ownLeaf.size() - ownId.size()) + std::to_string(child) + ".sock";
@@ -924,8 +917,7 @@ TEST(InstanceChannel, AnEndpointNotYetListeningIsKeptWhileItsProcessLives) {
     struct stat st {};
     EXPECT_EQ(vrplat::ConnectProcessChannel(DWORD(child)), -1);
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << "kept: its process lives";
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    testsupport::StopChild(child, SIGKILL);
     EXPECT_EQ(vrplat::ConnectProcessChannel(DWORD(child)), -1);
     EXPECT_NE(lstat(path.c_str(), &st), 0) << "taken away: its process has ended";
     close(bound);

@@ -2,13 +2,13 @@
 // and files that are damaged.
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "regtest.h"
+#include "testsupport/child.h"
 #include "testsupport/hostfiles.h"
 
 namespace registry_file_test {
@@ -19,22 +19,15 @@ namespace registry_file_test {
 // the registry (as a freshly started process has nothing) and then does one action.
 
 pid_t StartChild(bool (*action)(const char*), const char* argument = "") {
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
+  return testsupport::ForkChild([=] {
     vrplat::RegistryReload();
     int status = action(argument) ? 0 : 1;
     fflush(nullptr);
-    _exit(status);
-  }
-  return pid;
+    return status;
+  });
 }
 
-int WaitChild(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testsupport::WaitChild;
 
 int RunChild(bool (*action)(const char*), const char* argument = "") { return WaitChild(StartChild(action, argument)); }
 

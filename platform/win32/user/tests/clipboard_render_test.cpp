@@ -9,19 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 #include <windows.h>
+#include "testsupport/child.h"
 #include "win32/sync.h"
 
-extern char** environ;
 
 namespace clipboard_render_test {
 
@@ -77,25 +75,12 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 pid_t SpawnOwner(const char* mode) {
-  std::string program = ::testing::internal::GetArgvs()[0];
-  std::vector<std::string> args{program, "--gtest_filter=ClipboardRenderChild.Owner"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{std::string("VR_CLIPBOARD_RENDER_CHILD=") + mode};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t child = -1;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return child;
+  return testsupport::StartSelf("ClipboardRenderChild.Owner", {std::string("VR_CLIPBOARD_RENDER_CHILD=") + mode});
 }
 
 int Reap(pid_t child) {
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const int answer = testsupport::WaitChild(child);
+  return answer >= 128 ? -1 : answer;  // a signal that ended it is no exit code
 }
 
 // The child's half: it promises text and a registered format, then serves (mode

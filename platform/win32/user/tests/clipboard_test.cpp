@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 #include <windows.h>
 
+#include "testsupport/child.h"
 #include "testsupport/topwindow.h"
 
-extern char** environ;
 
 namespace clipboard_test {
 
@@ -214,22 +212,9 @@ TEST_F(ClipboardTest, SharedWithAnotherProcess) {
   ASSERT_TRUE(CloseClipboard());
   DWORD before = GetClipboardSequenceNumber();
 
-  std::string program = ::testing::internal::GetArgvs()[0];
-  std::vector<std::string> args{program, "--gtest_filter=ClipboardChild.ReadsAndWrites"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{"VR_CLIPBOARD_CHILD=1"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t child;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  pid_t child = testsupport::StartSelf("ClipboardChild.ReadsAndWrites", {"VR_CLIPBOARD_CHILD=1"});
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(testsupport::WaitChild(child), 0);
 
   // The old owner hears that it lost the clipboard once this process sees the change.
   seen.clear();

@@ -4,9 +4,7 @@
 // procedure is told.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
 #include "win32/sysinfo.h"
 #include "win32/user.h"
 
-extern char** environ;
 
 namespace otherprocess_test {
 
@@ -130,28 +128,12 @@ bool PumpUntil(const std::function<bool()>& done) {
 }
 
 // Starts the other process; its id, or -1.
-pid_t StartChild() {
-  std::string program = ::testing::internal::GetArgvs()[0];
-  std::vector<std::string> args{program, "--gtest_filter=OtherProcessChild.Serves"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env{"VR_OTHER_PROCESS_CHILD=1"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t child = -1;
-  return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
-}
+pid_t StartChild() { return testsupport::StartSelf("OtherProcessChild.Serves", {"VR_OTHER_PROCESS_CHILD=1"}); }
 
 struct Reaper {
   pid_t pid;
   ~Reaper() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    if (pid > 0) testsupport::StopChild(pid, SIGKILL);
   }
 };
 
@@ -220,10 +202,10 @@ TEST(OtherProcessWindows, AreFoundDescribedAndSentTo) {
 
   // Posted: the other process ends, and its window is gone.
   ASSERT_TRUE(PostMessageA(other, WM_USER + 5, 0, 0));
-  int status = -1;
-  ASSERT_TRUE(PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+  int answer = -1;
+  ASSERT_TRUE(PumpUntil([&] { return testsupport::ChildEnded(child, &answer); }));
   reaper.pid = 0;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(answer, 0);
   EXPECT_FALSE(IsWindow(other));
   EXPECT_EQ(FindWindowA(nullptr, "Other child"), nullptr);
   DestroyWindow(own);
@@ -264,8 +246,8 @@ TEST(OtherProcessWindows, ABurstOfSendsIsHandledInTheOrderSent) {
   ASSERT_TRUE(PumpUntil([&] { return answers.calls == kCount; }));
   EXPECT_EQ(SendMessageA(other, WM_USER + 6, 0, 0), kCount) << "every one in its turn";
   ASSERT_TRUE(PostMessageA(other, WM_USER + 5, 0, 0));
-  int status = -1;
-  ASSERT_TRUE(PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+  int answer = -1;
+  ASSERT_TRUE(PumpUntil([&] { return testsupport::ChildEnded(child, &answer); }));
   reaper.pid = 0;
   DestroyWindow(own);
 }

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <zlib.h>
+#include "testsupport/child.h"
 #include "testsupport/cupsd.h"
 #include "win32/gdisurface.h"
 #include "win32/profile.h"
@@ -410,16 +412,16 @@ TEST_F(Spooler, PicturesOverWhatIsBeneathHaveTheDeviceModesResolution) {
 
     // The PDF's pictures: the three, each at its own size.
     std::string list = std::string("pdfimages -list '") + vrplat::spool::LastOutputFile() + "'";
-    FILE* pipe = popen(list.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[400];
+    testsupport::ChildRun listed = testsupport::RunShell(list);
+    ASSERT_NE(listed.answer, -1);
+    std::istringstream lines(listed.output);
+    std::string line;
     std::vector<int> widths;
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    while (std::getline(lines, line)) {
       int pageNo = 0, number = 0, width = 0;
       char type[40];
-      if (std::sscanf(line, "%d %d %39s %d", &pageNo, &number, type, &width) == 4) widths.push_back(width);
+      if (std::sscanf(line.c_str(), "%d %d %39s %d", &pageNo, &number, type, &width) == 4) widths.push_back(width);
     }
-    pclose(pipe);
     std::vector<int> expectedWidths{(*drawn)[1].width, (*drawn)[2].width, (*drawn)[3].width};
     EXPECT_EQ(widths, expectedWidths);
     DeleteDC(dc);
@@ -526,12 +528,7 @@ TEST_F(Spooler, ClipsThatCutNoInkAreLeftOut) {
   ASSERT_EQ(streams.size(), 1u);
   EXPECT_EQ(Occurrences(streams[0], " re W n"), 1) << streams[0];
   EXPECT_EQ(Occurrences(streams[0], "BT"), 2) << streams[0];
-  std::string words;
-  if (FILE* pipe = popen(("pdftotext '" + named + "' - 2>/dev/null").c_str(), "r")) {
-    char line[400];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) words += line;
-    pclose(pipe);
-  }
+  const std::string words = testsupport::RunShell("pdftotext '" + named + "' - 2>/dev/null").output;
   for (const char* w : fitting) EXPECT_NE(words.find(w), std::string::npos) << w << " in " << words;
 
   // Rendered at the printer's resolution: the last 8 has ink up to the box and none beyond it.
@@ -615,12 +612,7 @@ TEST_F(Spooler, TextsKeepTheirPlacesWithoutAPositionForEachGlyph) {
   EXPECT_LE(placed, glyphs / 20) << page;
 
   // Each word whole, and the second word of each line where the layout put it (to a pixel).
-  std::string boxes;
-  if (FILE* pipe = popen(("pdftotext -bbox '" + named + "' - 2>/dev/null").c_str(), "r")) {
-    char text[400];
-    while (std::fgets(text, sizeof text, pipe) != nullptr) boxes += text;
-    pclose(pipe);
-  }
+  const std::string boxes = testsupport::RunShell("pdftotext -bbox '" + named + "' - 2>/dev/null").output;
   std::vector<std::pair<double, std::string>> words;
   for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos; at = boxes.find("<word xMin=\"", at + 1)) {
     const double x = std::atof(boxes.c_str() + at + 12);

@@ -19,9 +19,8 @@
 #include <vector>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <windows.h>
+#include "testsupport/child.h"
 #include "testsupport/xvfb.h"
 #include "vrplat/presenter.h"
 #include "win32/testhooks.h"
@@ -728,16 +727,8 @@ class X11PresenterUnderWindowManager : public X11Presenter {
       std::fputs("<?xml version=\"1.0\"?>\n<JWM><Tray x=\"0\" y=\"-1\" height=\"24\"><TaskList/></Tray></JWM>\n", f);
       std::fclose(f);
     }
-    std::vector<std::string> args = {wm, "-f", config};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&manager, wm.c_str(), &actions, nullptr, argv.data(), environ) != 0) manager = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    manager = testsupport::StartChild({wm, "-f", config}, {}, testsupport::ChildSetup{"/dev/null", -1, true, {}});
+    if (manager < 0) manager = 0;
     // The manager runs once it holds the root's redirection.
     Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     for (int i = 0; i < 200 && manager != 0; ++i) {
@@ -758,8 +749,7 @@ class X11PresenterUnderWindowManager : public X11Presenter {
   static void TearDownTestSuite() {
     vrplat::presenter::Stop();
     if (manager != 0) {
-      kill(manager, SIGTERM);
-      waitpid(manager, nullptr, 0);
+      testsupport::StopChild(manager);
       manager = 0;
     }
     server.Stop();

@@ -8,10 +8,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
@@ -20,9 +18,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include "testsupport/child.h"
 #include "testsupport/pgserver.h"
 
-extern char** environ;
 
 namespace cupstest {
 
@@ -102,10 +100,8 @@ struct Scheduler {
               "/bin\nDataDir /usr/share/cups\nUser lp\nGroup lp\n"
               "Sandboxing Relaxed\nFileDevice Yes\n");
     std::string cupsd = "/usr/sbin/cupsd", conf = folder + "/root/cupsd.conf", files = folder + "/root/cups-files.conf";
-    char* argv[] = {cupsd.data(), const_cast<char*>("-f"), const_cast<char*>("-c"),
-                    conf.data(),  const_cast<char*>("-s"), files.data(),
-                    nullptr};
-    if (posix_spawn(&pid, cupsd.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    pid = testsupport::StartChild({cupsd, "-f", "-c", conf, "-s", files});
+    if (pid <= 0) {
       pid = 0;
       return false;
     }
@@ -123,9 +119,7 @@ struct Scheduler {
   }
   ~Scheduler() {
     if (pid > 0) {
-      kill(pid, SIGTERM);
-      int status;
-      waitpid(pid, &status, 0);
+      testsupport::StopChild(pid);
     }
     if (!folder.empty()) {
       EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);

@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "testsupport/child.h"
 
 namespace pgtest {
 
@@ -56,25 +58,13 @@ inline int FreePort() {
 
 // Runs argv (as `user` when not empty) and waits; its output goes to `log`.
 inline int RunAs(const std::string& user, const std::vector<std::string>& argv, const std::string& log) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    std::vector<std::string> full;
-    if (!user.empty()) full = {"/usr/sbin/runuser", "-u", user, "--"};
-    full.insert(full.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (auto& a : full) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> full;
+  if (!user.empty()) full = {"/usr/sbin/runuser", "-u", user, "--"};
+  full.insert(full.end(), argv.begin(), argv.end());
+  testsupport::ChildSetup setup;
+  setup.file = log;
+  const int answer = testsupport::WaitChild(testsupport::StartChild(full, {}, setup));
+  return answer >= 128 ? -1 : answer;  // a signal that ended it is no exit code
 }
 
 class Server {
@@ -117,16 +107,8 @@ class Server {
       return Fail("initdb failed: " + Read(dir + "/initdb.log"));
     unlink(pwfile.c_str());
     port = FreePort();
-    if (pipe(keep) != 0) return Fail("no pipe");
-    serverPid = fork();
-    if (serverPid == 0) {
-      dup2(keep[0], 0);
-      close(keep[1]);
-      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
+    if (pipe2(keep, O_CLOEXEC) != 0) return Fail("no pipe");
+    {
       std::string script =
           "\"$1/postgres\" -D \"$2/data\" -k \"$2\" -p \"$3\" -c listen_addresses=127.0.0.1 -c fsync=off "
           "-c full_page_writes=off -c synchronous_commit=off & pid=$!; read line; kill -INT $pid; wait $pid; rm -rf \"$2\"";
@@ -135,11 +117,11 @@ class Server {
       for (const char* a : {"/bin/sh", "-c"}) full.push_back(a);
       full.push_back(script);
       for (const std::string& a : {std::string("sh"), bin, dir, std::to_string(port)}) full.push_back(a);
-      std::vector<char*> args;
-      for (auto& a : full) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
+      // The shell reads its standard input, the pipe kept here: its end stops the server.
+      testsupport::ChildSetup setup;
+      setup.file = log;
+      setup.input = keep[0];
+      serverPid = testsupport::StartChild(full, {}, setup);
     }
     close(keep[0]);
     keep[0] = -1;
@@ -147,8 +129,8 @@ class Server {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string conninfo = "host=" + socketDir + " port=" + std::to_string(port) + " dbname=postgres";
     while (PQping(conninfo.c_str()) != PQPING_OK) {
-      int status = 0;
-      if (waitpid(serverPid, &status, WNOHANG) == serverPid) {
+      int answer = 0;
+      if (testsupport::ChildEnded(serverPid, &answer)) {
         serverPid = -1;
         return Fail("the server stopped at its start: " + Read(log));
       }
@@ -165,8 +147,7 @@ class Server {
       keep[1] = -1;
     }
     if (serverPid > 0) {
-      int status = 0;
-      waitpid(serverPid, &status, 0);
+      testsupport::WaitChild(serverPid);
       serverPid = -1;
     }
     if (!dir.empty()) {
