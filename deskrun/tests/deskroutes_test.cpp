@@ -1146,6 +1146,7 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
       {40003, Frame, "status pane"},
       {40004, Frame, "status pane"},
       {40005, Frame, "document tabs"},
+      {30740, Frame, "Guidewell (the task-help panel)"},
   };
   Desktop desk;
   HINSTANCE resources = LoadLibraryA("vrres09.dll");
