@@ -1,6 +1,7 @@
 // The desktop window's routines: the information items, the timer tick, the properties,
 // placement tracking, the close and the shut-down, the deferred start and the command dispatcher.
 #include "desktop.h"
+#include "taskhelp.h"
 #include "autoserver.h"
 #include "selfreg.h"
 #include "tableview.h"
@@ -676,7 +677,8 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 53350:
     case 32796:
     case 32877:
-    case 32878: return true;
+    case 32878:
+    case DESKCMD_GUIDEWELL: return true;
     // Voice commands need a speech engine, which this platform does not have.
     case 30933: return false;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
@@ -1133,15 +1135,16 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       *result = LoadAddinsFromRegistry();
       return true;
     case kMsgRunExpert:
+      // The panel asks for an expert by name; only the names of its table run one.
       if (l) {
-        runExpert(d, reinterpret_cast<const char*>(l));
+        if (const char* key = ExpertKeyFor(reinterpret_cast<const char*>(l))) runExpert(d, key);
         fastfree(reinterpret_cast<void*>(l));
       }
       *result = 1;
       return true;
     case kMsgTaskHelpSelect:
-      // Not built: the task-help layer; the selection goes nowhere and the answer says so (0).
-      *result = 0;
+      if (TaskHelp* help = CurrentTaskHelp()) help->Selecting(static_cast<DWORD_PTR>(l), static_cast<DWORD_PTR>(w));
+      *result = 1;
       return true;
     case kMsgChildNotify:
       if (w == 2) {

@@ -236,6 +236,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (HMENU bar = ::GetMenu(m_hWnd)) RebuildControlsMenu(::GetSubMenu(bar, 3));
   if (!m_docking.Initialize(this)) return -1;
   m_docking.SetDocTabDataSource(new WDocTabCtrlDataSrc);
+  if (!m_taskHelp.Start(m_hWnd, &m_docking)) return -1;
   RecalcLayout();
   return 0;
 }
@@ -381,6 +382,7 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       return true;
     }
     case 30933: NotBuiltYet(m_hWnd, "Voice commands"); return true;
+    case DESKCMD_GUIDEWELL: m_taskHelp.Toggle(); return true;
     case 32877:
     case 32878:
       // The properties dialog opens at its font page.
@@ -476,6 +478,7 @@ void CMainFrame::Shutdown() {
   DestroyTolvoToolBars(this);
   DeleteTolvoToolBars();
   m_toolbarsCreated = false;
+  m_taskHelp.Stop();
   DestroyWindow();
 }
 
@@ -675,6 +678,7 @@ void CMainFrame::RecalcLayout(BOOL notify) {
   if (m_layingOut || !m_hWnd || !m_pDesk) return;
   m_layingOut = true;
   FitClientToDeskBar(m_hWnd, m_hWndMDIClient, m_pDesk->deskBar);
+  m_taskHelp.FrameLaidOut(m_hWnd, m_hWndMDIClient);
   m_layingOut = false;
 }
 

@@ -6,6 +6,7 @@
 #include "customize.h"
 #include "desktop.h"
 #include "deskrun/deskbars.h"
+#include "taskhelp.h"
 #include "toolbars.h"
 #include "maker/tlvctl90.h"
 #include "maker/tlvui90.h"
@@ -68,6 +69,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
  protected:
   DECLARE_MESSAGE_MAP()
   DesktopRecord* m_pDesk = nullptr;
+  TaskHelp m_taskHelp;
   WTolvoStatusBar m_statusBar;
   ScriptToolbars m_scriptToolbars;
   WTolvoDockingManager m_docking;

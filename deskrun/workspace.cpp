@@ -1,6 +1,7 @@
 // The workspace, the MDI client window inside the desktop window: it learns of document windows,
 // paints the background picture and scrolls the document windows itself.
 #include "workspace.h"
+#include "taskhelp.h"
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
@@ -266,6 +267,8 @@ void SetInset(DesktopRecord& d, const RECT* rect) {
     else
       InvalidateRect(d.mdiClient, nullptr, TRUE);
   }
+  // The task-help panel leaves the area while the in-place host holds it.
+  if (TaskHelp* help = CurrentTaskHelp()) help->InsetChanged(d.inset);
 }
 
 void RealiseBackgroundPalette(DesktopRecord& d) {

@@ -307,9 +307,10 @@ TEST(DesktopMessages, ToolbarModesServicesAndHandedOverBlocks) {
   EXPECT_EQ(1, desk.send(kMsgSetAppPos, 12, 34));
   EXPECT_EQ(12, desk.d.appPosition[0]);
   EXPECT_EQ(34, desk.d.appPosition[1]);
-  // The add-in loading and the task-help selection are not built: their answers say so.
+  // The add-in loading is not built: its answer says so. The task-help selection goes to the
+  // panel's window manager (none here) and is answered 1.
   EXPECT_EQ(0, desk.send(kMsgLoadAddins, 0, 0));
-  EXPECT_EQ(0, desk.send(kMsgTaskHelpSelect, 0, reinterpret_cast<LPARAM>("topic")));
+  EXPECT_EQ(1, desk.send(kMsgTaskHelpSelect, 0, reinterpret_cast<LPARAM>("topic")));
   EXPECT_EQ(1, desk.send(kMsgLaunchBrowser, 0, reinterpret_cast<LPARAM>("")));
   // Handed-over blocks are freed by the desktop (LeakSanitizer would report them otherwise).
   char* expert = static_cast<char*>(fastmalloc(32));
@@ -1217,6 +1218,7 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
       {40003, Frame, "status pane"},
       {40004, Frame, "status pane"},
       {40005, Frame, "document tabs"},
+      {30740, Frame, "Guidewell (the task-help panel)"},
   };
   Desktop desk;
   HINSTANCE resources = LoadLibraryA("vrres09.dll");

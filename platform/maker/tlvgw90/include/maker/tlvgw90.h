@@ -1,7 +1,8 @@
 // TLVGW90, the maker's task-help library: the window manager of its panel and the
-// interfaces the panel and the application meet through. This edition has no panel
-// content: the window manager initialises, reports no panel (never visible, no tutor
-// window) and answers the panel's operations with E_FAIL.
+// interfaces the panel and the application meet through. The panel is a pane of the
+// assistants that the application carries in a window of its own (its site): docked beside
+// the document area or floating. The assistants' scripts and the tutor windows are not in
+// this library: opening, switching or editing an assistant answers E_FAIL.
 #pragma once
 #include "mfc/mfc.h"
 
@@ -83,6 +84,19 @@ struct GW_MANAGER_INIT {
   DWORD dwReserved2;
 };
 
+// The application's carrier of the panel: the window the panel's pane lives in.
+class TLVGW90API IGWPanelSite {
+ public:
+  virtual ~IGWPanelSite() = default;
+  // Shows the carrier, making it when there is none; null when it cannot be made.
+  virtual HWND OpenPanelCarrier() = 0;
+  // Hides the carrier; the document area takes its room back.
+  virtual void ClosePanelCarrier() = 0;
+};
+
+// The pane's window class.
+#define GUIDEWELL_PANE_CLASS "GuidewellPane"
+
 class TLVGW90API WTolvoGWWindowManager {
  public:
   WTolvoGWWindowManager();
@@ -96,11 +110,20 @@ class TLVGW90API WTolvoGWWindowManager {
   const CString& GetTitle() const { return m_title; }
   const CString& GetLanguage() const { return m_language; }
 
-  // The panel's operations. Without a panel: not visible, nothing shown or opened.
-  HRESULT OldUAResize(RECT area, RECT* result);  // the area it would take: empty
-  void OldUAExiting();                           // releases the application object
-  HRESULT OldUAShowAssistant(int show);          // E_FAIL: no panel
-  BOOL IsOldUAVisible();                         // FALSE
+  // Where the pane is carried; null takes the site away (the pane can then not show).
+  void SetPanelSite(IGWPanelSite* site) { m_pSite = site; }
+  // The pane's window, null until the panel was first shown.
+  HWND GetPaneWindow() const { return m_pane; }
+
+  // The panel's operations.
+  // Places the pane at the area (in its carrier's client coordinates) and answers the area
+  // it took (empty while there is no pane).
+  HRESULT OldUAResize(RECT area, RECT* result);
+  void OldUAExiting();                   // destroys the pane, releases the application object
+  // 1: shows the pane in its site's carrier (E_FAIL without a manager, site or carrier);
+  // 0: hides it and its carrier.
+  HRESULT OldUAShowAssistant(int show);
+  BOOL IsOldUAVisible();                 // whether the pane is shown
   HRESULT OldUAOpenAssistant(LPCSTR name, long* id);
   HRESULT OldUACloseAssistant(long id);
   void* OldUAAlloc(ULONG size);  // a block for the panel's records
@@ -121,4 +144,7 @@ class TLVGW90API WTolvoGWWindowManager {
   CString m_language;
   CString m_product;
   CUALayer* m_pLayer = nullptr;
+  IGWPanelSite* m_pSite = nullptr;
+  HWND m_pane = nullptr;
+  BOOL m_bVisible = FALSE;
 };
