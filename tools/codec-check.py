@@ -22,7 +22,7 @@ CODEC = "platform/win32/include/vrplat/lebytes.h"
 LEFT = {
     "layoutrt/doc/datamodel.cpp",
     "layoutrt/field/field.cpp",
-    "layoutrt/objects/placed.cpp",
+    "layoutrt/shapes/placed.cpp",
     "layoutrt/field/textfiles.cpp",
 }
 BYTE_POINTER = r"(?:const\s+)?(?:std::)?(?:uint8_t|BYTE|unsigned\s+char|char|void)\s*\*\s*\w+"
