@@ -8,7 +8,7 @@
 #include "layoutrt/commands.h"
 #include "layoutrt/display.h"
 #include "layoutrt/reportrun.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "layoutrt/status.h"
 
 namespace lrclosing {

@@ -11,7 +11,8 @@
 #include "layoutrt/display.h"
 #include "layoutrt/objexperts.h"
 #include "layoutrt/reportmode.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/status.h"
 
 namespace layoutrt {
@@ -97,7 +98,7 @@ struct ScriptHooks {
     FMdeliverEvent(target, method, static_cast<kelBasicEvent*>(event));
     if (!f || method != kEvError || UIOfromHandle(handle) != document) return;
     f->run.modeFlags = (f->run.modeFlags & ~kFDMBusy) | held;
-    if (!held) FMcheckClose(document);
+    if (!held) FMrunCalls().checkClose(document);
   }
   static void* session(UIManager* document) {
     return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;
@@ -124,12 +125,12 @@ UIManager* FMrunExpertDocument(HWND desktop, const char* file, int type, HWND* w
   if (window) *window = document->window;
   const std::uint32_t handle = UIOhandle(document);
   if (type == 4) {
-    FMrunScript(document);
+    FMrunCalls().runScript(document);
     if (UIOfromHandle(handle) && document->window) KelDestroyDisplay(document->window, 0);
   } else {
     const FormMgr* f = FMrecord(document);
     if (f && (f->windowState & kFMWinPopup) && (f->windowStyle & 0x2) && !(f->windowState & kFMWinDestroying))
-      FDMmodalDialogWait(document, 0);
+      FMrunCalls().modalDialogWait(document, 0);
   }
   return UIOfromHandle(handle) ? document : nullptr;
 }

@@ -10,7 +10,8 @@
 #include "coresvc/drawprim.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "buttonint.h"
@@ -625,7 +626,7 @@ int ButtonPush(UIObject* o) {
     event.target = UIOhandle(o);
     event.eventFlags = kEvfEngine;
     event.errorCode = 0;
-    FMcallMethod(o, kEvPushButton, &event);
+    FMrunCalls().callMethod(o, kEvPushButton, &event);
     rc = event.errorCode;
     kelEventDestruct(&event);
     b->pushGuard = 0;

@@ -9,8 +9,8 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
-#include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
@@ -57,6 +57,8 @@ int fmSave(UIObject* o, BIOSTRUCT* s, int phase);
 int fmDestroy(UIObject* o);
 UIObject* pageCreate(UIClassInfo* cls);
 UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target);
+// A record action of a form or a placed object: the run mode's move between records.
+int recordAction(UIObject* o, UIObject* current, int action) { return FMrunCalls().moveAction(o, current, action); }
 
 UIClassInfo gFormObjClass = [] {
   UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), kPlacedSlots);
@@ -80,7 +82,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(foDestroy);
   setupPlacedDesignOps(&c);
-  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(FOBmoveAction);
+  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(recordAction);
   setupRebindOps(&c);
   return c;
 }();
@@ -104,7 +106,7 @@ UIClassInfo gFormClass = [] {
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(fmDestroy);
-  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(FOBmoveAction);
+  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(recordAction);
   return c;
 }();
 

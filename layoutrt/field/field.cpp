@@ -16,7 +16,7 @@
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "objsvc/propids.h"
 
 namespace layoutrt {

@@ -15,7 +15,8 @@
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
 #include "objsvc/propids.h"
 
@@ -997,7 +998,7 @@ int fieldHotKey(UIObject* o) {
   const FormMgr* f = FMrecord(m);
   if (!f) return kFDMNoMove;
   if (f->activeObject == o) return 0;
-  return KELmoveTo(m, o, 0);
+  return FMrunCalls().moveTo(m, o, 0);
 }
 
 UIObject* fieldHitTest(UIObject* o, LongPoint point) {

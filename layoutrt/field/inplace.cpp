@@ -14,7 +14,8 @@
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/records.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/status.h"
 #include <unordered_map>
 #include "objsvc/props.h"
@@ -757,9 +758,9 @@ void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
       FFsetModified(f, (s->objectState & kFFStateModified) ? 1 : 0);
       UIManager* d = lrinplace::documentOfField(f);
       if (s->memoView)
-        FDMdoAction(d, f, kActEditEnterMemoView);
+        FMrunCalls().doAction(d, f, kActEditEnterMemoView);
       else if (s->fieldView)
-        FDMdoAction(d, f, kActEditEnterFieldView);
+        FMrunCalls().doAction(d, f, kActEditEnterFieldView);
       if (s->textEditor && FFhasTextEditor(f)) {
         UIOputProperty(f->editor, kPRidMarkerPos, &s->marker);
         UIOputProperty(f->editor, kPRidCursorPos, &s->cursor);

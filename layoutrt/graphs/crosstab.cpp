@@ -22,7 +22,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "layoutrt/summary.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"

@@ -15,7 +15,8 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "objsvc/summaryanswer.h"
@@ -493,7 +494,7 @@ int FMcrosstabRefresh(UIObject* o) {
       row = at ? at->row : 0;
       column = at ? at->column : 0;
     }
-    if (at || (inside && active != o)) KELmoveTo(d, o, 1);
+    if (at || (inside && active != o)) FMrunCalls().moveTo(d, o, 1);
     FMcrosstabStop(o, true);
   }
   // A detail's master is brought onto the record it shows before the answer reads it.
@@ -539,7 +540,7 @@ int FMcrosstabMoveTo(UIObject* o, std::int32_t row, std::int32_t column) {
     const std::vector<FormField*> fields = boundFields(target);
     to = fields.empty() ? static_cast<UIObject*>(target) : fields.front();
   }
-  const int rc = KELmoveTo(d, to, 1);
+  const int rc = FMrunCalls().moveTo(d, to, 1);
   return rc == kNotHandled ? kPRCannotAccess : rc;
 }
 

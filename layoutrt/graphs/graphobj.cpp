@@ -24,7 +24,8 @@
 #include "layoutrt/records.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportplace.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "layoutrt/clipboard.h"
@@ -313,7 +314,7 @@ bool inside(const void* event) {
 // it was).
 void graphMouseClick(UIObject* o, void* event) {
   UIManager* m = shapeForm(o);
-  if (!FMeventFailed(nullptr, event) && m && inside(event) && !(o->modeBits & kUIMDisabled)) KELmoveTo(m, o, 1);
+  if (!FMeventFailed(nullptr, event) && m && inside(event) && !(o->modeBits & kUIMDisabled)) FMrunCalls().moveTo(m, o, 1);
 }
 // The right button released inside the Graph: the first time the focus moves to it, once it
 // has the focus the property menu of the running form opens (its part menu first).
@@ -327,7 +328,7 @@ void graphMouseRightUp(UIObject* o, void* event) {
     return;
   }
   if (!inside(event)) return;
-  e->errorCode = (o->modeBits & kUIMArrived) ? FDMdoAction(m, o, kInspect) : KELmoveTo(m, o, 1);
+  e->errorCode = (o->modeBits & kUIMArrived) ? FMrunCalls().doAction(m, o, kInspect) : FMrunCalls().moveTo(m, o, 1);
 }
 
 // The form's string list changed: the placed object's handling, then the text items that take
@@ -377,7 +378,7 @@ void graphAction(UIObject* o, void* event) {
     dsvtPass(o, e);
     return;
   }
-  int rc = KELmoveTo(m, o, 1);
+  int rc = FMrunCalls().moveTo(m, o, 1);
   FormMgr* f = FMrecord(m);
   if (!rc && f && f->activeObject != o) rc = kRefusedArrival;
   if (!rc) rc = FDMcommitObjectRecord(m, nullptr, 0, nullptr);

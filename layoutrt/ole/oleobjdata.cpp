@@ -8,7 +8,7 @@
 
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "nativectl.h"
 #include "objsvc/props.h"
 #include "oleobj.h"

@@ -13,7 +13,6 @@
 #include "layoutrt/band.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
-#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "recordsint.h"

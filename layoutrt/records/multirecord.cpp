@@ -10,7 +10,8 @@
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/clipboard.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
@@ -384,12 +385,12 @@ int moveToCell(FormMultiRecord* m, bool column, std::int16_t v) {
   if (v < 1 || v > (column ? m->columns : m->rows)) return kRCIllegalValue;
   UIManager* d = shapeForm(m);
   UIObject* active = FMrecord(d)->activeObject;
-  FormRecord* in = active && FOBisInside(m, active) ? FRenclosingRecord(active) : nullptr;
+  FormRecord* in = active && FMrunCalls().isInside(m, active) ? FRenclosingRecord(active) : nullptr;
   const FormRecord* from = in ? in : rcCurrentCopy(m->master);
   const LongPoint at = cellOf(m, from ? from->row : 0);
   FormRecord* to = FRrecordCopyAt(m->master, column ? rowOfCell(m, v, at.y) : rowOfCell(m, at.x, v));
   if (!to) return kRCIllegalValue;
-  if (in) return KELmoveTo(d, FRobjectInRecord(active, to->row), 2);
+  if (in) return FMrunCalls().moveTo(d, FRobjectInRecord(active, to->row), 2);
   const int rc = UIop<UICrecordActionOp>(to, kSlotRecordAction)(to, nullptr, kActFieldForward);
   return rc == kUINotHandled ? kRCCannotAccess : rc;
 }
@@ -562,7 +563,7 @@ int FormMultiRecRebuild(FormMultiRecord* m) {
 }
 
 int layoutrt::lrmulti::multiRecordAction(UIObject* o, UIObject* start, int action) {
-  action = FMmapMoveAction(action);
+  action = FMrunCalls().mapMoveAction(action);
   FormMultiRecord* m = asMulti(o);
   const bool fromRecord = start && start->cls && start->cls->key == kFMTypeRecord;
   if (!fromRecord || !m->master) return baseOp<UICrecordActionOp>(kSlotRecordAction)(o, start, action);
@@ -584,5 +585,5 @@ int layoutrt::lrmulti::multiRecordAction(UIObject* o, UIObject* start, int actio
   TableLink* link = m->master->link;
   FormRecord* current = link ? FRrecordCopyAt(m->master, link->windowRow) : nullptr;
   if (!current) return kUINotHandled;
-  return FDMdoAction(shapeForm(o), current, action == kActMoveUp ? kActDataPriorRecord : kActDataNextRecord);
+  return FMrunCalls().doAction(shapeForm(o), current, action == kActMoveUp ? kActDataPriorRecord : kActDataNextRecord);
 }

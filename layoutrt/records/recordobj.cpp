@@ -13,7 +13,8 @@
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "layoutrt/commands.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/status.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/data.h"
@@ -434,7 +435,7 @@ bool blankCopy(const FormRecord* r) { return r->row > 0 && (r->selectState & 0x4
 // part of the record's walk and lies outside the record's repeating container.
 int keepLocked(FormRecord* r, UIObject* destination, TableLink* to) {
   UIObject* container = FRrepeatingContainer(r);
-  return to && TLpartOfVtuple(to, r->link) && !(container && FOBisInside(container, destination)) ? 1 : 0;
+  return to && TLpartOfVtuple(to, r->link) && !(container && FMrunCalls().isInside(container, destination)) ? 1 : 0;
 }
 void recordCanArrive(UIObject* o, void* event) {
   auto* e = static_cast<kelMoveEvent*>(event);
@@ -682,7 +683,7 @@ int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_
     const std::int32_t part = r ? std::int32_t(r->code & 0xF) : x;
     if (part >= 0 && part <= 3) {
       FormRecord* at = master && master->link ? FRrecordCopyAt(master, master->link->windowRow) : nullptr;
-      return FDMdoAction(d, at ? static_cast<UIObject*>(at) : o, kActions[part]);
+      return FMrunCalls().doAction(d, at ? static_cast<UIObject*>(at) : o, kActions[part]);
     }
     // The thumb positions the table where it is let go (the release), not while it is dragged.
     if (part == 5) return 0;
@@ -1052,7 +1053,7 @@ UIObject* focusInChain(UIManager* d, const FormRecord* master) {
 int refocus(UIManager* d, UIObject* focus, std::int32_t row) {
   UIObject* to = FRobjectInRecord(focus, row < 0 ? 0 : row);
   if (!to || to == focus) return 0;
-  return KELmoveTo(d, to, kRefreshMove);
+  return FMrunCalls().moveTo(d, to, kRefreshMove);
 }
 // Whether the copy shows a record; the table is put back on the row it stood on.
 bool showsRecord(FormRecord* copy) {
@@ -1111,7 +1112,7 @@ void rcContainerArrive(UIObject* o, void* event) {
 void rcContainerMouseClick(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   UIManager* d = shapeForm(o);
-  if (!e->errorCode && d && !(o->modeBits & kUIMArrived)) KELmoveTo(d, o, kUserMove);
+  if (!e->errorCode && d && !(o->modeBits & kUIMArrived)) FMrunCalls().moveTo(d, o, kUserMove);
 }
 
 // Keeping the focus over an operation of the data layer.
@@ -1140,7 +1141,7 @@ int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(
   if (FormRecord* c = FRrecordCopyAt(master, current)) FRopenRecord(c, 0);
   const LONG row = link->windowRow;
   // The focus leaves the copies that go for the master, which stays.
-  if (focus && in != master) KELmoveTo(d, FRobjectInRecord(focus, 0), kRefreshMove);
+  if (focus && in != master) FMrunCalls().moveTo(d, FRobjectInRecord(focus, 0), kRefreshMove);
   LONG moved = 0;
   if (link->windowRow != row) lrrecord::moveCursor(link, row - link->windowRow, &moved);
   const int rc = build(container);
@@ -1156,7 +1157,7 @@ int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(
   if (focus) {
     FormRecord* now = FRrecordCopyAt(master, keep);
     UIObject* target = !now ? nullptr : at > 0 ? FOBobjectAt(now, at) : now;
-    if (target) KELmoveTo(d, target, kRefreshMove);
+    if (target) FMrunCalls().moveTo(d, target, kRefreshMove);
   }
   UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
   return rc;
@@ -1196,7 +1197,7 @@ int FRmoveInContainer(FormRecord* copy, TableLink* link, std::int32_t n, std::ui
   // Inside the window the focus moves and the table with it.
   if (focus && !toEnd && n != 0 && to >= 0 && to < link->windowSize) {
     FormRecord* target = FRrecordCopyAt(master, to);
-    if (target && showsRecord(target)) return KELmoveTo(d, FRobjectInRecord(focus, to), kUserMove);
+    if (target && showsRecord(target)) return FMrunCalls().moveTo(d, FRobjectInRecord(focus, to), kUserMove);
   }
   int rc = FDMmoveRecord(d, copy, link, -1, toEnd ? 0 : n, flags & (kPosFirst | kPosLast));
   // The rows followed the table; the focus goes back to its object in the row now current.

@@ -9,7 +9,8 @@
 
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
@@ -519,12 +520,12 @@ int FormTableMoveToColumn(FormTable* t, std::uint32_t n) {
   const FormMgr* f = FMrecord(d);
   if (!copy || !f) return kRCIllegalValue;
   UIObject* active = f->activeObject;
-  if (active && FOBisInside(copy, active) && lrtable::columnOfObject(t, active) == n) return 0;
+  if (active && FMrunCalls().isInside(copy, active) && lrtable::columnOfObject(t, active) == n) return 0;
   int answer = kRCIllegalValue;
   for (UIObject* c = copy->first; c; c = c->next) {
     if (lrtable::columnOfObject(t, c) != n) continue;
     const bool takesFocus = FFisField(c) && (static_cast<FormObj*>(c)->formFlags & kFOTabStop);
-    const int rc = takesFocus ? KELmoveTo(d, c, 2) : FDMdoAction(d, c, kActFieldForward);
+    const int rc = takesFocus ? FMrunCalls().moveTo(d, c, 2) : FMrunCalls().doAction(d, c, kActFieldForward);
     if (rc != kUINotHandled) answer = rc;
   }
   return answer;
@@ -538,10 +539,10 @@ int FormTableMoveToRow(FormTable* t, std::int32_t n) {
   FormRecord* to = n >= 1 ? FRrecordCopyAt(row, n - 1) : nullptr;
   if (!f || !to) return kRCIllegalValue;
   UIObject* target = f->activeObject;
-  if (target && FOBisInside(to, target)) return 0;
-  if (target && target != static_cast<UIObject*>(t) && FOBisInside(t, target)) {
+  if (target && FMrunCalls().isInside(to, target)) return 0;
+  if (target && target != static_cast<UIObject*>(t) && FMrunCalls().isInside(t, target)) {
     UIObject* same = FRobjectInRecord(target, to->row);
-    return same && KELmoveTo(d, same, 2) == 0 ? 0 : kRCIllegalValue;
+    return same && FMrunCalls().moveTo(d, same, 2) == 0 ? 0 : kRCIllegalValue;
   }
   const int rc = UIop<UICrecordActionOp>(to, kSlotRecordAction)(to, nullptr, kActFieldForward);
   return rc == kUINotHandled ? kRCCannotAccess : rc;

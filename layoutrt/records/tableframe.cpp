@@ -13,7 +13,8 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/field.h"
 #include "layoutrt/clipboard.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
@@ -665,7 +666,7 @@ namespace lrtable {
 // and back into the previous one; the line and page moves go to the current copy or the row
 // record; the moves between rows are left to the record navigation above (33927).
 int tableRecordAction(UIObject* o, UIObject* start, int action) {
-  action = FMmapMoveAction(action);
+  action = FMrunCalls().mapMoveAction(action);
   FormTable* t = asTable(o);
   FormRecord* row = t->rowRecord;
   if (!running(o) || !row) return baseOp<UICrecordActionOp>(kSlotRecordAction)(o, start, action);
@@ -1045,7 +1046,7 @@ void tableAction(UIObject* o, void* event) {
     return;
   }
   UIObject* target = UIOfromHandle(e->target);
-  e->errorCode = FDMdoAction(shapeForm(o), target ? target : static_cast<UIObject*>(rcCurrentCopy(row)), data);
+  e->errorCode = FMrunCalls().doAction(shapeForm(o), target ? target : static_cast<UIObject*>(rcCurrentCopy(row)), data);
 }
 
 #pragma GCC diagnostic push

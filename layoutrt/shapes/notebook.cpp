@@ -14,7 +14,8 @@
 #include "layoutrt/propmenu.h"
 #include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
@@ -865,7 +866,7 @@ int npgHotKey(UIObject* o) {
   const int rc = baseOp<int (*)(UIObject*)>(kFOSlotHotKey)(o);
   if (rc) return rc;
   for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
-    if (c->modeBits & kFDMAcceptsFocus) return KELmoveTo(shapeForm(o), c, 0);
+    if (c->modeBits & kFDMAcceptsFocus) return FMrunCalls().moveTo(shapeForm(o), c, 0);
   return 0;
 }
 // The label stays on its tab, 45 twips in from its sides: a drag is held on the side where it
@@ -1111,7 +1112,7 @@ void pageEvent(UIObject* o, kelBasicEvent* e) {
     case kEvMouseClick: {
       UIObject* hit = UIOfromHandle(e->target);
       if (!e->errorCode && m && !(o->modeBits & kUIMArrived) && (hit == o || (hit && hit == asPage(o)->label)))
-        KELmoveTo(m, o, 1);
+        FMrunCalls().moveTo(m, o, 1);
       dsvtPass(o, e);
       return;
     }
@@ -1235,16 +1236,16 @@ int pageNewBounds(UIObject* o, int, LongPoint* offset, LongRect* out) {
 // The record and field actions of pages and notebooks: the arrow-key fields become moves, the
 // group moves are the notebook's, and what finds no target cannot move that way.
 int tabAction(UIObject* o, UIObject* current, int action, bool page) {
-  action = FMmapMoveAction(action);
+  action = FMrunCalls().mapMoveAction(action);
   if (action == kActFieldGroupForward || action == kActFieldGroupBackward) return kFDMNotHandled;
   auto failed = [](int rc) { return rc == kFDMNotHandled || rc == kFDMNoMove; };
-  int rc = FOBmoveAction(o, current, action);
+  int rc = FMrunCalls().moveAction(o, current, action);
   if (!failed(rc)) return rc;
   const bool field = action == kActFieldForward || action == kActFieldBackward;
   if (field && current) {
     // A page tries once more from its own start; a notebook leaves the move to its container.
     if (!page) return rc;
-    rc = FOBmoveAction(o, nullptr, action);
+    rc = FMrunCalls().moveAction(o, nullptr, action);
     if (!failed(rc)) return rc;
   }
   if (field || (action >= kActMoveLeft && action <= kActMoveDown)) return kCannotMove;
@@ -1512,7 +1513,7 @@ int NotebookGoToPage(UIObject* o, int n, int mode) {
   UIObject* page = pages[std::size_t(n - 1)];
   if (page == NotebookCurrentPage(o)) return 0;
   if (!lrnotebook::running(o)) return NotebookShowPage(o, n);
-  return KELmoveTo(shapeForm(o), page, mode);
+  return FMrunCalls().moveTo(shapeForm(o), page, mode);
 }
 int NotebookNextPage(UIObject* o) {
   FormNotebook* nb = lrnotebook::asNotebook(o);

@@ -11,7 +11,8 @@
 #include "coresvc/appinfo.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/band.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
@@ -346,7 +347,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
     default: rc = parent(object, code, value); break;
   }
   // The shared tooltip shows the old text: it goes, and the next entry builds it again.
-  if ((id == kPRidToolTip || id == kPRidToolTipText) && !rc) KELdestroyToolTips();
+  if ((id == kPRidToolTip || id == kPRidToolTipText) && !rc) FMrunCalls().destroyToolTips();
   return rc;
 }
 
@@ -463,7 +464,7 @@ void FOBmakeVisible(UIObject* o) {
 // The hot-key activation: the focus moves to the object.
 int layoutrt::foHotKey(UIObject* object) {
   UIManager* m = lrplacedops::formOf(lrplacedops::asPlaced(object));
-  return m ? KELmoveTo(m, object, 0) : kFDMNoMove;
+  return m ? FMrunCalls().moveTo(m, object, 0) : kFDMNoMove;
 }
 
 UIObject* layoutrt::foPrototype(UIObject* object) { return FMgetProto(UIOmanager(object), object->cls); }

@@ -1,8 +1,11 @@
-// A document's texts on the desktop's status line and the errors it reports once.
+// A document's texts on the desktop's status line and the errors it reports once, and the
+// delivery of an event to an object of a document.
 #pragma once
 #include <cstdint>
 
 #include "layoutrt/layoutrt.h"
+
+struct kelBasicEvent;
 
 // Error state of a document: the button-help text is on the status line (WM_BUTTONHELP).
 constexpr std::uint32_t kFMErrButtonHelp = 0x10;
@@ -37,3 +40,7 @@ LRTAPI void FDMclearErrors(UIManager* document);
 LRTAPI int KelDestroyDisplay(HWND window, int find);
 // Activates the document's window, or the next suitable desktop child: 1.
 LRTAPI int KelSetWindowFocus(UIManager* document);
+
+// An event delivered to an object of a document: through the form (FMcallMethod) once its
+// module runs, to the object's own method before.
+LRTAPI void FMdeliverEvent(UIObject* target, std::uint32_t method, kelBasicEvent* event);
