@@ -11,7 +11,7 @@
 #include "coresvc/forms.h"
 #include "dataint.h"
 #include "internal.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
@@ -269,7 +269,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       FMformatStatusLine(m);
       FMshowStatus(m, "");
       // The tear-off palette shows this document's selection, or the document itself.
-      if (const FormMgr* f = FMrecord(m)) FOBrefreshTearOff(f->currentSelection ? f->currentSelection : m, 0, 1);
+      if (const FormMgr* f = FMrecord(m)) FMdesignCallsOf().refreshTearOff(f->currentSelection ? f->currentSelection : m, 0, 1);
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case WM_CLOSE:
       // A document whose window is its own closes with it, once it agrees (or its close was

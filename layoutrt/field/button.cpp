@@ -12,7 +12,7 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "objsvc/props.h"
 #include "buttonint.h"
 #include "fieldint.h"
@@ -514,7 +514,7 @@ int buttonNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   }
   LongRect before{};
   ObjectBounds(o, &before);
-  return FOBboundsChange(before, *out, offset);
+  return FMdesignCallsOf().boundsChange(before, *out, offset);
 }
 // New bounds in design give a button without a label one; a label is centred again.
 void buttonBoundsChanged(UIObject* o, const LongRect* previous) {

@@ -10,7 +10,7 @@
 #include "coresvc/biostream.h"
 #include "internal.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
@@ -296,7 +296,7 @@ int foDestroy(UIObject* o) {
   // there is one).
   CopiesTeardown* going = CopiesTeardown::of(o);
   if (!going || going->toolbar) {
-    FOBrefreshTearOff(o, 0, 0);
+    FMdesignCallsOf().refreshTearOff(o, 0, 0);
     going = CopiesTeardown::of(o);
   }
   return placedDestroy(o, [](UIObject* object) {
@@ -365,7 +365,7 @@ int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
 }
 int fmDestroy(UIObject* o) {
   auto* d = static_cast<FormDocument*>(o);
-  FOBrefreshTearOff(o, 0, 0);
+  FMdesignCallsOf().refreshTearOff(o, 0, 0);
   // Those who follow the document (the property sheet) let go of it and its objects.
   if (APInfo* app = AppGetInfo(); app && d->record && !(d->record->state & kFMStNotifyHeld))
     APNnotifyEx(app, 1, LONG(o->cls->key), 0, LONG(UIOhandle(o)), 0);

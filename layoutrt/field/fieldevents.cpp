@@ -8,7 +8,6 @@
 #include "runcalls.h"
 #include "fieldint.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/selection.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"

@@ -21,7 +21,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "deskproto/commands.h"
 
 namespace layoutrt {
@@ -537,7 +537,7 @@ int getBlankRecord(FormField* f, std::uint32_t, void* value) {
 int getRowNo(FormField*, std::uint32_t, void* value) { return intOut(value, 0); }
 int getAvgCharSize(FormField* f, std::uint32_t, void* value) {
   UIManager* d = fieldDocument(f);
-  return intOut(value, d ? FMestimateFieldSize(d, int(f->font), 1).x : 0);
+  return intOut(value, d ? FMdesignCallsOf().estimateFieldSize(d, int(f->font), 1).x : 0);
 }
 
 struct FieldAccess {

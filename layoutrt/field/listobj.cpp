@@ -9,7 +9,6 @@
 #include "coresvc/biostream.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runcodes.h"
-#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "fieldint.h"

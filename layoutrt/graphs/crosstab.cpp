@@ -24,7 +24,7 @@
 #include "layoutrt/records.h"
 #include "layoutrt/runcodes.h"
 #include "layoutrt/summary.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "recordsint.h"
@@ -223,7 +223,7 @@ int crossModeChange(UIObject* o, int phase) {
     FMcrosstabStop(o, true);
     // A report back in design: nothing depends on its tables any more.
     if (f->documentFlags & kFMDocReport) FLfreeDependents(x->table);
-    FOBcomputeExtent(o);
+    FMdesignCallsOf().computeExtent(o);
   } else if (f->runState & kFMRunMode) {
     FMcrosstabStop(o, true);
     if (!(f->documentFlags & kFMDocReport)) x->rememberedRecord = 0;
@@ -856,7 +856,7 @@ UIObject* crossHitTest(UIObject* o, LongPoint point) {
 UIObject* crossChildAt(UIObject* o, LongPoint point, int* part) {
   int local = 0;
   int& hit = part ? *part : local;
-  UIObject* found = FOBchildAtPoint(o, point, &hit);
+  UIObject* found = FMdesignCallsOf().childAtPoint(o, point, &hit);
   FormCrosstab* x = asCross(o);
   if (found != o || hit != kPartBody || !x || !x->summariesCell) return found;
   LongRect r;

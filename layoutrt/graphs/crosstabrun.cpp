@@ -17,7 +17,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "objsvc/props.h"
 #include "objsvc/summaryanswer.h"
 #include "recordsint.h"
@@ -155,7 +155,7 @@ void removeCopies(UIObject* o) {
       showRow(c, 0);
     }
   x->scrollFlags = flags;
-  FOBcomputeExtent(o);
+  FMdesignCallsOf().computeExtent(o);
 }
 
 Saved saved(FormField* field) {
@@ -449,7 +449,7 @@ int lrcrossrun::run(UIObject* o) {
   rcClaimSet(link, rows);
   linkRun(link).copy = 0;
   x->state |= kCrossRunning;
-  FOBcomputeExtent(o);
+  FMdesignCallsOf().computeExtent(o);
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   return 0;
 }

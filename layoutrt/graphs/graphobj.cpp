@@ -26,7 +26,6 @@
 #include "layoutrt/reportplace.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
 #include "layoutrt/status.h"
 #include "layoutrt/clipboard.h"
 #include "maker/txtlist.h"

@@ -13,7 +13,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
 #include "shapeops.h"
@@ -246,7 +246,7 @@ std::int32_t labelWidth(UIManager* d, FormField* field, const FieldBinding& b) {
     if (o->cls && o->cls->key == kFMTypeText) text = o;
   if (!text) text = FMgetProto(d, FMclassByName("Text"));
   if (text) UIOgetProperty(text, kPRidAvgCharSize, average);
-  if (average[0] <= 0) average[0] = FMestimateFieldSize(d, int(field->font), 1).x;
+  if (average[0] <= 0) average[0] = FMdesignCallsOf().estimateFieldSize(d, int(field->font), 1).x;
   return std::int32_t(std::strlen(name) + 1) * average[0];
 }
 
@@ -281,7 +281,7 @@ std::int32_t alignEditColumn(UIObject* c, std::int32_t x, std::int32_t lineStart
       e->left = m;
       f->width = std::min(right - f->left, m + e->width + gapX);
       e->width = std::max<std::int32_t>(100, std::min(e->width, f->width - m - gapX));
-      FOBcomputeExtent(f);
+      FMdesignCallsOf().computeExtent(f);
     }
     edge = std::max(edge, f->left + f->width);
   }
@@ -354,7 +354,7 @@ void arrangeLabeled(FormField* field, const Flow& fl, const LongPoint& size) {
     field->height = e->height + 2 * e->top;
     field->width = e->left + e->width + label->left;
   }
-  FOBcomputeExtent(field);
+  FMdesignCallsOf().computeExtent(field);
 }
 
 // Places a field for the binding at the flow's position: 1 placed, 0 left out (33810 logged),
@@ -367,7 +367,7 @@ int placeField(Run& run, const FieldBinding& b, Flow& fl, UIObject* prototype, s
     if (made) UIOdestroy(made);
     return -1;
   }
-  LongPoint size = FMestimateFieldSize(d, int(field->font), lrtable::bindingCharacters(b));
+  LongPoint size = FMdesignCallsOf().estimateFieldSize(d, int(field->font), lrtable::bindingCharacters(b));
   const LongPoint keptPos = fl.pos;
   const std::int32_t keptSplit = fl.splitY;
   LongRect area = usableArea(fl.container);
@@ -451,7 +451,7 @@ int placeField(Run& run, const FieldBinding& b, Flow& fl, UIObject* prototype, s
       field->top = fl.pos.y;
     }
   }
-  FOBcomputeExtent(field);
+  FMdesignCallsOf().computeExtent(field);
   // Fitting what is left of the container, or going on where there is room.
   UIObject* edit = fl.labeled ? FFgetEditRegion(field) : nullptr;
   if (field->left < area.right && field->left + field->width > area.right) {
@@ -537,7 +537,7 @@ int layoutFieldsOfLink(Run& run, const FMlinkBindings* entry, UIObject** contain
   if (fl.down && fl.labeled && !rc) alignEditColumn(fl.container, fl.pos.x, fl.lineStart, gaps.x, usableArea(fl.container).right);
   *container = fl.container;
   if (!(style & kFMLayoutFieldsFirst) || rc)
-    FOBcomputeExtent(fl.container);
+    FMdesignCallsOf().computeExtent(fl.container);
   else if (next)
     *next = FMlayoutStart(fl.container, gaps, start, entry->link);
   return rc;

@@ -12,7 +12,7 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
@@ -274,7 +274,7 @@ void multiSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
   if (child != static_cast<UIObject*>(m->master) || (m->master->recordFlags & kFRCopy)) return;
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   refit(m);
-  FOBcomputeExtent(o);
+  FMdesignCallsOf().computeExtent(o);
   rebuildIfRunning(m);
 }
 // The Multirecord's own handles: its left and top edges stop at the master's, its right and

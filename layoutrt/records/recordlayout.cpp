@@ -6,7 +6,6 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
-#include "layoutrt/selection.h"
 #include "recordsint.h"
 #include "shapeops.h"
 

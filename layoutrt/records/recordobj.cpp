@@ -16,7 +16,7 @@
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "layoutrt/status.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
@@ -277,7 +277,7 @@ int bindRecord(FormRecord* r, const char* name) {
       style = shown->displayType == kFDLabeled ? style | kFMLayoutLabeled : style & ~kFMLayoutLabeled;
     const int rc = FMlayoutRecord(link, o, style, &list);
     FMfreeLinkBindings(&list);
-    FOBcomputeExtent(o);
+    FMdesignCallsOf().computeExtent(o);
     if (rc) return rc;
   }
   if (scope)
@@ -1010,8 +1010,8 @@ UIObject* FRobjectInRecord(UIObject* object, std::int32_t row) {
   // A row past the copies: the last copy; before them: the master.
   if (!c) c = row < 0 ? master : previous;
   if (object == r) return c;
-  const int at = FOBobjectIndex(r, object);
-  return at > 0 ? FOBobjectAt(c, at) : nullptr;
+  const int at = FMdesignCallsOf().objectIndex(r, object);
+  return at > 0 ? FMdesignCallsOf().objectAt(c, at) : nullptr;
 }
 
 int FRhasRecordContainer(UIObject* object) {
@@ -1135,7 +1135,7 @@ int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(
   if (!link || !runningForm(d)) return build(container);
   UIObject* focus = focusInChain(d, master);
   FormRecord* in = focus ? FRenclosingRecord(focus) : nullptr;
-  const int at = in && focus != in ? FOBobjectIndex(in, focus) : 0;
+  const int at = in && focus != in ? FMdesignCallsOf().objectIndex(in, focus) : 0;
   // The cursor onto the current record, whose row is kept.
   const LONG current = link->currentRow >= 0 ? link->currentRow : link->windowRow;
   if (FormRecord* c = FRrecordCopyAt(master, current)) FRopenRecord(c, 0);
@@ -1156,7 +1156,7 @@ int rcRebuildKeepingFocus(UIObject* container, FormRecord* master, int (*build)(
   run.copy = run.savedCopy = keep;
   if (focus) {
     FormRecord* now = FRrecordCopyAt(master, keep);
-    UIObject* target = !now ? nullptr : at > 0 ? FOBobjectAt(now, at) : now;
+    UIObject* target = !now ? nullptr : at > 0 ? FMdesignCallsOf().objectAt(now, at) : now;
     if (target) FMrunCalls().moveTo(d, target, kRefreshMove);
   }
   UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);

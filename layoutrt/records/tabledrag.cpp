@@ -11,7 +11,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
 #include "recordsint.h"
@@ -664,7 +664,7 @@ int tableSetCursor(UIObject* o, int part) {
     case kTFDragWidth: id = IDC_SIZEWE; break;
     case kTFDragMove: id = IDC_ARROW; break;
     case kTFDragSelect: id = IDC_UPARROW; break;
-    default: return FOBsetCursor(o, part);
+    default: return FMdesignCallsOf().setCursor(o, part);
   }
   SetCursor(LoadCursorA(nullptr, id));
   return 1;

@@ -15,7 +15,7 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -1322,7 +1322,7 @@ int FMisGeneratedHeading(const UIObject* text) {
 
 void FormTableFieldExtent(FormTable* frame, FormField* field, LongPoint* size) {
   UIManager* d = lrtable::documentOf(frame);
-  *size = d ? FMestimateFieldSize(d, int(field->font), lrtable::bindingCharacters(field->binding)) : LongPoint{1440, 240};
+  *size = d ? FMdesignCallsOf().estimateFieldSize(d, int(field->font), lrtable::bindingCharacters(field->binding)) : LongPoint{1440, 240};
   // Enlarged by the field's frame insets.
   LongRect inner{0, 0, 10000, 10000};
   UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);

@@ -19,7 +19,7 @@
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportplace.h"
 #include "layoutrt/reportrun.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "objsvc/reportdata.h"
 #include "recordsint.h"
 #include "shapeops.h"
@@ -732,7 +732,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     if (c->rowRecord) widest = std::max(widest, static_cast<UIObject*>(c->rowRecord)->width);
     if (widest > 0) copyObj->width = std::max(copyObj->width, widest + in.left + in.right);
   } else {
-    FOBcomputeExtent(copyObj);
+    FMdesignCallsOf().computeExtent(copyObj);
     // The extent reaches a twip past the objects.
     if (cbox->extentW > copyObj->width + 1 && !PrintError(design, 0, 1, kClippingText)) {
       delete split;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <span>
 
-#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
 #include "shapeops.h"

@@ -13,7 +13,6 @@
 #include "coresvc/tablelink.h"
 #include "coresvc/dbsvc.h"
 #include "layoutrt/data.h"
-#include "layoutrt/selection.h"
 #include "layoutrt/fieldedit.h"
 #include "objsvc/props.h"
 #include "shapeops.h"

@@ -6,7 +6,7 @@
 #include "coresvc/biostream.h"
 #include "layoutrt/band.h"
 #include "layoutrt/reportplace.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 #include "fasttext.h"
@@ -105,7 +105,7 @@ UIObject* breakChildAt(UIObject* o, LongPoint point, int* kind) {
 
 // Over its body the page break shows that it moves up and down only.
 int breakSetCursor(UIObject* o, int kind) {
-  if (kind != 1) return FOBsetCursor(o, kind);
+  if (kind != 1) return FMdesignCallsOf().setCursor(o, kind);
   SetCursor(LoadCursorA(nullptr, IDC_SIZENS));
   return 1;
 }

@@ -9,7 +9,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -67,7 +67,7 @@ int bandCanContain(UIObject* c, UIObject* child, int check) {
     right += shift;
   }
   if (r.top < band.top || r.top > band.bottom || r.left < left || r.right > right) return kBandOutside;
-  if (!FOBpageBreakFits(child, c, r.top - band.top)) return kBandBreakCrosses;
+  if (!FMdesignCallsOf().pageBreakFits(child, c, r.top - band.top)) return kBandBreakCrosses;
   if (!FOBcheckRebindInto(c, child)) return kBandConstraints;
   return 0;
 }
@@ -568,7 +568,7 @@ int RMdesignMode(UIManager* report) {
   }
   report->extentH = y;
   if (!labels && pageHeaderObjects(report, made[1], printableW)) return failed();
-  FOBSelect(report, 1);
+  FMdesignCallsOf().select(report, 1);
   f->runState &= ~0x4u;
   f->runState |= 0x10;
   // Only the restart options the data model can give stay; without any the report runs without

@@ -12,7 +12,7 @@
 #include "coresvc/startup.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
@@ -587,7 +587,7 @@ UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
   // The nibs of a selected notebook, which lie half outside it.
   if (design && (p->selectState & kFOSelSelected)) {
     int nib = 0;
-    if (UIObject* found = FOBchildAtPoint(o, point, &nib); found == o && nib >= 2 && nib <= 9) {
+    if (UIObject* found = FMdesignCallsOf().childAtPoint(o, point, &nib); found == o && nib >= 2 && nib <= 9) {
       hit = nib;
       return o;
     }
@@ -622,7 +622,7 @@ UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
 UIObject* pageChildAt(UIObject* o, LongPoint point, int* part) {
   int local = 0;
   int& hit = part ? *part : local;
-  UIObject* found = FOBchildAtPoint(o, point, &hit);
+  UIObject* found = FMdesignCallsOf().childAtPoint(o, point, &hit);
   FormNotebook* nb = notebookOf(o);
   if (found != o || hit != 1 || !nb) return found;
   const FormNotePage* p = asPage(o);
@@ -638,7 +638,7 @@ UIObject* pageChildAt(UIObject* o, LongPoint point, int* part) {
 }
 // Over an arrow the notebook's cursor; when the resources hold none, the standard arrow.
 int notebookSetCursor(UIObject* o, int part) {
-  if (part != kArrowPart) return FOBsetCursor(o, part);
+  if (part != kArrowPart) return FMdesignCallsOf().setCursor(o, part);
   HCURSOR c = LoadCursorA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(10005));
   SetCursor(c ? c : LoadCursorA(nullptr, IDC_ARROW));
   return 1;
@@ -855,7 +855,7 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
 int npgSelect(UIObject* o, int mode) {
   FormNotebook* nb = notebookOf(o);
   if (nb && (mode & 0x1) && !(asPage(o)->pageFlags & kNPCurrent)) {
-    FOBselectAll(nb, 0, 0);
+    FMdesignCallsOf().selectAll(nb, 0, 0);
     NotebookShowPage(nb, NotePageIndex(o));
     repaint(nb);
   }
@@ -1188,10 +1188,10 @@ int notebookNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   FormNotebook* nb = asNotebook(o);
   const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
   const LongRect before{o->left, o->top, o->left + o->width, o->top + o->height};
-  if (kind < 2 || kind > 9) return FOBnewBounds(o, kind, offset, out);
+  if (kind < 2 || kind > 9) return FMdesignCallsOf().newBounds(o, kind, offset, out);
   // The pages fill the notebook: they follow its size, so they hold back no edge.
   std::int32_t edges[4] = {};
-  FOBsnapToGrid(o, kind, offset, edges);
+  FMdesignCallsOf().snapToGrid(o, kind, offset, edges);
   *out = LongRect{before.left + edges[0], before.top + edges[1], before.right + edges[2], before.bottom + edges[3]};
   if ((top && kind == 3) || (!top && kind == 7)) {
     const std::int32_t grow = o->height - (out->bottom - out->top);

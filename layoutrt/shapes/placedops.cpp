@@ -15,7 +15,7 @@
 #include "runcalls.h"
 #include "layoutrt/band.h"
 #include "layoutrt/embed.h"
-#include "layoutrt/selection.h"
+#include "designcalls.h"
 #include "layoutrt/textfmt.h"
 #include "layoutrt/designwin.h"
 #include "objsvc/scroll_forms.h"
@@ -511,7 +511,7 @@ void layoutrt::foDraw(UIObject* object, const LongRect* area) {
   const FormMgr* f = FMrecord(m);
   if (f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrPrinter) && m->dc &&
       (lrplacedops::asPlaced(object)->selectState & kFOSelSelected))
-    FOBdrawNibs(object);
+    FMdesignCallsOf().drawNibs(object);
 }
 
 int layoutrt::foModeChange(UIObject* object, int phase) {

@@ -164,6 +164,13 @@ constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61
 // defaults come from. The base answers the document's prototype of the object's class; a field
 // part answers the matching part of its field's prototype.
 constexpr int kFOSlotPrototype = 60;
+// Operations of placed objects for the designer: the object and hit part at a point, the cursor
+// of a hit part, in-place editing, the new bounds of a move or a nib drag, selecting.
+constexpr int kFOSlotChildAt = 48, kFOSlotSetCursor = 49, kFOSlotInPlace = 50, kFOSlotNewBounds = 51,
+              kFOSlotSelect = 52;
+typedef UIObject* (*FOchildAtOp)(UIObject* o, LongPoint point, int* part);
+typedef int (*FOnewBoundsOp)(UIObject* o, int kind, LongPoint* offset, LongRect* out);
+typedef int (*FOselectOp)(UIObject* o, int mode);
 LRTAPI UIObject* FOBprototype(UIObject* o);
 inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
   return UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(o, kFOSlotNotify)(o, n);

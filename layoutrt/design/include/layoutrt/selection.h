@@ -2,13 +2,7 @@
 // under the mouse) and their moving, resizing and embedding by a hit part.
 #pragma once
 #include "layoutrt/layoutrt.h"
-
-// Operations of placed objects for the designer.
-constexpr int kFOSlotChildAt = 48, kFOSlotSetCursor = 49, kFOSlotInPlace = 50, kFOSlotNewBounds = 51,
-              kFOSlotSelect = 52;
-typedef UIObject* (*FOchildAtOp)(UIObject* o, LongPoint point, int* part);
-typedef int (*FOnewBoundsOp)(UIObject* o, int kind, LongPoint* offset, LongRect* out);
-typedef int (*FOselectOp)(UIObject* o, int mode);
+#include "layoutrt/shapes.h"
 
 // Mode bit 0x1 selected, 0x2 the second selection bit; 0.
 LRTAPI int FOBSelect(UIObject* o, int mode);
@@ -25,8 +19,6 @@ LRTAPI int FOBrefreshTearOff(UIObject* object, std::uint32_t value, int mode);
 // nibs from top-left clockwise).
 LRTAPI UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part);
 LRTAPI int FOBsetCursor(UIObject* o, int part);
-// Scrolls the object into view (its containers scroll) unless it is in view already.
-LRTAPI void FOBmakeVisible(UIObject* o);
 // Inverts the eight nibs of the object on its form's device context.
 LRTAPI void FOBdrawNibs(UIObject* o);
 

@@ -33,6 +33,9 @@ struct FormLine : FormObj {
   std::int8_t directionX;
   std::int8_t directionY;
 };
+// Scrolls the object into view (its containers scroll) unless it is in view already.
+LRTAPI void FOBmakeVisible(UIObject* o);
+
 // Placement bits of objects (their layout flag word).
 constexpr std::uint32_t kFOPinHorizontal = 0x1, kFOPinVertical = 0x2, kFOFitWidth = 0x4, kFOFitHeight = 0x8,
                         kFOBreakable = 0x10, kFOInvisible = 0x20, kFOShrinkable = 0x40;
