@@ -57,7 +57,7 @@ FLOORS = [
 # families side by side). A family includes its own private headers and those of the families
 # below it; the library's headers outside every family folder (its shared header) serve all.
 FAMILIES = {
-    "layoutrt": ["data", "doc", "shapes", "records", "graphs", "ole", "reports", "field", "run", ["design", "script"]],
+    "layoutrt": ["data", "doc", "shapes", "field", "records", "graphs", "ole", "reports", "run", ["design", "script"]],
     "objsvc": [".", "report"],
 }
 # The includes from a family up that are still to be turned into hook tables: a file of the

@@ -9,17 +9,13 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "kindsetups.h"
 #include "runcalls.h"
 #include "designcalls.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/band.h"
-#include "crosstab.h"
-#include "graphrecords.h"
-#include "oleobj.h"
 #include "layoutrt/reportmode.h"
-#include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 #include "layoutrt/textfmt.h"
 
@@ -139,6 +135,11 @@ const ClassRow kDocumentRows[] = {
 static_assert(sizeof kObjectRows / sizeof kObjectRows[0] == kObjectClasses);
 constexpr int kDocumentClasses = int(sizeof kDocumentRows / sizeof kDocumentRows[0]);
 
+// The set-ups of the kinds above the Field, as the run mode registers them.
+void keepPlaced(UIClassInfo*) {}
+const FMkindSetups kNoKindSetups = {keepPlaced, keepPlaced, keepPlaced, keepPlaced, keepPlaced};
+const FMkindSetups* gKindSetups = nullptr;
+
 // The class records: static data of the module, one per row.
 std::vector<UIClassInfo>& objectClasses() {
   static std::vector<UIClassInfo> v = [] {
@@ -158,14 +159,15 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
         FMsetupPageEvents();
       }
+    const FMkindSetups& kinds = gKindSetups ? *gKindSetups : kNoKindSetups;
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
-    for (UIClassInfo& c : r) FMsetupRecordContainerClass(&c);
+    for (UIClassInfo& c : r) kinds.recordContainer(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
-    for (UIClassInfo& c : r) FMsetupBandClass(&c);
-    for (UIClassInfo& c : r) FMsetupGraphClass(&c);
-    for (UIClassInfo& c : r) FMsetupOleClass(&c);
-    for (UIClassInfo& c : r) FMsetupCrosstabClass(&c);
+    for (UIClassInfo& c : r) kinds.band(&c);
+    for (UIClassInfo& c : r) kinds.graph(&c);
+    for (UIClassInfo& c : r) kinds.ole(&c);
+    for (UIClassInfo& c : r) kinds.crosstab(&c);
     return r;
   }();
   return v;
@@ -667,6 +669,7 @@ UIClassInfo* objectClassAt(int index) {
 }  // namespace layoutrt
 
 using namespace layoutrt;
+void FMsetKindSetups(const FMkindSetups* setups) { lrclasses::gKindSetups = setups; }
 void FMsetOwnHandler(std::uint32_t classKey, int event, DsvtNativeHandler handler) {
   for (lrclasses::OwnHandlerEntry& e : lrclasses::ownHandlers())
     if (e.classKey == classKey && e.event == event) {

@@ -10,7 +10,6 @@
 #include "coresvc/fonts.h"
 #include "coresvc/hyperlink.h"
 #include "coresvc/tablelink.h"
-#include "crosstab.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"

@@ -15,8 +15,6 @@ struct SummaryCondition;
 }
 
 namespace layoutrt {
-// The classes' keys.
-constexpr std::uint32_t kFMTypeCell = 32, kFMTypeCrosstab = 33;
 // Kinds of cells.
 constexpr std::int32_t kCellSummaries = 0, kCellCategories = 1, kCellColumn = 2;
 // Grid styles: Single, Double, Triple, 3D, None.

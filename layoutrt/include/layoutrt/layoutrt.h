@@ -52,6 +52,8 @@ enum FMClassType : std::uint32_t {
   kFMTypeLibrary = 42,
   kFMTypeEditRegion = 43,
 };
+// The crosstab's classes (a field in a cell shows the cell's value).
+constexpr std::uint32_t kFMTypeCell = 32, kFMTypeCrosstab = 33;
 
 // The placed-object base every object class of a form derives from.
 constexpr std::uint32_t kFOWindowDetached = 0x1000;
