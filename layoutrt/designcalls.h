@@ -8,19 +8,19 @@
 #include "layoutrt/layoutrt.h"
 
 struct FMdesignCalls {
-  int (*select)(UIObject* o, int mode);                                        // FOBSelect
-  void (*selectAll)(UIObject* container, int mode, int toggle);               // FOBselectAll
-  int (*refreshTearOff)(UIObject* object, std::uint32_t value, int mode);     // FOBrefreshTearOff
-  UIObject* (*childAtPoint)(UIObject* o, LongPoint point, int* part);         // FOBchildAtPoint
-  int (*setCursor)(UIObject* o, int part);                                    // FOBsetCursor
-  void (*drawNibs)(UIObject* o);                                              // FOBdrawNibs
+  int (*select)(UIObject* o, int mode);                                    // FOBSelect
+  void (*selectAll)(UIObject* container, int mode, int toggle);            // FOBselectAll
+  int (*refreshTearOff)(UIObject* object, std::uint32_t value, int mode);  // FOBrefreshTearOff
+  UIObject* (*childAtPoint)(UIObject* o, LongPoint point, int* part);      // FOBchildAtPoint
+  int (*setCursor)(UIObject* o, int part);                                 // FOBsetCursor
+  void (*drawNibs)(UIObject* o);                                           // FOBdrawNibs
   void (*snapToGrid)(UIObject* o, int kind, const LongPoint* offset, std::int32_t edges[4]);
   int (*newBounds)(UIObject* o, int kind, LongPoint* offset, LongRect* out);  // FOBnewBounds
   int (*boundsChange)(const LongRect& before, const LongRect& after, LongPoint* offset);
   int (*pageBreakFits)(UIObject* object, UIObject* container, std::int32_t offset);
-  void (*computeExtent)(UIObject* o);                                         // FOBcomputeExtent
-  int (*objectIndex)(UIObject* container, UIObject* o);                       // FOBobjectIndex
-  UIObject* (*objectAt)(UIObject* container, int position);                   // FOBobjectAt
+  void (*computeExtent)(UIObject* o);                        // FOBcomputeExtent
+  int (*objectIndex)(UIObject* container, UIObject* o);      // FOBobjectIndex
+  UIObject* (*objectAt)(UIObject* container, int position);  // FOBobjectAt
   LongPoint (*estimateFieldSize)(UIManager* document, int fontId, int characters);
 };
 void FMsetDesignCalls(const FMdesignCalls* calls);

@@ -13,17 +13,17 @@ struct kelKeyEvent;
 struct kelBasicEvent;
 
 struct FMrunModeCalls {
-  int (*moveTo)(UIManager* document, UIObject* target, int mode);             // KELmoveTo
-  int (*doAction)(UIManager* document, UIObject* object, int code);          // FDMdoAction
+  int (*moveTo)(UIManager* document, UIObject* target, int mode);                    // KELmoveTo
+  int (*doAction)(UIManager* document, UIObject* object, int code);                  // FDMdoAction
   void (*callMethod)(UIObject* object, std::uint32_t method, kelBasicEvent* event);  // FMcallMethod
-  int (*runScript)(UIManager* document);                                      // FMrunScript
-  void (*deferPaint)(UIManager* document);                                    // FDMdeferPaint
+  int (*runScript)(UIManager* document);                                             // FMrunScript
+  void (*deferPaint)(UIManager* document);                                           // FDMdeferPaint
   void (*disableOtherWindows)(UIManager* document, int enable);
   void (*modalDialogWait)(UIManager* document, int keepOnMessage);
-  int (*checkClose)(UIManager* document);                                     // 1: the close was posted
-  int (*isInside)(UIObject* container, UIObject* object);                     // FOBisInside
-  int (*mapMoveAction)(int action);                                           // FMmapMoveAction
-  int (*moveAction)(UIObject* object, UIObject* current, int action);         // FOBmoveAction
+  int (*checkClose)(UIManager* document);                              // 1: the close was posted
+  int (*isInside)(UIObject* container, UIObject* object);              // FOBisInside
+  int (*mapMoveAction)(int action);                                    // FMmapMoveAction
+  int (*moveAction)(UIObject* object, UIObject* current, int action);  // FOBmoveAction
   void (*dispatchKeyPhysical)(UIObject* object, kelKeyEvent* event);
   void (*destroyToolTips)();
 };

@@ -3,7 +3,7 @@
 
 #include "layoutrt/runcodes.h"
 
-namespace {
+namespace lrruncalls {
 int notRunning3(UIManager*, UIObject*, int) { return kFDMNotRunning; }
 void noMethod(UIObject*, std::uint32_t, kelBasicEvent*) {}
 int noScript(UIManager*) { return kFDMNotRunning; }
@@ -16,10 +16,10 @@ int noMove(UIObject*, UIObject*, int) { return kFDMNotRunning; }
 void noKey(UIObject*, kelKeyEvent*) {}
 void noToolTips() {}
 
-const FMrunModeCalls kLeast = {notRunning3, notRunning3, noMethod, noScript, noPaint, noEnable, noEnable,
-                               noClose,     notInside,   sameAction, noMove, noKey, noToolTips};
+const FMrunModeCalls kLeast = {notRunning3, notRunning3, noMethod,   noScript, noPaint, noEnable,  noEnable,
+                               noClose,     notInside,   sameAction, noMove,   noKey,   noToolTips};
 const FMrunModeCalls* gCalls = nullptr;
-}  // namespace
+}  // namespace lrruncalls
 
-void FMsetRunModeCalls(const FMrunModeCalls* calls) { gCalls = calls; }
-const FMrunModeCalls& FMrunCalls() { return gCalls ? *gCalls : kLeast; }
+void FMsetRunModeCalls(const FMrunModeCalls* calls) { lrruncalls::gCalls = calls; }
+const FMrunModeCalls& FMrunCalls() { return lrruncalls::gCalls ? *lrruncalls::gCalls : lrruncalls::kLeast; }

@@ -3,10 +3,10 @@
 
 #include "layoutrt/selection.h"
 
-namespace {
-const FMdesignCalls kDesignCalls = {FOBSelect,        FOBselectAll,     FOBrefreshTearOff, FOBchildAtPoint,
-                                    FOBsetCursor,     FOBdrawNibs,      FOBsnapToGrid,     FOBnewBounds,
-                                    FOBboundsChange,  FOBpageBreakFits, FOBcomputeExtent,  FOBobjectIndex,
-                                    FOBobjectAt,      FMestimateFieldSize};
+namespace lrdesignregister {
+const FMdesignCalls kDesignCalls = {FOBSelect,       FOBselectAll,       FOBrefreshTearOff, FOBchildAtPoint,
+                                    FOBsetCursor,    FOBdrawNibs,        FOBsnapToGrid,     FOBnewBounds,
+                                    FOBboundsChange, FOBpageBreakFits,   FOBcomputeExtent,  FOBobjectIndex,
+                                    FOBobjectAt,     FMestimateFieldSize};
 [[gnu::constructor]] void announce() { FMsetDesignCalls(&kDesignCalls); }
-}  // namespace
+}  // namespace lrdesignregister

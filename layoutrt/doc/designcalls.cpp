@@ -1,7 +1,7 @@
 // The designer's calls for the families below it, as the designer registers them.
 #include "designcalls.h"
 
-namespace {
+namespace lrdesigncalls {
 int noSelect(UIObject*, int) { return 0; }
 void noSelectAll(UIObject*, int, int) {}
 int noTearOff(UIObject*, std::uint32_t, int) { return 0; }
@@ -23,10 +23,12 @@ int noIndex(UIObject*, UIObject*) { return 0; }
 UIObject* noObject(UIObject*, int) { return nullptr; }
 LongPoint noSize(UIManager*, int, int) { return {}; }
 
-const FMdesignCalls kLeast = {noSelect, noSelectAll, noTearOff, noChild,  noCursor, noNibs,  noSnap,
+const FMdesignCalls kLeast = {noSelect, noSelectAll, noTearOff, noChild,  noCursor, noNibs,   noSnap,
                               noBounds, noChange,    fits,      noExtent, noIndex,  noObject, noSize};
 const FMdesignCalls* gCalls = nullptr;
-}  // namespace
+}  // namespace lrdesigncalls
 
-void FMsetDesignCalls(const FMdesignCalls* calls) { gCalls = calls; }
-const FMdesignCalls& FMdesignCallsOf() { return gCalls ? *gCalls : kLeast; }
+void FMsetDesignCalls(const FMdesignCalls* calls) { lrdesigncalls::gCalls = calls; }
+const FMdesignCalls& FMdesignCallsOf() {
+  return lrdesigncalls::gCalls ? *lrdesigncalls::gCalls : lrdesigncalls::kLeast;
+}

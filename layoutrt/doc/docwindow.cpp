@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "dataint.h"
 #include "internal.h"
+#include "reportcalls.h"
 #include "designcalls.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/data.h"
@@ -18,7 +19,6 @@
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
-#include "layoutrt/reportmode.h"
 #include "objsvc/methods.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
@@ -365,10 +365,10 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     if (FMCheckStringList(document) && FMLoadStringList(document) == 0 && (f->optionFlags & kFMOptStringListRefresh))
       FMSetSLIDTextAll(document);
     // A report enters its design through the report's own mode change, a form its design mode.
-    rc = report ? RMmodeChange(document, 0, 0, nullptr) : FMdesignMode(document);
+    rc = report ? FMreportCallsOf().modeChange(document, 0, 0, nullptr) : FMdesignMode(document);
   } else if (!(modeFlags & 0x20)) {
     // A report runs as its preview, which opens the tables of its run itself.
-    rc = report ? RMmodeChange(document, 2, 0, nullptr) : enterRunMode(document);
+    rc = report ? FMreportCallsOf().modeChange(document, 2, 0, nullptr) : enterRunMode(document);
   }
   if (!rc && !(modeFlags & 0x20) && !(report && !(modeFlags & 2))) {
     rc = openAllTables(document);

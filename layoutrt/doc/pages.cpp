@@ -5,9 +5,9 @@
 
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "reportcalls.h"
 #include "layoutrt/designwin.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/reportmode.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "objsvc/methods.h"
@@ -362,10 +362,10 @@ int FormPageGoto(UIManager* form, int n) {
   }
   if (lrpages::isReportDoc(d->record)) {
     // A running report shows page n of its preview, through its page document.
-    UIManager* page = (d->record->documentFlags & kFMDocDesign) ? nullptr : RMpageDocument(form);
+    UIManager* page = (d->record->documentFlags & kFMDocDesign) ? nullptr : FMreportCallsOf().pageDocument(form);
     if (!page) return 34055;
     if (n <= 0) return 34054;
-    return RMgotoPage(page, n - 1, 0);
+    return FMreportCallsOf().gotoPage(page, n - 1, 0);
   }
   ShowPage(form, n);
   return 0;

@@ -15,7 +15,6 @@
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/reportmode.h"
 #include "layoutrt/shapes.h"
 #include "layoutrt/textfmt.h"
 
@@ -137,8 +136,9 @@ constexpr int kDocumentClasses = int(sizeof kDocumentRows / sizeof kDocumentRows
 
 // The set-ups of the kinds above the Field, as the run mode registers them.
 void keepPlaced(UIClassInfo*) {}
-const FMkindSetups kNoKindSetups = {keepPlaced, keepPlaced, keepPlaced, keepPlaced, keepPlaced};
+const FMkindSetups kNoKindSetups = {keepPlaced, keepPlaced, keepPlaced, keepPlaced, keepPlaced, keepPlaced};
 const FMkindSetups* gKindSetups = nullptr;
+const FMkindSetups& kindSetups() { return gKindSetups ? *gKindSetups : kNoKindSetups; }
 
 // The class records: static data of the module, one per row.
 std::vector<UIClassInfo>& objectClasses() {
@@ -159,7 +159,7 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
         FMsetupPageEvents();
       }
-    const FMkindSetups& kinds = gKindSetups ? *gKindSetups : kNoKindSetups;
+    const FMkindSetups& kinds = kindSetups();
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
     for (UIClassInfo& c : r) kinds.recordContainer(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
@@ -177,7 +177,7 @@ std::vector<UIClassInfo>& documentClasses() {
     std::vector<UIClassInfo> r;
     for (const ClassRow& row : kDocumentRows) r.push_back(makeClass(row.name, row.type, sizeof(FormDocument), 41));
     for (UIClassInfo& c : r) installRunClassOps(c);
-    for (UIClassInfo& c : r) RMsetupReportClass(&c);
+    for (UIClassInfo& c : r) kindSetups().report(&c);
     return r;
   }();
   return v;

@@ -17,11 +17,11 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
-#include "layoutrt/reportrun.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "objsvc/ole2store.h"
 #include "recordcalls.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace {
@@ -379,7 +379,7 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
     case kFSPageCount: {
       const FormMgr* f = FMrecord(document);
       // A running report's pages are those it composes.
-      if (const std::int32_t v = f && (f->documentFlags & kFMDocReport) ? RMreportPageValue(document, b->specialCode == kFSPageCount) : -1;
+      if (const std::int32_t v = f && (f->documentFlags & kFMDocReport) ? FMreportCallsOf().reportPageValue(document, b->specialCode == kFSPageCount) : -1;
           v >= 0) {
         put16(std::int16_t(v));
         return 0;

@@ -16,14 +16,13 @@
 #include "fasttext.h"
 #include "graphrecords.h"
 #include "internal.h"
+#include "reportcalls.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/crosstab.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/records.h"
-#include "layoutrt/reportmode.h"
-#include "layoutrt/reportplace.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "layoutrt/status.h"
@@ -652,7 +651,7 @@ std::uint32_t graphNotify(UIObject* o, FOnotice* n) {
       return base() | (uses && n->link ? 2u : 0u);
     }
     case 3:  // the link that governs the Graph: in a running report, the one the run reads
-      n->link = reportOutOfDesign(o) ? RPremapTable(shapeForm(o), source, 0) : source;
+      n->link = reportOutOfDesign(o) ? FMreportCallsOf().remapTable(shapeForm(o), source, 0) : source;
       n->field = 0;
       n->value = 0;
       return 0;
@@ -849,7 +848,7 @@ int graphCompose(UIObject* o, void*, std::int32_t room, std::int32_t x, std::int
                  UIObject** copy, void** next) {
   *copy = nullptr;
   *next = nullptr;
-  if (int rc = Can_Instantiate(o, target, room)) return rc;
+  if (int rc = FMreportCallsOf().canInstantiate(o, target, room)) return rc;
   UIObject* made = graphClone(o, 0x1, target);
   if (!made) return 33025;
   made->left = x;

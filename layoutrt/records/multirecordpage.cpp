@@ -11,12 +11,12 @@
 #include "layoutrt/records.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
-#include "layoutrt/reportplace.h"
 #include "layoutrt/reportrun.h"
 #include "objsvc/reportdata.h"
 #include "recordsint.h"
 #include "shapeops.h"
 #include "zqe/zqe.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrmultipage {
@@ -108,7 +108,7 @@ struct Source {
 
 void findSource(FormMultiRecord* m, Source* s) {
   s->design = shapeForm(m);
-  RMrunData* data = s->design ? RMrunDataOf(RMpageDocument(s->design)) : nullptr;
+  RMrunData* data = s->design ? RMrunDataOf(FMreportCallsOf().pageDocument(s->design)) : nullptr;
   s->run = data ? data->data : nullptr;
   TableLink* link = m->master ? m->master->link : nullptr;
   while (link && link->source) link = link->source;
@@ -341,7 +341,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   FormMultiRecord* m = asMulti(o);
   auto* cont = static_cast<GridContinuation*>(state);
   if (!m->master) return kNoMaster;
-  if (Can_Instantiate(o, band, kUnlimited) == kNeverPlaced) return kNeverPlaced;
+  if (FMreportCallsOf().canInstantiate(o, band, kUnlimited) == kNeverPlaced) return kNeverPlaced;
   FormRecord* master = m->master;
   Source src;
   findSource(m, &src);

@@ -3,11 +3,11 @@
 
 #include "layoutrt/records.h"
 
-namespace {
+namespace lrrecordregister {
 UIObject* enclosingRecord(UIObject* object) { return FRenclosingRecord(object); }
 TableLink* recordLink(UIObject* record) { return static_cast<FormRecord*>(record)->link; }
 std::int32_t recordRow(UIObject* record) { return static_cast<FormRecord*>(record)->row; }
 
 const FMrecordCalls kRecordCalls = {enclosingRecord, recordLink, recordRow, FRrepeatingContainer};
 [[gnu::constructor]] void announce() { FMsetRecordCalls(&kRecordCalls); }
-}  // namespace
+}  // namespace lrrecordregister

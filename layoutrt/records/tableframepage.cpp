@@ -13,11 +13,10 @@
 #include "coresvc/tablelink.h"
 #include "fasttext.h"
 #include "internal.h"
-#include "layoutrt/band.h"
+#include "reportcalls.h"
 #include "layoutrt/records.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
-#include "layoutrt/reportplace.h"
 #include "layoutrt/reportrun.h"
 #include "designcalls.h"
 #include "objsvc/reportdata.h"
@@ -79,7 +78,7 @@ bool holdsObjects(UIObject* copy) {
 // The run of the report whose design holds the object, or null.
 objsvc::ReportRun* runOf(UIObject* o) {
   UIManager* design = shapeForm(o);
-  UIManager* page = design ? RMpageDocument(design) : nullptr;
+  UIManager* page = design ? FMreportCallsOf().pageDocument(design) : nullptr;
   RMrunData* data = page ? RMrunDataOf(page) : nullptr;
   return data ? data->data : nullptr;
 }
@@ -553,7 +552,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   FormTable* t = asTable(o);
   FormRecord* row = t->rowRecord;
   if (!row) return kUndefinedTables;
-  if (Can_Instantiate(o, target, room) == kLeftOut) return kLeftOut;
+  if (FMreportCallsOf().canInstantiate(o, target, room) == kLeftOut) return kLeftOut;
   auto* carry = static_cast<const TFcarry*>(pending);
   const bool continued = carry != nullptr;
   UIManager* design = shapeForm(o);
@@ -819,7 +818,7 @@ int FormHeaderCompose(UIObject* o, void*, std::int32_t room, std::int32_t x, std
   auto* h = static_cast<FormHeader*>(o);
   // An attached heading is laid out by its frame; a detached one stands in the band by itself.
   if (!(h->headerFlags & kTHDetached) || !h->table) return kLeftOut;
-  if (Can_Instantiate(o, target, room) == kLeftOut) return kLeftOut;
+  if (FMreportCallsOf().canInstantiate(o, target, room) == kLeftOut) return kLeftOut;
   UIObject* made = nullptr;
   TFpartRest* rest = nullptr;
   const int rc = FormTableInstantiatePart(h->table, o, room, x, y, nullptr, nullptr, &made, &rest);

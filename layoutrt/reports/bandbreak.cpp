@@ -5,11 +5,11 @@
 
 #include "coresvc/biostream.h"
 #include "layoutrt/band.h"
-#include "layoutrt/reportplace.h"
 #include "designcalls.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 #include "fasttext.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrbreak {
@@ -126,7 +126,7 @@ int RMcomposePageBreak(UIObject* pageBreak, void*, std::int32_t room, std::int32
                        UIObject** copy, void** continuation) {
   *copy = nullptr;
   *continuation = nullptr;
-  if (int rc = Can_Instantiate(pageBreak, target, room)) return rc;
+  if (int rc = FMreportCallsOf().canInstantiate(pageBreak, target, room)) return rc;
   UIObject* c = UIop<UIOcloneOp>(pageBreak, kSlotClone)(pageBreak, 1, target);
   if (!c) return 33025;
   c->left = 0;

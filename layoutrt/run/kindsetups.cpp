@@ -6,11 +6,12 @@
 #include "graphrecords.h"
 #include "layoutrt/band.h"
 #include "layoutrt/records.h"
+#include "layoutrt/reportmode.h"
 #include "oleobj.h"
 
-namespace {
+namespace lrkindregister {
 using namespace layoutrt;
-const FMkindSetups kKindSetups = {FMsetupRecordContainerClass, FMsetupBandClass, FMsetupGraphClass, FMsetupOleClass,
-                                  FMsetupCrosstabClass};
+const FMkindSetups kKindSetups = {FMsetupRecordContainerClass, FMsetupBandClass,  FMsetupGraphClass, FMsetupOleClass,
+                                  FMsetupCrosstabClass,        RMsetupReportClass};
 [[gnu::constructor]] void announce() { FMsetKindSetups(&kKindSetups); }
-}  // namespace
+}  // namespace lrkindregister

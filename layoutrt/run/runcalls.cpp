@@ -3,10 +3,10 @@
 
 #include "layoutrt/runmode.h"
 
-namespace {
+namespace lrrunregister {
 const FMrunModeCalls kRunModeCalls = {
-    KELmoveTo,    FDMdoAction,   FMcallMethod,  FMrunScript,   FDMdeferPaint,        FDMdisableOtherWindows,
-    FDMmodalDialogWait, FMcheckClose, FOBisInside, FMmapMoveAction, FOBmoveAction, KELdispatchKeyPhysical,
+    KELmoveTo,          FDMdoAction,  FMcallMethod, FMrunScript,     FDMdeferPaint, FDMdisableOtherWindows,
+    FDMmodalDialogWait, FMcheckClose, FOBisInside,  FMmapMoveAction, FOBmoveAction, KELdispatchKeyPhysical,
     KELdestroyToolTips};
 [[gnu::constructor]] void announce() { FMsetRunModeCalls(&kRunModeCalls); }
-}  // namespace
+}  // namespace lrrunregister

@@ -9,11 +9,11 @@
 #include "coresvc/biostream.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/drawprim.h"
-#include "layoutrt/reportcompose.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 #include "fasttext.h"
 #include "deskproto/commands.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrbitmapobj {
@@ -382,7 +382,7 @@ void setupBitmap(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapInnerRect);
   c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapMenuCommand);
-  RMsetupPlacedOps(c);
+  FMreportCallsOf().setupPlacedOps(c);
   // Not built: the cached picture, size to fit, the Value
   // property, pasting and the picture files, the menus, the scanner and the publishing output
   // (the graphic fields and the design-time work that drive them).

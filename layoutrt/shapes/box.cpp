@@ -9,10 +9,10 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/reportcompose.h"
 #include "objsvc/props.h"
 #include "fasttext.h"
 #include "shapeops.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrbox {
@@ -208,7 +208,7 @@ void setupBox(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbox::boxInnerRect);
-  RMsetupPlacedOps(c);
+  FMreportCallsOf().setupPlacedOps(c);
   // Not built: the HTML, XML and RTF output (the publishing work drives them).
 }
 }  // namespace layoutrt

@@ -8,10 +8,10 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
-#include "layoutrt/reportcompose.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 #include "fasttext.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrellipse {
@@ -249,7 +249,7 @@ void setupEllipse(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseGet);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseCanContain);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseChildMove);
-  RMsetupPlacedOps(c);
+  FMreportCallsOf().setupPlacedOps(c);
   // Not built: the drag outline, the handles' new bounds with the children following, and the
   // HTML, XML and RTF output.
 }

@@ -11,7 +11,6 @@
 
 #include "coresvc/fonts.h"
 #include "coresvc/printing.h"
-#include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "richtext/richtext.h"

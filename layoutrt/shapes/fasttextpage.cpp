@@ -10,9 +10,9 @@
 #include "coresvc/tablelink.h"
 #include "fasttext.h"
 #include "layoutrt/field.h"
-#include "layoutrt/reportplace.h"
 #include "shapeops.h"
 #include "zqe/binding.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrfasttextpage {
@@ -91,7 +91,7 @@ int ftCompose(UIObject* o, void* continuation, std::int32_t room, std::int32_t x
               UIObject** copy, void** out) {
   *copy = nullptr;
   *out = nullptr;
-  if (int rc = Can_Instantiate(o, target, room)) return rc;
+  if (int rc = FMreportCallsOf().canInstantiate(o, target, room)) return rc;
   FormFastText* t = FTobject(o);
   FTfetchIfNeeded(t);
   UIObject* c = UIop<UIOcloneOp>(o, kSlotClone)(o, 1, target);

@@ -7,10 +7,10 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
-#include "layoutrt/reportcompose.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 #include "fasttext.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrline {
@@ -314,7 +314,7 @@ void setupLine(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrline::lineHitTest);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrline::linePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrline::lineGet);
-  RMsetupPlacedOps(c);
+  FMreportCallsOf().setupPlacedOps(c);
   // Not built: the drag outline, the end-point handles while selected, and the XML and RTF
   // output.
 }

@@ -20,8 +20,6 @@ constexpr std::uint32_t kBandHeader = 0x1, kBandDescending = 0x2, kBandHeadings 
                         kBandNoLabel = 0x10, kBandDrillDown = 0x20;
 // The label strip that band labels take at a band's top and bottom (twips).
 constexpr std::int32_t kBandLabelHeight = 210;
-// The report document flag that shows band labels.
-constexpr std::uint32_t kFMDocBandLabels = 0x8000;
 
 // A sort field of the record band.
 struct BandSortEntry {
@@ -124,10 +122,7 @@ LRTAPI int RMsortDialog(ReportBand* record);
 // The top of a link's chain of masters (the data model's master for a link of it).
 LRTAPI TableLink* RMchainTop(TableLink* link);
 
-// HTML of a placed object into a buffer (slot 63: object, context, output, flags; flags bit 0x1
-// measures without writing): its length. A band writes the database server's tags around its
-// children's HTML.
-constexpr int kFOSlotExportHtml = 63;
+// A band's HTML (kFOSlotExportHtml) writes the database server's tags around its children's HTML.
 typedef int (*FObandHtmlOp)(UIObject* o, void* context, char* out, std::uint32_t flags);
 LRTAPI int RMbandHtml(UIObject* band, void* context, char* out, std::uint32_t flags);
 // The indented HTML of a JSP page (slot 66: object, the page's run, flags; flags bit 0x1

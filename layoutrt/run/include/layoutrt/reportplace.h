@@ -4,8 +4,6 @@
 
 #include "layoutrt/layoutrt.h"
 
-constexpr int kFOTooLarge = 34049, kFONeverPlaced = 34128;
-
 // Whether an object may be placed in a container of a report page with the room left there: 0,
 // kFONeverPlaced (bit 31 of its object flags, or its Conditional setting on this page) or
 // kFOTooLarge (no room, or less room than it needs in a FitHeight container when it can

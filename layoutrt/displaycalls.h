@@ -1,0 +1,17 @@
+// The script run time's side of documents that the families below it call: the documents open
+// a document as a display value, open a design in its design window and put a forced close off
+// while a script waits on the form, through this table, which the script side registers when
+// the library loads. Until it is there nothing opens and a close is never put off.
+#pragma once
+
+#include "layoutrt/layoutrt.h"
+
+struct FMdisplayCalls {
+  UIManager* (*loadDisplay)(HWND desktop, int mode, const char* fileName, int kind, const FMplacement* placement,
+                            const char* tableName, const char* extraText, int extraFlag);  // KelLoadDisplay
+  HWND (*openDesign)(HWND desktop, UIManager* document, const FMplacement* placement);     // DSGNopenDesign
+  int (*deferForcedClose)(UIManager* document);  // FDMdeferForcedClose: 1 when the close waits
+};
+void FMsetDisplayCalls(const FMdisplayCalls* calls);
+// The registered calls, or the ones that open nothing.
+const FMdisplayCalls& FMdisplayCallsOf();
