@@ -5,8 +5,9 @@ namespace lrdisplaycalls {
 UIManager* noDisplay(HWND, int, const char*, int, const FMplacement*, const char*, const char*, int) { return nullptr; }
 HWND noDesign(HWND, UIManager*, const FMplacement*) { return nullptr; }
 int closeNow(UIManager*) { return 0; }
+void noWait(HWND, HWND) {}
 
-const FMdisplayCalls kLeast = {noDisplay, noDesign, closeNow};
+const FMdisplayCalls kLeast = {noDisplay, noDesign, closeNow, noWait};
 const FMdisplayCalls* gCalls = nullptr;
 }  // namespace lrdisplaycalls
 

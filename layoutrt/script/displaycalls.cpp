@@ -4,6 +4,12 @@
 #include "layoutrt/display.h"
 
 namespace lrdisplayregister {
-const FMdisplayCalls kDisplayCalls = {KelLoadDisplay, DSGNopenDesign, FDMdeferForcedClose};
+void endWait(HWND formWindow, HWND waitedWindow) {
+  if (kelWaitRecord* r = kelWaitRecordOf(formWindow);
+      r && r->waiting && r->waitedWindow == std::uint32_t(HandleToULong(waitedWindow)))
+    r->waiting = 0;
+}
+
+const FMdisplayCalls kDisplayCalls = {KelLoadDisplay, DSGNopenDesign, FDMdeferForcedClose, endWait};
 [[gnu::constructor]] void announce() { FMsetDisplayCalls(&kDisplayCalls); }
 }  // namespace lrdisplayregister
