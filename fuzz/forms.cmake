@@ -48,7 +48,7 @@ target_include_directories(fuzz_tabrill_tokens PRIVATE ${CMAKE_SOURCE_DIR}/adapt
 
 # The Graph's own document records, taken, written and taken again.
 vr_fuzz(graph_records SOURCES fuzz_graph_records.cpp LIBS layoutrt coresvc winkernel winuser)
-target_include_directories(fuzz_graph_records PRIVATE ${CMAKE_SOURCE_DIR}/layoutrt ${CMAKE_SOURCE_DIR}/layoutrt/objects)
+target_include_directories(fuzz_graph_records PRIVATE ${CMAKE_SOURCE_DIR}/layoutrt ${CMAKE_SOURCE_DIR}/layoutrt/graphs)
 
 # Text-object files (and RTF and plain text) pasted from a file into a Text object and a field.
 vr_fuzz(textfile SOURCES fuzz_textfile.cpp LIBS textobj layoutrt objsvc richtext coresvc winkernel winuser)

@@ -8,17 +8,36 @@ The check answers 1 when
   - a table the list names is registered from no other library's code (tests alone do not
     make a way up: a table only the tests register is exported for them, `...TESTAPI`, and is
     no way up).
-A table registered within its own library is no way up and is not listed.
+A table registered within its own library is no way up and is not listed, unless the library's
+sources lie in family folders (tools/include-boundaries.py, FAMILIES): a table that a lower family
+declares and a higher family registers is the way up between them, and is listed.
 
     tools/hook-check.py [ROOT]       checks the files git tracks under ROOT (default: the work tree)
     tools/hook-check.py --self-test  checks the check: 0 on clean files, 1 on planted faults"""
 
+import importlib.util
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import checklib  # noqa: E402
+
+
+def _families():
+    """The libraries whose sources lie in family folders, with their families, as the include
+    check orders them."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "include-boundaries.py")
+    spec = importlib.util.spec_from_file_location("include_boundaries", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return {library: {f for entry in order for f in (entry if isinstance(entry, list) else [entry])}
+            for library, order in module.FAMILIES.items()}
+
+
+# A library in family folders is layered inside: a table that one family declares and a higher
+# family registers is a way up as well, and is listed.
+FAMILIES = _families()
 
 DOC = "docs/overview.md"
 # The list: from its opening sentence to the paragraph after it.
@@ -39,8 +58,10 @@ EXPORT = re.compile(r"\b(\w+API)\s")
 
 def library_of(path):
     """The library a file belongs to: its top folder, or two or three levels for the folders
-    that hold several libraries."""
+    that hold several libraries; the family folder of a library in family folders."""
     parts = path.split("/")
+    if parts[0] in FAMILIES and len(parts) > 2 and parts[1] in FAMILIES[parts[0]]:
+        return "/".join(parts[:2])
     if parts[0] == "platform":
         return "/".join(parts[:3])
     if parts[0] in ("modules", "adapters"):
@@ -162,8 +183,17 @@ def self_test():
     }
     mid = ("struct MidHooks {\n  void (*up)();\n};\nMIDAPI void midSetHooks(const MidHooks* hooks);\n"
            "void midSetHooks(const MidHooks* hooks) { gMid = hooks; }\n")
+    # A table of a library in family folders that its lower family declares and a higher family
+    # registers; registered within its own family it is no way up.
+    lower = ("struct RunCalls {\n  int (*move)(int to);\n};\nvoid FMsetRunCalls(const RunCalls* calls);\n"
+             "void FMsetRunCalls(const RunCalls* calls) { gRun = calls; }\n")
+    within = {**clean, "layoutrt/data/calls.cpp": lower,
+              "layoutrt/data/start.cpp": "void begin() { FMsetRunCalls(&kRun); }\n"}
     checks = [
         (clean, 0, "the clean files"),
+        (within, 0, "a family's table registered within its family"),
+        ({**within, "layoutrt/run/start.cpp": "void begin() { FMsetRunCalls(&kRun); }\n"}, 1,
+         "an unlisted way up between families"),
         ({**clean, "mid/mid.cpp": mid, "top/top.cpp": "void go() { midSetHooks(&kMid); }\n"}, 1, "an unlisted way up"),
         ({**clean, DOC: doc.replace("`LowHooks` (`lowSetHooks`", "`LowHooks` (`lowSetHooks`), `GoneHooks` (`goneSet`")},
          1, "a listed table that is gone"),
@@ -179,7 +209,7 @@ def self_test():
     for f in failures:
         print("hook check self-test:", f, file=sys.stderr)
     if not failures:
-        print(f"hook check self-test: clean files pass, {len(checks) - 1} planted faults refused")
+        print(f"hook check self-test: clean files pass, {sum(want for _, want, _ in checks)} planted faults refused")
     return 1 if failures else 0
 
 

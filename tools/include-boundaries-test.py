@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tests of tools/include-boundaries.py: a small CMake project of two libraries on two floors
 (coresvc below kelrun) is configured in a scratch folder, and the checker must answer 0 on it as
-it stands, and 1 once a private header is included from the other library or once the lower
-library links the higher one.
+it stands, and 1 once a private header is included from the other library, once the lower
+library links the higher one, or once a family of a library includes a header, private or public,
+of a family above it.
 
     tools/include-boundaries-test.py      (needs cmake and ninja on the path)"""
 
@@ -114,38 +115,90 @@ class Boundaries(unittest.TestCase):
         code, out = self.check()
         self.assertEqual(0, code, out)
 
-    def test_a_family_including_a_higher_familys_header_is_refused(self):
-        # layoutrt's families: data below run, design and script side by side above it.
+    def plant_families(self):
+        """layoutrt's families: data below run, design and script side by side above it, each
+        with a private header and run and script with a public one in their include folders."""
         self.write("CMakeLists.txt", TOP + "add_subdirectory(layoutrt)\n")
+        families = ["data", "run", "design", "script"]
         self.write("layoutrt/CMakeLists.txt",
                    "add_library(layoutrt SHARED data/links.cpp run/runs.cpp design/moves.cpp script/plays.cpp)\n"
-                   "target_include_directories(layoutrt PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} "
-                   "${CMAKE_CURRENT_SOURCE_DIR}/data ${CMAKE_CURRENT_SOURCE_DIR}/run "
-                   "${CMAKE_CURRENT_SOURCE_DIR}/design ${CMAKE_CURRENT_SOURCE_DIR}/script)\n"
+                   "target_include_directories(layoutrt PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include " +
+                   " ".join("${CMAKE_CURRENT_SOURCE_DIR}/%s/include" % f for f in families) +
+                   " PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} " +
+                   " ".join("${CMAKE_CURRENT_SOURCE_DIR}/%s" % f for f in families) + ")\n"
                    "target_link_libraries(layoutrt PUBLIC kelrun)\n")
         self.write("layoutrt/internal.h", "#pragma once\n")
+        self.write("layoutrt/include/layoutrt/layoutrt.h", "#pragma once\n")
         self.write("layoutrt/data/dataint.h", "#pragma once\n")
-        self.write("layoutrt/data/links.cpp", '#include "internal.h"\n#include "dataint.h"\n')
+        self.write("layoutrt/data/links.cpp", '#include "internal.h"\n#include "dataint.h"\n#include "layoutrt/layoutrt.h"\n')
         self.write("layoutrt/run/runint.h", "#pragma once\n")
-        self.write("layoutrt/run/runs.cpp", '#include "dataint.h"\n#include "runint.h"\n')
-        self.write("layoutrt/design/moves.cpp", '#include "runint.h"\n')
+        self.write("layoutrt/run/include/layoutrt/runmode.h", "#pragma once\n")
+        self.write("layoutrt/run/runs.cpp", '#include "dataint.h"\n#include "runint.h"\n#include "layoutrt/runmode.h"\n')
+        self.write("layoutrt/design/moves.cpp", '#include "runint.h"\n#include "layoutrt/runmode.h"\n')
         self.write("layoutrt/script/scriptint.h", "#pragma once\n")
-        self.write("layoutrt/script/plays.cpp", '#include "scriptint.h"\n')
+        self.write("layoutrt/script/include/layoutrt/display.h", "#pragma once\n")
+        self.write("layoutrt/script/plays.cpp", '#include "scriptint.h"\n#include "layoutrt/display.h"\n')
+
+    def test_a_family_including_a_higher_familys_header_is_refused(self):
+        # A private header (in the family's folder) or a public one (in its include folder) of a
+        # family above, or of one beside it, is refused; the library's shared headers serve all.
+        self.plant_families()
         code, out = self.check()
         self.assertEqual(0, code, out)
         cases = [
-            ("layoutrt/data/links.cpp", '#include "runint.h"\n', "layoutrt/data/links.cpp includes runint.h of run/"),
+            ("layoutrt/data/links.cpp", '#include "runint.h"\n',
+             "layoutrt/data/links.cpp includes the private header runint.h of run/"),
             ("layoutrt/design/moves.cpp", '#include "scriptint.h"\n',
-             "layoutrt/design/moves.cpp includes scriptint.h of script/"),
+             "layoutrt/design/moves.cpp includes the private header scriptint.h of script/"),
+            ("layoutrt/data/links.cpp", '#include "layoutrt/runmode.h"\n',
+             "layoutrt/data/links.cpp includes the public header layoutrt/runmode.h of run/"),
+            ("layoutrt/design/moves.cpp", '#include "layoutrt/display.h"\n',
+             "layoutrt/design/moves.cpp includes the public header layoutrt/display.h of script/"),
         ]
         for name, text, line in cases:
-            with self.subTest(name=name):
+            with self.subTest(line=line):
                 kept = open(os.path.join(self.src, name)).read()
                 self.write(name, kept + text)
                 code, out = self.check()
                 self.assertEqual(1, code, out)
                 self.assertIn(line, out)
                 self.write(name, kept)
+
+    def test_the_list_of_includes_up_left_only_shrinks(self):
+        # An include up that the list names passes; once it is gone from the code, its line is
+        # refused until it is taken off the list.
+        self.plant_families()
+        self.write("layoutrt/data/links.cpp", '#include "dataint.h"\n#include "layoutrt/runmode.h"\n')
+        code, out = self.check()
+        self.assertEqual(1, code, out)
+        self.write("tools/family-ways-left.txt", "# left\nlayoutrt data/links.cpp layoutrt/runmode.h\n")
+        code, out = self.check()
+        self.assertEqual(0, code, out)
+        self.write("layoutrt/data/links.cpp", '#include "dataint.h"\n')
+        code, out = self.check()
+        self.assertEqual(1, code, out)
+        self.assertIn("layoutrt/data/links.cpp no longer includes layoutrt/runmode.h", out)
+
+    def test_the_runtime_including_the_report_engine_is_refused(self):
+        # objsvc's own folder is the runtime's family, report/ the report engine's above it.
+        self.write("CMakeLists.txt", TOP + "add_subdirectory(objsvc)\n")
+        self.write("objsvc/CMakeLists.txt",
+                   "add_library(objsvc SHARED object.cpp report/reportrun.cpp)\n"
+                   "target_include_directories(objsvc PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include "
+                   "${CMAKE_CURRENT_SOURCE_DIR}/report/include PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})\n"
+                   "target_link_libraries(objsvc PUBLIC kelrun)\n")
+        self.write("objsvc/internal.h", "#pragma once\n")
+        self.write("objsvc/include/objsvc/objsvc.h", "#pragma once\n")
+        self.write("objsvc/object.cpp", '#include "internal.h"\n#include "objsvc/objsvc.h"\n')
+        self.write("objsvc/report/include/objsvc/reportdata.h", "#pragma once\n")
+        self.write("objsvc/report/reportrun.cpp",
+                   '#include "internal.h"\n#include "objsvc/objsvc.h"\n#include "objsvc/reportdata.h"\n')
+        code, out = self.check()
+        self.assertEqual(0, code, out)
+        self.write("objsvc/object.cpp", '#include "internal.h"\n#include "objsvc/reportdata.h"\n')
+        code, out = self.check()
+        self.assertEqual(1, code, out)
+        self.assertIn("objsvc/object.cpp includes the public header objsvc/reportdata.h of report/", out)
 
     def test_library_of_a_folder_without_a_floor_is_refused(self):
         self.write("CMakeLists.txt", TOP + "add_subdirectory(elsewhere)\n")

@@ -24,7 +24,11 @@ no look-up in every loaded library (`dlsym(RTLD_DEFAULT`) and no look-up of a li
 file name (`GetModuleHandleA("lib`); each such place is refused with its line.
 
 A library whose sources lie in family folders (FAMILIES) is layered inside as well: a family's
-sources include no private header of a family above their own or beside it.
+sources include no header of a family above their own or beside it, neither a private one (a
+header in the family's folder) nor a public one (in the family's `include` folder); the way up
+between families is a hook table, as between libraries. The family "." is the library's own
+folder (and its `include` folder); a library without one shares its own headers with every
+family.
 
 The build is read through CMake's file API (the query is placed and CMake re-run if needed)."""
 
@@ -53,8 +57,28 @@ FLOORS = [
 # families side by side). A family includes its own private headers and those of the families
 # below it; the library's headers outside every family folder (its shared header) serve all.
 FAMILIES = {
-    "layoutrt": ["data", "doc", "objects", "field", "run", ["design", "script"]],
+    "layoutrt": ["data", "doc", "shapes", "field", "records", "graphs", "ole", "reports", "run", ["design", "script"]],
+    "objsvc": [".", "report"],
 }
+# The includes from a family up that are still to be turned into hook tables: a file of the
+# checked tree, one "<library> <source relative to the library's folder> <what it includes>" a
+# line ('#' lines are comments). The check refuses a new one and one that is gone from the code
+# (take it off the list), so the list only shrinks.
+FAMILY_WAYS_LEFT = "tools/family-ways-left.txt"
+
+
+def family_ways_left(root):
+    """The known includes up between families: library -> {(source, include)}."""
+    left = {}
+    try:
+        lines = open(os.path.join(root, FAMILY_WAYS_LEFT), encoding="utf-8").read().split("\n")
+    except OSError:
+        return left
+    for line in lines:
+        words = line.split()
+        if len(words) == 3 and not line.startswith("#"):
+            left.setdefault(words[0], set()).add((words[1], words[2]))
+    return left
 # Test folders that test other libraries through those libraries' own test fixtures: they see the
 # private and test headers of the listed libraries (which their programs link).
 TESTS_SEE = {
@@ -166,40 +190,74 @@ def check_side_doors(root, targets):
     return failed
 
 
+def family_folder(root, library, family):
+    """The folder of a family: the library's own folder for ".", else its subfolder."""
+    base = os.path.join(root, library)
+    return base if family == "." else os.path.join(base, family)
+
+
+def family_headers(root, library, rank):
+    """(private, public) homes of a library's family headers: a private header's file name, and
+    a public header's path below its family's include folder, each to its family. The library's
+    own include folder belongs to its "." family when it has one, else to every family."""
+    private, public = {}, {}
+    for family in rank:
+        folder = family_folder(root, library, family)
+        if os.path.isdir(folder):
+            for f in os.listdir(folder):
+                if f.endswith((".h", ".hpp")) and os.path.isfile(os.path.join(folder, f)):
+                    private.setdefault(f, family)
+        include = os.path.join(folder, "include")
+        for here, _, files in os.walk(include):
+            for f in files:
+                if f.endswith((".h", ".hpp")):
+                    public.setdefault(os.path.relpath(os.path.join(here, f), include), family)
+    return private, public
+
+
 def check_families(root):
-    """Prints the sources of a library in family folders that include a private header of a
-    family above their own, or of one beside it; answers whether any does."""
+    """Prints the sources of a library in family folders that include a header, private or
+    public, of a family above their own or of one beside it, other than the known ones
+    (FAMILY_WAYS_LEFT); answers whether any does, or whether a known one is gone (the list only
+    shrinks)."""
     failed = False
+    lefts = family_ways_left(root)
     for library, order in FAMILIES.items():
         rank = {}
         for index, entry in enumerate(order):
             for family in entry if isinstance(entry, list) else [entry]:
                 rank[family] = index
-        base = os.path.join(root, library)
-        homes = {}
-        for family in rank:
-            folder = os.path.join(base, family)
-            if os.path.isdir(folder):
-                for f in os.listdir(folder):
-                    if f.endswith((".h", ".hpp")):
-                        homes.setdefault(f, family)
-        wrong = []
+        private, public = family_headers(root, library, rank)
+        wrong, known = [], set()
+        left = lefts.get(library, set())
         for family in sorted(rank):
-            folder = os.path.join(base, family)
+            folder = family_folder(root, library, family)
             if not os.path.isdir(folder):
                 continue
             for f in sorted(os.listdir(folder)):
                 if not f.endswith((".cpp", ".h", ".hpp", ".inc")):
                     continue
                 text = open(os.path.join(folder, f), encoding="utf-8", errors="replace").read()
+                name = os.path.relpath(os.path.join(folder, f), os.path.join(root, library))
                 for inc in INCLUDE.findall(text):
-                    home = homes.get(os.path.basename(inc)) if "/" not in inc else None
-                    if home and home != family and rank[home] >= rank[family]:
-                        wrong.append(f"{library}/{family}/{f} includes {inc} of {home}/")
-        if wrong:
+                    if "/" not in inc:
+                        home, kind = private.get(inc), "private"
+                    else:
+                        home, kind = public.get(os.path.normpath(inc)), "public"
+                    if not home or home == family or rank[home] < rank[family]:
+                        continue
+                    if (name, inc) in left:
+                        known.add((name, inc))
+                        continue
+                    wrong.append(f"{library}/{name} includes the {kind} header {inc} of {home}/")
+        gone = sorted(left - known)
+        if wrong or gone:
             print(f"{library} (families, lowest first: {order}):")
             for w in wrong:
-                print(f"  !! {w}; a family includes only its own and lower families' headers")
+                print(f"  !! {w}; a family includes only its own and lower families' headers, "
+                      "and calls up through a hook table")
+            for name, inc in gone:
+                print(f"  !! {library}/{name} no longer includes {inc}: take it off {FAMILY_WAYS_LEFT}")
             failed = True
     return failed
 

@@ -7,7 +7,6 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
-#include "layoutrt/runmode.h"
 #include "zqe/binding.h"
 #include "zqe/coed.h"
 

@@ -9,6 +9,8 @@
 #include "layoutrt/calc.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 
 namespace layoutrt {
 namespace lrdatarun {
@@ -145,7 +147,7 @@ int performAction(UIManager* document, UIObject* object, int action, TableLink* 
     FMcloseErrors(document);
     return r;
   }
-  return FDMdoAction(document, object, action);
+  return FMrunCalls().doAction(document, object, action);
 }
 
 }  // namespace layoutrt

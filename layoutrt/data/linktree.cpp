@@ -12,6 +12,7 @@
 #include "coresvc/fastmem.h"
 #include "dataint.h"
 #include "internal.h"
+#include "layoutrt/runcodes.h"
 
 namespace layoutrt {
 namespace {

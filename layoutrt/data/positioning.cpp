@@ -2,6 +2,7 @@
 // shows move together, the other links of the data model are realigned, and the objects are told.
 #include "dataint.h"
 #include "internal.h"
+#include "layoutrt/runcodes.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/field.h"
 

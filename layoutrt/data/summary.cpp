@@ -14,7 +14,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
-#include "layoutrt/runmode.h"
+#include "runcalls.h"
 
 namespace layoutrt {
 namespace lrsummary {
@@ -62,7 +62,7 @@ void update(SummaryEntry* e, std::uint8_t* former) {
   }
   redraw(e);
   e->flags |= kSummaryDirty;
-  if (UIManager* d = e->link ? documentOf(e->link->owner) : nullptr) FDMdeferPaint(d);
+  if (UIManager* d = e->link ? documentOf(e->link->owner) : nullptr) FMrunCalls().deferPaint(d);
 }
 
 // One pass over the records of a link for its entries from `start` on.

@@ -5,10 +5,10 @@
 #include "coresvc/apputil.h"
 #include "coresvc/forms.h"
 #include "internal.h"
+#include "displaycalls.h"
 #include "layoutrt/commands.h"
-#include "layoutrt/display.h"
 #include "layoutrt/reportrun.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "layoutrt/status.h"
 
 namespace lrclosing {
@@ -85,7 +85,7 @@ int closeDocument(UIManager* d) {
   KelExitModal(d);
   if (owner && IsWindow(owner)) SendMessageA(owner, kFDMModalClosed, 1, 0);
   if (focused) FMshowStatus(d, "");
-  if (!FDMdeferForcedClose(d)) UIOdestroy(d);
+  if (!FMdisplayCallsOf().deferForcedClose(d)) UIOdestroy(d);
   if (ownWindow && window && IsWindow(window)) DestroyWindow(window);
   return 1;
 }

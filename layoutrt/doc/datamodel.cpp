@@ -23,7 +23,7 @@
 #include "internal.h"
 #include "objsvc/props.h"
 #include "objtree.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "vrplat/lebytes.h"
 
 namespace layoutrt {

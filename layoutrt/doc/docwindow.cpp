@@ -11,14 +11,14 @@
 #include "coresvc/forms.h"
 #include "dataint.h"
 #include "internal.h"
-#include "layoutrt/selection.h"
+#include "reportcalls.h"
+#include "designcalls.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
-#include "layoutrt/reportmode.h"
 #include "objsvc/methods.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
@@ -269,7 +269,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       FMformatStatusLine(m);
       FMshowStatus(m, "");
       // The tear-off palette shows this document's selection, or the document itself.
-      if (const FormMgr* f = FMrecord(m)) FOBrefreshTearOff(f->currentSelection ? f->currentSelection : m, 0, 1);
+      if (const FormMgr* f = FMrecord(m)) FMdesignCallsOf().refreshTearOff(f->currentSelection ? f->currentSelection : m, 0, 1);
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case WM_CLOSE:
       // A document whose window is its own closes with it, once it agrees (or its close was
@@ -365,10 +365,10 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     if (FMCheckStringList(document) && FMLoadStringList(document) == 0 && (f->optionFlags & kFMOptStringListRefresh))
       FMSetSLIDTextAll(document);
     // A report enters its design through the report's own mode change, a form its design mode.
-    rc = report ? RMmodeChange(document, 0, 0, nullptr) : FMdesignMode(document);
+    rc = report ? FMreportCallsOf().modeChange(document, 0, 0, nullptr) : FMdesignMode(document);
   } else if (!(modeFlags & 0x20)) {
     // A report runs as its preview, which opens the tables of its run itself.
-    rc = report ? RMmodeChange(document, 2, 0, nullptr) : enterRunMode(document);
+    rc = report ? FMreportCallsOf().modeChange(document, 2, 0, nullptr) : enterRunMode(document);
   }
   if (!rc && !(modeFlags & 0x20) && !(report && !(modeFlags & 2))) {
     rc = openAllTables(document);

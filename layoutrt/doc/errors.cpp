@@ -4,7 +4,9 @@
 #include "coresvc/errstack.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "layoutrt/status.h"
+#include "runcalls.h"
 #include "objsvc/methods.h"
 
 namespace lrerrors {
@@ -38,7 +40,7 @@ void FMdeliverEvent(UIObject* target, std::uint32_t method, kelBasicEvent* event
   if (!f || !event) return;
   // The form sees the event first once its module runs; before that the target's own method.
   if (f->run.runFlags & kFDMModuleInit)
-    FMcallMethod(target, method, event);
+    FMrunCalls().callMethod(target, method, event);
   else
     dsvtCallMethod(target, method, event);
 }

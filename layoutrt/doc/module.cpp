@@ -7,12 +7,13 @@
 #include "coresvc/errstack.h"
 #include "coresvc/startup.h"
 #include "internal.h"
+#include "displaycalls.h"
+#include "reportcalls.h"
 #include "layoutrt/designwin.h"
-#include "layoutrt/display.h"
 #include "layoutrt/objexperts.h"
 #include "layoutrt/quickreport.h"
-#include "layoutrt/reportmode.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/status.h"
 
 namespace layoutrt {
@@ -75,7 +76,7 @@ struct OpenHooks {
     return CreateDsgnCtn(desktop, document, mode, static_cast<const FMplacement*>(placement));
   }
   static HWND design(HWND desktop, UIManager* document, const void* placement) {
-    return DSGNopenDesign(desktop, document, static_cast<const FMplacement*>(placement));
+    return FMdisplayCallsOf().openDesign(desktop, document, static_cast<const FMplacement*>(placement));
   }
   static HWND expert(HWND desktop, const char* file, int type) {
     HWND window = nullptr;
@@ -98,7 +99,7 @@ struct ScriptHooks {
     FMdeliverEvent(target, method, static_cast<kelBasicEvent*>(event));
     if (!f || method != kEvError || UIOfromHandle(handle) != document) return;
     f->run.modeFlags = (f->run.modeFlags & ~kFDMBusy) | held;
-    if (!held) FMcheckClose(document);
+    if (!held) FMrunCalls().checkClose(document);
   }
   static void* session(UIManager* document) {
     return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;
@@ -110,9 +111,14 @@ struct ScriptHooks {
     return which == 0 ? f->activeObject : which == 1 ? f->run.mouseDownObject : f->run.rightDownObject;
   }
 };
+// A report opened only to print, through the report run.
+struct ReportHooks {
+  static int isPrintOnly(UIManager* document) { return FMreportCallsOf().isPrintOnly(document); }
+  static int iconPrint(UIManager* document, HWND owner) { return FMreportCallsOf().iconPrint(document, owner); }
+};
 const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,     OpenHooks::create,     OpenHooks::window,
                              ScriptHooks::deliver, ScriptHooks::session, OpenHooks::design,     OpenHooks::expert,
-                             layoutrt::RMisPrintOnly, layoutrt::RMiconPrint, ScriptHooks::runObject,
+                             ReportHooks::isPrintOnly, ReportHooks::iconPrint, ScriptHooks::runObject,
                              FMnewNamedDocument};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
@@ -121,17 +127,17 @@ const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,     OpenHook
 
 UIManager* FMrunExpertDocument(HWND desktop, const char* file, int type, HWND* window) {
   if (window) *window = nullptr;
-  UIManager* document = KelLoadDisplay(desktop, 1, file, type, nullptr, nullptr, nullptr, 0);
+  UIManager* document = FMdisplayCallsOf().loadDisplay(desktop, 1, file, type, nullptr, nullptr, nullptr, 0);
   if (!document) return nullptr;
   if (window) *window = document->window;
   const std::uint32_t handle = UIOhandle(document);
   if (type == 4) {
-    FMrunScript(document);
+    FMrunCalls().runScript(document);
     if (UIOfromHandle(handle) && document->window) KelDestroyDisplay(document->window, 0);
   } else {
     const FormMgr* f = FMrecord(document);
     if (f && (f->windowState & kFMWinPopup) && (f->windowStyle & 0x2) && !(f->windowState & kFMWinDestroying))
-      FDMmodalDialogWait(document, 0);
+      FMrunCalls().modalDialogWait(document, 0);
   }
   return UIOfromHandle(handle) ? document : nullptr;
 }

@@ -6,8 +6,8 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/startup.h"
 #include "internal.h"
+#include "reportcalls.h"
 #include "layoutrt/commands.h"
-#include "layoutrt/reportmode.h"
 #include "win32/commctrl.h"
 
 namespace {
@@ -114,7 +114,7 @@ int FMgoToPage(UIManager* document) {
   if (!report) {
     p.count = pageCountOf(document);
     p.current = FormPageCurrent(document) > 0 ? FormPageCurrent(document) : 1;
-  } else if (std::int32_t current = 0, count = 0; RMshownPage(document, &current, &count)) {
+  } else if (std::int32_t current = 0, count = 0; FMreportCallsOf().shownPage(document, &current, &count)) {
     // A running report's page shown and its number of pages (0 until it is known).
     p.current = int(current);
     p.count = int(count);

@@ -5,10 +5,11 @@
 
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "reportcalls.h"
 #include "layoutrt/designwin.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/reportmode.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "objsvc/methods.h"
 #include "objsvc/scroll_forms.h"
 
@@ -331,7 +332,7 @@ void ShowPage(UIManager* form, int n) {
     lrpages::makeCurrent(static_cast<FormPage*>(o), o == chosen, single);
     // The designer's active object does not stay on a page that is put away. In run mode the
     // active object is the focus, which only the focus moves change.
-    if (design && o != chosen && f->activeObject && FOBisInside(o, f->activeObject))
+    if (design && o != chosen && f->activeObject && FMrunCalls().isInside(o, f->activeObject))
       FMactivate(form, nullptr, LongPoint{});
   }
   // Not built: the designer's selection of the pages and the OLE objects' visibility.
@@ -357,14 +358,14 @@ int FormPageGoto(UIManager* form, int n) {
     // sends the focus on to its first field.
     UIObject* page = FormPageNth(form, n < 1 ? 1 : n);
     if (!page || FormPageByObject(form, page) == FormPageCurrent(form)) return kFDMInvalidPage;
-    return KELmoveTo(form, page, 2);
+    return FMrunCalls().moveTo(form, page, 2);
   }
   if (lrpages::isReportDoc(d->record)) {
     // A running report shows page n of its preview, through its page document.
-    UIManager* page = (d->record->documentFlags & kFMDocDesign) ? nullptr : RMpageDocument(form);
+    UIManager* page = (d->record->documentFlags & kFMDocDesign) ? nullptr : FMreportCallsOf().pageDocument(form);
     if (!page) return 34055;
     if (n <= 0) return 34054;
-    return RMgotoPage(page, n - 1, 0);
+    return FMreportCallsOf().gotoPage(page, n - 1, 0);
   }
   ShowPage(form, n);
   return 0;
@@ -478,7 +479,7 @@ void pageMouseClick(UIObject* o, void* event) {
   auto* form = static_cast<UIManager*>(o->container);
   const FormMgr* f = FMrecord(form);
   if (f && !e->errorCode && !(o->modeBits & kUIMArrived) && UIOfromHandle(e->target) == o && !onePageAtATime(f))
-    KELmoveTo(form, o, 1);
+    FMrunCalls().moveTo(form, o, 1);
   dsvtPass(o, e);
 }
 }  // namespace lrpages

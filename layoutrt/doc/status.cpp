@@ -12,7 +12,8 @@
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/data.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
@@ -92,7 +93,7 @@ void FMcallStatusReason(UIManager* document, UIObject* object, const char* text,
   if (!text || !*text) value->flags |= lrstatus::kNoTextFlag;
   // The form sees the event first and passes it to the object; the built-in default of the
   // running form shows the text on the status line.
-  FMcallMethod(o, lrstatus::kStatusMethod, &event);
+  FMrunCalls().callMethod(o, lrstatus::kStatusMethod, &event);
   FreeValueProp(value);
   kelEventDestruct(&event);
   auto& v = lrstatus::inStatusEvent();

@@ -10,8 +10,9 @@
 #include "coresvc/drawprim.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/runmode.h"
-#include "layoutrt/selection.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
+#include "designcalls.h"
 #include "objsvc/props.h"
 #include "buttonint.h"
 #include "fieldint.h"
@@ -513,7 +514,7 @@ int buttonNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   }
   LongRect before{};
   ObjectBounds(o, &before);
-  return FOBboundsChange(before, *out, offset);
+  return FMdesignCallsOf().boundsChange(before, *out, offset);
 }
 // New bounds in design give a button without a label one; a label is centred again.
 void buttonBoundsChanged(UIObject* o, const LongRect* previous) {
@@ -625,7 +626,7 @@ int ButtonPush(UIObject* o) {
     event.target = UIOhandle(o);
     event.eventFlags = kEvfEngine;
     event.errorCode = 0;
-    FMcallMethod(o, kEvPushButton, &event);
+    FMrunCalls().callMethod(o, kEvPushButton, &event);
     rc = event.errorCode;
     kelEventDestruct(&event);
     b->pushGuard = 0;

@@ -6,7 +6,8 @@
 #include "kelrun/ui/events.h"
 #include "buttonint.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "objsvc/methods.h"
 
 namespace lrbuttonrun {
@@ -109,7 +110,7 @@ void mouseDown(UIObject* o, kelBasicEvent* e) {
   FDMrunFields* run = runOf(o);
   if (run && !run->mouseDownObject) run->mouseDownObject = UIOfromHandle(e->target);
   if (UIObject* field = fieldOf(o)) {
-    int rc = KELmoveTo(m, o, 1);
+    int rc = FMrunCalls().moveTo(m, o, 1);
     if (!rc) rc = canEdit(field, 1);
     if (rc) {
       e->errorCode = rc;
@@ -117,7 +118,7 @@ void mouseDown(UIObject* o, kelBasicEvent* e) {
       return;
     }
   } else if (b->formFlags & kFOTabStop) {
-    KELmoveTo(m, o, 1);
+    FMrunCalls().moveTo(m, o, 1);
   }
   if (inRadioDisplay(o) && (b->buttonState & kBtnOn)) {
     b->pressMemory = 0x3;
@@ -164,7 +165,7 @@ void mouseUp(UIObject* o, kelBasicEvent* e) {
     const bool inside = FDMretargetMouseEvent(o, &copy) != 0;
     if (inside && KELmouseClicked(o) && (b->buttonState & kBtnPressed)) {
       copy.errorCode = 0;
-      FMcallMethod(o, kEvMouseClick, &copy);
+      FMrunCalls().callMethod(o, kEvMouseClick, &copy);
       e->errorCode = copy.errorCode;
     }
     if (b->buttonState & kBtnPressed) ButtonRelease(o);
@@ -199,7 +200,7 @@ void action(UIObject* o, kelBasicEvent* e) {
     case kActMoveDown:
       if (inRadioDisplay(o)) {
         if (UIObject* to = neighbour(o, code == kActMoveRight || code == kActMoveDown))
-          e->errorCode = KELmoveTo(UIOmanager(o), to, 1);
+          e->errorCode = FMrunCalls().moveTo(UIOmanager(o), to, 1);
         return;
       }
       break;

@@ -27,7 +27,7 @@
 #include "kelrun/kelclass.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/runmode.h"
+#include "runcalls.h"
 #include "layoutrt/summary.h"
 #include "objsvc/methods.h"
 
@@ -874,7 +874,7 @@ std::uint16_t hearNotice(UIObject* o, void* data) {
     // The summaries inside the expression are recalculated in a full pass.
     if (f->binding.summaryBindings) {
       FFmarkCalcSummariesDirty(f);
-      FDMdeferPaint(document);
+      FMrunCalls().deferPaint(document);
     }
     f->eventState |= kNeedsRecalc;
     FFinvalidate(f, 1);

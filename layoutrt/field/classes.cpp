@@ -9,17 +9,12 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
-#include "layoutrt/selection.h"
-#include "layoutrt/runmode.h"
+#include "kindsetups.h"
+#include "runcalls.h"
+#include "designcalls.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/band.h"
-#include "crosstab.h"
-#include "graphrecords.h"
-#include "oleobj.h"
-#include "layoutrt/reportmode.h"
-#include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 #include "layoutrt/textfmt.h"
 
@@ -57,6 +52,8 @@ int fmSave(UIObject* o, BIOSTRUCT* s, int phase);
 int fmDestroy(UIObject* o);
 UIObject* pageCreate(UIClassInfo* cls);
 UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target);
+// A record action of a form or a placed object: the run mode's move between records.
+int recordAction(UIObject* o, UIObject* current, int action) { return FMrunCalls().moveAction(o, current, action); }
 
 UIClassInfo gFormObjClass = [] {
   UIClassInfo c = makeClass("FormObj", kFMTypeFormObj, sizeof(FormObj), kPlacedSlots);
@@ -80,7 +77,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(foDestroy);
   setupPlacedDesignOps(&c);
-  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(FOBmoveAction);
+  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(recordAction);
   setupRebindOps(&c);
   return c;
 }();
@@ -104,7 +101,7 @@ UIClassInfo gFormClass = [] {
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(fmDestroy);
-  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(FOBmoveAction);
+  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(recordAction);
   return c;
 }();
 
@@ -137,6 +134,12 @@ const ClassRow kDocumentRows[] = {
 static_assert(sizeof kObjectRows / sizeof kObjectRows[0] == kObjectClasses);
 constexpr int kDocumentClasses = int(sizeof kDocumentRows / sizeof kDocumentRows[0]);
 
+// The set-ups of the kinds above the Field, as the run mode registers them.
+void keepPlaced(UIClassInfo*) {}
+const FMkindSetups kNoKindSetups = {keepPlaced, keepPlaced, keepPlaced, keepPlaced, keepPlaced, keepPlaced};
+const FMkindSetups* gKindSetups = nullptr;
+const FMkindSetups& kindSetups() { return gKindSetups ? *gKindSetups : kNoKindSetups; }
+
 // The class records: static data of the module, one per row.
 std::vector<UIClassInfo>& objectClasses() {
   static std::vector<UIClassInfo> v = [] {
@@ -156,14 +159,15 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
         FMsetupPageEvents();
       }
+    const FMkindSetups& kinds = kindSetups();
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
-    for (UIClassInfo& c : r) FMsetupRecordContainerClass(&c);
+    for (UIClassInfo& c : r) kinds.recordContainer(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
-    for (UIClassInfo& c : r) FMsetupBandClass(&c);
-    for (UIClassInfo& c : r) FMsetupGraphClass(&c);
-    for (UIClassInfo& c : r) FMsetupOleClass(&c);
-    for (UIClassInfo& c : r) FMsetupCrosstabClass(&c);
+    for (UIClassInfo& c : r) kinds.band(&c);
+    for (UIClassInfo& c : r) kinds.graph(&c);
+    for (UIClassInfo& c : r) kinds.ole(&c);
+    for (UIClassInfo& c : r) kinds.crosstab(&c);
     return r;
   }();
   return v;
@@ -173,7 +177,7 @@ std::vector<UIClassInfo>& documentClasses() {
     std::vector<UIClassInfo> r;
     for (const ClassRow& row : kDocumentRows) r.push_back(makeClass(row.name, row.type, sizeof(FormDocument), 41));
     for (UIClassInfo& c : r) installRunClassOps(c);
-    for (UIClassInfo& c : r) RMsetupReportClass(&c);
+    for (UIClassInfo& c : r) kindSetups().report(&c);
     return r;
   }();
   return v;
@@ -294,7 +298,7 @@ int foDestroy(UIObject* o) {
   // there is one).
   CopiesTeardown* going = CopiesTeardown::of(o);
   if (!going || going->toolbar) {
-    FOBrefreshTearOff(o, 0, 0);
+    FMdesignCallsOf().refreshTearOff(o, 0, 0);
     going = CopiesTeardown::of(o);
   }
   return placedDestroy(o, [](UIObject* object) {
@@ -363,7 +367,7 @@ int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
 }
 int fmDestroy(UIObject* o) {
   auto* d = static_cast<FormDocument*>(o);
-  FOBrefreshTearOff(o, 0, 0);
+  FMdesignCallsOf().refreshTearOff(o, 0, 0);
   // Those who follow the document (the property sheet) let go of it and its objects.
   if (APInfo* app = AppGetInfo(); app && d->record && !(d->record->state & kFMStNotifyHeld))
     APNnotifyEx(app, 1, LONG(o->cls->key), 0, LONG(UIOhandle(o)), 0);
@@ -665,6 +669,7 @@ UIClassInfo* objectClassAt(int index) {
 }  // namespace layoutrt
 
 using namespace layoutrt;
+void FMsetKindSetups(const FMkindSetups* setups) { lrclasses::gKindSetups = setups; }
 void FMsetOwnHandler(std::uint32_t classKey, int event, DsvtNativeHandler handler) {
   for (lrclasses::OwnHandlerEntry& e : lrclasses::ownHandlers())
     if (e.classKey == classKey && e.event == event) {

@@ -17,7 +17,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/datadefine.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "objsvc/propids.h"
 #include "vrplat/lebytes.h"
 

@@ -15,11 +15,11 @@
 #include "fieldcompose.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/reportplace.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace lrfieldcompose {
@@ -551,7 +551,7 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     FreeValueProp(&value);
     return kLeftOutEmpty;
   }
-  if (int rc = Can_Instantiate(o, target, room)) {
+  if (int rc = FMreportCallsOf().canInstantiate(o, target, room)) {
     FreeValueProp(&value);
     return rc;
   }

@@ -10,13 +10,13 @@
 #include "coresvc/fonts.h"
 #include "coresvc/hyperlink.h"
 #include "coresvc/tablelink.h"
-#include "crosstab.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/runmode.h"
-#include "layoutrt/selection.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
+#include "designcalls.h"
 #include "objsvc/propids.h"
 
 namespace layoutrt {
@@ -180,7 +180,7 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   LongRect inner = boundsOf(f);
   fieldInner(f, &inner);
   const std::int32_t d = inner.right - inner.left;
-  const LongPoint estimate = document ? FMestimateFieldSize(document, int(f->font), estimatedCharacters(f))
+  const LongPoint estimate = document ? FMdesignCallsOf().estimateFieldSize(document, int(f->font), estimatedCharacters(f))
                                       : LongPoint{d, inner.bottom - inner.top};
   std::int32_t width = 0, height = estimate.y;
   const bool fits = (f->formFlags & kFFOptSizeToFit) != 0;
@@ -405,7 +405,7 @@ void FFautoSize(FormField* f, int widen) {
   switch (FFrealDisplayType(f) == kFDEdit && f->displayType == kFDLabeled ? kFDLabeled : FFrealDisplayType(f)) {
     case kFDEdit: {
       if (!d) return;
-      const LongPoint estimate = FMestimateFieldSize(d, int(f->font), estimatedCharacters(f));
+      const LongPoint estimate = FMdesignCallsOf().estimateFieldSize(d, int(f->font), estimatedCharacters(f));
       if (widen && f->binding.kind != kFBUnbound) {
         // A crosstab cell grows to its field, and a field past its container's edge has no room
         // there to keep to: both may be as wide as half the document. A document takes its
@@ -997,7 +997,7 @@ int fieldHotKey(UIObject* o) {
   const FormMgr* f = FMrecord(m);
   if (!f) return kFDMNoMove;
   if (f->activeObject == o) return 0;
-  return KELmoveTo(m, o, 0);
+  return FMrunCalls().moveTo(m, o, 0);
 }
 
 UIObject* fieldHitTest(UIObject* o, LongPoint point) {
@@ -1140,7 +1140,7 @@ int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   LongRect inner{0, 0, 10000, 10000};
   fieldInner(f, &inner);
   const std::int32_t insets = inner.top + (10000 - inner.bottom);
-  const std::int32_t needed = FMestimateFieldSize(d, int(f->font), 1).y + insets;
+  const std::int32_t needed = FMdesignCallsOf().estimateFieldSize(d, int(f->font), 1).y + insets;
   LongRect now{};
   GlobalObjectBounds(o, &now);
   OffsetLongRect(&now, d->scrollX, d->scrollY);

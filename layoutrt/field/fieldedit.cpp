@@ -3,6 +3,8 @@
 // the required-field rule when it is left, the display refresh under an open editor, and the
 // document's unsaved-changes mark.
 #include "dataint.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "fieldint.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/data.h"
@@ -275,7 +277,7 @@ void FFcallNewValue(FormField* f, int reason) {
   e.reason = reason;
   f->eventState |= kFFInNewValue;
   e.errorCode = FFmakeRecordCurrent(f, 0);
-  FMcallMethod(f, kEvNewValue, &e);
+  FMrunCalls().callMethod(f, kEvNewValue, &e);
   f->eventState &= ~kFFInNewValue;
   kelEventDestruct(&e);
 }

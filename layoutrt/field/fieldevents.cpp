@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "dataint.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "fieldint.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/selection.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
@@ -44,7 +45,7 @@ bool memoColumn(const FormField* f) {
   std::uint16_t sub = 0;
   return fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
 }
-int takeFocus(FormField* f) { return KELmoveTo(docOf(f), f, 1); }
+int takeFocus(FormField* f) { return FMrunCalls().moveTo(docOf(f), f, 1); }
 void setFormView(FormField* f, std::uint32_t bits, bool on) {
   if (FormMgr* m = FMrecord(docOf(f))) m->runState = on ? (m->runState | bits) : (m->runState & ~bits);
 }
@@ -114,7 +115,7 @@ void onArrive(UIObject* o, void* event) {
   if (real == kFDRadio || real == kFDCheckBox) FFshowChoice(f);
   if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) &&
       UIOfromHandle(static_cast<kelMoveEvent*>(event)->destination) == o && FFfieldParts().focusPart)
-    if (UIObject* part = FFfieldParts().focusPart(f)) KELmoveTo(docOf(f), part, 1);
+    if (UIObject* part = FFfieldParts().focusPart(f)) FMrunCalls().moveTo(docOf(f), part, 1);
   // A graphic or an OLE value opens its editor.
   if (real == kFDGraphic || real == kFDOle) FFopenEditor(f);
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
@@ -138,7 +139,7 @@ void onDepart(UIObject* o, void* event) {
   if (e->reason != kReasonNoChecks) {
     if (int rc = FFcanDepartCheck(f, 0)) {
       e->errorCode = rc;
-      KELmoveTo(d, f, 1);
+      FMrunCalls().moveTo(d, f, 1);
       return;
     }
   }
@@ -182,16 +183,16 @@ void onKeyPhysical(UIObject* o, void* event) {
     }
   const std::uint32_t mods = e->keyState & (kShift | kControl | kAlt);
   if (mods == kAlt && (e->virtualKey == VK_DOWN || e->virtualKey == VK_UP) && FFrealDisplayType(f) == kFDCombo) {
-    e->errorCode = FDMdoAction(docOf(f), f, kActEditDropDown);
+    e->errorCode = FMrunCalls().doAction(docOf(f), f, kActEditDropDown);
     return;
   }
   // A document that lets Insert switch the editor's overwriting hands it to the field at once.
   const FormMgr* m = FMrecord(docOf(f));
   if (e->virtualKey == VK_INSERT && !mods && FFhasTextEditor(f) && m && (m->documentFlags & kDocInsertReplaces)) {
-    e->errorCode = FDMdoAction(docOf(f), f, kActEditReplace);
+    e->errorCode = FMrunCalls().doAction(docOf(f), f, kActEditReplace);
     return;
   }
-  KELdispatchKeyPhysical(o, e);
+  FMrunCalls().dispatchKeyPhysical(o, e);
 }
 
 // A character refused because the text field is full: a beep and "Text will not fit in field.",
@@ -338,7 +339,7 @@ void onMouseUp(UIObject* o, void* event) {
   if (!e->errorCode && FDMretargetMouseEvent(o, &copy) && KELmouseClicked(o) && KELmouseWithin(o)) {
     copy.errorCode = 0;
     copy.eventFlags &= ~kEvfPassed;
-    FMcallMethod(o, kEvMouseClick, &copy);
+    FMrunCalls().callMethod(o, kEvMouseClick, &copy);
     e->errorCode = copy.errorCode;
   }
 }
@@ -360,7 +361,7 @@ void onMouseDouble(UIObject* o, void* event) {
     return;
   }
   if (FFgetEditor(f) && !formView(f, kFMRunFieldView))
-    e->errorCode = FDMdoAction(docOf(f), f, FFrealDisplayType(f) == kFDOle ? kActEditLaunchServer : kActEditEnterFieldView);
+    e->errorCode = FMrunCalls().doAction(docOf(f), f, FFrealDisplayType(f) == kFDOle ? kActEditLaunchServer : kActEditEnterFieldView);
 }
 void onMouseRightUp(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
@@ -370,7 +371,7 @@ void onMouseRightUp(UIObject* o, void* event) {
     return;
   }
   if (!isActive(f) && (e->errorCode = takeFocus(f))) return;
-  if (isActive(f)) e->errorCode = FDMdoAction(docOf(f), f, kActEditProperties);
+  if (isActive(f)) e->errorCode = FMrunCalls().doAction(docOf(f), f, kActEditProperties);
 }
 void onMouseEnter(UIObject* o, void*) {
   FormField* f = fieldOf(o);
@@ -434,7 +435,7 @@ int raiseChangeValue(FormField* f, ValueProp* value) {
   ValueProp lent = *value;
   lent.flags &= ~kVPOwns;
   std::memcpy(e.value, &lent, sizeof lent);
-  FMcallMethod(f, 23, &e);
+  FMrunCalls().callMethod(f, 23, &e);
   const int rc = e.errorCode;
   std::memcpy(&lent, e.value, sizeof lent);
   if (lent.flags & kVPOwns) FreeValueProp(&lent);

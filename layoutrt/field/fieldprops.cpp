@@ -19,8 +19,9 @@
 #include "layoutrt/data.h"
 #include "layoutrt/summary.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/runmode.h"
-#include "layoutrt/selection.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
+#include "designcalls.h"
 #include "deskproto/commands.h"
 
 namespace layoutrt {
@@ -413,7 +414,7 @@ int notValid(FormField*, std::uint32_t, void*) { return kPRNotValid; }
 
 int putReadonly(FormField* f, std::uint32_t, void* value) {
   if (*static_cast<const std::int32_t*>(value) && fieldRunning(f) && (f->state & kFFStateModified))
-    if (int rc = FDMdoAction(fieldDocument(f), f, 2574)) return rc;
+    if (int rc = FMrunCalls().doAction(fieldDocument(f), f, 2574)) return rc;
   return bitProperty(f, kFFReadOnly, value, true);
 }
 int getReadonly(FormField* f, std::uint32_t, void* value) {
@@ -536,7 +537,7 @@ int getBlankRecord(FormField* f, std::uint32_t, void* value) {
 int getRowNo(FormField*, std::uint32_t, void* value) { return intOut(value, 0); }
 int getAvgCharSize(FormField* f, std::uint32_t, void* value) {
   UIManager* d = fieldDocument(f);
-  return intOut(value, d ? FMestimateFieldSize(d, int(f->font), 1).x : 0);
+  return intOut(value, d ? FMdesignCallsOf().estimateFieldSize(d, int(f->font), 1).x : 0);
 }
 
 struct FieldAccess {
@@ -1053,16 +1054,16 @@ int FFmakeCalculated(FormField* f, const char* expression, int repetition) {
   FormMgr* m = FMrecord(d);
   // The focus leaves the field while its binding changes, and comes back after.
   const bool wasActive = m && m->activeObject == f && fieldRunning(f);
-  if (wasActive) KELmoveTo(d, d, 1);
+  if (wasActive) FMrunCalls().moveTo(d, d, 1);
   if (FFsetCalculation(f, expression) != 1) {
-    if (wasActive) KELmoveTo(d, f, 1);
+    if (wasActive) FMrunCalls().moveTo(d, f, 1);
     return kFDMInvalidField;
   }
   FieldBinding b{};
   b.kind = kFBCalculated;
   const int rc = FFdefineField(f, &b);
   if (!rc && fieldRunning(f) && FFshowsClock(f) && m) m->run.runFlags |= kFDMTimerNotify;
-  if (wasActive) KELmoveTo(d, f, 1);
+  if (wasActive) FMrunCalls().moveTo(d, f, 1);
   return rc;
 }
 

@@ -17,11 +17,11 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
-#include "layoutrt/records.h"
-#include "layoutrt/reportrun.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "objsvc/ole2store.h"
+#include "recordcalls.h"
+#include "reportcalls.h"
 
 namespace layoutrt {
 namespace {
@@ -381,7 +381,7 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
     case kFSPageCount: {
       const FormMgr* f = FMrecord(document);
       // A running report's pages are those it composes.
-      if (const std::int32_t v = f && (f->documentFlags & kFMDocReport) ? RMreportPageValue(document, b->specialCode == kFSPageCount) : -1;
+      if (const std::int32_t v = f && (f->documentFlags & kFMDocReport) ? FMreportCallsOf().reportPageValue(document, b->specialCode == kFSPageCount) : -1;
           v >= 0) {
         put16(std::int16_t(v));
         return 0;
@@ -692,13 +692,15 @@ int FFnameFromBinding(FormField* field) {
 
 std::int32_t FFrecordIndex(FormField* field) {
   // A field of a repeated record shows the row of its record copy.
-  const FormRecord* r = FRenclosingRecord(field);
+  const FMrecordCalls& records = FMrecordCallsOf();
+  UIObject* r = records.enclosingRecord(field);
+  TableLink* recordLink = r ? records.recordLink(r) : nullptr;
   TableLink* link = field->binding.tableLink;
   // (A record over the field's own link is over its tuple: the walks to the tuples' tops are
   // left out for it.)
-  if (r && r->link && link && FRrepeatingContainer(const_cast<FormRecord*>(r)) &&
-      (r->link == link || tupleTop(r->link) == tupleTop(link)))
-    return r->row;
+  if (recordLink && link && records.repeatingContainer(r) &&
+      (recordLink == link || tupleTop(recordLink) == tupleTop(link)))
+    return records.recordRow(r);
   return field->binding.recordIndex;
 }
 

@@ -17,7 +17,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 

@@ -13,8 +13,9 @@
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/records.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "recordcalls.h"
+#include "runcalls.h"
 #include "layoutrt/status.h"
 #include <unordered_map>
 #include "objsvc/props.h"
@@ -699,7 +700,7 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
   FormField* f = FFfield(o);
   if (!f) return 0;
   // An undefined field keeps its state only inside a record (whose rows the focus may change).
-  if (f->binding.kind == kFBUnbound && !FRenclosingRecord(f)) return 0;
+  if (f->binding.kind == kFBUnbound && !FMrecordCallsOf().enclosingRecord(f)) return 0;
   if (!(f->state & kFFStateEdited) || (f->editorFlags & kFEReading) || !FFgetEditor(f)) return 0;
   UIManager* d = lrinplace::documentOfField(f);
   s->objectState = f->state;
@@ -757,9 +758,9 @@ void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
       FFsetModified(f, (s->objectState & kFFStateModified) ? 1 : 0);
       UIManager* d = lrinplace::documentOfField(f);
       if (s->memoView)
-        FDMdoAction(d, f, kActEditEnterMemoView);
+        FMrunCalls().doAction(d, f, kActEditEnterMemoView);
       else if (s->fieldView)
-        FDMdoAction(d, f, kActEditEnterFieldView);
+        FMrunCalls().doAction(d, f, kActEditEnterFieldView);
       if (s->textEditor && FFhasTextEditor(f)) {
         UIOputProperty(f->editor, kPRidMarkerPos, &s->marker);
         UIOputProperty(f->editor, kPRidCursorPos, &s->cursor);

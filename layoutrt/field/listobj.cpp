@@ -8,8 +8,7 @@
 
 #include "coresvc/biostream.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/runmode.h"
-#include "layoutrt/selection.h"
+#include "layoutrt/runcodes.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "fieldint.h"

@@ -14,7 +14,8 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
+#include "runcalls.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
@@ -72,7 +73,7 @@ int returnFocus(UIObject* o) {
   UIObject* field = fieldOf(o);
   if (!f || !field) return 0;
   ++f->run.moveSerial;
-  return KELmoveTo(m, field, 1);
+  return FMrunCalls().moveTo(m, field, 1);
 }
 std::uint32_t itemUnder(UIObject* o, std::int32_t y) {
   FormList* l = asList(o);
@@ -417,7 +418,7 @@ void FormListCloseDropDown(UIObject* object, UIObject* source) {
   if (!lrlistsel::isList(object) || !lrlistsel::isOpen(lrlistsel::asList(object))) return;
   UIObject* field = lrlistsel::fieldOf(object);
   if (source && (source == field || (source->container == field && source->cls->key == kFMTypeEditRegion))) return;
-  FDMdoAction(UIOmanager(object), object, lrlistsel::kActEditDropDownList);
+  FMrunCalls().doAction(UIOmanager(object), object, lrlistsel::kActEditDropDownList);
 }
 
 int FormListDropButtonHit(UIObject* field, std::int32_t x, std::int32_t y) {
@@ -540,7 +541,7 @@ void actionHandler(UIObject* o, kelActionEvent* e) {
       if (!lrlistsel::isOpen(l)) {
         UIManager* m = UIOmanager(o);
         const FormMgr* f = FMrecord(m);
-        if (!(l->formFlags & 0x4) && !(f && f->activeObject == o)) KELmoveTo(m, o, 1);
+        if (!(l->formFlags & 0x4) && !(f && f->activeObject == o)) FMrunCalls().moveTo(m, o, 1);
         FormListOpenDropDown(o);
       } else {
         FormListEndDropDown(o);
@@ -575,10 +576,10 @@ void mouseDown(UIObject* o, kelMouseEvent* e) {
     l->restoreIndex = 0;
     if (f && f->run.mouseDownObject == o && !lrlistsel::isOpen(l)) {
       l->listFlags |= kLstOutside | kLstButtonPushed | kLstPressOnButton;
-      FDMdoAction(m, o, lrlistsel::kActEditDropDownList);
+      FMrunCalls().doAction(m, o, lrlistsel::kActEditDropDownList);
     }
   } else {
-    moved = KELmoveTo(m, o, 1);
+    moved = FMrunCalls().moveTo(m, o, 1);
   }
   l->listFlags |= kLstTracking;
   if (!lrlistsel::canEdit(field, 0) && !(l->listFlags & kLstPressOnButton) && !moved) {
@@ -643,7 +644,7 @@ void mouseUp(UIObject* o, kelMouseEvent* e) {
       } else if (lrlistsel::isOpen(l)) {
         // A drag released outside restores the selection held before it.
         if ((l->listFlags & kLstOutside) && l->restoreIndex) FormListSetSelection(o, l->restoreIndex, 0);
-        FDMdoAction(m, o, lrlistsel::kActEditDropDownList);
+        FMrunCalls().doAction(m, o, lrlistsel::kActEditDropDownList);
       }
     }
   }
@@ -651,7 +652,7 @@ void mouseUp(UIObject* o, kelMouseEvent* e) {
   if (!e->errorCode && KELmouseClicked(o) && KELmouseWithin(o)) {
     kelMouseEvent copy;
     std::memcpy(&copy, e, sizeof copy);
-    FMcallMethod(o, kEvMouseClick, &copy);
+    FMrunCalls().callMethod(o, kEvMouseClick, &copy);
     e->errorCode = copy.errorCode;
   }
 }
@@ -672,10 +673,10 @@ void keyPhysical(UIObject* o, kelKeyEvent* e) {
     return;
   } else if (alt && (e->virtualKey == VK_UP || e->virtualKey == VK_DOWN)) {
     const FormMgr* f = FMrecord(m);
-    FDMdoAction(m, f && f->activeObject ? f->activeObject : o, lrlistsel::kActEditDropDownList);
+    FMrunCalls().doAction(m, f && f->activeObject ? f->activeObject : o, lrlistsel::kActEditDropDownList);
     return;
   }
-  KELdispatchKeyPhysical(o, e);
+  FMrunCalls().dispatchKeyPhysical(o, e);
 }
 void keyChar(UIObject* o, kelKeyEvent* e) {
   FormList* l = lrlistsel::asList(o);

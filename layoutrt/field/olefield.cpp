@@ -10,7 +10,7 @@
 #include "internal.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"

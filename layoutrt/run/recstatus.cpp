@@ -8,6 +8,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/field.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 
 namespace layoutrt {

@@ -26,7 +26,7 @@ int Can_Instantiate(UIObject* object, UIObject* target, std::int32_t height) {
   }
   if (height < 0) return kFOTooLarge;
   // A Field's own logicals are its layout bits, read straight; other objects are asked.
-  const bool grows = FFlayoutLogicalsOwn(object) ? (object->layoutFlags & (kFOFitHeight | kFOBreakable)) != 0
+  const bool grows = layoutrt::FFlayoutLogicalsOwn(object) ? (object->layoutFlags & (kFOFitHeight | kFOBreakable)) != 0
                                                  : lrreportplace::logical(object, kPRidFitHeight) ||
                                                        lrreportplace::logical(object, kPRidShrinkable) ||
                                                        lrreportplace::logical(object, kPRidBreakable);

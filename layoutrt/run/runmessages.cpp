@@ -10,8 +10,8 @@
 #include "dataint.h"
 #include "kelexec/kelexec.h"
 #include "internal.h"
+#include "displaycalls.h"
 #include "layoutrt/commands.h"
-#include "layoutrt/display.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "win32/commctrl.h"
@@ -154,7 +154,7 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       KelExitModal(m);
       if (owner && IsWindow(owner)) SendMessageA(owner, kFDMModalClosed, 0, 0);
       FMshowStatus(m, "");
-      if (!FDMdeferForcedClose(m)) UIOdestroy(m);
+      if (!FMdisplayCallsOf().deferForcedClose(m)) UIOdestroy(m);
       if (topLevel && IsWindow(window)) DestroyWindow(window);
       return 1;
     }
@@ -373,9 +373,7 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       // The end of this form's wait, taken from the queue by a loop that runs inside the wait (a
       // message box of the waited-on form's default, say): the wait ends at its next look at the
       // wait record, the value formReturn handed over already in place.
-      if (kelWaitRecord* r = kelWaitRecordOf(window);
-          r && r->waiting && r->waitedWindow == std::uint32_t(HandleToULong(reinterpret_cast<HWND>(wParam))))
-        r->waiting = 0;
+      FMdisplayCallsOf().endWait(window, reinterpret_cast<HWND>(wParam));
       return 0;
     case WM_SYSCOMMAND:
       FDMclearErrors(m);

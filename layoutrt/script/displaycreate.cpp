@@ -9,7 +9,6 @@
 #include "layoutrt/band.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/embed.h"
-#include "layoutrt/selection.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "objsvc/props.h"

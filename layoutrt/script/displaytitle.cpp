@@ -7,6 +7,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/ui/menus.h"
+#include "objsvc/props.h"
 
 namespace lrdisplaytitle {
 using namespace layoutrt::display;

@@ -12,7 +12,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
-#include "objects/oleobj.h"
+#include "oleobj.h"
 #include "scriptargs.h"
 
 namespace layoutrt::display {

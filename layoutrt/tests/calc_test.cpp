@@ -11,6 +11,7 @@
 #include "kelcomp/kelcomp.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/summary.h"
 #include "objsvc/methods.h"
 #include "win32/user.h"

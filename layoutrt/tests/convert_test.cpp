@@ -64,7 +64,7 @@ TEST_F(Convert, AThreePageFormBecomesOneBandWithTwoBreaks) {
   // The default design's five bands; the pages went into the record band.
   const std::vector<UIObject*> all = children(report);
   ASSERT_EQ(5u, all.size());
-  EXPECT_FALSE(r->documentFlags & layoutrt::kFMDocBandLabels);
+  EXPECT_FALSE(r->documentFlags & kFMDocBandLabels);
   const std::vector<UIObject*> bands = {layoutrt::FMrecordBand(report)};
   ASSERT_TRUE(bands[0]);
   EXPECT_EQ(all[2], bands[0]);

@@ -15,6 +15,7 @@
 #include "docfixture.h"
 #include "internal.h"
 #include "layoutrt/data.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/field.h"
 #include "objsvc/props.h"
 #include "testsupport/zqetables.h"

@@ -52,6 +52,10 @@ enum FMClassType : std::uint32_t {
   kFMTypeLibrary = 42,
   kFMTypeEditRegion = 43,
 };
+// What placing an object on a report page answers besides 0: no room, or never on this page.
+constexpr int kFOTooLarge = 34049, kFONeverPlaced = 34128;
+// The crosstab's classes (a field in a cell shows the cell's value).
+constexpr std::uint32_t kFMTypeCell = 32, kFMTypeCrosstab = 33;
 
 // The placed-object base every object class of a form derives from.
 constexpr std::uint32_t kFOWindowDetached = 0x1000;
@@ -164,6 +168,16 @@ constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61
 // defaults come from. The base answers the document's prototype of the object's class; a field
 // part answers the matching part of its field's prototype.
 constexpr int kFOSlotPrototype = 60;
+// Operations of placed objects for the designer: the object and hit part at a point, the cursor
+// of a hit part, in-place editing, the new bounds of a move or a nib drag, selecting.
+constexpr int kFOSlotChildAt = 48, kFOSlotSetCursor = 49, kFOSlotInPlace = 50, kFOSlotNewBounds = 51,
+              kFOSlotSelect = 52;
+typedef UIObject* (*FOchildAtOp)(UIObject* o, LongPoint point, int* part);
+typedef int (*FOnewBoundsOp)(UIObject* o, int kind, LongPoint* offset, LongRect* out);
+typedef int (*FOselectOp)(UIObject* o, int mode);
+// HTML of a placed object into a buffer (slot 63: object, context, output, flags; flags bit 0x1
+// measures without writing): its length.
+constexpr int kFOSlotExportHtml = 63;
 LRTAPI UIObject* FOBprototype(UIObject* o);
 inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
   return UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(o, kFOSlotNotify)(o, n);
@@ -175,6 +189,8 @@ inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
 constexpr std::uint32_t kFMDocDialog = 0x4, kFMDocSizeToFit = 0x8, kFMDocRefreshBits = 0x1F0,
                         kFMDocNoMouseActivate = 0x200, kFMDocDesign = 0x400, kFMDocReport = 0x800,
                         kFMDocNoStandardMenu = 0x1000, kFMDocOld17 = 0x2000;
+// The report document flag that shows band labels.
+constexpr std::uint32_t kFMDocBandLabels = 0x8000;
 // Document state.
 constexpr std::uint32_t kFMStCompileWithDebug = 0x2, kFMStTilingHeld = 0x4, kFMStLoaded = 0x10, kFMStCachesStale = 0x20, kFMStModified = 0x40,
                         kFMStNotifyHeld = 0x200, kFMStNeedsCompile = 0x2000, kFMStOldColour = 0x20000;

@@ -1,0 +1,34 @@
+// The designer's calls for the families below it, as the designer registers them.
+#include "designcalls.h"
+
+namespace lrdesigncalls {
+int noSelect(UIObject*, int) { return 0; }
+void noSelectAll(UIObject*, int, int) {}
+int noTearOff(UIObject*, std::uint32_t, int) { return 0; }
+UIObject* noChild(UIObject*, LongPoint, int* part) {
+  if (part) *part = 0;
+  return nullptr;
+}
+int noCursor(UIObject*, int) { return 0; }
+void noNibs(UIObject*) {}
+void noSnap(UIObject*, int, const LongPoint*, std::int32_t edges[4]) { edges[0] = edges[1] = edges[2] = edges[3] = 0; }
+int noBounds(UIObject*, int, LongPoint*, LongRect*) { return 0; }
+int noChange(const LongRect&, const LongRect&, LongPoint* offset) {
+  *offset = {};
+  return 0;
+}
+int fits(UIObject*, UIObject*, std::int32_t) { return 1; }
+void noExtent(UIObject*) {}
+int noIndex(UIObject*, UIObject*) { return 0; }
+UIObject* noObject(UIObject*, int) { return nullptr; }
+LongPoint noSize(UIManager*, int, int) { return {}; }
+
+const FMdesignCalls kLeast = {noSelect, noSelectAll, noTearOff, noChild,  noCursor, noNibs,   noSnap,
+                              noBounds, noChange,    fits,      noExtent, noIndex,  noObject, noSize};
+const FMdesignCalls* gCalls = nullptr;
+}  // namespace lrdesigncalls
+
+void FMsetDesignCalls(const FMdesignCalls* calls) { lrdesigncalls::gCalls = calls; }
+const FMdesignCalls& FMdesignCallsOf() {
+  return lrdesigncalls::gCalls ? *lrdesigncalls::gCalls : lrdesigncalls::kLeast;
+}

@@ -1,0 +1,24 @@
+// The report run's calls for the families below it, as the run mode registers them.
+#include "reportcalls.h"
+
+namespace lrreportcalls {
+int fits(UIObject*, UIObject*, std::int32_t) { return 0; }
+void noPageOps(UIClassInfo*) {}
+int noMode(UIManager*, int, int, const char*) { return kFMNotReport; }
+UIManager* noPage(UIManager*) { return nullptr; }
+bool noShownPage(UIManager*, std::int32_t*, std::int32_t*) { return false; }
+int noTurn(UIManager*, std::int32_t, int) { return kFMNotReport; }
+int notPrintOnly(UIManager*) { return 0; }
+int noPrint(UIManager*, HWND) { return kFMNotReport; }
+TableLink* sameLink(UIManager*, TableLink* link, int) { return link; }
+std::int32_t noPageValue(UIManager*, bool) { return -1; }
+
+const FMreportCalls kLeast = {fits,   noPageOps,    noMode,  noPage,   noShownPage,
+                              noTurn, notPrintOnly, noPrint, sameLink, noPageValue};
+const FMreportCalls* gCalls = nullptr;
+}  // namespace lrreportcalls
+
+void FMsetReportCalls(const FMreportCalls* calls) { lrreportcalls::gCalls = calls; }
+const FMreportCalls& FMreportCallsOf() {
+  return lrreportcalls::gCalls ? *lrreportcalls::gCalls : lrreportcalls::kLeast;
+}
