@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "coresvc/deskbar.h"
-#include "crosstab.h"
 #include "designframe.h"
 #include "docfixture.h"
 #include "internal.h"
@@ -216,7 +215,7 @@ TEST_F(DesignTools, ADragWithAToolPlacesTheObjectOverTheDraggedRectangle) {
       {8, kFMTypeField, {60, 150}, {260, 175}},
       {9, kFMTypeTableFrame, {20, 220}, {420, 330}},  // the page's first table frame
       {11, kFMTypeGraph, {440, 20}, {640, 200}},
-      {12, layoutrt::kFMTypeCrosstab, {440, 230}, {660, 360}},
+      {12, kFMTypeCrosstab, {440, 230}, {660, 360}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool);
