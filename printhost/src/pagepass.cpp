@@ -58,6 +58,7 @@ void PagePass::ClearJob() {
   Clear();
   groups_.clear();
   groupBytes_ = 0;
+  notDrawn_.clear();
 }
 
 bool PagePass::Copy(const QueueRecord& record, const std::vector<uint8_t>* extra) {
@@ -587,7 +588,18 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       continue;
     }
     if (code <= 52 || code == 82 || code == 98) {
-      if (DrawRecord(*gfx, code, payload, length) == int(kErrRead)) badRecord = true;
+      DrawRules rules;
+      rules.blackAndWhite = (job_.printOption & 0x10000000u) != 0;
+      rules.unmarkPalette = (job_.outputFlags & 0x20) && !(job_.outputFlags & 0x200);
+      rules.plainGradients = plainGradients;
+      int result = DrawRecord(*gfx, code, payload, length, rules);
+      if (result == int(kErrRead)) badRecord = true;
+      if (result == kGfxNotBuilt && notDrawn_.insert(code).second) {
+        if (reportNotDrawn)
+          reportNotDrawn(code);
+        else
+          Report(kErrNotDrawn, false);
+      }
     }
   }
   if (gfx) out.EndBlock();
