@@ -594,12 +594,7 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       rules.plainGradients = plainGradients;
       int result = DrawRecord(*gfx, code, payload, length, rules);
       if (result == int(kErrRead)) badRecord = true;
-      if (result == kGfxNotBuilt && notDrawn_.insert(code).second) {
-        if (reportNotDrawn)
-          reportNotDrawn(code);
-        else
-          Report(kErrNotDrawn, false);
-      }
+      if (result == kGfxNotBuilt) NotDrawnRecord(code);
     }
   }
   if (gfx) out.EndBlock();

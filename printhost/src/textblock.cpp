@@ -296,14 +296,17 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         break;
       }
       case 78:
+      case 170:
+      case 173:
         // A tab: the characters after it start at its position along the line, measured from
-        // there as their own segment.
+        // there as their own segment. Kinds 170 and 173 draw the decorations across the gap.
         if (length >= 2) {
           TextSegment s;
           const TextSegment* before = layout.segments.empty() ? nullptr : &layout.segments.back();
           s.justification = 0;
           s.left = Device(Get16(p), dpi);
           s.right = before ? std::max(before->right, s.left) : s.left;
+          s.drawnTab = code != 78;
           layout.segments.push_back(std::move(s));
           pendingTab = true;
         }
@@ -437,8 +440,9 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.links.push_back(std::move(link));
         break;
       }
-      case 160: case 162: case 170: case 173:
-        ++layout.passedOver;
+      case 160:
+      case 162:
+        layout.passedOver.push_back(code);
         break;
       default:
         if (code < 61) break;  // drawing records are the graphics object's
@@ -760,10 +764,8 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
                                       kerning ? std::function<int32_t(uint32_t, uint16_t, uint16_t)>(kern) : nullptr);
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
-  if (layout.passedOver && !textNoted_) {
-    OutputDebugStringA("printhost: links, column marks and drawn tabs in text are not built yet\n");
-    textNoted_ = true;
-  }
+  // Column marks are not applied to the line: reported once a job for each kind.
+  for (uint8_t code : layout.passedOver) NotDrawnRecord(code);
   int oldMode = SetBkMode(dc, TRANSPARENT);
   UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
   COLORREF oldColour = GetTextColor(dc);
@@ -790,10 +792,34 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
       Box(dc, frame, start, under, start + count * advances[0], under + std::max<int>(1, tm.tmHeight / 14), ColourOf(st.colour));
     }
   };
+  // Underlines (0x4000, double 0x800) and strike-through (0x2000) of a stretch of the line.
+  auto decorate = [&](uint32_t attributes, const TextStyle& st, const TEXTMETRICA& tm, int32_t from, int32_t to,
+                      int32_t base, int32_t raised) {
+    int thick = std::max<int>(1, tm.tmHeight / 14);
+    COLORREF ink = ColourOf(st.colour);
+    int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
+    if (attributes & 0x4000) Box(dc, frame, from, under, to, under + thick, ink);
+    if (attributes & 0x800) {
+      Box(dc, frame, from, twice, to, twice + thick, ink);
+      Box(dc, frame, from, twice + 2 * thick, to, twice + 3 * thick, ink);
+    }
+    if (attributes & 0x2000) Box(dc, frame, from, strike, to, strike + thick, ink);
+  };
+  // The text drawn last (its style, metrics and baselines) and where the pen stood after it.
+  const TextStyle* lastStyle = nullptr;
+  TEXTMETRICA lastMetrics{};
+  int32_t lastBase = 0, lastRaised = 0;
+  int64_t lastEnd = 0;
   for (size_t si = 0; si < layout.segments.size(); ++si) {
     TextSegment& s = layout.segments[si];
     // The pen along the line (a) and below it (d), from the block's origin.
     int64_t a = int64_t(s.left) + s.start, d = 0;
+    // A drawing tab carries on the strike-through, and the underlines when leaders are
+    // underlined (0x20000), from the text before it to where the text goes on.
+    if (s.drawnTab && lastStyle && a > lastEnd && std::llabs(a) <= kLongest * 4 && std::llabs(lastEnd) <= kLongest * 4) {
+      uint32_t on = lastStyle->attributes & ((lastStyle->attributes & 0x20000) ? 0x6800u : 0x2000u);
+      if (on) decorate(on, *lastStyle, lastMetrics, int32_t(lastEnd), int32_t(a), lastBase, lastRaised);
+    }
     // The text after a leader that ends its segment starts the next segment.
     auto leadersAt = [&](size_t at) {
       for (const TextLeader& leader : layout.leaders) {
@@ -915,21 +941,15 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         }
         if (!outlined && !ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
           reportCall("ExtTextOut");
-        int thick = std::max<int>(1, tm.tmHeight / 14);
-        COLORREF ink = ColourOf(st.colour);
-        int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
-        if (st.attributes & 0x4000) Box(dc, frame, int32_t(a), under, end, under + thick, ink);
-        if (st.attributes & 0x800) {
-          Box(dc, frame, int32_t(a), twice, end, twice + thick, ink);
-          Box(dc, frame, int32_t(a), twice + 2 * thick, end, twice + 3 * thick, ink);
-        }
-        if (st.attributes & 0x2000) Box(dc, frame, int32_t(a), strike, end, strike + thick, ink);
+        decorate(st.attributes, st, tm, int32_t(a), end, base, raised);
+        lastStyle = &st, lastMetrics = tm, lastBase = base, lastRaised = raised;
       }
       a += runWidth;
       i = j;
     }
     leadersAt(s.chars.size());
     linksAt(s.chars.size());
+    lastEnd = a;
   }
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);

@@ -1289,6 +1289,43 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
   EXPECT_NEAR(outlined.cdTop, plain.cdTop, 3);
 }
 
+TEST(TextLayout, DrawingTabsCarryTheDecorationsAcrossTheirGap) {
+  // "ab" in the attributes, a tab of the kind to 800, "cd": the ink between the texts, in
+  // the band of an underline and of a strike-through.
+  struct Case {
+    uint8_t tab;
+    uint32_t attributes;
+    bool underGap, strikeGap;
+  } cases[] = {
+      {78, 0x6000, false, false},     // a plain tab moves only
+      {170, 0x2000, false, true},     // strike-through runs on
+      {173, 0x2000, false, true},
+      {170, 0x4000, false, false},    // underlines only with leaders underlined
+      {170, 0x24000, true, false},
+      {173, 0x26000, true, true},
+  };
+  for (const Case& c : cases) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(87, Bytes().u32(c.attributes));
+    w.Record(139, Header(0, 0, 1000)).Record(169, Text("ab"));
+    w.Record(c.tab, Bytes().u16(800).zeros(6)).Record(169, Text("cd")).Record(142);
+    w.Record(71);
+    Surface surface(1200, 800);
+    RenderPage(w, surface);
+    int under = 0, strike = 0;
+    // The baseline at 300; the strike-through a third of the ascent above it, the underline
+    // a third of the descent below.
+    for (int y = 200; y < 400; ++y)
+      for (int x = 400; x < 850; ++x)
+        if (surface.At(x, y) != 0xFFFFFF) (y > 300 ? under : strike)++;
+    EXPECT_EQ(under > 100, c.underGap) << int(c.tab) << " " << std::hex << c.attributes << " " << under;
+    EXPECT_EQ(strike > 100, c.strikeGap) << int(c.tab) << " " << std::hex << c.attributes << " " << strike;
+  }
+}
+
 TEST(TextLayout, EmbeddedObjectsGroupsAndNestedBlocksTakeTheirPlaceInTheLine) {
   auto measure = [](uint32_t, uint16_t) { return int32_t(10); };
   uint32_t error = 0;

@@ -498,6 +498,9 @@ struct PHAPI TextSegment {
   int32_t growth = 0, shrink = 0;  // word-space growth and shrink, percent
   int32_t start = 0;  // shift of the segment's start that alignment gives
   bool lastOut = false;  // the last character stays out of justification
+  // The segment starts at a tab that draws (kinds 170 and 173): the decorations in force run
+  // on from the text before it to the segment's start.
+  bool drawnTab = false;
   std::vector<TextChar> chars;
   std::vector<uint32_t> spaces;  // indexes of the spaces in chars
   std::vector<int32_t> spaceExtra;
@@ -567,9 +570,8 @@ struct TextLayout {
   // The texts of nested blocks (63 to 68), each in a buffer of its own: their characters and a
   // space for each text record, a backslash and "t" for each tab of kind 170.
   std::vector<std::u16string> nested;
-  // Records the layout does not build yet (column marks, tabs of kinds 170 and 173), passed
-  // over.
-  int passedOver = 0;
+  // Column marks (records 160 and 162), which the layout does not apply: their record codes.
+  std::vector<uint8_t> passedOver;
 };
 // With `kern`, kerning is on: the amount of each pair of characters of one font run becomes a
 // shift before the second (flag 0x0100), which the line's width takes.
@@ -698,6 +700,14 @@ class PHAPI PagePass {
   void Report(uint32_t code, bool fatal) {
     if (report) report(code, fatal);
   }
+  // A record not drawn: reported the first time its code is met in the job.
+  void NotDrawnRecord(uint8_t code) {
+    if (!notDrawn_.insert(code).second) return;
+    if (reportNotDrawn)
+      reportNotDrawn(code);
+    else
+      Report(kErrNotDrawn, false);
+  }
   CQueueCodeExtractor& reader_;
   JobContext& job_;
   std::vector<PageLayer> layers_;
@@ -714,7 +724,6 @@ class PHAPI PagePass {
   std::vector<std::pair<int32_t, int32_t>> textStack_;
   int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
   int textBlock_ = -1;
-  bool textNoted_ = false;
   GlyphCache glyphs_;  // outlines of outlined text, for the job
   std::set<uint8_t> notDrawn_;
   size_t bytes_ = 0, groupBytes_ = 0;
