@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "maker/skpi110.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
@@ -414,9 +415,17 @@ int32_t KerningTable::Amount(uint16_t first, uint16_t second) const {
 
 // ---- drawing on a device context -------------------------------------------------------------
 
-GdiGraphics::GdiGraphics(HDC dc) : CGIWINPRINTER(0) { DCSet(dc); }
-GdiGraphics::~GdiGraphics() {
-  for (const RealisedFont& f : realised_) DeleteObject(f.font);
+GdiGraphics::GdiGraphics(HDC dc) : CGIWINPRINTER(0) {
+  DCSet(dc);
+  document_ = sktNewDocument(nullptr);
+  if (dc) sktdocAssociateDevice(document_, "device", dc);
+}
+
+GdiGraphics::~GdiGraphics() { sktDeleteDocument(document_); }
+
+void GdiGraphics::SetContext(HDC dc) {
+  DCSet(dc);
+  if (dc) sktdocAssociateDevice(document_, "device", dc);
 }
 
 HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
@@ -431,14 +440,16 @@ HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
   lf.lfStrikeOut = (font.style & 1) ? 1 : 0;
   std::string face = AnsiOf(font.face);
   std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", face.c_str());
-  HFONT f = CreateFontIndirectA(&lf);
+  if (!document_) return nullptr;
+  CActualFont* actual = document_->GetActualFont(&lf, FALSE);
+  HFONT f = sktdocGetFontHandle(document_, actual);
   if (!f) return nullptr;
   // A job's fonts at a few sizes each: the oldest goes past a bound.
   if (realised_.size() >= 64) {
-    DeleteObject(realised_.front().font);
+    document_->ReleaseFont(realised_.front().actual);
     realised_.erase(realised_.begin());
   }
-  realised_.push_back({font.face, font.style, height, escapement, f});
+  realised_.push_back({font.face, font.style, height, escapement, actual, f});
   ++fontsRealised;
   return f;
 }

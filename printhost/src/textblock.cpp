@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "maker/skpi110.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
@@ -160,6 +161,29 @@ void JustifySegment(TextSegment& s, int32_t blockX, int32_t blockY) {
   }
 }
 
+namespace {
+
+// The characters of a text record: form 2 four bytes each, form 3 narrow (ANSI) characters
+// turned into document characters by the font library, else two bytes each.
+std::vector<uint16_t> TextCharacters(const uint8_t* p, size_t length) {
+  std::vector<uint16_t> out;
+  if (length < 1) return out;
+  uint8_t form = p[0];
+  if (form == 3) {
+    std::vector<WORD> codes(length - 1);
+    std::string narrow(reinterpret_cast<const char*>(p + 1), length - 1);
+    codes.resize(size_t(UtlAnsiToNW(codes.data(), int(narrow.size()), narrow.data())));
+    out.assign(codes.begin(), codes.end());
+    return out;
+  }
+  size_t width = form == 2 ? 4 : 2;
+  for (size_t i = 1; i + width <= length; i += width)
+    out.push_back(width == 2 ? Get16(p + i) : uint16_t(std::min<uint32_t>(Get32(p + i), 0xFFFF)));
+  return out;
+}
+
+}  // namespace
+
 TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
                            const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
                            const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern) {
@@ -287,14 +311,9 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       case 167:
         if (length >= 8) wordSpacing = Device(int32_t(Get32(p)), dpi), letterSpacing = Device(int32_t(Get32(p + 4)), dpi);
         break;
-      case 169: {
-        if (length < 1) break;
-        uint8_t form = p[0];
-        size_t width = form == 2 ? 4 : form == 3 ? 1 : 2;
-        for (size_t i = 1; i + width <= length; i += width)
-          add(width == 1 ? uint16_t(p[i]) : width == 2 ? Get16(p + i) : uint16_t(std::min<uint32_t>(Get32(p + i), 0xFFFF)));
+      case 169:
+        for (uint16_t c : TextCharacters(p, length)) add(c);
         break;
-      }
       case 78:
       case 170:
       case 173:
@@ -397,9 +416,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
           if (inner == 68) break;
           if (inner == 170) text += u"\\t";
           if (inner != 169 || n < 1) continue;
-          size_t width = q[0] == 2 ? 4 : q[0] == 3 ? 1 : 2;
-          for (size_t i = 1; i + width <= n; i += width)
-            text += char16_t(width == 1 ? uint16_t(q[i]) : width == 2 ? Get16(q + i) : uint16_t(std::min<uint32_t>(Get32(q + i), 0xFFFF)));
+          for (uint16_t c : TextCharacters(q, n)) text += char16_t(c);
           text += u' ';
         }
         layout.nested.push_back(std::move(text));

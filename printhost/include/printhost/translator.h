@@ -16,6 +16,9 @@
 #include "printhost/queuecode.h"
 #include "win32/types.h"
 
+class CSKTDocument;
+class CActualFont;
+
 namespace printhost {
 
 // What a drawing operation answers when it is not drawn yet on this output.
@@ -311,7 +314,7 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
  public:
   explicit GdiGraphics(HDC dc);
   ~GdiGraphics() override;
-  void SetContext(HDC dc) { DCSet(dc); }
+  void SetContext(HDC dc);
   HDC Context() const { return DCQuery(); }
   // The device font of a job font at a height in device units, its baseline turned by
   // `escapement` tenths of a degree, made once.
@@ -412,8 +415,11 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
     uint8_t style;
     long height;
     int escapement;
+    CActualFont* actual;
     HFONT font;
   };
+  // The fonts are realised by the printing and font library's document of the device.
+  CSKTDocument* document_ = nullptr;
   HFONT Realise(const JobFont& font, long height, int escapement = 0);
   std::vector<RealisedFont> realised_;
   // A block's saved state: the transform, its stack's depth and the attributes before it.
