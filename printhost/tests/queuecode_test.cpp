@@ -1113,7 +1113,7 @@ void RenderPage(const Writer& w, Surface& surface, const std::function<void(Page
 TEST(TextLayout, KernedTextIsDrawnCloserOnThePage) {
   // "AVAVAV" in a 12-point face at 1200 dpi, drawn plain and kerned: the kerned line ends
   // further left.
-  auto inkRight = [](bool kerning) {
+  auto inkRight = [](int kerning) {
     Writer w;
     w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
     w.Record(148, Bytes().u16(100).zeros(2).u16(600).zeros(2));
@@ -1121,14 +1121,18 @@ TEST(TextLayout, KernedTextIsDrawnCloserOnThePage) {
     w.Record(139, Header(0, 0, 3000)).Record(169, Text("AVAVAV")).Record(142);
     w.Record(71);
     Surface surface(1600, 800);
-    RenderPage(w, surface, [kerning](PagePass& pass) { pass.kerning = kerning; });
+    // -1: as the pass has it.
+    RenderPage(w, surface, [kerning](PagePass& pass) {
+      if (kerning >= 0) pass.kerning = kerning != 0;
+    });
     int last = -1;
     for (int y = 0; y < 800; ++y)
       for (int x = 0; x < 1600; ++x)
         if (surface.At(x, y) != 0xFFFFFF) last = std::max(last, x);
     return last;
   };
-  int plain = inkRight(false), kerned = inkRight(true);
+  int plain = inkRight(0), kerned = inkRight(1);
+  EXPECT_EQ(inkRight(-1), kerned) << "a job's text is kerned";
   ASSERT_GT(plain, 600);
   ASSERT_LT(plain, 1500);
   // Five pairs, each about a sixteenth of the em (200 pixels) at this size.

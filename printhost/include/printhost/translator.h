@@ -665,9 +665,8 @@ class PHAPI PagePass {
   std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
   JobFontTable* fonts = nullptr;
   int dpiX = 1200, dpiY = 1200;
-  // Text kerned by its fonts' kerning pairs. No record or setting of a job turns it on, so
-  // it is off unless the caller sets it.
-  bool kerning = false;
+  // Text kerned by its fonts' kerning pairs, as the job's fonts give them.
+  bool kerning = true;
   // The page being drawn (from 0) and whether it is landscape, for the binding shift.
   int pageIndex = 0;
   bool landscape = false;
