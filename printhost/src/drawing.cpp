@@ -522,10 +522,8 @@ int GdiGraphics::ColorSetGradient(uint8_t kind, const std::vector<std::array<uin
     at.push_back(0);
     for (uint16_t p : positions) at.push_back(uint16_t(uint32_t(p) * 65535 / most));
   }
-  int result = CGIBASE::ColorSetGradient(kind, packed.data(), uint32_t(packed.size()), at.empty() ? nullptr : at.data(),
-                                         angle, word12, word14, 0);
-  // A gradient over a box of its own rather than over each shape is not drawn here.
-  return result ? result : box ? kGfxNotBuilt : 0;
+  return CGIBASE::ColorSetGradient(kind, packed.data(), uint32_t(packed.size()), at.empty() ? nullptr : at.data(), angle,
+                                   word12, word14, 0, box);
 }
 
 int GdiGraphics::ColorSetPalette(uint8_t, const std::vector<uint32_t>& colours) {

@@ -75,7 +75,7 @@ int CGIBASE::PatternSet(const uint8_t* bits, uint32_t size, uint32_t width, uint
 }
 
 int CGIBASE::ColorSetGradient(uint8_t kind, const uint32_t* colours, uint32_t n, const uint16_t* positions, float angle,
-                              uint16_t centreX, uint16_t centreY, uint8_t) {
+                              uint16_t centreX, uint16_t centreY, uint8_t, const int32_t* box) {
   if (kind == 0) {
     attrs_.gradient = 0;
     attrs_.gradientColours.clear();
@@ -93,6 +93,8 @@ int CGIBASE::ColorSetGradient(uint8_t kind, const uint32_t* colours, uint32_t n,
     attrs_.gradientPositions[i] = std::max(attrs_.gradientPositions[i], attrs_.gradientPositions[i - 1]);
   attrs_.gradientAngle = angle;
   attrs_.gradientX = std::min<uint16_t>(centreX, 100), attrs_.gradientY = std::min<uint16_t>(centreY, 100);
+  attrs_.gradientBoxed = box != nullptr;
+  if (box) std::copy(box, box + 4, attrs_.gradientBox);
   attrs_.pattern.clear();
   attrs_.texture.clear();
   return 0;
@@ -423,8 +425,20 @@ int CGIWINPRINTER::FillGradient(const std::vector<std::vector<POINT>>& polygons)
     if (p.size() >= 3) all.insert(all.end(), p.begin(), p.end()), counts.push_back(INT(p.size()));
   HRGN shape = CreatePolyPolygonRgn(all.data(), counts.data(), int(counts.size()), attrs_.fillMode);
   if (!shape) return GIERR_REGION;
-  RECT box;
+  RECT box, shapeBox;
   GetRgnBox(shape, &box);
+  shapeBox = box;
+  if (attrs_.gradientBoxed) {
+    // The gradient's own box on the device, whatever shape it shows through.
+    const int32_t* g = attrs_.gradientBox;
+    WTFMPOINT corners[4] = {PointToDevice(g[0], g[1]), PointToDevice(double(g[2]) + 1, g[1]),
+                            PointToDevice(g[0], double(g[3]) + 1), PointToDevice(double(g[2]) + 1, double(g[3]) + 1)};
+    box = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const WTFMPOINT& c : corners) {
+      box.left = std::min<LONG>(box.left, c.x), box.right = std::max<LONG>(box.right, c.x);
+      box.top = std::min<LONG>(box.top, c.y), box.bottom = std::max<LONG>(box.bottom, c.y);
+    }
+  }
   // The shape is made the clip for the bands (in the device's own pixels), within the clip
   // there is, which comes back after.
   HRGN saved = CreateRectRgn(0, 0, 0, 0);
@@ -473,11 +487,17 @@ int CGIWINPRINTER::FillGradient(const std::vector<std::vector<POINT>>& polygons)
     // Along the direction (counter-clockwise from the x axis, y up), first colour first.
     double a = attrs_.gradientAngle * M_PI / 180, ux = std::cos(a), uy = -std::sin(a);
     double cx = box.left + w / 2, cy = box.top + h / 2, half = (std::fabs(ux) * w + std::fabs(uy) * h) / 2;
-    double reach = std::hypot(w, h) / 2 + 2;
+    // The bands reach over the shape too where the gradient's box is smaller; the first and
+    // the last go on in their colours past its ends.
+    double reach = 2;
+    for (double x : {double(shapeBox.left), double(shapeBox.right), double(box.left), double(box.right)})
+      for (double y : {double(shapeBox.top), double(shapeBox.bottom), double(box.top), double(box.bottom)})
+        reach = std::max(reach, std::hypot(x - cx, y - cy) + 2);
     int bands = std::clamp(int(2 * half), 1, kBands);
     for (int i = 0; i < bands; ++i) {
-      double s0 = -half + 2 * half * i / bands, s1 = -half + 2 * half * (i + 1) / bands + (i + 1 < bands ? 1 : 2);
-      if (i == 0) s0 -= 2;
+      double s0 = -half + 2 * half * i / bands, s1 = -half + 2 * half * (i + 1) / bands + (i + 1 < bands ? 1 : 0);
+      if (i == 0) s0 = -reach;
+      if (i + 1 == bands) s1 = reach;
       auto P = [&](double s, double t) {
         return POINT{LONG(std::lround(cx + ux * s - uy * t)), LONG(std::lround(cy + uy * s + ux * t))};
       };
@@ -486,12 +506,15 @@ int CGIWINPRINTER::FillGradient(const std::vector<std::vector<POINT>>& polygons)
   } else {
     // Round a centre, the first colour at it: the widest ring first, the smaller over it.
     double cx = box.left + w * attrs_.gradientX / 100, cy = box.top + h * attrs_.gradientY / 100;
-    double R = 0;
+    double R = 0, beyond = 0;
     for (double x : {double(box.left), double(box.right)})
       for (double y : {double(box.top), double(box.bottom)}) R = std::max(R, std::hypot(x - cx, y - cy));
+    // The widest ring, in the last colour, reaches over the shape where it passes the box.
+    for (double x : {double(shapeBox.left), double(shapeBox.right)})
+      for (double y : {double(shapeBox.top), double(shapeBox.bottom)}) beyond = std::max(beyond, std::hypot(x - cx, y - cy));
     int bands = std::clamp(int(R), 1, kBands);
     for (int i = bands; i >= 1; --i) {
-      double r = R * i / bands + (i == bands ? 2 : 0);
+      double r = i == bands ? std::max(R, beyond) + 2 : R * i / bands;
       int n = std::clamp(int(r), 8, 128);
       std::vector<POINT> ring;
       for (int k = 0; k < n; ++k)

@@ -347,7 +347,19 @@ TEST(WinPrinter, FillModesMixesPatternsGradientsAndPictures) {
   EXPECT_LT(GetRValue(left), 0x10);
   EXPECT_GT(GetRValue(right), 0xF0);
   EXPECT_NEAR(GetRValue(middle), 128, 12);
-  EXPECT_EQ(canvas.At(114, 92), 0xFFFFFFu) << "nothing past the shape";
+  EXPECT_EQ(canvas.At(114, 91), 0xFFFFFFu) << "nothing past the shape";
+  // Over a box of its own, a shape covering its left half shows only the first half.
+  const int32_t wide[4] = {50, 0, 177, 10};
+  ASSERT_EQ(g.ColorSetGradient(1, two, 2, nullptr, 0, 0, 0, 0, wide), 0);
+  g.RectSqr(50, 92, 113, 97);
+  EXPECT_NEAR(GetRValue(canvas.At(112, 95)), 128, 12) << "half way at the shape's end";
+  // Round a centre: the first colour at it, the last at the corners.
+  ASSERT_EQ(g.ColorSetGradient(3, two, 2, nullptr, 0, 50, 50, 0), 0);
+  g.RectSqr(150, 150, 189, 189);
+  EXPECT_GT(GetBValue(canvas.At(170, 170)), 0xE0);
+  EXPECT_GT(GetRValue(canvas.At(151, 151)), 0xE0);
+  EXPECT_LT(GetBValue(canvas.At(151, 151)), 0x20);
+  EXPECT_NEAR(GetRValue(canvas.At(170, 156)), GetRValue(canvas.At(184, 170)), 16) << "alike all round";
   g.ColorSetGradient(0, nullptr, 0, nullptr, 0, 0, 0, 0);
   EXPECT_EQ(g.ColorSetGradient(2, two, 2, nullptr, 0, 0, 0, 0), GIERR_ARGUMENT);
 

@@ -134,6 +134,9 @@ class GFXI110API CGIBASE {
     std::vector<uint16_t> gradientPositions;
     float gradientAngle = 0;
     uint16_t gradientX = 50, gradientY = 50;
+    // The box (drawing units) the gradient runs over instead of each shape's own.
+    bool gradientBoxed = false;
+    int32_t gradientBox[4] = {};
     // Components given in 16 bits (0 to 65535) instead of 8, and the correction tables each
     // colour's red, green and blue go through.
     bool colour16 = false;
@@ -161,7 +164,7 @@ class GFXI110API CGIBASE {
   // A gradient of `n` colours (COLORREF) at `positions` (n, or none for even steps); kind 0
   // ends it.
   int ColorSetGradient(uint8_t kind, const uint32_t* colours, uint32_t n, const uint16_t* positions, float angle,
-                       uint16_t centreX, uint16_t centreY, uint8_t which);
+                       uint16_t centreX, uint16_t centreY, uint8_t which, const int32_t* box = nullptr);
   // The colour table (COLORREF) that pictures of 1 to 8 bits index; none: grey levels.
   int ColorSetPalette(uint8_t which, const uint32_t* colours, uint32_t n);
   const std::vector<uint32_t>& PaletteQuery() const { return palette_; }
