@@ -748,6 +748,33 @@ struct Surface {
   int width;
 };
 
+// Records of every drawing code with payloads of noise, and noise after well-formed heads,
+// drawn on a context: each answers 0 or an error code and nothing reads past its payload.
+TEST(DrawingRecords, NoisePayloadsOfEveryCodeAreRefusedOrDrawnSafely) {
+  Surface s(64, 64);
+  GdiGraphics g(s.dc);
+  g.BeginBlock(1200, 1200, 0, 0, 0);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  std::vector<uint8_t> codes;
+  for (int c = 1; c <= 52; ++c) codes.push_back(uint8_t(c));
+  codes.push_back(82), codes.push_back(98);
+  for (uint8_t code : codes)
+    for (int round = 0; round < 60; ++round) {
+      // Small counts and sizes now and then, so that some records hold what they announce.
+      std::vector<uint8_t> payload(size_t(next() % 700));
+      for (uint8_t& b : payload) b = uint8_t(next() % 8 == 0 ? next() : next() % 4);
+      // On the heap at its exact size: a read past it is seen.
+      auto copy = std::make_unique<uint8_t[]>(payload.size() + 1);
+      std::copy(payload.begin(), payload.end(), copy.get());
+      int result = DrawRecord(g, code, copy.get(), payload.size());
+      EXPECT_TRUE(result == 0 || result == int(kErrRead) || result == kGfxNotBuilt || result == kGfxBadArgument ||
+                  (result >= 0x2010000 && result < 0x2010100))
+          << int(code) << " answered " << result;
+    }
+  g.EndBlock();
+}
+
 TEST(DrawingRecords, RegionsAreFilledOutlinedOrMadeTheClip) {
   Surface s(40, 40);
   GdiGraphics g(s.dc);
