@@ -52,6 +52,7 @@ void PagePass::Clear() {
   current_ = -1;
   group_ = nullptr;
   bytes_ = 0;
+  linkCarried_ = false;
 }
 
 void PagePass::ClearJob() {

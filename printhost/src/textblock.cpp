@@ -186,7 +186,8 @@ std::vector<uint16_t> TextCharacters(const uint8_t* p, size_t length) {
 
 TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
                            const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
-                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern) {
+                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern,
+                           const TextLink* carried) {
   TextLayout layout;
   *error = 0;
   TextStyle style = first;
@@ -196,6 +197,8 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     layout.styles.push_back(style);
     return uint32_t(layout.styles.size() - 1);
   };
+  int openLink = -1;         // the link started and not yet ended
+  std::vector<int> waiting;  // destinations waiting for their reference
   int32_t wordSpacing = 0, letterSpacing = 0, pitch = 0;
   int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
   int32_t pendingX = 0, pendingY = 0, baseline = 0;
@@ -216,6 +219,13 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     if (left < 0) s.start = left, left = 0;
     s.left = left;
     layout.segments.push_back(std::move(s));
+    // The link the block before left open starts the line again.
+    if (carried && layout.segments.size() == 1) {
+      TextLink again = *carried;
+      again.segment = 0, again.at = 0, again.match = -1;
+      openLink = int(layout.links.size());
+      layout.links.push_back(std::move(again));
+    }
   };
   auto add = [&](uint16_t code) {
     if (layout.segments.empty()) open(nullptr, 0);
@@ -253,8 +263,6 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
     s.chars.push_back(c);
   };
-  int openLink = -1;         // the link started and not yet ended
-  std::vector<int> waiting;  // destinations waiting for their reference
   // A slot of no glyph that carries what stands in the line there.
   auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
     if (layout.segments.empty()) open(nullptr, 0);
@@ -466,6 +474,17 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         *error = kErrUnknownTextCode;
         return layout;
     }
+  }
+  // A link still open ends with the block's line and is kept for the next block.
+  if (openLink >= 0 && !layout.segments.empty()) {
+    TextLink end;
+    end.kind = 2;
+    end.segment = layout.segments.size() - 1;
+    end.at = layout.segments.back().chars.size();
+    end.match = openLink;
+    layout.linkOpen = true;
+    layout.openLink = layout.links[size_t(openLink)];
+    layout.links.push_back(std::move(end));
   }
   return layout;
 }
@@ -778,7 +797,10 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   };
   uint32_t error = 0;
   TextLayout layout = LayOutTextBlock(object.records, object.textStyle, dpiX, measure, &error,
-                                      kerning ? std::function<int32_t(uint32_t, uint16_t, uint16_t)>(kern) : nullptr);
+                                      kerning ? std::function<int32_t(uint32_t, uint16_t, uint16_t)>(kern) : nullptr,
+                                      linkCarried_ ? &carriedLink_ : nullptr);
+  linkCarried_ = layout.linkOpen;
+  if (layout.linkOpen) carriedLink_ = layout.openLink;
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
   // Column marks are not applied to the line: reported once a job for each kind.

@@ -350,6 +350,30 @@ TEST_F(PdfJobs, StyledDrawingIsPublishedAsDrawn) {
   EXPECT_EQ(at(309, 225) & 0xFF, 0xFFu);
 }
 
+// A link that starts in one text block and ends in the next: an area on each line.
+TEST_F(PdfJobs, ALinkAcrossTwoBlocksHasAnAreaOnEachLine) {
+  const std::string pdf = out.path + "/across.pdf";
+  Writer w = PdfJob(pdf);
+  w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+  Bytes target = Bytes().zeros(640).text("https://example.com/", false).zeros(960 - 640 - 20);
+  Bytes away = Wide(Bytes().u8(0x80).zeros(4).u16(3), "web");
+  for (uint8_t b : target.b) away.u8(b);
+  w.Record(148, Bytes().u16(600).zeros(2).u16(3000).zeros(2));
+  w.Record(146, Bytes().u32(1));
+  w.Record(139, Header(6000)).Record(169, Text("Read ")).Record(93, away).Record(169, Text("more on")).Record(142);
+  w.Record(148, Bytes().u16(600).zeros(2).u16(4800).zeros(2));
+  w.Record(139, Header(6000)).Record(169, Text("the web")).Record(94).Record(169, Text(" today")).Record(142);
+  w.Record(71);
+  Run(w.Record(69));
+  ASSERT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string bytes = FileBytes(pdf);
+  size_t areas = 0;
+  for (size_t at = bytes.find("/URI (https://example.com/)"); at != std::string::npos;
+       at = bytes.find("/URI (https://example.com/)", at + 1))
+    ++areas;
+  EXPECT_EQ(areas, 2u) << "one on each line";
+}
+
 TEST_F(PdfJobs, WithoutAnEngineOrWithBadSettingsNothingIsWritten) {
   const std::string pdf = out.path + "/ledger.pdf";
   RegisterPdfEngine(kPdfEngineClass, nullptr);

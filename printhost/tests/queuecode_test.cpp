@@ -1525,6 +1525,27 @@ TEST(TextLayout, LinkRecordsPairUpAndAreReadWithinTheirLength) {
   LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {93, Bytes().u8(0x80).zeros(4).u16(0)}}), TextStyle{}, 600,
                   measure, &error);
   EXPECT_EQ(error, kErrRead) << "a start without room for its target block";
+
+  // A link left open: the block's line ends it, and the next block's line starts with it.
+  TextLayout first = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)},
+                                                   {169, Text("a")},
+                                                   {93, wide(Bytes().u8(0).zeros(4).u16(2), "to")},
+                                                   {169, Text("bc")}}),
+                                     TextStyle{}, 600, measure, &error);
+  ASSERT_EQ(first.links.size(), 2u);
+  EXPECT_EQ(first.links[1].kind, 2);
+  EXPECT_EQ(first.links[1].at, 3u) << "at the line's end";
+  EXPECT_EQ(first.links[1].match, 0);
+  ASSERT_TRUE(first.linkOpen);
+  TextLayout second = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)}, {169, Text("de")}, {94, Bytes()}}),
+                                      TextStyle{}, 600, measure, &error, nullptr, &first.openLink);
+  kinds.clear(), at.clear(), match.clear();
+  for (const TextLink& k : second.links) kinds.push_back(k.kind), at.push_back(int(k.at)), match.push_back(k.match);
+  EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+  EXPECT_EQ(at, (std::vector<int>{0, 2}));
+  EXPECT_EQ(match, (std::vector<int>{-1, 0}));
+  EXPECT_EQ(second.links[0].name, u"to");
+  EXPECT_FALSE(second.linkOpen);
 }
 
 TEST(TextOutput, RulesAndHighlightBoxesFollowTheTextDirection) {

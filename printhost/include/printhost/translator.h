@@ -578,13 +578,19 @@ struct TextLayout {
   std::vector<std::u16string> nested;
   // Column marks (records 160 and 162), which the layout does not apply: their record codes.
   std::vector<uint8_t> passedOver;
+  // A link started and not ended in the block: the block's line ends it, and the next block's
+  // line starts with it again.
+  bool linkOpen = false;
+  TextLink openLink;
 };
 // With `kern`, kerning is on: the amount of each pair of characters of one font run becomes a
-// shift before the second (flag 0x0100), which the line's width takes.
+// shift before the second (flag 0x0100), which the line's width takes. `carried` is a link the
+// block before left open, which opens this block's line.
 PHAPI TextLayout
 LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
                 const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
-                const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern = nullptr);
+                const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern = nullptr,
+                const TextLink* carried = nullptr);
 
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
@@ -731,6 +737,9 @@ class PHAPI PagePass {
   int textBlock_ = -1;
   GlyphCache glyphs_;  // outlines of outlined text, for the job
   std::set<uint8_t> notDrawn_;
+  // A link the page's last text block left open.
+  bool linkCarried_ = false;
+  TextLink carriedLink_;
   size_t bytes_ = 0, groupBytes_ = 0;
   uint32_t replayed_ = 0;  // records drawn, for letting the window's messages through
   QueueRecord record_;
