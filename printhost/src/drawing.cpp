@@ -589,8 +589,11 @@ int GdiGraphics::TextureCreateAndSet(uint8_t kind, uint16_t bits, uint32_t width
 }
 
 int GdiGraphics::ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t t, uint8_t flag, uint8_t target, int) {
-  // Targets beyond text set nothing.
-  return target > 3 ? 0 : CGIBASE::ColorSetRgbt(r, g, b, t, flag, target);
+  // Targets beyond text set nothing. The device draws opaque only: a colour with a
+  // transparency is set as it is and the transparency reported.
+  if (target > 3) return 0;
+  int result = CGIBASE::ColorSetRgbt(r, g, b, t, flag, target);
+  return result ? result : t ? kGfxNotBuilt : 0;
 }
 
 int GdiGraphics::Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end, float,

@@ -2336,12 +2336,15 @@ TEST_F(DrawingRecordsOnPdf, RecordsTheOutputCannotDrawAreReportedOnceAJob) {
   if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
   const Bytes blue = qcwriter::Colour(1, 0, 0, 255);
   Bytes see = Bytes().u8(0).u8(0).u16(128);
+  Bytes seeThrough = Bytes().u8(1).u8(0).u16(0).u16(0).u16(255).u16(100);
   DrawnPage page = Print({
       {100, 100, {{14, blue}, {15, see}, {36, Rect(0, 0, 199, 199)}, {15, see},
                   {33, Bytes().u8(0).u8(5).u32(0)}, {15, Bytes().u8(0).u8(0).u16(0)}}},
+      {300, 100, {{14, seeThrough}, {36, Rect(0, 0, 199, 199)}, {14, seeThrough}}},
   });
   ASSERT_FALSE(page.pixels.empty());
-  EXPECT_EQ(processor->errors, (std::vector<std::string>{"32865 record 15", "32865 record 33"}));
+  EXPECT_EQ(processor->errors, (std::vector<std::string>{"32865 record 15", "32865 record 33", "32865 record 14"}));
+  EXPECT_TRUE(page.Near(325, 125, kBlue)) << "a colour with a transparency is drawn opaque";
   EXPECT_TRUE(page.Near(125, 125, kBlue)) << "what can be drawn still is";
 }
 
