@@ -1,11 +1,13 @@
 // Drawing records: their fields decoded and checked, the calls they make, and those calls
 // drawn on a device context through the system's drawing functions.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
-
 #include "printhost/records.h"
+
+#include "maker/skpi110.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
@@ -79,7 +81,14 @@ int32_t Low16(const uint8_t* p) { return int16_t(Get16(p)); }
 
 }  // namespace
 
-int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_t length) {
+void BlackOrWhite(uint16_t* red, uint16_t* green, uint16_t* blue) {
+  unsigned r = *red & 0xFF, g = *green & 0xFF, b = *blue & 0xFF;
+  if (r == g && g == b && (r == 0 || r == 255)) return;
+  uint16_t v = (77 * r + 152 * g + 28 * b) / 256 > 127 ? 255 : 0;
+  *red = *green = *blue = v;
+}
+
+int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_t length, const DrawRules& rules) {
   // Offsets below are the record's (the payload starts at 6); `need` is the end of the
   // fixed fields.
   auto at = [&](size_t offset) { return payload + offset - kRecordHead; };
@@ -128,7 +137,158 @@ int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_
       return gfx.BSpline(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
     case kQcPoints:
       if (!points(&list)) return int(kErrRead);
-      return gfx.Other(code);
+      return gfx.Points(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
+    case kQcColorSet16Flag:
+      if (!has(7)) return int(kErrRead);
+      return gfx.ColorSet16Flag(*at(6));
+    case kQcColorSetDIX: {
+      if (!has(8)) return int(kErrRead);
+      uint8_t kind = *at(6);
+      int count = kind == 0 ? 0 : kind == 3 ? 3 : 1;
+      if (!has(8 + 256 * size_t(count))) return int(kErrRead);
+      std::array<std::array<uint8_t, 256>, 3> tables{};
+      for (int i = 0; i < count; ++i) std::memcpy(tables[size_t(i)].data(), at(8 + 256 * size_t(i)), 256);
+      if (rules.blackAndWhite && count) {
+        // The first entries are the table's red, green and blue.
+        uint16_t r = tables[0][0], g = count == 3 ? tables[1][0] : r, b = count == 3 ? tables[2][0] : r;
+        BlackOrWhite(&r, &g, &b);
+        tables[0][0] = uint8_t(r);
+        if (count == 3) tables[1][0] = uint8_t(g), tables[2][0] = uint8_t(b);
+      }
+      return gfx.ColorSetDIX(count ? tables[0].data() : nullptr, count == 3 ? tables[1].data() : nullptr,
+                             count == 3 ? tables[2].data() : nullptr, *at(7));
+    }
+    case kQcColorSetGradient: {
+      if (!has(19)) return int(kErrRead);
+      uint8_t kind = *at(7), flags = *at(16);
+      if (kind == 0) return gfx.ColorSetGradient(0, {}, {}, 0, 0, 0, 0, nullptr, *at(6));
+      size_t n = Get16(at(17));
+      size_t end = 19 + 8 * n + 2 * (n ? n - 1 : 0);
+      if (!has(end + ((flags & 0x80) ? 16 : 0))) return int(kErrRead);
+      std::vector<std::array<uint16_t, 3>> stops(n);
+      for (size_t i = 0; i < n; ++i) {
+        uint16_t r = Get16(at(19 + 8 * i)), g = Get16(at(21 + 8 * i)), b = Get16(at(23 + 8 * i));
+        if (rules.blackAndWhite) BlackOrWhite(&r, &g, &b);
+        stops[i] = {r, g, b};
+      }
+      std::vector<uint16_t> positions;
+      for (size_t i = 0; i + 1 < n; ++i) positions.push_back(Get16(at(19 + 8 * n + 2 * i)));
+      int32_t box[4];
+      if (flags & 0x80)
+        for (int i = 0; i < 4; ++i) box[i] = GetLong(at(end + 4 * size_t(i)));
+      return gfx.ColorSetGradient(rules.plainGradients ? 0 : kind, stops, positions, GetFloat(at(8)), Get16(at(12)),
+                                  Get16(at(14)), flags, (flags & 0x80) ? box : nullptr, *at(6));
+    }
+    case kQcColorSetPalette: {
+      if (!has(9)) return int(kErrRead);
+      size_t n = Get16(at(7));
+      if (!has(9 + 4 * n)) return int(kErrRead);
+      std::vector<uint32_t> entries(n);
+      for (size_t i = 0; i < n; ++i) {
+        const uint8_t* e = at(9 + 4 * i);
+        uint8_t mark = e[3];
+        if (rules.unmarkPalette && (mark & 0x80)) mark = 0;
+        entries[i] = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(mark) << 24;
+      }
+      return gfx.ColorSetPalette(*at(6), entries);
+    }
+    case kQcColorSetTran:
+      if (!has(10)) return int(kErrRead);
+      return gfx.ColorSetTran(Get16(at(8)), *at(7), *at(6));
+    case kQcExtentSetDevice:
+    case kQcViewPortSet: {
+      size_t from = code == kQcExtentSetDevice ? 7 : 8;
+      if (!has(from + 16)) return int(kErrRead);
+      int32_t box[4];
+      for (int i = 0; i < 4; ++i) box[i] = GetLong(at(from + 4 * size_t(i)));
+      return code == kQcExtentSetDevice ? gfx.ExtentSetDevice(*at(6), box) : gfx.ViewPortSet(*at(6), *at(7), box);
+    }
+    case kQcFillMethodSet:
+    case kQcMixSet:
+    case kQcLineSetJoin:
+    case kQcPenSetHotSpot:
+      if (!has(8)) return int(kErrRead);
+      return code == kQcFillMethodSet   ? gfx.FillMethodSet(*at(7), *at(6))
+             : code == kQcMixSet ? gfx.MixSet(*at(7), *at(6))
+             : code == kQcLineSetJoin ? gfx.LineSetJoin(*at(7), *at(6))
+                          : gfx.PenSetHotSpot(*at(7), *at(6));
+    case kQcMarks: {
+      // Read to its end and dropped: it draws nothing.
+      if (!has(8)) return int(kErrRead);
+      size_t n = Get16(at(6)), o = 8;
+      for (size_t i = 0; i < n; ++i) {
+        if (!has(o + 9)) return int(kErrRead);
+        uint8_t kind = *at(o + 8);
+        o += 9;
+        if (kind == 1) {
+          if (!has(o + 2)) return int(kErrRead);
+          o += 2 + size_t(*at(o)) * *at(o + 1);
+          if (!has(o)) return int(kErrRead);
+        } else if (kind == 2 || kind == 3) {
+          for (;; o += 2) {
+            if (!has(o + 2)) return int(kErrRead);
+            if (Get16(at(o)) == 0) break;
+          }
+          o += 2;
+        }
+      }
+      return 0;
+    }
+    case kQcLineSetArrowScale:
+      if (!has(10)) return int(kErrRead);
+      return gfx.LineSetArrowScale(GetFloat(at(6)));
+    case kQcLineSetEnds:
+      if (!has(9)) return int(kErrRead);
+      return gfx.LineSetEnds(*at(7), *at(8), *at(6));
+    case kQcLineSetStyle: {
+      if (!has(11)) return int(kErrRead);
+      size_t n = Get16(at(7));
+      if (!has(11 + 2 * n)) return int(kErrRead);
+      std::vector<uint16_t> dashes(n);
+      for (size_t i = 0; i < n; ++i) dashes[i] = Get16(at(11 + 2 * i));
+      return gfx.LineSetStyle(dashes, *at(9), *at(10), *at(6));
+    }
+    case kQcPatternSet: {
+      if (!has(17)) return int(kErrRead);
+      uint64_t size = Get32(at(7));
+      if (size > length + kRecordHead - 17) return int(kErrRead);
+      return gfx.PatternSet(size ? at(17) : nullptr, uint32_t(size), Get32(at(11)), *at(15), *at(16), *at(6));
+    }
+    case kQcPenSetAngle:
+      if (!has(11)) return int(kErrRead);
+      return gfx.PenSetAngle(GetFloat(at(7)), *at(6));
+    case kQcPenSetShape: {
+      if (!has(8)) return int(kErrRead);
+      uint8_t kind = *at(7);
+      if (kind != 5) return gfx.PenSetShape(kind, nullptr, 0, *at(6));
+      if (!has(12)) return int(kErrRead);
+      uint64_t n = Get32(at(8));
+      if (n > (length + kRecordHead - 12) / 8) return int(kErrRead);
+      for (size_t i = 0; i < n; ++i) list.push_back({GetLong(at(12 + 8 * i)), GetLong(at(16 + 8 * i))});
+      return gfx.PenSetShape(kind, list.data(), uint32_t(n), *at(6));
+    }
+    case kQcRefPointSet:
+      if (!has(14)) return int(kErrRead);
+      return gfx.RefPointSet(GetLong(at(6)), GetLong(at(10)));
+    case kQcTfmRotate:
+      if (!has(16)) return int(kErrRead);
+      return gfx.TfmRotate(*at(6), *at(7), GetFloat(at(8)), GetFloat(at(12)));
+    case kQcTfmSkew:
+      if (!has(24)) return int(kErrRead);
+      return gfx.TfmSkew(*at(6), *at(7), GetFloat(at(8)), GetFloat(at(12)), GetFloat(at(16)), GetFloat(at(20)));
+    case kQcTextureCreateAndSet: {
+      if (!has(28)) return int(kErrRead);
+      uint64_t b = Get32(at(20)), a = Get32(at(24));
+      if (length - 22 < a + b) return int(kErrRead);
+      return gfx.TextureCreateAndSet(*at(7), uint16_t(*at(8) * 256 + *at(9)), Get32(at(10)), Get32(at(14)), *at(18),
+                                     *at(19), at(28), size_t(a), b ? at(28) + a : nullptr, size_t(b), *at(6));
+    }
+    case kQcTextureSetReference:
+      if (!has(16)) return int(kErrRead);
+      return gfx.TextureSetReference(*at(7), Get16(at(8)), Get16(at(10)), Get16(at(12)), Get16(at(14)), *at(6));
+    case kQcTfmSetPage:
+      if (!has(23)) return int(kErrRead);
+      return gfx.TfmSetPage(GetLong(at(6)), GetLong(at(10)), GetLong(at(14)), GetLong(at(18)), *at(22));
     case kQcClipPush: return gfx.ClipPush();
     case kQcClipPop: return gfx.ClipPop();
     case kQcRgnOpen: return gfx.RgnOpen();
@@ -136,9 +296,12 @@ int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_
       if (!has(8)) return int(kErrRead);
       return gfx.RgnDraw(Get16(at(6)));
     case kQcRgnSetClip: return gfx.RgnSetClip();
-    case kQcColorSetRgbt:
+    case kQcColorSetRgbt: {
       if (!has(16)) return int(kErrRead);
-      return gfx.ColorSetRgbt(Get16(at(8)), Get16(at(10)), Get16(at(12)), Get16(at(14)), *at(7), *at(6), 0);
+      uint16_t r = Get16(at(8)), g = Get16(at(10)), b = Get16(at(12));
+      if (rules.blackAndWhite) BlackOrWhite(&r, &g, &b);
+      return gfx.ColorSetRgbt(r, g, b, Get16(at(14)), *at(7), *at(6), 0);
+    }
     case kQcLineTo:
     case kQcMoveTo:
       if (!has(14)) return int(kErrRead);
@@ -253,9 +416,17 @@ int32_t KerningTable::Amount(uint16_t first, uint16_t second) const {
 
 // ---- drawing on a device context -------------------------------------------------------------
 
-GdiGraphics::GdiGraphics(HDC dc) : CGIWINPRINTER(0) { DCSet(dc); }
-GdiGraphics::~GdiGraphics() {
-  for (const RealisedFont& f : realised_) DeleteObject(f.font);
+GdiGraphics::GdiGraphics(HDC dc) : CGIWINPRINTER(0) {
+  DCSet(dc);
+  document_ = sktNewDocument(nullptr);
+  if (dc) sktdocAssociateDevice(document_, "device", dc);
+}
+
+GdiGraphics::~GdiGraphics() { sktDeleteDocument(document_); }
+
+void GdiGraphics::SetContext(HDC dc) {
+  DCSet(dc);
+  if (dc) sktdocAssociateDevice(document_, "device", dc);
 }
 
 HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
@@ -270,14 +441,16 @@ HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
   lf.lfStrikeOut = (font.style & 1) ? 1 : 0;
   std::string face = AnsiOf(font.face);
   std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", face.c_str());
-  HFONT f = CreateFontIndirectA(&lf);
+  if (!document_) return nullptr;
+  CActualFont* actual = document_->GetActualFont(&lf, FALSE);
+  HFONT f = sktdocGetFontHandle(document_, actual);
   if (!f) return nullptr;
   // A job's fonts at a few sizes each: the oldest goes past a bound.
   if (realised_.size() >= 64) {
-    DeleteObject(realised_.front().font);
+    document_->ReleaseFont(realised_.front().actual);
     realised_.erase(realised_.begin());
   }
-  realised_.push_back({font.face, font.style, height, escapement, f});
+  realised_.push_back({font.face, font.style, height, escapement, actual, f});
   ++fontsRealised;
   return f;
 }
@@ -311,9 +484,117 @@ int GdiGraphics::TfmPop() {
   return CGIBASE::TfmPop(1);
 }
 
+int GdiGraphics::BitmapCreateChunk(const uint8_t head[46], const uint8_t* a, size_t na, const uint8_t* b, size_t nb,
+                                   const uint8_t* c, size_t nc) {
+  // The head (from offset 6): the picture's box, its width and height in pixels, its bits per
+  // pixel, whether its rows run top down, a word not used; the data: its first rows, its
+  // palette (RGBQUAD); a third block is a mask that this output does not draw.
+  int32_t box[4];
+  for (int i = 0; i < 4; ++i) box[i] = int32_t(Get32(head + 4 * i));
+  uint32_t width = Get32(head + 16), height = Get32(head + 20), bits = Get32(head + 24);
+  int result = CGIWINPRINTER::BitmapCreateChunk(box, width, height, int(bits), head[28] != 0, a, na, b, nb);
+  (void)c;
+  return result ? result : nc ? kGfxNotBuilt : 0;
+}
+
+int GdiGraphics::BitmapContinueChunk(uint32_t firstRow, uint32_t rows, uint8_t, const uint8_t* a, size_t na,
+                                     const uint8_t*, size_t nb) {
+  // `rows` rows from `firstRow`; a second block is a mask that this output does not draw.
+  int result = rows == 0 ? 0 : CGIWINPRINTER::BitmapContinueChunk(firstRow, a, na);
+  return result ? result : nb ? kGfxNotBuilt : 0;
+}
+
+int GdiGraphics::ColorSetGradient(uint8_t kind, const std::vector<std::array<uint16_t, 3>>& colours,
+                                  const std::vector<uint16_t>& positions, float angle, uint16_t word12,
+                                  uint16_t word14, uint8_t, const int32_t* box, uint8_t) {
+  if (kind == 0) return CGIBASE::ColorSetGradient(0, nullptr, 0, nullptr, 0, 0, 0, 0);
+  // Kinds other than along a direction (1) and round a centre (3) are not drawn here.
+  if (kind != 1 && kind != 3) return kGfxNotBuilt;
+  std::vector<uint32_t> packed;
+  bool wide = AttrsQuery().colour16;
+  for (const auto& c : colours) {
+    auto v = [&](uint16_t x) { return std::min<int>(wide ? x / 257 : x, 255); };
+    packed.push_back(RGB(v(c[0]), v(c[1]), v(c[2])));
+  }
+  // The stops after the first at their positions, on the scale of the last; the first at 0.
+  std::vector<uint16_t> at;
+  uint16_t most = positions.empty() ? 0 : *std::max_element(positions.begin(), positions.end());
+  if (most) {
+    at.push_back(0);
+    for (uint16_t p : positions) at.push_back(uint16_t(uint32_t(p) * 65535 / most));
+  }
+  return CGIBASE::ColorSetGradient(kind, packed.data(), uint32_t(packed.size()), at.empty() ? nullptr : at.data(), angle,
+                                   word12, word14, 0, box);
+}
+
+int GdiGraphics::ColorSetPalette(uint8_t, const std::vector<uint32_t>& colours) {
+  std::vector<uint32_t> table;
+  for (uint32_t e : colours) table.push_back(RGB(e & 0xFF, (e >> 8) & 0xFF, (e >> 16) & 0xFF));
+  return CGIBASE::ColorSetPalette(0, table.data(), uint32_t(table.size()));
+}
+
+int GdiGraphics::ColorSetTran(uint16_t value, uint8_t, uint8_t) {
+  // The device draws opaque only: a transparency is reported, not drawn.
+  return value == 0 ? 0 : kGfxNotBuilt;
+}
+
+int GdiGraphics::PenSetAngle(float angle, uint8_t) {
+  // A turned pen shape shows only on a pen of two sizes.
+  const Attributes& a = AttrsQuery();
+  return angle == 0 || a.penWidth == a.penHeight ? 0 : kGfxNotBuilt;
+}
+
+int GdiGraphics::PenSetHotSpot(uint8_t spot, uint8_t) { return spot == 0 ? 0 : kGfxNotBuilt; }
+
+int GdiGraphics::PenSetShape(uint8_t kind, const GfxPoint*, uint32_t, uint8_t) {
+  // The device's pen is round; a shape of its own (a polygon, kind 5) is not drawn.
+  return kind == 0 ? 0 : kGfxNotBuilt;
+}
+
+int GdiGraphics::Points(uint16_t, const GfxPoint* points, uint32_t n) {
+  // Each point a dot of the pen's size in the line colour.
+  const Attributes& a = AttrsQuery();
+  int32_t w = int32_t(std::max<uint32_t>(a.penWidth, 1)), h = int32_t(std::max<uint32_t>(a.penHeight, 1));
+  for (uint32_t i = 0; i < n; ++i) {
+    int32_t l = points[i].x - w / 2, t = points[i].y - h / 2;
+    int result = CGIWINPRINTER::LineRect(l, t, l + w - 1, t + h - 1);
+    if (result) return result;
+  }
+  if (n) MoveTo(points[n - 1].x, points[n - 1].y);
+  return 0;
+}
+
+int GdiGraphics::TfmRotate(uint8_t, uint8_t, double cosine, double sine) {
+  // The pair is a direction; its length does not scale.
+  double l = std::hypot(cosine, sine);
+  if (!(l > 0) || !std::isfinite(l)) return kGfxBadArgument;
+  return CGIBASE::TfmRotate(1, cosine / l, sine / l);
+}
+
+int GdiGraphics::TfmSkew(uint8_t, uint8_t, double x1, double y1, double x2, double y2) {
+  // The pairs are the directions the x and the y axis take: how far the x axis leans towards
+  // y, and the y axis towards x, in degrees.
+  if ((x1 == 0 && y1 == 0) || (x2 == 0 && y2 == 0)) return kGfxBadArgument;
+  double towardsY = std::atan2(y1, x1) * 180 / M_PI, towardsX = std::atan2(x2, y2) * 180 / M_PI;
+  if (std::fabs(towardsY) >= 89 || std::fabs(towardsX) >= 89) return kGfxBadArgument;
+  return CGIBASE::TfmSkew(1, towardsX, towardsY);
+}
+
+int GdiGraphics::TextureCreateAndSet(uint8_t kind, uint16_t bits, uint32_t width, uint32_t height, uint8_t byte18,
+                                     uint8_t, const uint8_t* a, size_t na, const uint8_t* b, size_t nb, uint8_t) {
+  // Kind 0 ends the texture; else `bits` per pixel, rows top down when byte 18 is set, the
+  // pixels first and the palette (RGBQUAD) after them.
+  if (kind == 0) return CGIBASE::TextureCreateAndSet(0, 0, 24, false, nullptr, 0, nullptr, 0);
+  int result = CGIBASE::TextureCreateAndSet(width, height, bits, byte18 != 0, a, na, b, nb);
+  return result == GIERR_ARGUMENT ? kGfxBadArgument : result;
+}
+
 int GdiGraphics::ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t t, uint8_t flag, uint8_t target, int) {
-  // Targets beyond text set nothing.
-  return target > 3 ? 0 : CGIBASE::ColorSetRgbt(r, g, b, t, flag, target);
+  // Targets beyond text set nothing. The device draws opaque only: a colour with a
+  // transparency is set as it is and the transparency reported.
+  if (target > 3) return 0;
+  int result = CGIBASE::ColorSetRgbt(r, g, b, t, flag, target);
+  return result ? result : t ? kGfxNotBuilt : 0;
 }
 
 int GdiGraphics::Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end, float,

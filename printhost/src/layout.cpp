@@ -46,7 +46,8 @@ SheetLayout SheetLayout::FromSettings(const uint8_t* block) {
   for (int i = 0; i < 4; ++i) l.margins[i] = std::max(0, int32_t(Get32(table + 4 + 4 * i)));
   l.paperHeight = std::max(0, int32_t(Get32(table + 304)));
   l.paperWidth = std::max(0, int32_t(Get32(table + 308)));
-  l.paperSwap = Get32(table + 332) == 2;
+  l.orientation = Get32(table + 332);
+  l.paperSwap = l.orientation == 2;
   l.borders = word(2279) != 0;
   l.numbers = word(2283) != 0;
   // Large grids are bounded so that the cells keep a size, and posters to ten times the page

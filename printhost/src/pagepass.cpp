@@ -53,12 +53,14 @@ void PagePass::Clear() {
   current_ = -1;
   group_ = nullptr;
   bytes_ = 0;
+  linkCarried_ = false;
 }
 
 void PagePass::ClearJob() {
   Clear();
   groups_.clear();
   groupBytes_ = 0;
+  notDrawn_.clear();
 }
 
 bool PagePass::Copy(const QueueRecord& record, const std::vector<uint8_t>* extra) {
@@ -629,7 +631,13 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       continue;
     }
     if (code <= kQcLastCall || code == kQcFillRect || code == kQcTfmSetPage) {
-      if (DrawRecord(*gfx, code, payload, length) == int(kErrRead)) badRecord = true;
+      DrawRules rules;
+      rules.blackAndWhite = (job_.printOption & 0x10000000u) != 0;
+      rules.unmarkPalette = (job_.outputFlags & 0x20) && !(job_.outputFlags & 0x200);
+      rules.plainGradients = plainGradients;
+      int result = DrawRecord(*gfx, code, payload, length, rules);
+      if (result == int(kErrRead)) badRecord = true;
+      if (result == kGfxNotBuilt) NotDrawnRecord(code);
     }
   }
   if (gfx) out.EndBlock();

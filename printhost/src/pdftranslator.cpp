@@ -359,6 +359,7 @@ void CQueueCodeProcessor::PublishPdf(JobRecord& record, CQueueCodeExtractor& rea
   PagePass pass(reader, job);
   pass.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
   pass.reportCall = [&](const char* call) { Report(kErrDeviceCall, false, call); };
+  pass.reportNotDrawn = [&](uint8_t code) { Report(kErrNotDrawn, false, "record " + std::to_string(code)); };
   pass.aborted = [&] { return bool(abort); };
   pass.fonts = &fonts;
   pass.dpiX = out.DpiX(), pass.dpiY = out.DpiY();

@@ -457,6 +457,9 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   PagePass pass(reader, job);
   pass.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
   pass.reportCall = [&](const char* call) { Report(kErrDeviceCall, false, call); };
+  pass.reportNotDrawn = [&](uint8_t code) { Report(kErrNotDrawn, false, "record " + std::to_string(code)); };
+  pass.plainGradients = (layout.mode == 1 || layout.mode == 2) && layout.orientation == 1 && job.pageSetup.valid &&
+                        job.pageSetup.value[17] == 32;
   pass.aborted = [&] { return bool(abort); };
   pass.fonts = &fonts;
   pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;

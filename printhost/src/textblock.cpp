@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "printhost/records.h"
+#include "maker/skpi110.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
@@ -161,9 +162,33 @@ void JustifySegment(TextSegment& s, int32_t blockX, int32_t blockY) {
   }
 }
 
+namespace {
+
+// The characters of a text record: form 2 four bytes each, form 3 narrow (ANSI) characters
+// turned into document characters by the font library, else two bytes each.
+std::vector<uint16_t> TextCharacters(const uint8_t* p, size_t length) {
+  std::vector<uint16_t> out;
+  if (length < 1) return out;
+  uint8_t form = p[0];
+  if (form == 3) {
+    std::vector<WORD> codes(length - 1);
+    std::string narrow(reinterpret_cast<const char*>(p + 1), length - 1);
+    codes.resize(size_t(UtlAnsiToNW(codes.data(), int(narrow.size()), narrow.data())));
+    out.assign(codes.begin(), codes.end());
+    return out;
+  }
+  size_t width = form == 2 ? 4 : 2;
+  for (size_t i = 1; i + width <= length; i += width)
+    out.push_back(width == 2 ? Get16(p + i) : uint16_t(std::min<uint32_t>(Get32(p + i), 0xFFFF)));
+  return out;
+}
+
+}  // namespace
+
 TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
                            const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
-                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern) {
+                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern,
+                           const TextLink* carried) {
   TextLayout layout;
   *error = 0;
   TextStyle style = first;
@@ -173,6 +198,8 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     layout.styles.push_back(style);
     return uint32_t(layout.styles.size() - 1);
   };
+  int openLink = -1;         // the link started and not yet ended
+  std::vector<int> waiting;  // destinations waiting for their reference
   int32_t wordSpacing = 0, letterSpacing = 0, pitch = 0;
   int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
   int32_t pendingX = 0, pendingY = 0, baseline = 0;
@@ -193,6 +220,13 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     if (left < 0) s.start = left, left = 0;
     s.left = left;
     layout.segments.push_back(std::move(s));
+    // The link the block before left open starts the line again.
+    if (carried && layout.segments.size() == 1) {
+      TextLink again = *carried;
+      again.segment = 0, again.at = 0, again.match = -1;
+      openLink = int(layout.links.size());
+      layout.links.push_back(std::move(again));
+    }
   };
   auto add = [&](uint16_t ch) {
     if (layout.segments.empty()) open(nullptr, 0);
@@ -230,8 +264,6 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
     s.chars.push_back(c);
   };
-  int openLink = -1;         // the link started and not yet ended
-  std::vector<int> waiting;  // destinations waiting for their reference
   // A slot of no glyph that carries what stands in the line there.
   auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
     if (layout.segments.empty()) open(nullptr, 0);
@@ -288,23 +320,21 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       case kQcSpacing:
         if (length >= 8) wordSpacing = Device(int32_t(Get32(p)), dpi), letterSpacing = Device(int32_t(Get32(p + 4)), dpi);
         break;
-      case kQcText: {
-        if (length < 1) break;
-        uint8_t form = p[0];
-        size_t width = form == 2 ? 4 : form == 3 ? 1 : 2;
-        for (size_t i = 1; i + width <= length; i += width)
-          add(width == 1 ? uint16_t(p[i]) : width == 2 ? Get16(p + i) : uint16_t(std::min<uint32_t>(Get32(p + i), 0xFFFF)));
+      case kQcText:
+        for (uint16_t c : TextCharacters(p, length)) add(c);
         break;
-      }
       case kQcTextMoveTo:
+      case kQcTab:
+      case kQcTabAcross:
         // A tab: the characters after it start at its position along the line, measured from
-        // there as their own segment.
+        // there as their own segment. Kinds 170 and 173 draw the decorations across the gap.
         if (length >= 2) {
           TextSegment s;
           const TextSegment* before = layout.segments.empty() ? nullptr : &layout.segments.back();
           s.justification = 0;
           s.left = Device(Get16(p), dpi);
           s.right = before ? std::max(before->right, s.left) : s.left;
+          s.drawnTab = code != kQcTextMoveTo;
           layout.segments.push_back(std::move(s));
           pendingTab = true;
         }
@@ -395,9 +425,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
           if (inner == 68) break;
           if (inner == 170) text += u"\\t";
           if (inner != 169 || n < 1) continue;
-          size_t width = q[0] == 2 ? 4 : q[0] == 3 ? 1 : 2;
-          for (size_t i = 1; i + width <= n; i += width)
-            text += char16_t(width == 1 ? uint16_t(q[i]) : width == 2 ? Get16(q + i) : uint16_t(std::min<uint32_t>(Get32(q + i), 0xFFFF)));
+          for (uint16_t c : TextCharacters(q, n)) text += char16_t(c);
           text += u' ';
         }
         layout.nested.push_back(std::move(text));
@@ -438,14 +466,26 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         layout.links.push_back(std::move(link));
         break;
       }
-      case kQcColumnStart: case kQcColumnEnd: case kQcTab: case kQcTabAcross:
-        ++layout.passedOver;
+      case kQcColumnStart:
+      case kQcColumnEnd:
+        layout.passedOver.push_back(code);
         break;
       default:
         if (code < kQcDeviceData) break;  // drawing records are the graphics object's
         *error = kErrUnknownTextCode;
         return layout;
     }
+  }
+  // A link still open ends with the block's line and is kept for the next block.
+  if (openLink >= 0 && !layout.segments.empty()) {
+    TextLink end;
+    end.kind = 2;
+    end.segment = layout.segments.size() - 1;
+    end.at = layout.segments.back().chars.size();
+    end.match = openLink;
+    layout.linkOpen = true;
+    layout.openLink = layout.links[size_t(openLink)];
+    layout.links.push_back(std::move(end));
   }
   return layout;
 }
@@ -758,13 +798,14 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   };
   uint32_t error = 0;
   TextLayout layout = LayOutTextBlock(object.records, object.textStyle, dpiX, measure, &error,
-                                      kerning ? std::function<int32_t(uint32_t, uint16_t, uint16_t)>(kern) : nullptr);
+                                      kerning ? std::function<int32_t(uint32_t, uint16_t, uint16_t)>(kern) : nullptr,
+                                      linkCarried_ ? &carriedLink_ : nullptr);
+  linkCarried_ = layout.linkOpen;
+  if (layout.linkOpen) carriedLink_ = layout.openLink;
   if (unknownFont) Report(32859, false);
   if (error) Report(error, false);
-  if (layout.passedOver && !textNoted_) {
-    OutputDebugStringA("printhost: links, column marks and drawn tabs in text are not built yet\n");
-    textNoted_ = true;
-  }
+  // Column marks are not applied to the line: reported once a job for each kind.
+  for (uint8_t code : layout.passedOver) NotDrawnRecord(code);
   int oldMode = SetBkMode(dc, TRANSPARENT);
   UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
   COLORREF oldColour = GetTextColor(dc);
@@ -791,10 +832,34 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
       Box(dc, frame, start, under, start + count * advances[0], under + std::max<int>(1, tm.tmHeight / 14), ColourOf(st.colour));
     }
   };
+  // Underlines (0x4000, double 0x800) and strike-through (0x2000) of a stretch of the line.
+  auto decorate = [&](uint32_t attributes, const TextStyle& st, const TEXTMETRICA& tm, int32_t from, int32_t to,
+                      int32_t base, int32_t raised) {
+    int thick = std::max<int>(1, tm.tmHeight / 14);
+    COLORREF ink = ColourOf(st.colour);
+    int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
+    if (attributes & 0x4000) Box(dc, frame, from, under, to, under + thick, ink);
+    if (attributes & 0x800) {
+      Box(dc, frame, from, twice, to, twice + thick, ink);
+      Box(dc, frame, from, twice + 2 * thick, to, twice + 3 * thick, ink);
+    }
+    if (attributes & 0x2000) Box(dc, frame, from, strike, to, strike + thick, ink);
+  };
+  // The text drawn last (its style, metrics and baselines) and where the pen stood after it.
+  const TextStyle* lastStyle = nullptr;
+  TEXTMETRICA lastMetrics{};
+  int32_t lastBase = 0, lastRaised = 0;
+  int64_t lastEnd = 0;
   for (size_t si = 0; si < layout.segments.size(); ++si) {
     TextSegment& s = layout.segments[si];
     // The pen along the line (a) and below it (d), from the block's origin.
     int64_t a = int64_t(s.left) + s.start, d = 0;
+    // A drawing tab carries on the strike-through, and the underlines when leaders are
+    // underlined (0x20000), from the text before it to where the text goes on.
+    if (s.drawnTab && lastStyle && a > lastEnd && std::llabs(a) <= kLongest * 4 && std::llabs(lastEnd) <= kLongest * 4) {
+      uint32_t on = lastStyle->attributes & ((lastStyle->attributes & 0x20000) ? 0x6800u : 0x2000u);
+      if (on) decorate(on, *lastStyle, lastMetrics, int32_t(lastEnd), int32_t(a), lastBase, lastRaised);
+    }
     // The text after a leader that ends its segment starts the next segment.
     auto leadersAt = [&](size_t at) {
       for (const TextLeader& leader : layout.leaders) {
@@ -916,21 +981,15 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         }
         if (!outlined && !ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
           reportCall("ExtTextOut");
-        int thick = std::max<int>(1, tm.tmHeight / 14);
-        COLORREF ink = ColourOf(st.colour);
-        int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
-        if (st.attributes & 0x4000) Box(dc, frame, int32_t(a), under, end, under + thick, ink);
-        if (st.attributes & 0x800) {
-          Box(dc, frame, int32_t(a), twice, end, twice + thick, ink);
-          Box(dc, frame, int32_t(a), twice + 2 * thick, end, twice + 3 * thick, ink);
-        }
-        if (st.attributes & 0x2000) Box(dc, frame, int32_t(a), strike, end, strike + thick, ink);
+        decorate(st.attributes, st, tm, int32_t(a), end, base, raised);
+        lastStyle = &st, lastMetrics = tm, lastBase = base, lastRaised = raised;
       }
       a += runWidth;
       i = j;
     }
     leadersAt(s.chars.size());
     linksAt(s.chars.size());
+    lastEnd = a;
   }
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);

@@ -298,6 +298,75 @@ TEST_F(PdfJobs, AJobAskingForPdfIsPublishedWhereItsSettingsSay) {
 // Without the engine of the publisher's class the job is told so (32880) and writes nothing; a
 // PDF settings block whose text lies past its size is refused (32841) before anything is
 // written.
+// Drawing records of the kinds the graphics library styles, published as PDF and rendered at
+// the job's 96 dpi (12.5 spool units a pixel): dashes, a gradient, an exclusive-or mix and a
+// pattern show as they do on a printer.
+TEST_F(PdfJobs, StyledDrawingIsPublishedAsDrawn) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  const std::string pdf = out.path + "/styled.pdf";
+  Writer w = PdfJob(pdf);
+  const Bytes black = qcwriter::Colour(0, 0, 0, 0), blue = qcwriter::Colour(1, 0, 0, 255);
+  w.Object(100, 100, {{14, black}, {32, Bytes().u8(0).u16(50).u16(50)},
+                      {28, Bytes().u8(0).u16(2).u8(0).u8(0).u16(125).u16(125)},
+                      {23, qcwriter::Point(0, 125)}, {21, qcwriter::Point(1250, 125)}}, 400, 400);
+  Bytes gradient = Bytes().u8(0).u8(1).f32(0).u16(0).u16(0).u8(0).u16(2);
+  gradient.u16(255).u16(0).u16(0).u16(0).u16(0).u16(0).u16(255).u16(0).u16(100);
+  w.Object(100, 200, {{12, gradient}, {36, qcwriter::Rect(0, 0, 1249, 624)}}, 400, 400);
+  w.Object(300, 100, {{14, blue}, {22, Bytes().u8(0).u8(R2_XORPEN)}, {36, qcwriter::Rect(0, 0, 624, 624)},
+                      {36, qcwriter::Rect(625, 0, 1249, 624)}, {36, qcwriter::Rect(625, 0, 1249, 624)}}, 400, 400);
+  Bytes stripes = Bytes().u8(0).u32(8).u32(8).u8(0).u8(0);
+  for (int i = 0; i < 8; ++i) stripes.u8(0xF0);
+  w.Object(300, 200, {{14, blue}, {29, stripes}, {36, qcwriter::Rect(0, 0, 1249, 624)}}, 400, 400);
+  w.Record(71);
+  Run(w.Record(69));
+  ASSERT_TRUE(processor->errors.empty()) << processor->errors.front();
+  int width = 0, height = 0;
+  std::vector<uint32_t> px = Rendered(pdf, 96, &width, &height);
+  ASSERT_FALSE(px.empty());
+  auto at = [&](int x, int y) { return px[size_t(y) * width + size_t(x)]; };
+  auto near = [&](int x, int y, uint32_t rgb, int tolerance) {
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(int((at(x, y) >> shift) & 255) - int((rgb >> shift) & 255));
+    return d <= tolerance;
+  };
+  EXPECT_TRUE(near(105, 110, 0, 90)) << "a dash";
+  EXPECT_TRUE(near(115, 110, 0xFFFFFF, 90)) << "a gap";
+  EXPECT_TRUE(near(125, 110, 0, 90)) << "the next dash";
+  EXPECT_TRUE(near(102, 225, 0xFF0000, 120)) << "the gradient's start";
+  EXPECT_TRUE(near(198, 225, 0x0000FF, 120)) << "its end";
+  EXPECT_TRUE(near(325, 125, 0xFFFF00, 90)) << "exclusive-or over white";
+  EXPECT_TRUE(near(375, 125, 0xFFFFFF, 90)) << "twice: the paper again";
+  // The pattern: four columns of the fill colour, four of white.
+  int sum = 0;
+  for (int x = 308; x < 388; ++x) sum += int((at(x, 225) >> 16) & 255);
+  EXPECT_NEAR(sum / 80, 128, 30) << "half the columns white";
+  EXPECT_EQ(at(309, 225) & 0xFF, 0xFFu);
+}
+
+// A link that starts in one text block and ends in the next: an area on each line.
+TEST_F(PdfJobs, ALinkAcrossTwoBlocksHasAnAreaOnEachLine) {
+  const std::string pdf = out.path + "/across.pdf";
+  Writer w = PdfJob(pdf);
+  w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+  Bytes target = Bytes().zeros(640).text("https://example.com/", false).zeros(960 - 640 - 20);
+  Bytes away = Wide(Bytes().u8(0x80).zeros(4).u16(3), "web");
+  for (uint8_t b : target.b) away.u8(b);
+  w.Record(148, Bytes().u16(600).zeros(2).u16(3000).zeros(2));
+  w.Record(146, Bytes().u32(1));
+  w.Record(139, Header(6000)).Record(169, Text("Read ")).Record(93, away).Record(169, Text("more on")).Record(142);
+  w.Record(148, Bytes().u16(600).zeros(2).u16(4800).zeros(2));
+  w.Record(139, Header(6000)).Record(169, Text("the web")).Record(94).Record(169, Text(" today")).Record(142);
+  w.Record(71);
+  Run(w.Record(69));
+  ASSERT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string bytes = FileBytes(pdf);
+  size_t areas = 0;
+  for (size_t at = bytes.find("/URI (https://example.com/)"); at != std::string::npos;
+       at = bytes.find("/URI (https://example.com/)", at + 1))
+    ++areas;
+  EXPECT_EQ(areas, 2u) << "one on each line";
+}
+
 TEST_F(PdfJobs, WithoutAnEngineOrWithBadSettingsNothingIsWritten) {
   const std::string pdf = out.path + "/ledger.pdf";
   RegisterPdfEngine(kPdfEngineClass, nullptr);

@@ -97,6 +97,48 @@ TEST(PostScriptPrinting, RawDataReachesThePageAndTheDocumentIsPostScript) {
   std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+// Styled drawing on the PostScript printer, rendered by ghostscript at the printer's 300 dpi
+// (objects in the page's pixels): dashes, a gradient and an exclusive-or mix as drawn.
+TEST(PostScriptPrinting, StyledDrawingReachesThePage) {
+  if (std::system("command -v gs > /dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+  char name[] = "/tmp/phpsXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const std::string folder = name, job = folder + "/JOB.QC", ps = folder + "/job.ps";
+  spooljobs::OwnPrinters();
+  spooljobs::AddPrinter("Laser PS", "VRPS", 300, true, true);
+  Writer w;
+  w.Setup("Styled", "Laser PS");
+  const Bytes black = qcwriter::Colour(0, 0, 0, 0), blue = qcwriter::Colour(1, 0, 0, 255);
+  // Dashes of 100 pixels on and off, 10 pixels wide.
+  w.Object(300, 300, {{14, black}, {32, Bytes().u8(0).u16(40).u16(40)},
+                      {28, Bytes().u8(0).u16(2).u8(0).u8(0).u16(400).u16(400)},
+                      {23, qcwriter::Point(0, 100)}, {21, qcwriter::Point(1600, 100)}});
+  Bytes gradient = Bytes().u8(0).u8(1).f32(0).u16(0).u16(0).u8(0).u16(2);
+  gradient.u16(255).u16(0).u16(0).u16(0).u16(0).u16(0).u16(255).u16(0).u16(100);
+  w.Object(300, 600, {{12, gradient}, {36, qcwriter::Rect(0, 0, 1199, 599)}});
+  w.Object(800, 900, {{14, blue}, {22, Bytes().u8(0).u8(R2_XORPEN)}, {36, qcwriter::Rect(0, 0, 399, 399)},
+                      {36, qcwriter::Rect(400, 0, 799, 399)}, {36, qcwriter::Rect(400, 0, 799, 399)}});
+  w.Record(71).Record(69);
+  Printed(w, folder, job, ps);
+  int width = 0, height = 0;
+  std::vector<uint32_t> page = Rendered(ps, 300, &width, &height);
+  ASSERT_FALSE(page.empty());
+  auto near = [&](int x, int y, uint32_t rgb, int tolerance = 90) {
+    uint32_t p = page[size_t(y) * size_t(width) + size_t(x)];
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 255) - int((rgb >> shift) & 255));
+    return d <= tolerance;
+  };
+  EXPECT_TRUE(near(350, 325, 0)) << "a dash";
+  EXPECT_TRUE(near(450, 325, 0xFFFFFF)) << "a gap";
+  EXPECT_TRUE(near(550, 325, 0)) << "the next dash";
+  EXPECT_TRUE(near(305, 675, 0xFF0000, 120)) << "the gradient's start";
+  EXPECT_TRUE(near(595, 675, 0x0000FF, 120)) << "its end";
+  EXPECT_TRUE(near(850, 950, 0xFFFF00)) << "exclusive-or over white";
+  EXPECT_TRUE(near(950, 950, 0xFFFFFF)) << "twice: the paper again";
+  std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 // A job whose settings ask for PostScript, on a 300 dpi PostScript printer, against the same
 // job published as PDF (laid out for the display's 96 dpi: its object an inch in either way):
 // both rendered at 100 dpi and averaged over cells of 8 by 8 pixels, at most 1 % of the cells

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -413,7 +414,97 @@ struct Recording : GraphicsLibrary {
     Log("BitmapContinueChunk");
     return 0;
   }
+  int ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t, uint8_t, uint8_t, int) override {
+    Log("Rgbt " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+    return 0;
+  }
+  int ColorSetDIX(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t) override {
+    Log("DIX " + std::to_string(red ? red[0] : -1) + " " + std::to_string(green ? green[0] : -1) + " " +
+        std::to_string(blue ? blue[0] : -1));
+    return 0;
+  }
+  int ColorSetGradient(uint8_t kind, const std::vector<std::array<uint16_t, 3>>& stops,
+                       const std::vector<uint16_t>& positions, float, uint16_t, uint16_t, uint8_t, const int32_t* box,
+                       uint8_t) override {
+    std::string s = "Gradient " + std::to_string(kind);
+    for (const auto& c : stops) s += " " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+    for (uint16_t p : positions) s += " @" + std::to_string(p);
+    if (box) s += " box " + std::to_string(box[0]) + ".." + std::to_string(box[2]);
+    Log(s);
+    return 0;
+  }
+  int ColorSetPalette(uint8_t, const std::vector<uint32_t>& entries) override {
+    std::string s = "Palette";
+    for (uint32_t e : entries) s += " " + std::to_string(e >> 24);
+    Log(s);
+    return 0;
+  }
+  int LineSetStyle(const std::vector<uint16_t>& dashes, uint8_t, uint8_t, uint8_t) override {
+    Log("Style " + std::to_string(dashes.size()));
+    return 0;
+  }
 };
+
+TEST(DrawingRecords, BlackAndWhiteOutputTurnsColoursByTheirLightness) {
+  DrawRules mono;
+  mono.blackAndWhite = true;
+  struct Case {
+    int r, g, b;
+    const char* seen;
+  } cases[] = {{128, 128, 128, "Rgbt 255 255 255"}, {0, 0, 0, "Rgbt 0 0 0"}, {255, 255, 255, "Rgbt 255 255 255"},
+               {0, 0, 255, "Rgbt 0 0 0"}, {255, 255, 0, "Rgbt 255 255 255"}, {100, 100, 100, "Rgbt 0 0 0"}};
+  for (const Case& c : cases) {
+    Recording g;
+    Bytes colour = qcwriter::Colour(1, c.r, c.g, c.b);
+    ASSERT_EQ(DrawRecord(g, 14, colour.b.data(), colour.b.size(), mono), 0);
+    EXPECT_EQ(g.calls, std::vector<std::string>{c.seen}) << c.r << " " << c.g << " " << c.b;
+  }
+  Recording colourful;
+  Bytes grey = qcwriter::Colour(1, 128, 128, 128);
+  DrawRecord(colourful, 14, grey.b.data(), grey.b.size());
+  EXPECT_EQ(colourful.calls, std::vector<std::string>{"Rgbt 128 128 128"}) << "colours kept without the rule";
+
+  // Gradient stops each by the rule, their positions after the first and the box behind them;
+  // the tables of record 11 by their first entries.
+  Recording g;
+  Bytes gradient = Bytes().u8(0).u8(1).f32(0).u16(0).u16(0).u8(0x80).u16(2);
+  gradient.u16(200).u16(200).u16(200).u16(0).u16(10).u16(20).u16(30).u16(0).u16(100);
+  gradient.u32(5).u32(6).u32(7).u32(8);
+  ASSERT_EQ(DrawRecord(g, 12, gradient.b.data(), gradient.b.size(), mono), 0);
+  Bytes tables = Bytes().u8(3).u8(0).u8(128).zeros(255).u8(0).zeros(255).u8(255).zeros(255);
+  ASSERT_EQ(DrawRecord(g, 11, tables.b.data(), tables.b.size(), mono), 0);
+  Bytes one = Bytes().u8(1).u8(0).u8(40).zeros(255);
+  ASSERT_EQ(DrawRecord(g, 11, one.b.data(), one.b.size()), 0);
+  Bytes none = Bytes().u8(0).u8(0);
+  ASSERT_EQ(DrawRecord(g, 11, none.b.data(), none.b.size()), 0);
+  EXPECT_EQ(g.calls, (std::vector<std::string>{"Gradient 1 255,255,255 0,0,0 @100 box 5..7", "DIX 0 0 0",
+                                               "DIX 40 -1 -1", "DIX -1 -1 -1"}));
+  // A page that takes gradients without their kind passes kind 0.
+  DrawRules plain;
+  plain.plainGradients = true;
+  Recording p;
+  DrawRecord(p, 12, gradient.b.data(), gradient.b.size(), plain);
+  EXPECT_EQ(p.calls.front().rfind("Gradient 0 200,200,200", 0), 0u) << p.calls.front();
+}
+
+TEST(DrawingRecords, PaletteMarksGoWhenTheOutputAsksAndRecord20DrawsNothing) {
+  Bytes palette = Bytes().u8(0).u16(2).u8(1).u8(2).u8(3).u8(0x81).u8(4).u8(5).u8(6).u8(0x01);
+  DrawRules unmark;
+  unmark.unmarkPalette = true;
+  Recording g;
+  DrawRecord(g, 13, palette.b.data(), palette.b.size());
+  DrawRecord(g, 13, palette.b.data(), palette.b.size(), unmark);
+  EXPECT_EQ(g.calls, (std::vector<std::string>{"Palette 129 1", "Palette 0 1"}));
+
+  // Record 20: entries of a picture (kind 1) and a text (kind 2), read to their end.
+  Bytes marks = Bytes().u16(2).u32(1).u32(2).u8(1).u8(2).u8(2).zeros(4).u32(3).u32(4).u8(2).wide("ab");
+  Recording r;
+  EXPECT_EQ(DrawRecord(r, 20, marks.b.data(), marks.b.size()), 0);
+  EXPECT_TRUE(r.calls.empty());
+  Bytes cut(marks);
+  cut.b.resize(cut.b.size() - 2);
+  EXPECT_EQ(DrawRecord(r, 20, cut.b.data(), cut.b.size()), int(kErrRead)) << "a text without its end";
+}
 
 Bytes Matrix48(double e) {
   return Bytes().u8(1).u8(0).f32(1).f32(0).zeros(4).f32(0).f32(1).zeros(12).f64(e).f64(0);
@@ -452,6 +543,13 @@ TEST(DrawingRecords, ShortRecordsAndCountsPastThePayloadDrawNothing) {
       {"point list with a huge count", 35, Bytes().u16(0).u32(0xFFFFFFFF)},
       {"rectangle without its last field", 36, Bytes().u16(0).u32(1).u32(2).u32(3)},
       {"matrix cut short", 48, Bytes().zeros(20)},
+      {"gradient of more stops than it holds", 12, Bytes().u8(0).u8(1).f32(0).u16(0).u16(0).u8(0).u16(3).zeros(24)},
+      {"gradient without its box", 12, Bytes().u8(0).u8(1).f32(0).u16(0).u16(0).u8(0x80).u16(1).zeros(8)},
+      {"palette of more entries than it holds", 13, Bytes().u8(0).u16(3).zeros(8)},
+      {"colour tables cut short", 11, Bytes().u8(3).u8(0).zeros(600)},
+      {"dashes counting more than they hold", 28, Bytes().u8(0).u16(3).u8(0).u8(0).u16(10).u16(10)},
+      {"pattern longer than its record", 29, Bytes().u8(0).u32(9).u32(8).u8(0).u8(0).zeros(8)},
+      {"texture blocks past the payload", 50, Bytes().zeros(14).u32(0).u32(10).zeros(4)},
   };
   for (const RecordCase& c : cases) {
     Recording g;
@@ -649,6 +747,33 @@ struct Surface {
   uint32_t* px;
   int width;
 };
+
+// Records of every drawing code with payloads of noise, and noise after well-formed heads,
+// drawn on a context: each answers 0 or an error code and nothing reads past its payload.
+TEST(DrawingRecords, NoisePayloadsOfEveryCodeAreRefusedOrDrawnSafely) {
+  Surface s(64, 64);
+  GdiGraphics g(s.dc);
+  g.BeginBlock(1200, 1200, 0, 0, 0);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  std::vector<uint8_t> codes;
+  for (int c = 1; c <= 52; ++c) codes.push_back(uint8_t(c));
+  codes.push_back(82), codes.push_back(98);
+  for (uint8_t code : codes)
+    for (int round = 0; round < 60; ++round) {
+      // Small counts and sizes now and then, so that some records hold what they announce.
+      std::vector<uint8_t> payload(size_t(next() % 700));
+      for (uint8_t& b : payload) b = uint8_t(next() % 8 == 0 ? next() : next() % 4);
+      // On the heap at its exact size: a read past it is seen.
+      auto copy = std::make_unique<uint8_t[]>(payload.size() + 1);
+      std::copy(payload.begin(), payload.end(), copy.get());
+      int result = DrawRecord(g, code, copy.get(), payload.size());
+      EXPECT_TRUE(result == 0 || result == int(kErrRead) || result == kGfxNotBuilt || result == kGfxBadArgument ||
+                  (result >= 0x2010000 && result < 0x2010100))
+          << int(code) << " answered " << result;
+    }
+  g.EndBlock();
+}
 
 TEST(DrawingRecords, RegionsAreFilledOutlinedOrMadeTheClip) {
   Surface s(40, 40);
@@ -1015,7 +1140,7 @@ void RenderPage(const Writer& w, Surface& surface, const std::function<void(Page
 TEST(TextLayout, KernedTextIsDrawnCloserOnThePage) {
   // "AVAVAV" in a 12-point face at 1200 dpi, drawn plain and kerned: the kerned line ends
   // further left.
-  auto inkRight = [](bool kerning) {
+  auto inkRight = [](int kerning) {
     Writer w;
     w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
     w.Record(148, Bytes().u16(100).zeros(2).u16(600).zeros(2));
@@ -1023,14 +1148,18 @@ TEST(TextLayout, KernedTextIsDrawnCloserOnThePage) {
     w.Record(139, Header(0, 0, 3000)).Record(169, Text("AVAVAV")).Record(142);
     w.Record(71);
     Surface surface(1600, 800);
-    RenderPage(w, surface, [kerning](PagePass& pass) { pass.kerning = kerning; });
+    // -1: as the pass has it.
+    RenderPage(w, surface, [kerning](PagePass& pass) {
+      if (kerning >= 0) pass.kerning = kerning != 0;
+    });
     int last = -1;
     for (int y = 0; y < 800; ++y)
       for (int x = 0; x < 1600; ++x)
         if (surface.At(x, y) != 0xFFFFFF) last = std::max(last, x);
     return last;
   };
-  int plain = inkRight(false), kerned = inkRight(true);
+  int plain = inkRight(0), kerned = inkRight(1);
+  EXPECT_EQ(inkRight(-1), kerned) << "a job's text is kerned";
   ASSERT_GT(plain, 600);
   ASSERT_LT(plain, 1500);
   // Five pairs, each about a sixteenth of the em (200 pixels) at this size.
@@ -1189,6 +1318,43 @@ TEST(TextLayout, LeadersShadowsAndBaselineShiftsReachThePage) {
   EXPECT_NEAR(outlined.left, plain.left, 3);
   EXPECT_NEAR(outlined.right, plain.right, 3);
   EXPECT_NEAR(outlined.cdTop, plain.cdTop, 3);
+}
+
+TEST(TextLayout, DrawingTabsCarryTheDecorationsAcrossTheirGap) {
+  // "ab" in the attributes, a tab of the kind to 800, "cd": the ink between the texts, in
+  // the band of an underline and of a strike-through.
+  struct Case {
+    uint8_t tab;
+    uint32_t attributes;
+    bool underGap, strikeGap;
+  } cases[] = {
+      {78, 0x6000, false, false},     // a plain tab moves only
+      {170, 0x2000, false, true},     // strike-through runs on
+      {173, 0x2000, false, true},
+      {170, 0x4000, false, false},    // underlines only with leaders underlined
+      {170, 0x24000, true, false},
+      {173, 0x26000, true, true},
+  };
+  for (const Case& c : cases) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+    w.Record(148, Bytes().u16(100).zeros(2).u16(300).zeros(2));
+    w.Record(146, Bytes().u32(1));
+    w.Record(87, Bytes().u32(c.attributes));
+    w.Record(139, Header(0, 0, 1000)).Record(169, Text("ab"));
+    w.Record(c.tab, Bytes().u16(800).zeros(6)).Record(169, Text("cd")).Record(142);
+    w.Record(71);
+    Surface surface(1200, 800);
+    RenderPage(w, surface);
+    int under = 0, strike = 0;
+    // The baseline at 300; the strike-through a third of the ascent above it, the underline
+    // a third of the descent below.
+    for (int y = 200; y < 400; ++y)
+      for (int x = 400; x < 850; ++x)
+        if (surface.At(x, y) != 0xFFFFFF) (y > 300 ? under : strike)++;
+    EXPECT_EQ(under > 100, c.underGap) << int(c.tab) << " " << std::hex << c.attributes << " " << under;
+    EXPECT_EQ(strike > 100, c.strikeGap) << int(c.tab) << " " << std::hex << c.attributes << " " << strike;
+  }
 }
 
 TEST(TextLayout, EmbeddedObjectsGroupsAndNestedBlocksTakeTheirPlaceInTheLine) {
@@ -1359,6 +1525,27 @@ TEST(TextLayout, LinkRecordsPairUpAndAreReadWithinTheirLength) {
   LayOutTextBlock(BlockRecords({{139, Header(0, 0, 0)}, {93, Bytes().u8(0x80).zeros(4).u16(0)}}), TextStyle{}, 600,
                   measure, &error);
   EXPECT_EQ(error, kErrRead) << "a start without room for its target block";
+
+  // A link left open: the block's line ends it, and the next block's line starts with it.
+  TextLayout first = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)},
+                                                   {169, Text("a")},
+                                                   {93, wide(Bytes().u8(0).zeros(4).u16(2), "to")},
+                                                   {169, Text("bc")}}),
+                                     TextStyle{}, 600, measure, &error);
+  ASSERT_EQ(first.links.size(), 2u);
+  EXPECT_EQ(first.links[1].kind, 2);
+  EXPECT_EQ(first.links[1].at, 3u) << "at the line's end";
+  EXPECT_EQ(first.links[1].match, 0);
+  ASSERT_TRUE(first.linkOpen);
+  TextLayout second = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 4000)}, {169, Text("de")}, {94, Bytes()}}),
+                                      TextStyle{}, 600, measure, &error, nullptr, &first.openLink);
+  kinds.clear(), at.clear(), match.clear();
+  for (const TextLink& k : second.links) kinds.push_back(k.kind), at.push_back(int(k.at)), match.push_back(k.match);
+  EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+  EXPECT_EQ(at, (std::vector<int>{0, 2}));
+  EXPECT_EQ(match, (std::vector<int>{-1, 0}));
+  EXPECT_EQ(second.links[0].name, u"to");
+  EXPECT_FALSE(second.linkOpen);
 }
 
 TEST(TextOutput, RulesAndHighlightBoxesFollowTheTextDirection) {
@@ -1972,6 +2159,193 @@ TEST_F(QueueCode, PdfPageMatchesThePageDrawnOnAMemoryContext) {
   const unsigned char* m = &rgb[(size_t(my + offY) * width + mx + offX) * 3];
   EXPECT_LT(std::abs(m[0] - 0) + std::abs(m[1] - 160) + std::abs(m[2] - 0), 24) << "and in the PDF";
   EXPECT_LT(differing, long(areaW) * areaH / 100) << differing << " differing pixels";
+}
+
+// ---- each kind of drawing record on the PDF File printer ------------------------------------
+
+// A page of drawing records in cells (objects at device pixels of the page), printed on the
+// 300 dpi PDF File printer and rendered back by pdftoppm at that resolution: four spool units
+// a pixel.
+struct DrawnPage {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  // The pixel at (x, y) of the page, and whether it is within `tolerance` of `rgb`.
+  uint32_t At(int x, int y) const { return pixels[size_t(y) * width + size_t(x)]; }
+  bool Near(int x, int y, uint32_t rgb, int tolerance = 60) const {
+    uint32_t p = At(x, y);
+    int d = 0;
+    for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 255) - int((rgb >> shift) & 255));
+    return d <= tolerance;
+  }
+};
+
+class DrawingRecordsOnPdf : public QueueCode {
+ protected:
+  struct Cell {
+    int x, y;
+    std::vector<std::pair<uint8_t, Bytes>> body;
+  };
+  DrawnPage Print(const std::vector<Cell>& cells) {
+    Writer w;
+    w.Setup("Drawing");
+    for (const Cell& c : cells) w.Object(c.x, c.y, c.body, 400, 400);
+    w.Record(71);
+    RunJob(w.Record(69));
+    DrawnPage page;
+    std::string pdf = out.path + "/job.pdf", ppm = out.path + "/page";
+    if (std::system(("pdftoppm -r 300 -singlefile '" + pdf + "' '" + ppm + "'").c_str()) != 0) return page;
+    std::ifstream in(ppm + ".ppm", std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> page.width >> page.height >> maxval;
+    in.get();
+    page.pixels.resize(size_t(page.width) * page.height);
+    for (uint32_t& px : page.pixels) {
+      unsigned char rgb[3] = {};
+      in.read(reinterpret_cast<char*>(rgb), 3);
+      px = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+    return page;
+  }
+};
+
+Bytes Points(std::initializer_list<std::pair<int, int>> points) {
+  Bytes b = Bytes().u16(0).u32(uint32_t(points.size()));
+  for (auto [x, y] : points) b.u32(uint32_t(x)).u32(uint32_t(y));
+  return b;
+}
+
+using qcwriter::Point;
+using qcwriter::Rect;
+
+constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kBlue = 0x0000FF, kYellow = 0xFFFF00;
+
+TEST_F(DrawingRecordsOnPdf, LineStylesEndsAndJoins) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  const Bytes black = qcwriter::Colour(0, 0, 0, 0);
+  DrawnPage page = Print({
+      // Dashes of 40 units (10 pixels) on and off along a line 4 pixels wide.
+      {100, 100, {{14, black}, {32, Bytes().u8(0).u16(16).u16(16)}, {28, Bytes().u8(0).u16(2).u8(0).u8(0).u16(40).u16(40)},
+                  {23, Point(0, 40)}, {21, Point(400, 40)}}},
+      // An arrowhead at the end of a line 2 pixels wide.
+      {300, 100, {{14, black}, {32, Bytes().u8(0).u16(8).u16(8)}, {26, Bytes().u8(0).u8(0).u8(10)}, {25, Bytes().f32(3)},
+                  {23, Point(0, 200)}, {21, Point(400, 200)}}},
+      // A mitred corner of a line 10 pixels wide, and a bevelled one.
+      {500, 100, {{14, black}, {32, Bytes().u8(0).u16(40).u16(40)}, {27, Bytes().u8(0).u8(2)},
+                  {35, Points({{40, 40}, {200, 40}, {200, 200}})}}},
+      {700, 100, {{14, black}, {32, Bytes().u8(0).u16(40).u16(40)}, {27, Bytes().u8(0).u8(1)},
+                  {35, Points({{40, 40}, {200, 40}, {200, 200}})}}},
+  });
+  ASSERT_FALSE(page.pixels.empty());
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  for (int x : {105, 125, 145}) EXPECT_TRUE(page.Near(x, 109, kBlack)) << "a dash at " << x;
+  for (int x : {115, 135, 155}) EXPECT_TRUE(page.Near(x, 109, kWhite)) << "a gap at " << x;
+  EXPECT_TRUE(page.Near(390, 146, kBlack)) << "the arrowhead, wider than the line";
+  EXPECT_TRUE(page.Near(340, 146, kWhite)) << "the line itself";
+  EXPECT_TRUE(page.Near(553, 107, kBlack)) << "the mitre's point";
+  EXPECT_TRUE(page.Near(754, 106, kWhite)) << "cut off by the bevel";
+  EXPECT_TRUE(page.Near(745, 110, kBlack));
+}
+
+TEST_F(DrawingRecordsOnPdf, FillModesMixesGradientsPatternsAndTextures) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  const Bytes blue = qcwriter::Colour(1, 0, 0, 255);
+  auto star = [](int mode) {
+    return std::vector<std::pair<uint8_t, Bytes>>{
+        {14, qcwriter::Colour(1, 0, 0, 255)}, {19, Bytes().u8(0).u8(uint8_t(mode))}, {39, Bytes()},
+        {35, Points({{200, 0}, {320, 380}, {10, 140}, {390, 140}, {80, 380}, {200, 0}})}, {40, Bytes().u16(0x2000)}};
+  };
+  Bytes gradient = Bytes().u8(0).u8(1).f32(0).u16(0).u16(0).u8(0).u16(2);
+  gradient.u16(255).u16(0).u16(0).u16(0).u16(0).u16(0).u16(255).u16(0).u16(100);
+  Bytes stripes = Bytes().u8(0).u32(8).u32(8).u8(0).u8(0);
+  for (int i = 0; i < 8; ++i) stripes.u8(0xAA);
+  // A texture of two pixels, red and blue (rows of blue, green, red bytes, padded to four).
+  Bytes texture = Bytes().u8(0).u8(1).u8(0).u8(24).u32(2).u32(1).u8(0).u8(0).u32(0).u32(8);
+  texture.u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(0).u8(0);
+  DrawnPage page = Print({
+      {100, 300, star(ALTERNATE)},
+      {300, 300, star(WINDING)},
+      // A box exclusive-or'd once turns white to yellow; twice gives the paper back.
+      {500, 300, {{14, blue}, {22, Bytes().u8(0).u8(R2_XORPEN)}, {36, Rect(0, 0, 199, 199)},
+                  {36, Rect(200, 0, 399, 199)}, {36, Rect(200, 0, 399, 199)}}},
+      {100, 500, {{12, gradient}, {36, Rect(0, 0, 399, 199)}}},
+      {300, 500, {{14, blue}, {29, stripes}, {36, Rect(0, 0, 399, 199)}}},
+      {500, 500, {{50, texture}, {38, Point(0, 0)}, {36, Rect(0, 0, 399, 199)}}},
+  });
+  ASSERT_FALSE(page.pixels.empty());
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  EXPECT_TRUE(page.Near(150, 345, kWhite)) << "the star's middle, alternate";
+  EXPECT_TRUE(page.Near(350, 345, kBlue)) << "the star's middle, winding";
+  EXPECT_TRUE(page.Near(150, 320, kBlue)) << "a point of the star";
+  EXPECT_TRUE(page.Near(525, 325, kYellow));
+  EXPECT_TRUE(page.Near(575, 325, kWhite));
+  EXPECT_TRUE(page.Near(102, 525, kRed, 90)) << "the gradient's start";
+  EXPECT_TRUE(page.Near(198, 525, kBlue, 90)) << "its end";
+  EXPECT_TRUE(page.Near(150, 525, 0x800080, 90)) << "half way";
+  // The pattern's columns and the texture's pixels in turn: along a row, each channel half
+  // way on average, and neighbouring pixels apart.
+  auto channel = [&](int x, int shift) { return int((page.At(x, 525) >> shift) & 255); };
+  auto mean = [&](int from, int shift) {
+    int sum = 0;
+    for (int x = from; x < from + 80; ++x) sum += channel(x, shift);
+    return sum / 80;
+  };
+  EXPECT_NEAR(mean(310, 16), 128, 24) << "the pattern: blue and white columns";
+  EXPECT_EQ(mean(310, 0), 255);
+  EXPECT_GT(std::abs(channel(330, 16) - channel(331, 16)) + std::abs(channel(331, 16) - channel(332, 16)), 100);
+  EXPECT_NEAR(mean(510, 16), 128, 24) << "the texture: red and blue pixels";
+  EXPECT_NEAR(mean(510, 0), 128, 24);
+  EXPECT_LT(mean(510, 8), 10);
+  EXPECT_GT(std::abs(channel(530, 16) - channel(531, 16)) + std::abs(channel(531, 16) - channel(532, 16)), 100);
+}
+
+TEST_F(DrawingRecordsOnPdf, PalettesTurnsSkewsAndPicturesInChunks) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  const Bytes blue = qcwriter::Colour(1, 0, 0, 255);
+  // A 1-bit picture of 8 x 1 pixels, its bits alternating, through a palette of red and blue.
+  Bytes palette = Bytes().u8(0).u16(2).u8(255).u8(0).u8(0).u8(0).u8(0).u8(0).u8(255).u8(0);
+  Bytes picture = Bytes().u8(0).u8(0).f32(40).u32(8).u32(1).u8(1).u8(0).u8(0).u8(0).u16(0).u32(4);
+  picture.u8(0x55).u8(0).u8(0).u8(0);
+  // A picture of 1 x 2 pixels in two chunks of a row: the bottom row (red) first.
+  Bytes first = Bytes().u32(0).u32(0).u32(199).u32(199).u32(1).u32(2).u32(24).u8(0).u32(0).u16(0).u8(0);
+  first.u32(4).u16(0).u32(0).u8(0).u8(0).u8(255).u8(0);
+  Bytes second = Bytes().u32(1).u32(1).u8(1).u8(0).u32(4).u32(0).u8(0).u8(255).u8(0).u8(0);
+  DrawnPage page = Print({
+      {100, 700, {{13, palette}, {23, Point(0, 0)}, {52, picture}}},
+      // A quarter turn: the wide box stands up above the origin, moved down by 300 units.
+      {300, 700, {{14, blue}, {47, Bytes().u8(0).u8(0).f64(0).f64(300)}, {44, Bytes().u8(0).u8(0).f32(0).f32(1)},
+                  {36, Rect(0, 0, 199, 39)}}},
+      // The y axis leaning 45 degrees towards x: a tall box slants right as it goes down.
+      {500, 700, {{14, blue}, {46, Bytes().u8(0).u8(0).f32(1).f32(0).f32(1).f32(1)}, {36, Rect(0, 0, 39, 199)}}},
+      {700, 700, {{6, first}, {5, second}}},
+  });
+  ASSERT_FALSE(page.pixels.empty());
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(page.Near(100 + 10 * i + 5, 702, i % 2 ? kBlue : kRed)) << "picture pixel " << i;
+  EXPECT_TRUE(page.Near(305, 750, kBlue)) << "the turned box";
+  EXPECT_TRUE(page.Near(340, 705, kWhite)) << "where the box was before the turn";
+  EXPECT_TRUE(page.Near(550, 745, kBlue)) << "the slanted box, far down";
+  EXPECT_TRUE(page.Near(505, 745, kWhite));
+  EXPECT_TRUE(page.Near(509, 704, kBlue));
+  EXPECT_TRUE(page.Near(725, 737, kRed)) << "the first chunk, the picture's bottom";
+  EXPECT_TRUE(page.Near(725, 712, 0x00FF00)) << "the second chunk";
+}
+
+TEST_F(DrawingRecordsOnPdf, RecordsTheOutputCannotDrawAreReportedOnceAJob) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  const Bytes blue = qcwriter::Colour(1, 0, 0, 255);
+  Bytes see = Bytes().u8(0).u8(0).u16(128);
+  Bytes seeThrough = Bytes().u8(1).u8(0).u16(0).u16(0).u16(255).u16(100);
+  DrawnPage page = Print({
+      {100, 100, {{14, blue}, {15, see}, {36, Rect(0, 0, 199, 199)}, {15, see},
+                  {33, Bytes().u8(0).u8(5).u32(0)}, {15, Bytes().u8(0).u8(0).u16(0)}}},
+      {300, 100, {{14, seeThrough}, {36, Rect(0, 0, 199, 199)}, {14, seeThrough}}},
+  });
+  ASSERT_FALSE(page.pixels.empty());
+  EXPECT_EQ(processor->errors, (std::vector<std::string>{"32865 record 15", "32865 record 33", "32865 record 14"}));
+  EXPECT_TRUE(page.Near(325, 125, kBlue)) << "a colour with a transparency is drawn opaque";
+  EXPECT_TRUE(page.Near(125, 125, kBlue)) << "what can be drawn still is";
 }
 
 }  // namespace queuecode_test

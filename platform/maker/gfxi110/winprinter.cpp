@@ -107,6 +107,7 @@ int CGIBASE::AttrsPop() {
 
 int CGIBASE::ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t, uint8_t, uint8_t target) {
   if (target > 3) return GIERR_ARGUMENT;
+  if (attrs_.colour16) r = uint16_t(r / 257), g = uint16_t(g / 257), b = uint16_t(b / 257);
   uint32_t colour = RGB(std::min<int>(r, 255), std::min<int>(g, 255), std::min<int>(b, 255));
   if (target == 0 || target == 2) attrs_.line = colour;
   if (target == 1 || target == 2) attrs_.fill = colour;
@@ -193,55 +194,34 @@ int CGIWINPRINTER::LineTo(int32_t x, int32_t y) {
     Collect({{b.x, b.y}}, true);
     return 0;
   }
-  HPEN pen = CreatePen(PS_SOLID, DevicePenWidth(), attrs_.line);
-  HGDIOBJ old = SelectObject(dc_, pen);
-  ::MoveToEx(dc_, a.x, a.y, nullptr);
-  BOOL ok = ::LineTo(dc_, b.x, b.y);
-  SelectObject(dc_, old);
-  DeleteObject(pen);
-  return ok ? 0 : GIERR_ARGUMENT;
+  return StrokeLine({{a.x, a.y}, {b.x, b.y}}, false);
 }
 
-int CGIWINPRINTER::FillBox(const WTFMPOINT corners[4], uint32_t colour) {
+int CGIWINPRINTER::FillBox(const WTFMPOINT corners[4], bool rule) {
   std::vector<POINT> p(4);
   for (int i = 0; i < 4; ++i) p[size_t(i)] = {corners[i].x, corners[i].y};
   if (Collect(p)) return 0;
-  HBRUSH brush = CreateSolidBrush(colour);
-  HPEN pen = CreatePen(PS_NULL, 0, 0);
-  HGDIOBJ oldBrush = SelectObject(dc_, brush), oldPen = SelectObject(dc_, pen);
-  BOOL ok = Polygon(dc_, p.data(), 4);
-  SelectObject(dc_, oldBrush);
-  SelectObject(dc_, oldPen);
-  DeleteObject(brush);
-  DeleteObject(pen);
-  return ok ? 0 : GIERR_ARGUMENT;
+  // A rule is solid in the line colour; a box takes the fill of the attributes.
+  return FillPolygons({p}, rule, Corrected(attrs_.line));
 }
 
 int CGIWINPRINTER::DrawShape(const std::vector<POINT>& points, bool closed, bool fill) {
   if (Collect(points)) return 0;
   if (points.size() < 2) return 0;
-  HBRUSH brush = fill ? CreateSolidBrush(attrs_.fill) : HBRUSH(GetStockObject(NULL_BRUSH));
-  HPEN pen = fill ? CreatePen(PS_NULL, 0, 0) : CreatePen(PS_SOLID, DevicePenWidth(), attrs_.line);
-  HGDIOBJ oldBrush = SelectObject(dc_, brush), oldPen = SelectObject(dc_, pen);
-  BOOL ok =
-      closed ? Polygon(dc_, points.data(), int(points.size())) : ::Polyline(dc_, points.data(), int(points.size()));
-  SelectObject(dc_, oldBrush);
-  SelectObject(dc_, oldPen);
-  if (fill) DeleteObject(brush);
-  DeleteObject(pen);
-  return ok ? 0 : GIERR_ARGUMENT;
+  if (fill) return FillPolygons({points}, false, 0);
+  return StrokeLine(points, closed);
 }
 
 int CGIWINPRINTER::LineRect(int32_t l, int32_t t, int32_t r, int32_t b) {
   WTFMPOINT c[4] = {PointToDevice(l, t), PointToDevice(double(r) + 1, t), PointToDevice(double(r) + 1, double(b) + 1),
                     PointToDevice(l, double(b) + 1)};
-  return FillBox(c, attrs_.line);
+  return FillBox(c, true);
 }
 
 int CGIWINPRINTER::RectSqr(int32_t l, int32_t t, int32_t r, int32_t b) {
   WTFMPOINT c[4] = {PointToDevice(l, t), PointToDevice(double(r) + 1, t), PointToDevice(double(r) + 1, double(b) + 1),
                     PointToDevice(l, double(b) + 1)};
-  return FillBox(c, attrs_.fill);
+  return FillBox(c, false);
 }
 
 namespace {
@@ -309,12 +289,7 @@ int CGIWINPRINTER::Polyline(uint16_t, const WTFMPOINT* points, uint32_t n) {
   }
   at_ = points[n - 1];
   if (Collect(p)) return 0;
-  HPEN pen = CreatePen(PS_SOLID, DevicePenWidth(), attrs_.line);
-  HGDIOBJ old = SelectObject(dc_, pen);
-  BOOL ok = ::Polyline(dc_, p.data(), int(n));
-  SelectObject(dc_, old);
-  DeleteObject(pen);
-  return ok ? 0 : GIERR_ARGUMENT;
+  return StrokeLine(p, false);
 }
 
 int CGIWINPRINTER::Curve(uint16_t, const WTFMPOINT* points, uint32_t n) {
@@ -373,7 +348,7 @@ HRGN CGIWINPRINTER::RegionOf(bool devicePoints) const {
   if (counts.empty()) return nullptr;
   // A clip is given in the device's own pixels, under any mapping the context has.
   if (devicePoints) LPtoDP(dc_, all.data(), int(all.size()));
-  return CreatePolyPolygonRgn(all.data(), counts.data(), int(counts.size()), ALTERNATE);
+  return CreatePolyPolygonRgn(all.data(), counts.data(), int(counts.size()), attrs_.fillMode);
 }
 
 int CGIWINPRINTER::RgnOpen() {
@@ -388,19 +363,8 @@ int CGIWINPRINTER::RgnDraw(uint16_t flags) {
   int result = 0;
   std::vector<std::vector<POINT>> polygons;
   polygons.swap(region_);
-  HRGN shape = nullptr;
-  if (flags & 0x2000) {
-    region_.swap(polygons);
-    shape = RegionOf(false);
-    region_.swap(polygons);
-  }
   RgnClose();
-  if (shape) {
-    HBRUSH brush = CreateSolidBrush(attrs_.fill);
-    if (!FillRgn(dc_, shape, brush)) result = GIERR_REGION;
-    DeleteObject(brush);
-    DeleteObject(shape);
-  }
+  if ((flags & 0x2000) && FillPolygons(polygons, false, 0) != 0) result = GIERR_REGION;
   if (flags & 0x8000)
     for (std::vector<POINT>& polygon : polygons) {
       if (polygon.size() < 2) continue;
@@ -472,8 +436,10 @@ int CGIWINPRINTER::BitmapSet(float scale, uint32_t width, uint32_t height, int b
   info.h.biBitCount = WORD(bits);
   int colours = bits <= 8 ? 1 << bits : 0;
   for (int i = 0; i < colours; ++i) {
+    // Through the palette when there is one, else grey levels.
     BYTE v = BYTE(i * 255 / (colours - 1));
-    info.palette[i] = {v, v, v, 0};
+    uint32_t c = size_t(i) < palette_.size() ? palette_[size_t(i)] : RGB(v, v, v);
+    info.palette[i] = {BYTE(GetBValue(c)), BYTE(GetGValue(c)), BYTE(GetRValue(c)), 0};
   }
   double s = scale > 0 ? scale : 1;
   WTFMPOINT a = PointToDevice(at_.x, at_.y), b = PointToDevice(at_.x + width * s, at_.y + height * s);

@@ -28,6 +28,7 @@ constexpr uint32_t kErrPrinter = 32846;
 constexpr uint32_t kErrPostScriptGraphics = 32848;
 constexpr uint32_t kErrDeviceCall = 32862;
 constexpr uint32_t kErrNestedGroup = 32864;
+constexpr uint32_t kErrNotDrawn = 32865;  // a drawing record the output does not draw
 constexpr uint32_t kErrNoTranslator = 32874;
 
 // The header's fixed bytes: the signature at 0 and the version at 8.

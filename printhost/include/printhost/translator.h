@@ -16,6 +16,9 @@
 #include "printhost/queuecode.h"
 #include "win32/types.h"
 
+class CSKTDocument;
+class CActualFont;
+
 namespace printhost {
 
 // What a drawing operation answers when it is not drawn yet on this output.
@@ -130,17 +133,137 @@ class PHAPI GraphicsLibrary {
   virtual int TfmScale(uint8_t, uint8_t, double sx, double sy);
   virtual int TfmRotateAngle(uint8_t, uint8_t, double degrees);
   virtual int TfmSet(uint8_t, uint8_t, const GfxMatrix& m);
-  // Any other call of codes 1 to 52 and 98, by its record code (decoded and checked).
+  // The calls of codes 10 to 51 and 98 with their fields in the records' order (colours of
+  // record 12 as their red, green and blue; positions of its stops after the first; palette
+// entries of record 13 as red, green, blue and the entry's flags from the low byte).
+  virtual int ColorSet16Flag(uint8_t on) {
+    (void)on;
+    return Other(10);
+  }
+  virtual int ColorSetDIX(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t byte7) {
+    (void)red, (void)green, (void)blue, (void)byte7;
+    return Other(11);
+  }
+  virtual int ColorSetGradient(uint8_t kind, const std::vector<std::array<uint16_t, 3>>& colours,
+                               const std::vector<uint16_t>& positions,
+                               float angle, uint16_t word12, uint16_t word14, uint8_t flags, const int32_t* box,
+                               uint8_t byte6) {
+    (void)kind, (void)colours, (void)positions, (void)angle, (void)word12, (void)word14, (void)flags, (void)box,
+        (void)byte6;
+    return Other(12);
+  }
+  virtual int ColorSetPalette(uint8_t byte6, const std::vector<uint32_t>& colours) {
+    (void)byte6, (void)colours;
+    return Other(13);
+  }
+  virtual int ColorSetTran(uint16_t value, uint8_t byte7, uint8_t byte6) {
+    (void)value, (void)byte7, (void)byte6;
+    return Other(15);
+  }
+  virtual int ExtentSetDevice(uint8_t byte6, const int32_t box[4]) {
+    (void)byte6, (void)box;
+    return Other(18);
+  }
+  virtual int FillMethodSet(uint8_t method, uint8_t byte6) {
+    (void)method, (void)byte6;
+    return Other(19);
+  }
+  virtual int MixSet(uint8_t mode, uint8_t byte6) {
+    (void)mode, (void)byte6;
+    return Other(22);
+  }
+  virtual int LineSetArrowScale(float scale) {
+    (void)scale;
+    return Other(25);
+  }
+  virtual int LineSetEnds(uint8_t start, uint8_t end, uint8_t byte6) {
+    (void)start, (void)end, (void)byte6;
+    return Other(26);
+  }
+  virtual int LineSetJoin(uint8_t join, uint8_t byte6) {
+    (void)join, (void)byte6;
+    return Other(27);
+  }
+  virtual int LineSetStyle(const std::vector<uint16_t>& dashes, uint8_t byte9, uint8_t byte10, uint8_t byte6) {
+    (void)dashes, (void)byte9, (void)byte10, (void)byte6;
+    return Other(28);
+  }
+  virtual int PatternSet(const uint8_t* bits, uint32_t size, uint32_t width, uint8_t byte15, uint8_t byte16,
+                         uint8_t byte6) {
+    (void)bits, (void)size, (void)width, (void)byte15, (void)byte16, (void)byte6;
+    return Other(29);
+  }
+  virtual int PenSetAngle(float angle, uint8_t byte6) {
+    (void)angle, (void)byte6;
+    return Other(30);
+  }
+  virtual int PenSetHotSpot(uint8_t spot, uint8_t byte6) {
+    (void)spot, (void)byte6;
+    return Other(31);
+  }
+  virtual int PenSetShape(uint8_t kind, const GfxPoint* points, uint32_t n, uint8_t byte6) {
+    (void)kind, (void)points, (void)n, (void)byte6;
+    return Other(33);
+  }
+  virtual int Points(uint16_t flags, const GfxPoint* points, uint32_t n) {
+    (void)flags, (void)points, (void)n;
+    return Other(34);
+  }
+  virtual int RefPointSet(int32_t x, int32_t y) {
+    (void)x, (void)y;
+    return Other(38);
+  }
+  virtual int TfmRotate(uint8_t byte6, uint8_t byte7, double cosine, double sine) {
+    (void)byte6, (void)byte7, (void)cosine, (void)sine;
+    return Other(44);
+  }
+  virtual int TfmSkew(uint8_t byte6, uint8_t byte7, double x1, double y1, double x2, double y2) {
+    (void)byte6, (void)byte7, (void)x1, (void)y1, (void)x2, (void)y2;
+    return Other(46);
+  }
+  virtual int ViewPortSet(uint8_t byte6, uint8_t byte7, const int32_t box[4]) {
+    (void)byte6, (void)byte7, (void)box;
+    return Other(49);
+  }
+  virtual int TextureCreateAndSet(uint8_t kind, uint16_t bits, uint32_t width, uint32_t height, uint8_t byte18,
+                                  uint8_t byte19, const uint8_t* a, size_t na, const uint8_t* b, size_t nb,
+                                  uint8_t byte6) {
+    (void)kind, (void)bits, (void)width, (void)height, (void)byte18, (void)byte19, (void)a, (void)na, (void)b, (void)nb,
+        (void)byte6;
+    return Other(50);
+  }
+  virtual int TextureSetReference(uint8_t byte7, uint16_t word8, uint16_t word10, uint16_t word12, uint16_t word14,
+                                  uint8_t byte6) {
+    (void)byte7, (void)word8, (void)word10, (void)word12, (void)word14, (void)byte6;
+    return Other(51);
+  }
+  virtual int TfmSetPage(int32_t a, int32_t b, int32_t c, int32_t d, uint8_t byte22) {
+    (void)a, (void)b, (void)c, (void)d, (void)byte22;
+    return Other(98);
+  }
+  // Any other call, by its record code (decoded and checked).
   virtual int Other(uint8_t code) {
     (void)code;
     return kGfxNotBuilt;
   }
 };
 
+// What the job asks of the colours of records 12 to 14: black-and-white output (each colour
+// black or white by its lightness), no palette entry marked (output flag 0x20 without 0x200),
+// and gradients without their kind (on an N-up or scaled page turned for a landscape job).
+struct DrawRules {
+  bool blackAndWhite = false;
+  bool unmarkPalette = false;
+  bool plainGradients = false;
+};
+// A colour (red, green, blue in the low 8 bits of each) under black-and-white output: pure
+// black and pure white stay, any other is white when light, else black.
+PHAPI void BlackOrWhite(uint16_t* red, uint16_t* green, uint16_t* blue);
 // Decodes one drawing record (codes 1 to 52, 82 and 98; `payload` the record's payload) into
 // its call. A record too short for its fields or the counts it carries answers kErrRead and
 // calls nothing; other answers are the call's.
-PHAPI int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_t length);
+PHAPI int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_t length,
+                     const DrawRules& rules = DrawRules());
 
 // A font of the job (record 144) and the text run records 56 and 57.
 struct JobFont {
@@ -191,7 +314,7 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
  public:
   explicit GdiGraphics(HDC dc);
   ~GdiGraphics() override;
-  void SetContext(HDC dc) { DCSet(dc); }
+  void SetContext(HDC dc);
   HDC Context() const { return DCQuery(); }
   // The device font of a job font at a height in device units, its baseline turned by
   // `escapement` tenths of a degree, made once.
@@ -236,6 +359,43 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
   int RgnSetClip() override { return CGIWINPRINTER::RgnSetClip(); }
   int TfmPush() override { return CGIBASE::TfmPush(1); }
   int TfmPop() override;
+  int BitmapCreateChunk(const uint8_t head[46], const uint8_t* a, size_t na, const uint8_t* b, size_t nb,
+                        const uint8_t* c, size_t nc) override;
+  int BitmapContinueChunk(uint32_t firstRow, uint32_t rows, uint8_t last, const uint8_t* a, size_t na,
+                          const uint8_t* b, size_t nb) override;
+  int ColorSet16Flag(uint8_t on) override { return CGIBASE::ColorSet16Flag(on); }
+  int ColorSetDIX(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t) override {
+    return CGIBASE::ColorSetDIX(red, green, blue, 0);
+  }
+  int ColorSetGradient(uint8_t kind, const std::vector<std::array<uint16_t, 3>>& colours,
+                       const std::vector<uint16_t>& positions, float angle, uint16_t word12, uint16_t word14,
+                       uint8_t flags, const int32_t* box, uint8_t byte6) override;
+  int ColorSetPalette(uint8_t, const std::vector<uint32_t>& colours) override;
+  int ColorSetTran(uint16_t value, uint8_t byte7, uint8_t byte6) override;
+  int FillMethodSet(uint8_t method, uint8_t) override { return CGIBASE::FillMethodSet(method, 0); }
+  int MixSet(uint8_t mode, uint8_t) override { return CGIBASE::MixSet(mode, 0); }
+  int LineSetArrowScale(float scale) override { return CGIBASE::LineSetArrowScale(scale); }
+  int LineSetEnds(uint8_t start, uint8_t end, uint8_t) override { return CGIBASE::LineSetEnds(start, end, 0); }
+  int LineSetJoin(uint8_t join, uint8_t) override { return CGIBASE::LineSetJoin(join, 0); }
+  int LineSetStyle(const std::vector<uint16_t>& dashes, uint8_t, uint8_t, uint8_t) override {
+    return CGIBASE::LineSetStyle(dashes.data(), uint32_t(dashes.size()), 0, 0, 0);
+  }
+  int PatternSet(const uint8_t* bits, uint32_t size, uint32_t width, uint8_t, uint8_t, uint8_t) override {
+    return CGIBASE::PatternSet(bits, size, width, 0, 0, 0);
+  }
+  int PenSetAngle(float angle, uint8_t byte6) override;
+  int PenSetHotSpot(uint8_t spot, uint8_t byte6) override;
+  int PenSetShape(uint8_t kind, const GfxPoint* points, uint32_t n, uint8_t byte6) override;
+  int Points(uint16_t flags, const GfxPoint* points, uint32_t n) override;
+  int RefPointSet(int32_t x, int32_t y) override { return CGIBASE::TextureSetReference(x, y); }
+  int TfmRotate(uint8_t, uint8_t, double cosine, double sine) override;
+  int TfmSkew(uint8_t, uint8_t, double x1, double y1, double x2, double y2) override;
+  int TextureCreateAndSet(uint8_t kind, uint16_t bits, uint32_t width, uint32_t height, uint8_t byte18,
+                          uint8_t byte19, const uint8_t* a, size_t na, const uint8_t* b, size_t nb,
+                          uint8_t byte6) override;
+  int TextureSetReference(uint8_t, uint16_t x, uint16_t y, uint16_t, uint16_t, uint8_t) override {
+    return CGIBASE::TextureSetReference(int16_t(x), int16_t(y));
+  }
   int TfmTranslate(uint8_t, uint8_t, double dx, double dy) override { return CGIBASE::TfmTranslate(1, dx, dy); }
   int TfmScale(uint8_t, uint8_t, double sx, double sy) override { return CGIBASE::TfmScale(1, sx, sy); }
   int TfmRotateAngle(uint8_t, uint8_t, double degrees) override { return CGIBASE::TfmRotateAngle(1, degrees); }
@@ -255,8 +415,11 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
     uint8_t style;
     long height;
     int escapement;
+    CActualFont* actual;
     HFONT font;
   };
+  // The fonts are realised by the printing and font library's document of the device.
+  CSKTDocument* document_ = nullptr;
   HFONT Realise(const JobFont& font, long height, int escapement = 0);
   std::vector<RealisedFont> realised_;
   // A block's saved state: the transform, its stack's depth and the attributes before it.
@@ -280,6 +443,7 @@ struct PHAPI SheetLayout {
   int32_t margins[4] = {};  // left, top, right, bottom (spool units)
   int32_t paperWidth = 0, paperHeight = 0;  // spool units; 0: the device's page
   bool paperSwap = false;
+  uint32_t orientation = 0;  // the orientation value of the layout's paper (2 swaps the paper)
   // The current N-up cell and the pages placed on the open sheet.
   int32_t column = 1, row = 1, placed = 0;
   bool sheetOpen = false;
@@ -340,6 +504,9 @@ struct PHAPI TextSegment {
   int32_t growth = 0, shrink = 0;  // word-space growth and shrink, percent
   int32_t start = 0;  // shift of the segment's start that alignment gives
   bool lastOut = false;  // the last character stays out of justification
+  // The segment starts at a tab that draws (kinds 170 and 173): the decorations in force run
+  // on from the text before it to the segment's start.
+  bool drawnTab = false;
   std::vector<TextChar> chars;
   std::vector<uint32_t> spaces;  // indexes of the spaces in chars
   std::vector<int32_t> spaceExtra;
@@ -409,16 +576,21 @@ struct TextLayout {
   // The texts of nested blocks (63 to 68), each in a buffer of its own: their characters and a
   // space for each text record, a backslash and "t" for each tab of kind 170.
   std::vector<std::u16string> nested;
-  // Records the layout does not build yet (column marks, tabs of kinds 170 and 173), passed
-  // over.
-  int passedOver = 0;
+  // Column marks (records 160 and 162), which the layout does not apply: their record codes.
+  std::vector<uint8_t> passedOver;
+  // A link started and not ended in the block: the block's line ends it, and the next block's
+  // line starts with it again.
+  bool linkOpen = false;
+  TextLink openLink;
 };
 // With `kern`, kerning is on: the amount of each pair of characters of one font run becomes a
-// shift before the second (flag 0x0100), which the line's width takes.
+// shift before the second (flag 0x0100), which the line's width takes. `carried` is a link the
+// block before left open, which opens this block's line.
 PHAPI TextLayout
 LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
                 const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
-                const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern = nullptr);
+                const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern = nullptr,
+                const TextLink* carried = nullptr);
 
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
@@ -487,14 +659,20 @@ class PHAPI PagePass {
   std::function<void(uint32_t code, bool fatal)> report;
   // A failed device call (32862) with the call's name.
   std::function<void(const char* call)> reportCall;
+  // A drawing record this output does not draw, once a job for each record code; without it
+  // the record goes to `report` as kErrNotDrawn.
+  std::function<void(uint8_t record)> reportNotDrawn;
+  // Gradients drawn without their kind: an N-up or scaled page turned for a landscape job.
+  bool plainGradients = false;
+  // The record codes of the job that were not drawn.
+  const std::set<uint8_t>& NotDrawn() const { return notDrawn_; }
   std::function<bool()> aborted;
   // Records 75, 102 and 67 met in the pass (the device's page set-up).
   std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
   JobFontTable* fonts = nullptr;
   int dpiX = 1200, dpiY = 1200;
-  // Text kerned by its fonts' kerning pairs. No record or setting of a job turns it on, so
-  // it is off unless the caller sets it.
-  bool kerning = false;
+  // Text kerned by its fonts' kerning pairs, as the job's fonts give them.
+  bool kerning = true;
   // The page being drawn (from 0) and whether it is landscape, for the binding shift.
   int pageIndex = 0;
   bool landscape = false;
@@ -537,6 +715,14 @@ class PHAPI PagePass {
   void Report(uint32_t code, bool fatal) {
     if (report) report(code, fatal);
   }
+  // A record not drawn: reported the first time its code is met in the job.
+  void NotDrawnRecord(uint8_t code) {
+    if (!notDrawn_.insert(code).second) return;
+    if (reportNotDrawn)
+      reportNotDrawn(code);
+    else
+      Report(kErrNotDrawn, false);
+  }
   CQueueCodeExtractor& reader_;
   JobContext& job_;
   std::vector<PageLayer> layers_;
@@ -553,8 +739,11 @@ class PHAPI PagePass {
   std::vector<std::pair<int32_t, int32_t>> textStack_;
   int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
   int textBlock_ = -1;
-  bool textNoted_ = false;
   GlyphCache glyphs_;  // outlines of outlined text, for the job
+  std::set<uint8_t> notDrawn_;
+  // A link the page's last text block left open.
+  bool linkCarried_ = false;
+  TextLink carriedLink_;
   size_t bytes_ = 0, groupBytes_ = 0;
   uint32_t replayed_ = 0;  // records drawn, for letting the window's messages through
   QueueRecord record_;

@@ -242,4 +242,154 @@ TEST(WinPrinter, ShapesRegionsAndClipsOnTheContext) {
   EXPECT_EQ(g.BitmapSet(1, 4, 4, 24, false, bits, 48), 0);
 }
 
+TEST(WinPrinter, LineStylesEndsAndJoins) {
+  Canvas canvas;
+  CGIWINPRINTER g(0);
+  ASSERT_NE(g.Initialize(canvas.dc, 0, 0), 0);
+  g.PageSetUnits(1200, 1200);
+  g.PenSetSize(4, 4);
+  // Dashes of 10 on, 10 off along y = 10: ink in the dashes, paper in the gaps.
+  const uint16_t dash[] = {10, 10};
+  ASSERT_EQ(g.LineSetStyle(dash, 2, 0, 0, 0), 0);
+  EXPECT_TRUE(g.LineQueryIsStyle());
+  g.MoveTo(0, 10);
+  ASSERT_EQ(g.LineTo(100, 10), 0);
+  for (int x : {5, 25, 45, 85}) EXPECT_EQ(canvas.At(x, 10), 0u) << x;
+  for (int x : {15, 35, 55, 95}) EXPECT_EQ(canvas.At(x, 10), 0xFFFFFFu) << x;
+  ASSERT_EQ(g.LineSetStyle(nullptr, 0, 0, 0, 0), 0);
+  EXPECT_FALSE(g.LineQueryIsStyle()) << "no dashes: the device's plain pen";
+
+  // Ends: flat stops at the end point, square goes half the width past it, an arrowhead is
+  // wider than the line at its base.
+  struct EndCase {
+    uint8_t end;
+    int y;
+    uint32_t pastEnd;  // two pixels beyond the line's end
+  } ends[] = {{0, 40, 0xFFFFFFu}, {2, 60, 0u}, {1, 80, 0u}};
+  for (const EndCase& e : ends) {
+    ASSERT_EQ(g.LineSetEnds(e.end, e.end, 0), 0);
+    g.MoveTo(20, e.y);
+    g.LineTo(100, e.y);
+    EXPECT_EQ(canvas.At(101, e.y), e.pastEnd) << int(e.end);
+    EXPECT_EQ(canvas.At(60, e.y), 0u);
+  }
+  ASSERT_EQ(g.LineSetEnds(0, 10, 0), 0);
+  g.MoveTo(20, 110);
+  g.LineTo(150, 110);
+  EXPECT_EQ(canvas.At(140, 106), 0u) << "the arrowhead's side, past the line's width";
+  EXPECT_EQ(canvas.At(60, 106), 0xFFFFFFu) << "the line itself is 4 wide";
+  EXPECT_EQ(canvas.At(148, 110), 0u) << "the tip";
+  EXPECT_EQ(g.LineSetEnds(7, 0, 0), GIERR_ARGUMENT);
+
+  // Joins of a right angle: mitred fills the outer corner, bevelled cuts it off.
+  g.LineSetEnds(0, 0, 0);
+  g.PenSetSize(10, 10);
+  const WTFMPOINT corner[] = {{20, 150}, {60, 150}, {60, 190}};
+  g.LineSetJoin(2, 0);
+  g.Polyline(0, corner, 3);
+  EXPECT_EQ(canvas.At(64, 146), 0u) << "mitred corner";
+  const WTFMPOINT corner2[] = {{120, 150}, {160, 150}, {160, 190}};
+  g.LineSetJoin(1, 0);
+  g.Polyline(0, corner2, 3);
+  EXPECT_EQ(canvas.At(164, 146), 0xFFFFFFu) << "bevelled corner";
+  EXPECT_EQ(canvas.At(160, 150), 0u);
+}
+
+TEST(WinPrinter, FillModesMixesPatternsGradientsAndPictures) {
+  Canvas canvas;
+  CGIWINPRINTER g(0);
+  ASSERT_NE(g.Initialize(canvas.dc, 0, 0), 0);
+  g.PageSetUnits(1200, 1200);
+  // A star drawn as one region: alternate leaves its middle empty, winding fills it.
+  const WTFMPOINT star[] = {{30, 5}, {45, 55}, {5, 22}, {55, 22}, {15, 55}, {30, 5}};
+  g.ColorSetRgbt(0, 0, 255, 0, 0, 1);
+  for (int mode : {ALTERNATE, WINDING}) {
+    ASSERT_EQ(g.FillMethodSet(uint8_t(mode), 0), 0);
+    g.TfmPush(1);
+    g.TfmTranslate(1, mode == ALTERNATE ? 0 : 60, 0);
+    g.RgnOpen();
+    g.Polyline(0, star, 6);
+    g.RgnDraw(0x2000);
+    g.TfmPop(1);
+  }
+  EXPECT_EQ(canvas.At(30, 30), 0xFFFFFFu) << "alternate";
+  EXPECT_EQ(canvas.At(90, 30), 0x0000FFu) << "winding";
+  EXPECT_EQ(g.FillMethodSet(3, 0), GIERR_ARGUMENT);
+
+  // An exclusive-or mix drawn twice leaves the paper as it was.
+  ASSERT_EQ(g.MixSet(R2_XORPEN, 0), 0);
+  g.RectSqr(130, 5, 149, 24);
+  EXPECT_EQ(canvas.At(140, 15), 0xFFFF00u) << "white xor blue";
+  g.RectSqr(130, 5, 149, 24);
+  EXPECT_EQ(canvas.At(140, 15), 0xFFFFFFu);
+  g.MixSet(R2_COPYPEN, 0);
+  EXPECT_EQ(g.MixSet(0, 0), GIERR_ARGUMENT);
+
+  // A pattern of alternate columns: the fill colour where a bit is set, white where not.
+  const uint8_t stripes[] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  ASSERT_EQ(g.PatternSet(stripes, 8, 8, 0, 0, 0), 0);
+  g.RectSqr(0, 70, 39, 89);
+  int blue = 0, white = 0;
+  for (int x = 0; x < 40; ++x) {
+    blue += canvas.At(x, 80) == 0x0000FFu;
+    white += canvas.At(x, 80) == 0xFFFFFFu;
+  }
+  EXPECT_EQ(blue, 20);
+  EXPECT_EQ(white, 20);
+  g.PatternSet(nullptr, 0, 0, 0, 0, 0);
+
+  // A gradient from red to blue left to right, within its shape only.
+  const uint32_t two[] = {RGB(255, 0, 0), RGB(0, 0, 255)};
+  ASSERT_EQ(g.ColorSetGradient(1, two, 2, nullptr, 0, 0, 0, 0), 0);
+  g.RectSqr(50, 70, 177, 89);
+  uint32_t left = canvas.At(51, 80), middle = canvas.At(114, 80), right = canvas.At(176, 80);
+  EXPECT_GT(GetBValue(left), 0xF0);  // COLORREF read back as 0x00RRGGBB: blue is red here
+  EXPECT_LT(GetRValue(left), 0x10);
+  EXPECT_GT(GetRValue(right), 0xF0);
+  EXPECT_NEAR(GetRValue(middle), 128, 12);
+  EXPECT_EQ(canvas.At(114, 91), 0xFFFFFFu) << "nothing past the shape";
+  // Over a box of its own, a shape covering its left half shows only the first half.
+  const int32_t wide[4] = {50, 0, 177, 10};
+  ASSERT_EQ(g.ColorSetGradient(1, two, 2, nullptr, 0, 0, 0, 0, wide), 0);
+  g.RectSqr(50, 92, 113, 97);
+  EXPECT_NEAR(GetRValue(canvas.At(112, 95)), 128, 12) << "half way at the shape's end";
+  // Round a centre: the first colour at it, the last at the corners.
+  ASSERT_EQ(g.ColorSetGradient(3, two, 2, nullptr, 0, 50, 50, 0), 0);
+  g.RectSqr(150, 150, 189, 189);
+  EXPECT_GT(GetBValue(canvas.At(170, 170)), 0xE0);
+  EXPECT_GT(GetRValue(canvas.At(151, 151)), 0xE0);
+  EXPECT_LT(GetBValue(canvas.At(151, 151)), 0x20);
+  EXPECT_NEAR(GetRValue(canvas.At(170, 156)), GetRValue(canvas.At(184, 170)), 16) << "alike all round";
+  g.ColorSetGradient(0, nullptr, 0, nullptr, 0, 0, 0, 0);
+  EXPECT_EQ(g.ColorSetGradient(2, two, 2, nullptr, 0, 0, 0, 0), GIERR_ARGUMENT);
+
+  // A 1-bit picture through the palette, sent in two chunks of two rows.
+  const uint32_t palette[] = {RGB(0, 255, 0), RGB(255, 0, 0)};
+  ASSERT_EQ(g.ColorSetPalette(0, palette, 2), 0);
+  const uint8_t rows[8] = {0x00, 0, 0, 0, 0xF0, 0, 0, 0};  // bottom-up: row 3 green, row 2 red
+  const int32_t box[4] = {0, 100, 39, 139};
+  ASSERT_EQ(g.BitmapCreateChunk(box, 4, 4, 1, false, rows, 8, nullptr, 0), 0);
+  EXPECT_EQ(canvas.At(5, 135), 0x00FF00u) << "the bottom row, first sent";
+  EXPECT_EQ(canvas.At(5, 125), 0xFF0000u);
+  EXPECT_EQ(canvas.At(5, 105), 0xFFFFFFu) << "rows not sent yet";
+  EXPECT_EQ(g.BitmapContinueChunk(3, rows, 8), GIERR_ARGUMENT) << "rows out of order";
+  ASSERT_EQ(g.BitmapContinueChunk(2, rows, 8), 0);
+  EXPECT_EQ(canvas.At(5, 105), 0xFF0000u);
+  EXPECT_EQ(g.BitmapContinueChunk(4, rows, 4), GIERR_ARGUMENT) << "past the picture";
+
+  // A texture tiles from its reference point; 16-bit colours are scaled down.
+  const uint8_t texel[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // one row: red, blue
+  ASSERT_EQ(g.TextureCreateAndSet(2, 1, 24, false, texel, 8, nullptr, 0), 0);
+  g.TextureSetReference(100, 100);
+  g.RectSqr(100, 100, 109, 109);
+  EXPECT_EQ(canvas.At(100, 105), 0xFF0000u);
+  EXPECT_EQ(canvas.At(101, 105), 0x0000FFu);
+  EXPECT_EQ(canvas.At(102, 105), 0xFF0000u);
+  g.TextureCreateAndSet(0, 0, 24, false, nullptr, 0, nullptr, 0);
+  g.ColorSet16Flag(1);
+  g.ColorSetRgbt(0, 65535, 0, 0, 0, 1);
+  g.RectSqr(120, 100, 129, 109);
+  EXPECT_EQ(canvas.At(125, 105), 0x00FF00u);
+}
+
 }  // namespace gfxi110_test

@@ -110,6 +110,38 @@ class GFXI110API CGIBASE {
   struct Attributes {
     uint32_t line = 0, fill = 0, text = 0;
     uint32_t penWidth = 1, penHeight = 1;
+    // The line style: dash and gap lengths in drawing units (none: solid), the ends at the
+    // start and the end of an open line (0 flat, 1 round, 2 square, 10 an arrowhead, 255 the
+    // device's own), the join of two segments (0 the device's own, 2 mitred, 3 round, others
+    // bevelled) and the arrowheads' size in pen widths over 3.
+    std::vector<uint16_t> dash;
+    uint8_t startEnd = 255, endEnd = 255, join = 0;
+    float arrowScale = 1;
+    // How shapes are filled: ALTERNATE or WINDING, and the binary raster operation (R2_).
+    int fillMode = 1, mix = 13;
+    // A fill of rows of bits (1: the fill colour, 0: white), `patternWidth` pixels wide; a
+    // texture (pixels 0x00RRGGBB, rows top down) tiled from its reference point.
+    std::vector<uint8_t> pattern;
+    uint32_t patternWidth = 0, patternHeight = 0;
+    std::vector<uint32_t> texture;
+    uint32_t textureWidth = 0, textureHeight = 0;
+    int32_t textureX = 0, textureY = 0;
+    // A gradient fill (kind 1 along a direction, 3 round a centre): its colours at their
+    // positions (0 to 65535 over the shape), the direction in degrees and the centre in
+    // hundredths of the shape's box.
+    uint8_t gradient = 0;
+    std::vector<uint32_t> gradientColours;
+    std::vector<uint16_t> gradientPositions;
+    float gradientAngle = 0;
+    uint16_t gradientX = 50, gradientY = 50;
+    // The box (drawing units) the gradient runs over instead of each shape's own.
+    bool gradientBoxed = false;
+    int32_t gradientBox[4] = {};
+    // Components given in 16 bits (0 to 65535) instead of 8, and the correction tables each
+    // colour's red, green and blue go through.
+    bool colour16 = false;
+    bool corrected = false;
+    uint8_t correction[3][256] = {};
   };
   int AttrsPush();
   int AttrsPop();
@@ -117,6 +149,35 @@ class GFXI110API CGIBASE {
   // Colour targets: 0 lines, 1 fills, 2 both, 3 text; components above 255 are 255.
   int ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t transparency, uint8_t flag, uint8_t target);
   int PenSetSize(uint16_t width, uint16_t height);
+  // Line styles, ends, joins and arrowheads (see Attributes); `which` is not used.
+  int LineSetStyle(const uint16_t* dashes, uint32_t n, uint8_t, uint8_t, uint8_t which);
+  int LineSetEnds(uint8_t start, uint8_t end, uint8_t which);
+  int LineSetJoin(uint8_t join, uint8_t which);
+  int LineSetArrowScale(float scale);
+  // Whether lines are drawn in a style of their own rather than as the device's plain pen.
+  bool LineQueryIsStyle() const;
+  // Fill method 1 alternate, 2 winding; mix an R2_ operation from 1 to 16.
+  int FillMethodSet(uint8_t method, uint8_t which);
+  int MixSet(uint8_t mode, uint8_t which);
+  // A bit pattern of `size` bytes, `width` pixels a row (rows of whole bytes); none: solid.
+  int PatternSet(const uint8_t* bits, uint32_t size, uint32_t width, uint8_t, uint8_t, uint8_t which);
+  // A gradient of `n` colours (COLORREF) at `positions` (n, or none for even steps); kind 0
+  // ends it.
+  int ColorSetGradient(uint8_t kind, const uint32_t* colours, uint32_t n, const uint16_t* positions, float angle,
+                       uint16_t centreX, uint16_t centreY, uint8_t which, const int32_t* box = nullptr);
+  // The colour table (COLORREF) that pictures of 1 to 8 bits index; none: grey levels.
+  int ColorSetPalette(uint8_t which, const uint32_t* colours, uint32_t n);
+  const std::vector<uint32_t>& PaletteQuery() const { return palette_; }
+  int ColorSet16Flag(uint8_t on);
+  // Correction tables of red, green and blue; one table serves all three; none ends them.
+  int ColorSetDIX(const uint8_t* red, const uint8_t* green, const uint8_t* blue, uint8_t which);
+  // A texture of `bits` per pixel (1, 4, 8 through the palette `table` of RGBQUAD, or 24)
+  // `width` by `height` pixels, rows bottom-up unless `topDown`; 0 pixels ends it.
+  int TextureCreateAndSet(uint32_t width, uint32_t height, int bits, bool topDown, const uint8_t* data, size_t size,
+                          const uint8_t* table, size_t tableSize);
+  int TextureSetReference(int32_t x, int32_t y);
+  // A colour of the current attributes through the correction tables.
+  uint32_t Corrected(uint32_t colour) const;
   int PenQuerySize(uint32_t* width, uint32_t* height) const;
   // The pen's width on the device, at least one pixel.
   int DevicePenWidth() const;
@@ -137,6 +198,7 @@ class GFXI110API CGIBASE {
   int dpiX_ = 1200, dpiY_ = 1200;
   uint32_t flags_ = 0;
   int value_;
+  std::vector<uint32_t> palette_;
 };
 
 // A graphics object of a device context.
@@ -180,6 +242,13 @@ class GFXI110API CGIWINPRINTER : public CGIWINBASE {
   // A picture of `bits` per pixel (1, 4, 8 in grey levels; 24) at the current point, `scale`
   // drawing units a pixel.
   int BitmapSet(float scale, uint32_t width, uint32_t height, int bits, bool topDown, const uint8_t* data, size_t size);
+  // A picture sent in chunks of rows: the first names its box (drawing units), its size in
+  // pixels, bits per pixel, rows top down or not, and carries the palette (RGBQUAD) and its
+  // first rows; each chunk's rows are drawn in their strip of the box at once. A chunk whose
+  // rows do not follow the rows before it, or lie past the picture, answers GIERR_ARGUMENT.
+  int BitmapCreateChunk(const int32_t box[4], uint32_t width, uint32_t height, int bits, bool topDown,
+                        const uint8_t* rows, size_t size, const uint8_t* table, size_t tableSize);
+  int BitmapContinueChunk(uint32_t firstRow, const uint8_t* rows, size_t size);
   // The current point, and a point of the drawing units on the device.
   WTFMPOINT PointQuery() const { return at_; }
   WTFMPOINT PointToDevice(double x, double y) const;
@@ -202,7 +271,21 @@ class GFXI110API CGIWINPRINTER : public CGIWINBASE {
   bool Collect(const std::vector<POINT>& points, bool extend = false);
   HRGN RegionOf(bool devicePoints) const;
   int DrawShape(const std::vector<POINT>& points, bool closed, bool fill);
-  int FillBox(const WTFMPOINT corners[4], uint32_t colour);
+  int FillBox(const WTFMPOINT corners[4], bool rule);
+  // Fills polygons (device points) with the fill of the attributes: colour, pattern, texture
+  // or gradient, under the fill mode and the mix.
+  int FillPolygons(const std::vector<std::vector<POINT>>& polygons, bool solid, uint32_t colour);
+  int FillGradient(const std::vector<std::vector<POINT>>& polygons);
+  // A line (device points) in the current pen: the device's pen, or outlined in the style.
+  int StrokeLine(const std::vector<POINT>& points, bool closed);
+  int DrawRows(int bits, const uint8_t* rows, size_t size, uint32_t first, uint32_t count);
+  struct Chunked {
+    int32_t box[4] = {};
+    uint32_t width = 0, height = 0, next = 0;
+    int bits = 0;
+    bool topDown = false, open = false;
+    std::vector<RGBQUAD> table;
+  } chunked_;
   WTFMPOINT at_{0, 0};
   int colours_ = 0;
   bool regionOpen_ = false;
