@@ -828,8 +828,12 @@ LineImage* buildImage(RichTextStore* s, const Measure& m, int32_t p, const LineR
     if (c != colour) addItem(im, {3, i, 0, int32_t(colour = c), 0, 0, 0});
   }
   // Leftover and alignment.
-  int32_t leftover = r.right - r.endX;
-  if (leftover < 0 || r.right >= kNoLimit / 2) leftover = 0;
+  // A store that does not wrap aligns a line that fits within its wrap width (the line chose
+  // left alignment already when it is wider).
+  int32_t right = r.right;
+  if (!(s->mode & ES_MODE_WRAP) && (r.alignment == 1 || r.alignment == 2)) right = s->wrapWidth - (kNoLimit - r.right);
+  int32_t leftover = right - r.endX;
+  if (leftover < 0 || right >= kNoLimit / 2) leftover = 0;
   im->leftover = leftover;
   int32_t shift = r.alignment == 1 ? leftover / 2 : r.alignment == 2 ? leftover : 0;
   if (shift) {

@@ -448,14 +448,15 @@ int esLoad(RichTextStore* s, BIOSTRUCT* stream, int code, int32_t count, DWORD d
       case 0: {
         rc = readBytes(stream, be.size, &bytes);
         if (rc) break;
-        int32_t room = s->charLimit ? std::max<int32_t>(0, s->charLimit - s->text.count) : INT32_MAX;
         std::string part = bytes;
-        if (int32_t(part.size()) > room) part.resize(room);
         rc = convertChars(&part, driver, false, lost);
         if (rc) break;
         // Kinds 2 and 3 have their own line rules; a zero or Ctrl+Z ends the text.
         int r2 = insertConverted(s, part.data(), int32_t(part.size()), kind <= 3 ? kind : 0, &inserted);
         if (r2 && r2 != ESERR_ENDCHAR) rc = r2;
+        // A text longer than the room under the character limit is refused whole, as typing
+        // and inserting refuse it: nothing of it is kept and the store stays as it was.
+        if (!rc && s->charLimit && s->text.count > s->charLimit) rc = ESERR_LIMIT;
         break;
       }
       case 1:

@@ -1,5 +1,6 @@
 // The Text class: its class record and properties, create, destroy, copy, load and save of the
 // object record, mode changes, the string-list text and the module's start and stop.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -495,15 +496,42 @@ int txtLoadOEM(UIObject* o, BIOSTRUCT* s, int kind, void*, void*) {
     FMcloneToUndoStack(d, o);
   }
   if (!isEditing(t)) selectAll(st);
-  if (esHasSelection(st))
-    if (int rc = esDeleteSelection(st)) return rc;
+  // Under a character limit the selection goes only once the loaded text is known to fit in
+  // its place: the text loads after it, with the limit raised by the selection's length, so
+  // that a text too long for the field is refused with the field's text untouched.
+  const std::int32_t limit = st->charLimit;
+  const std::int32_t anchor = esAnchorPos(st), caret = esCaretPos(st);
+  std::int32_t replaceFrom = 0, replaceTo = 0;
+  if (esHasSelection(st)) {
+    if (limit) {
+      replaceFrom = std::min(esCaretPos(st), esAnchorPos(st));
+      replaceTo = std::max(esCaretPos(st), esAnchorPos(st));
+      esMoveCaretTo(st, 0, replaceTo);
+      st->charLimit = limit + (replaceTo - replaceFrom);
+    } else if (int rc = esDeleteSelection(st)) {
+      return rc;
+    }
+  }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   const int32_t before = esTextSize(st);
-  const int32_t at = esCaretPos(st);
+  int32_t at = esCaretPos(st);
   const int rc = esLoad(st, s, code, kind == 3 || kind == 10 ? -1 : bioGetRestSize(s), 0, nullptr);
   SetCursor(old);
-  if (rc) return rc;
+  st->charLimit = limit;
+  if (rc) {
+    if (replaceTo > replaceFrom) {
+      esMoveCaretTo(st, 0, anchor);
+      esMoveCaretTo(st, 1, caret);
+    }
+    return rc;
+  }
   const int32_t inserted = esTextSize(st) - before;
+  if (replaceTo > replaceFrom) {
+    esMoveCaretTo(st, 0, replaceFrom);
+    esMoveCaretTo(st, 1, replaceTo);
+    if (int deleted = esDeleteSelection(st)) return deleted;
+    at = replaceFrom;
+  }
   if (kind == 1) {
     if (isEditing(t))
       esMoveCaretTo(st, 0, at + inserted);

@@ -354,7 +354,14 @@ void drawLine(TEXTOBJ* t, RichTextStore* s, int32_t dy, UIManager* m, const Line
       SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
       if (hotKey->found) hotKey->colour = GetSysColor(COLOR_GRAYTEXT);
     }
-    txtDrawRun(dc, p[0].x, p[0].y, options, &clip, text.data(), int(text.size()), widths.data());
+    // A composed copy's lines were laid out in the measuring device's metrics and its box
+    // fitted to them; the font drawn with may reach further below the baseline. A line whose
+    // baseline lies in the box keeps its descenders.
+    RECT runClip = clip;
+    TEXTMETRICA drawn{};
+    if (!opaque && (t->textFlags & kTxComposed) && GetTextMetricsA(dc, &drawn) && p[0].y + drawn.tmAscent < clip.bottom)
+      runClip.bottom = std::max<LONG>(clip.bottom, p[0].y + drawn.tmHeight);
+    txtDrawRun(dc, p[0].x, p[0].y, options, &runClip, text.data(), int(text.size()), widths.data());
   }
   if (old) SelectObject(dc, old);
   if (open) DeleteObject(open);

@@ -330,10 +330,11 @@ int fieldLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   FormField* f = static_cast<FormField*>(o);
   f->formFlags |= 0x80000;
   f->modeBits |= kFDMAcceptsFocus;
-  if (phase != 1) {
-    // Phases 2 to 5 go to an open text editor; a field has none while its document is read.
-    return phase == 2 ? baseOp<UIOloadOp>(kSlotLoad)(o, s, phase) : 0;
-  }
+  if (phase == 2) return baseOp<UIOloadOp>(kSlotLoad)(o, s, phase);
+  // Text (3), the native rich text (4) and RTF (5) go to the field's text editor, switched to
+  // for the kind; without one nothing is read.
+  if (phase >= 3 && phase <= 5) return FFreadTextFile(f, s, phase, 0, nullptr);
+  if (phase != 1) return 0;
   if (f->editorFlags & kFEEditorMask) return kFMInternal;
   const int version = FMgetLoadVersion(kFMTypeField);
   if (version == 0) return kFMContinueRead;

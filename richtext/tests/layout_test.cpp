@@ -193,6 +193,46 @@ TEST_F(Layout, RightCentreAndDecimalTabsPlaceTheTextAfterThem) {
   EXPECT_EQ(std::vector<int>({2, 2}), Counts());
 }
 
+// A paragraph's alignment places its lines within the wrap width, also in a store that does
+// not wrap, as long as the line fits in it; a wider line, and a store sized to its text, stay
+// at the left.
+TEST_F(Layout, AlignedLinesStandWithinTheWrapWidthWhetherTheStoreWrapsOrNot) {
+  struct Case {
+    const char* name;
+    int alignment;
+    bool wraps;
+    uint8_t sizing;
+    const char* text;
+    int32_t width;
+    int32_t left;  // the line's left edge
+  } cases[] = {
+      {"right, wrapping", 2, true, 0, "1234", 2880, 2880 - W("1234")},
+      {"right, not wrapping", 2, false, 0, "1234", 2880, 2880 - W("1234")},
+      {"centre, not wrapping", 1, false, 0, "1234", 2880, (2880 - W("1234")) / 2},
+      {"right, not wrapping, wider than the width", 2, false, 0, "1234567890", W("12345"), 0},
+      {"right, not wrapping, sized to the text", 2, false, 1, "1234", 2880, 0},
+      {"left, not wrapping", 0, false, 0, "1234", 2880, 0},
+  };
+  for (const Case& c : cases) {
+    RulerRecord r{};
+    r.para.tabInterval = 720;
+    r.para.alignment = uint8_t(c.alignment);
+    uint32_t h = 0;
+    ASSERT_EQ(0, ruInsert(&r, &h));
+    Set(c.text, c.width);
+    if (!c.wraps) s.mode &= ~ES_MODE_WRAP;
+    s.mode = uint8_t((s.mode & ~ES_MODE_SIZING) | c.sizing);
+    esSelect(&s, 0);
+    ASSERT_EQ(0, esSetRuler(&s, h, 0));
+    esInvalidateLayout(&s);
+    ASSERT_EQ(0, esLayoutAll(&s));
+    LineImage* im = nullptr;
+    ASSERT_EQ(0, esLineImageAt(&s, 0, &im));
+    EXPECT_NEAR(c.left, im->left, 15) << c.name;
+    esFreeLineImage(im);
+  }
+}
+
 TEST_F(Layout, ALongPasteKeepsTheCountsAndIdlePassesLayOut4096AtATime) {
   Set("start end", 3000);
   std::string paste(70000, 'p');

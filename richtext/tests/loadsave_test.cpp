@@ -137,6 +137,34 @@ TEST_F(LoadSave, LoadingBringsLineEndsIntoTheStoredForm) {
   }
 }
 
+// Under a character limit a loaded text is kept only when all of it fits beside what the store
+// holds: what a zero byte ends counts no further, and a text one character too long is refused
+// with the store as it was.
+TEST_F(LoadSave, ATextLongerThanTheRoomUnderTheLimitIsRefusedWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int rc;
+    std::string text;
+  } cases[] = {
+      {"fills the room", "12345", 0, "Ab12345"},
+      {"one too many", "123456", ESERR_LIMIT, "Ab"},
+      {"far too many", std::string(300, 'z'), ESERR_LIMIT, "Ab"},
+      {"the rest after a zero byte does not count", std::string("123\0overflowing", 16), 0, "Ab123"},
+      {"line ends count as stored", "12\n34", ESERR_LIMIT, "Ab"},
+  };
+  for (const Case& c : cases) {
+    RichTextStore st{};
+    ASSERT_EQ(0, esInitStore(&st, nullptr));
+    Put(&st, "Ab");
+    st.charLimit = 7;
+    EXPECT_EQ(c.rc, Load(&st, c.bytes, 0)) << c.name;
+    EXPECT_EQ(c.text, Text(&st)) << c.name;
+    EXPECT_EQ(int32_t(c.text.size()), esTextSize(&st)) << c.name;
+    esFreeStore(&st);
+  }
+}
+
 TEST_F(LoadSave, NativeLayoutsCarryRunsAndRulers) {
   EXPECT_EQ("", Save(&s, 4));  // an empty store writes nothing in kind 4
   ASSERT_EQ(0, fonPreSave());

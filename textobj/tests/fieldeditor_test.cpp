@@ -12,6 +12,7 @@
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
@@ -1138,5 +1139,160 @@ TEST_F(RowEditor, ARefreshKeepsWhatIsTypedIntoAFieldOfARow) {
   ASSERT_EQ(0, UIOgetProperty(now->editor, 154, &cursor));
   EXPECT_EQ(3, cursor);
   EXPECT_EQ(1, FFisModified(now));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// A text pasted from the clipboard into a field of a table: it replaces the selection when the
+// result fits in the field, and is refused whole, with the field's text kept and the text
+// object's message on the error stack, when it does not.
+class FieldPaste : public FieldEditor {
+ protected:
+  static void clip(const std::string& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
+    GlobalUnlock(mem);
+    SetClipboardData(CF_TEXT, mem);
+    CloseClipboard();
+  }
+  // The text pasted with the form's Paste command; its errors stay on the stack to be read.
+  int paste(const std::string& text) {
+    clip(text);
+    ClearErrorStack(app);
+    FMopenErrors(d);
+    return FDMpasteIntoObject(d);
+  }
+  void closeErrors() {
+    ClearErrorStack(app);
+    FMcloseErrors(d);
+  }
+};
+
+TEST_F(FieldPaste, ATextTooLongForTheFieldIsRefusedWholeAndTheFieldKeepsItsText) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  ASSERT_EQ(0, FFcanEdit(name, 0));
+  ASSERT_TRUE(FFhasTextEditor(name));
+  constexpr int kEnterFieldView = 2583;
+  ASSERT_EQ(0, FDMdoAction(d, name, kEnterFieldView));
+  RichTextStore* s = &static_cast<TEXTOBJ*>(static_cast<FormObj*>(name->editor))->store;
+  // The field holds 20 characters; "Ann" with its middle "n" selected leaves room for 18.
+  struct Case {
+    const char* pasted;
+    int rc;
+    const char* after;
+  };
+  const std::string fits(18, 'x'), over(19, 'y');
+  for (const Case& c : {Case{over.c_str(), kTxtCharLimit, "Ann"},
+                        Case{"A text far longer than any name the field can hold", kTxtCharLimit, "Ann"},
+                        Case{fits.c_str(), 0, "Axxxxxxxxxxxxxxxxxxn"}}) {
+    esMoveCaretTo(s, 0, 1);
+    esMoveCaretTo(s, 1, 2);
+    EXPECT_EQ(c.rc, paste(c.pasted)) << c.pasted;
+    EXPECT_EQ(c.after, editorText(name)) << c.pasted;
+    if (c.rc) {
+      // Nothing changed: the selection stands where it stood.
+      EXPECT_EQ(1, std::min(esAnchorPos(s), esCaretPos(s))) << c.pasted;
+      EXPECT_EQ(2, std::max(esAnchorPos(s), esCaretPos(s))) << c.pasted;
+      DWORD code = 0;
+      LONG isError = 0, native = 0;
+      LPSTR text = nullptr;
+      EXPECT_EQ(1, app->errorStack.count) << c.pasted;
+      GetErrorStack(app, 0, &code, &isError, &text, &native);
+      EXPECT_EQ(DWORD(kTxtCharLimit), code);
+      LPSTR message = ErrorToString(app, code);
+      EXPECT_STREQ("Character limit in field exeeded.", message ? message : "");
+      if (message) fastfree(message);
+    } else {
+      EXPECT_EQ(19, esCaretPos(s)) << "after the pasted text";
+      EXPECT_EQ(0, app->errorStack.count);
+    }
+    closeErrors();
+  }
+  // The whole value selected: a text of exactly the field's size replaces it.
+  const std::string whole(20, 'z');
+  esMoveCaretTo(s, 0, 0);
+  esMoveCaretTo(s, 1, esTextSize(s));
+  EXPECT_EQ(0, paste(whole));
+  closeErrors();
+  EXPECT_EQ(whole, editorText(name));
+  EXPECT_EQ(1, FFisModified(name)) << "the paste changed the value";
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// A number field shows its value at the side its alignment names: before it is edited, while
+// its editor is open, and after the record is posted, with the editor still open and after the
+// focus left.
+class NumberFieldShown : public FieldCursor {
+ protected:
+  void SetUp() override {
+    FieldCursor::SetUp();
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+    UICinsertChild(page, o, 1, nullptr, 0);
+    LongRect r{0, 1200, 2880, 1600};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+    id = FFfield(o);
+    id->formFlags &= ~kFFOptSizeToFit;
+    ASSERT_EQ(0, FFsetDisplayType(id, kFDEdit));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link();
+    b.fieldNumber = 1;
+    b.valueType = kFTLong;
+    ASSERT_EQ(0, FFdefineField(id, &b));
+    id->modeBits |= kFDMAcceptsFocus;
+  }
+  // The first and the last column of the field's box that hold ink of the text, in pixels from
+  // the box's left and right edge.
+  std::pair<int, int> inkFromEdges(FormField* f) {
+    LongRect b{};
+    GlobalObjectBounds(f, &b);
+    LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int first = -1, last = -1;
+    for (int x = p[0].x + 2; x < p[1].x - 2; ++x)
+      for (int y = p[0].y + 2; y < p[1].y - 2; ++y)
+        if (vrplat::uidriver::PixelAt(window, x, y) == RGB(0, 0, 0)) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    if (first < 0) return {-1, -1};
+    return {first - p[0].x, p[1].x - last};
+  }
+  FormField* id = nullptr;
+};
+
+TEST_F(NumberFieldShown, TheValueStaysRightAlignedThroughTheEditAndThePost) {
+  ASSERT_EQ(2, id->alignment) << "a number field is right-aligned";
+  paint(window, true);
+  const auto before = inkFromEdges(id);
+  ASSERT_GE(before.first, 0) << "the value is drawn";
+  EXPECT_LT(before.second, before.first) << "nearer the right edge than the left";
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, id, 1));
+  for (char c : std::string("42")) FDMkeyEvent(d, 0, c, 0, 0);
+  paint(window, true);
+  EXPECT_EQ("42", editorText(id));
+  struct Step {
+    const char* when;
+    std::pair<int, int> ink;
+  };
+  std::vector<Step> steps;
+  steps.push_back({"while edited", inkFromEdges(id)});
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  paint(window, true);
+  steps.push_back({"posted", inkFromEdges(id)});
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  paint(window, true);
+  steps.push_back({"left", inkFromEdges(id)});
+  for (const Step& s : steps) {
+    ASSERT_GE(s.ink.first, 0) << s.when;
+    EXPECT_LT(s.ink.second, s.ink.first) << s.when;
+    EXPECT_NEAR(before.second, s.ink.second, 3) << s.when << ": the text ends where it ended before the edit";
+  }
 }
 }  // namespace fieldeditor_test

@@ -2,13 +2,16 @@
 // the report composer calls it: page fields read the page they are composed into (or, while
 // the report is written to a file, the characters its writers number); fields of other tables
 // and other embedded objects compose themselves onto the page.
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "coresvc/printing.h"
 #include "layoutrt/band.h"
 #include "layoutrt/reportrun.h"
 #include "runningform.h"
 #include "uidriver/uidriver.h"
+#include "win32/winspool.h"
 
 namespace textpagecompose_test {
 using textfixture::all;
@@ -367,6 +370,107 @@ TEST_F(ShownCopies, ACopyDrawsTheLinesItShows) {
   for (int n : b) inkB += n;
   EXPECT_GT(inkA, 0) << "the first part is drawn";
   EXPECT_GT(inkB, inkA) << "the second part holds the longer lines 4 to 6";
+}
+
+// A report's text is laid out in the printer's metrics and drawn on the screen in the screen's
+// font, whose descent may be the taller: a one-line copy fitted to its line shows its
+// descenders whole, as deep as the same text drawn with that font unclipped.
+TEST_F(ShownCopies, ADescenderOfACopyFittedToItsLineIsDrawnWhole) {
+  const char* words = "gyp, jqg";
+  // Measured on a printer of 600 dots an inch, as a report is; the fonts told of it.
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter printer;
+  printer.name = "PDF File";
+  printer.driver = "VRPDF";
+  printer.isDefault = true;
+  printer.pdf = true;
+  printer.dpi = printer.quality = 600;
+  vrplat::spool::AddTestPrinter(printer);
+  const HWND desktop = desk->window();
+  auto forget = [](HWND w) {
+    for (int i = 0; i < 3; ++i) prnDeinitPrinter(w);
+    fonPrinterChange(w);
+  };
+  forget(desktop);
+  struct Restore {
+    HWND desktop;
+    void (*forget)(HWND);
+    ~Restore() {
+      vrplat::spool::RemoveTestPrinters();
+      vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::Host);
+      forget(desktop);
+    }
+  } restore{desktop, forget};
+  ASSERT_NE(0, prnInitPrinter(desktop));
+  FMrecord(d)->displayFlags &= ~std::uint32_t(kFMDispScreen);
+  TEXTOBJ* t = text(page, words, {0, 0, 3000, 600});
+  t->optionWord |= kToFitHeight;
+  t->objectFlags &= ~kUIOVisible;
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(page, box, 1, nullptr, 0);
+  const LongRect area{0, 1000, 8000, 4000};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, box, &area);
+  std::uint16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(box, 54, &on));
+  // Copies at a few heights on the page, each rounding the line's box to the pixels its own way.
+  std::vector<UIObject*> copies;
+  for (std::int32_t y : {300, 1010, 1725, 2445}) {
+    UIObject* copy = nullptr;
+    void* next = nullptr;
+    ASSERT_EQ(0, compose(t, nullptr, 2000, 300, y, box, &copy, &next));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(nullptr, next);
+    copy->objectFlags |= kUIOVisible;
+    copies.push_back(copy);
+  }
+  runningform::RunningForm::paint(window, true);
+  // The same words in the screen's font on a context of their own.
+  esMoveCaretTo(&t->store, 0, 0);
+  FontId font = 0;
+  esGetFont(&t->store, &font, 0);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 300, 100);
+  HGDIOBJ keptBitmap = SelectObject(memory, bitmap);
+  RECT all{0, 0, 300, 100};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HFONT f = fonOpenFont(font, FON_SCREEN, FMrecord(d)->zoomScale > 0 ? FMrecord(d)->zoomScale : 1024);
+  HGDIOBJ keptFont = SelectObject(memory, f);
+  SetBkMode(memory, TRANSPARENT);
+  TextOutA(memory, 10, 10, words, int(std::strlen(words)));
+  int top = -1, bottom = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (const COLORREF c = GetPixel(memory, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  SelectObject(memory, keptFont);
+  DeleteObject(f);
+  SelectObject(memory, keptBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  ASSERT_GT(top, 0);
+  const int unclipped = bottom - top + 1;
+  for (UIObject* copy : copies) {
+    // The ink of the copy, from its first to its last dark row, a few rows around its box.
+    LongRect b;
+    GlobalObjectBounds(copy, &b);
+    LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int first = -1, last = -1;
+    for (int y = p[0].y; y < p[1].y + 8; ++y)
+      for (int x = p[0].x; x < p[1].x; ++x)
+        if (const COLORREF c = vrplat::uidriver::PixelAt(window, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) {
+          if (first < 0) first = y;
+          last = y;
+        }
+    ASSERT_GE(first, 0) << "the copy at " << copy->top << " is drawn";
+    EXPECT_EQ(unclipped, last - first + 1) << "the copy at " << copy->top;
+  }
 }
 
 // The page header a new report without band labels gets shows "Page " and the number of the
