@@ -191,8 +191,10 @@ TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
   ASSERT_EQ(0, FormBitmapSetImage(shown, picture));
   ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("picture.rtf").c_str()));
   const std::string rtf = slurp(host("picture.rtf"));
-  EXPECT_EQ(1u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
-  const std::size_t pict = rtf.find("{\\pict");
+  // The shown bitmap's picture, beside the box's own picture of its fill.
+  EXPECT_EQ(1u, count(rtf, "\\picbmp")) << rtf.substr(0, 2000);
+  EXPECT_EQ(2u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
+  const std::size_t pict = rtf.rfind("{\\pict", rtf.find("\\picbmp"));
   ASSERT_NE(std::string::npos, pict) << rtf.substr(0, 2000);
   EXPECT_LT(rtf.find("\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720", pict), rtf.find("}", pict));
   const std::size_t def = rtf.rfind("\\trowd\\trleft", pict);
@@ -209,7 +211,8 @@ TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
   ASSERT_NE(std::string::npos, end);
   const std::string row = rtf.substr(cells, end - cells);
   EXPECT_EQ(4u, count(row, "\\cell")) << row.substr(0, 400);
-  EXPECT_LT(row.find("{O1}"), row.find("{\\pict")) << "the field's cell before the picture's";
+  EXPECT_LT(row.find("{\\pict"), row.find("{O1}")) << "the box's picture in the first cell";
+  EXPECT_LT(row.find("{O1}"), row.find("\\picbmp")) << "the field's cell before the bitmap's";
 }
 
 // A Graph of the record band publishes its chart as a picture at its size, one a record.
@@ -224,8 +227,10 @@ TEST_F(Publishing, AGraphWritesItsChartAsAPictureForEachRecord) {
   UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, graph, &r);
   ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("graph.rtf").c_str()));
   const std::string rtf = slurp(host("graph.rtf"));
-  EXPECT_EQ(2u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
-  const std::size_t pict = rtf.find("{\\pict");
+  // Each record's chart, beside each record's box.
+  EXPECT_EQ(2u, count(rtf, "\\picbmp")) << rtf.substr(0, 2000);
+  EXPECT_EQ(4u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
+  const std::size_t pict = rtf.rfind("{\\pict", rtf.find("\\picbmp"));
   ASSERT_NE(std::string::npos, pict);
   EXPECT_LT(rtf.find("\\picwgoal2880\\pichgoal1440", pict), rtf.find("}", pict));
 }
@@ -722,10 +727,10 @@ TEST_F(Publishing, PublishToHtmlWritesTheBandsOnceWithTheServersTags) {
   EXPECT_LT(scan, html.find("<ZQE_FIELD")) << html;
   EXPECT_LT(html.find("<ZQE_FIELD"), html.find("</ZQE_SCAN>")) << html;
   EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>")) << html;
-  // The record band's grid: the box's empty cell, then the field in its renderer's attributes.
-  EXPECT_EQ("<BODY><ZQE_SCAN SRC=\"orders\"><TABLE>\r\n<TR>\r\n\r\n<TD></TD>\r\n<TD><DIV ALIGN=\"left\"><FONT SIZE=\"2\" "
-            "COLOR=\"#000000\"><ZQE_FIELD SRC=\"orders\" FLDS=\"Name\"></FONT></DIV></TD>\r\n</TR>\r\n</TABLE>\r\n"
-            "</ZQE_SCAN><BR>\r\n</BODY></HTML>",
+  // The record band's grid: the childless box takes no part, so the field alone stands in it, in
+  // its renderer's attributes.
+  EXPECT_EQ("<BODY><ZQE_SCAN SRC=\"orders\"><DIV ALIGN=\"left\"><FONT SIZE=\"2\" COLOR=\"#000000\"><ZQE_FIELD "
+            "SRC=\"orders\" FLDS=\"Name\"></FONT></DIV></ZQE_SCAN><BR>\r\n</BODY></HTML>",
             html.substr(body + 9));
   FSsetSelectSeam(nullptr);
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
