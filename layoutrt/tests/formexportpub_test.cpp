@@ -24,6 +24,7 @@
 #include "textsfixture.h"
 #include "crosstab.h"
 #include "formexport.h"
+#include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/records.h"
@@ -641,6 +642,44 @@ TEST_F(FormPublishing, BoxesEllipsesAndLinesPublishAsTablesElementsAndPictures) 
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ(6, lines[0][0]);
   EXPECT_NE(std::string::npos, pictures[3].words.find("\\picwgoal2880\\pichgoal720")) << pictures[3].words;
+}
+
+// On a JSP page a box is a bordered table of one cell around its contents and an ellipse a plain
+// one, each tag on its own line; without contents the opening tags are taken back.
+TEST_F(FormPublishing, AJspPageWritesBoxesAndEllipsesAsTablesAroundTheirContents) {
+  UIObject* empty = add(page, "Box", "Empty");
+  UIObject* box = add(page, "Box", "Holder");
+  UIObject* oval = add(page, "Ellipse", "Oval");
+  for (UIObject* o : {empty, box, oval}) o->objectFlags |= kUIOVisible;
+  editField(add(box, "Field", "Inner"), "Inner", FMrecord(d)->dataModel, 2, 100, 100, 1440);
+  editField(add(oval, "Field", "InOval"), "InOval", FMrecord(d)->dataModel, 2, 100, 100, 1440);
+  Run(d);
+  struct Case {
+    UIObject* o;
+    const char* table;
+  } cases[] = {{box, "<TABLE BORDER>"}, {oval, "<TABLE>"}};
+  for (const Case& c : cases) {
+    ExportJspRun j;
+    j.addQuery("Query_orders").written = 1;
+    auto op = UIop<FObandJspOp>(c.o, kFOSlotExportJsp);
+    ASSERT_TRUE(op);
+    const int measured = op(c.o, &j, 0x1);
+    EXPECT_TRUE(j.out.empty()) << "measuring writes nothing";
+    EXPECT_EQ(measured, op(c.o, &j, 0));
+    EXPECT_EQ(std::size_t(measured), j.out.size());
+    const std::string expected = std::string("\t\t") + c.table + "\r\n\t\t\t<TR>\r\n\t\t\t\t<TD>\r\n";
+    EXPECT_EQ(0u, j.out.find(expected)) << j.out;
+    EXPECT_NE(std::string::npos, j.out.find("<vdl:field fieldName=\"Name\"")) << j.out;
+    EXPECT_EQ(j.out.size() - std::strlen("\t\t\t\t</TD>\r\n\t\t\t</TR>\r\n\t\t</TABLE>\r\n"),
+              j.out.rfind("\t\t\t\t</TD>\r\n\t\t\t</TR>\r\n\t\t</TABLE>\r\n"))
+        << j.out;
+    EXPECT_EQ(0, j.level) << "the tags close what they opened";
+  }
+  ExportJspRun j;
+  j.out = "before\r\n";
+  EXPECT_EQ(0, UIop<FObandJspOp>(empty, kFOSlotExportJsp)(empty, &j, 0));
+  EXPECT_EQ("before\r\n", j.out) << "an empty box's tags are taken back";
+  EXPECT_EQ(0, j.level);
 }
 
 // Which exports each shape takes part in, and how.

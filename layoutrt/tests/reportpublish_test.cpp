@@ -215,6 +215,36 @@ TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
   EXPECT_LT(row.find("{O1}"), row.find("\\picbmp")) << "the field's cell before the bitmap's";
 }
 
+// An ellipse and a line of the record band: XML elements and RTF pictures of their own, beside
+// the box's, with every record.
+TEST_F(Publishing, AnEllipseAndALineOfABandAreElementsAndPictures) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  const auto place = [&](const char* cls, LongRect r) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    UICinsertChild(record, o, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, o, &r);
+    return o;
+  };
+  place("Ellipse", {5200, 0, 7000, 900});
+  static_cast<FormLine*>(place("Line", {2000, 500, 4880, 900}))->ends = 2;
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("shapes.xml").c_str()));
+  const std::string xml = slurp(host("shapes.xml"));
+  EXPECT_EQ(2u, count(xml, "\t\t<BOX BackColor=")) << xml;
+  EXPECT_EQ(2u, count(xml, "\t\t<ELLIPSE BackColor=")) << xml;
+  EXPECT_EQ(2u, count(xml, "\t\t<LINE Type=\"REGULAR_TYPE\"  Edge=\"ARROW_EDGE2\">\n")) << xml;
+  if (system("command -v xmllint > /dev/null 2>&1") == 0)
+    EXPECT_EQ(0, system(("xmllint --noout '" + host("shapes.xml") + "'").c_str()));
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("shapes.rtf").c_str()));
+  const std::string rtf = slurp(host("shapes.rtf"));
+  EXPECT_EQ(6u, count(rtf, "{\\pict\\wmetafile8\\picw")) << rtf.substr(0, 2000);
+  EXPECT_EQ(2u, count(rtf, "\\picwgoal1800\\pichgoal900")) << "the ellipse's size";
+  EXPECT_EQ(2u, count(rtf, "\\picwgoal2880\\pichgoal400")) << "the line's size";
+}
+
 // A Graph of the record band publishes its chart as a picture at its size, one a record.
 TEST_F(Publishing, AGraphWritesItsChartAsAPictureForEachRecord) {
   UIManager* d = Report(2);

@@ -629,19 +629,19 @@ WINBASEAPI HDC WINAPI CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT*
     made = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
     reference = made;
   }
-  auto rec = std::make_shared<EmfRecorder>();
-  rec->pixelsX = GetDeviceCaps(reference, HORZRES);
-  rec->pixelsY = GetDeviceCaps(reference, VERTRES);
-  rec->millimetresX = GetDeviceCaps(reference, HORZSIZE);
-  rec->millimetresY = GetDeviceCaps(reference, VERTSIZE);
-  rec->dpiX = GetDeviceCaps(reference, LOGPIXELSX);
-  rec->dpiY = GetDeviceCaps(reference, LOGPIXELSY);
+  const int pixelsX = GetDeviceCaps(reference, HORZRES), pixelsY = GetDeviceCaps(reference, VERTRES);
+  const int millimetresX = GetDeviceCaps(reference, HORZSIZE), millimetresY = GetDeviceCaps(reference, VERTSIZE);
+  const int dpiX = GetDeviceCaps(reference, LOGPIXELSX), dpiY = GetDeviceCaps(reference, LOGPIXELSY);
   if (made) DeleteDC(made);
-  if (rec->pixelsX <= 0 || rec->pixelsY <= 0 || rec->millimetresX <= 0 || rec->millimetresY <= 0 || rec->dpiX <= 0 ||
-      rec->dpiY <= 0) {
+  if (pixelsX <= 0 || pixelsY <= 0 || millimetresX <= 0 || millimetresY <= 0 || dpiX <= 0 || dpiY <= 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  // The list of pictures being recorded is the table's: the recorder is made under its lock.
+  Guard guard(TableLock());
+  auto rec = std::make_shared<EmfRecorder>();
+  rec->pixelsX = pixelsX, rec->pixelsY = pixelsY, rec->millimetresX = millimetresX;
+  rec->millimetresY = millimetresY, rec->dpiX = dpiX, rec->dpiY = dpiY;
   if (frame) {
     rec->hasFrame = true;
     rec->frame = *frame;
@@ -657,7 +657,6 @@ WINBASEAPI HDC WINAPI CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT*
     }
     rec->description.push_back(0);
   }
-  Guard guard(TableLock());
   HDC dc = NewDc(DcKind::Metafile, nullptr);
   if (DcObject* context = dc ? FindDc(dc) : nullptr) {
     context->emf = rec;
