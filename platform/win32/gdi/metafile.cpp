@@ -488,17 +488,25 @@ WINBASEAPI HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* data) {
   return reinterpret_cast<HMETAFILE>(AddObject(std::move(m)));
 }
 
-WINBASEAPI UINT WINAPI GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
-  std::lock_guard<std::recursive_mutex> guard(TableLock());
-  MetafileObject* m = FindMetafile(metafile, OBJ_METAFILE);
-  if (!m) return 0;
-  if (!data) return UINT(m->bytes.size());
-  if (size < m->bytes.size()) {
+namespace vrgdi {
+namespace {
+// A bytes copy (null data: the size) as the Get...Bits calls give it.
+UINT CopyBytes(const std::vector<BYTE>& bytes, UINT size, void* data) {
+  if (!data) return UINT(bytes.size());
+  if (size < bytes.size()) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::memcpy(data, m->bytes.data(), m->bytes.size());
-  return UINT(m->bytes.size());
+  std::memcpy(data, bytes.data(), bytes.size());
+  return UINT(bytes.size());
+}
+}  // namespace
+}  // namespace vrgdi
+
+WINBASEAPI UINT WINAPI GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  MetafileObject* m = FindMetafile(metafile, OBJ_METAFILE);
+  return m ? CopyBytes(m->bytes, size, data) : 0;
 }
 
 WINBASEAPI BOOL WINAPI DeleteMetaFile(HMETAFILE metafile) {
@@ -596,14 +604,7 @@ WINBASEAPI HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data) {
 WINBASEAPI UINT WINAPI GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   MetafileObject* m = FindMetafile(metafile, OBJ_ENHMETAFILE);
-  if (!m) return 0;
-  if (!data) return UINT(m->bytes.size());
-  if (size < m->bytes.size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::memcpy(data, m->bytes.data(), m->bytes.size());
-  return UINT(m->bytes.size());
+  return m ? CopyBytes(m->bytes, size, data) : 0;
 }
 
 WINBASEAPI UINT WINAPI GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data, INT mapMode, HDC) {
@@ -623,13 +624,7 @@ WINBASEAPI UINT WINAPI GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, LPBY
     SetLastError(ERROR_INVALID_DATA);
     return 0;
   }
-  if (!data) return UINT(wmf.size());
-  if (size < wmf.size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::memcpy(data, wmf.data(), wmf.size());
-  return UINT(wmf.size());
+  return CopyBytes(wmf, size, data);
 }
 
 WINBASEAPI BOOL WINAPI DeleteEnhMetaFile(HENHMETAFILE metafile) {
