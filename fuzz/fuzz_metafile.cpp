@@ -1,5 +1,6 @@
 // Fuzz target: metafile bytes from outside. The first byte chooses the kind (odd: enhanced);
-// the rest is made into a metafile and played onto a small memory context.
+// the rest is made into a metafile and played onto a small memory context; an enhanced one is
+// also made into a Windows metafile, which is played too.
 #include <cstdint>
 #include <cstddef>
 
@@ -18,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (HENHMETAFILE m = SetEnhMetaFileBits(UINT(size - 1), data + 1)) {
       RECT r{0, 0, 64, 64};
       PlayEnhMetaFile(dc, m, &r);
+      if (UINT n = GetWinMetaFileBits(m, 0, nullptr, MM_ANISOTROPIC, nullptr); n > 0 && n < (1u << 24)) {
+        BYTE* bits = new BYTE[n];
+        if (GetWinMetaFileBits(m, n, bits, MM_ANISOTROPIC, nullptr) == n) {
+          if (HMETAFILE w = SetMetaFileBitsEx(n, bits)) {
+            PlayMetaFile(dc, w);
+            DeleteMetaFile(w);
+          }
+        }
+        delete[] bits;
+      }
       DeleteEnhMetaFile(m);
     }
   } else if (HMETAFILE m = SetMetaFileBitsEx(UINT(size - 1), data + 1)) {

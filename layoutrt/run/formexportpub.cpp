@@ -88,8 +88,21 @@ bool wholeRecord(const UIObject* o) {
 // Enters the objects under a container into a grid. Publishing (no text flags): a container's
 // children go into a grid of their own in its cell; otherwise, and with `flat`, into the same grid.
 int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::uint32_t flags) {
+  // The export a shape is asked about: the text-file layout, HTML publishing, or the RTF and XML
+  // exports.
+  const std::uint32_t kind = (flags & kGridText) ? kFOExportText : (flags & kGridPublish) ? kFOExportPublish : kFOExportPages;
   for (UIObject* o = static_cast<UIContainer*>(container)->first; o; o = o->next) {
     if (!exportable(o)) continue;
+    const bool shape = kind != kFOExportText && FOisShape(o);
+    if (shape) {
+      const std::uint32_t takes = FOshapeExportKinds(o, kind);
+      if (!takes) continue;
+      if (!(takes & kFOExportSelf)) {
+        // Only its children take part, in the grid it stands in.
+        if (int rc = enter(grid, columns, o, flags)) return rc;
+        continue;
+      }
+    }
     // A crosstab takes part only whole, as the XML and RTF writers take it; HTML and JSP pages
     // leave it out.
     if (RMisCrosstab(o) && (!(flags & kGridWholeFrames) || (flags & kGridPublish))) continue;
@@ -101,6 +114,10 @@ int enter(ExportCell* grid, ExportColumns& columns, UIObject* container, std::ui
     const bool frameWhole = ((typeOf(o) == kFMTypeTableFrame || RMisCrosstab(o)) && (flags & kGridWholeFrames)) ||
                             (wholeRecord(o) && (flags & kGridWholeRecords));
     if (container_ && !frameWhole && (flags & (kGridFlat | kGridEvery))) {
+      // A shape that takes part as itself stands in the grid before what it holds.
+      if (shape && r.right > r.left && r.bottom > r.top &&
+          !FMinsertExportObject(grid, columns, o, r.left, r.top, r.right, r.bottom, flags))
+        return kPubNoMemory;
       if (int rc = enter(grid, columns, o, flags)) return rc;
       continue;
     }
@@ -879,6 +896,43 @@ std::string FOBxmlFrame(const ExportXmlScale& sc, const FormFrame& f) {
   return std::string("\t\t\t<FRAME style=\"") + FOBxmlFrameStyle(f.style) + "\" COLOR=\"" + FOBxmlColor(f.colour) +
          "\" THICKNESS=\"" + std::to_string(sc.px(f.thickness)) + "\"/>\n";
 }
+std::string FOBxmlLineProp(const ExportXmlScale& sc, const FormFrame& pen) {
+  return std::string("\t\t\t<LINEPROP style=\"") + FOBxmlFrameStyle(pen.style) + "\" COLOR=\"" + FOBxmlColor(pen.colour) +
+         "\" THICKNESS=\"" + std::to_string(sc.px(pen.thickness)) + "\"/>\n";
+}
+std::string FOshapeXml(const ExportXmlScale& sc, const ExportPlaced& o) {
+  const std::uint32_t type = typeOf(o.object);
+  if (type == kFMTypeBox) {
+    const auto* b = static_cast<const FormBox*>(o.object);
+    return "\t\t<BOX BackColor=\"" + FOBxmlColor(b->fill) + "\">\n" + FOBxmlPositionSize(sc, o) +
+           FOBxmlFrame(sc, b->frame) + FOBxmlPattern(b->pattern) + "\t\t</BOX>\n";
+  }
+  if (type == kFMTypeEllipse) {
+    const auto* e = static_cast<const FormBox*>(o.object);
+    return "\t\t<ELLIPSE BackColor=\"" + FOBxmlColor(e->fill) + "\">\n" + FOBxmlPositionSize(sc, o) +
+           FOBxmlLineProp(sc, e->frame) + FOBxmlPattern(e->pattern) + "\t\t</ELLIPSE>\n";
+  }
+  if (type == kFMTypeLine) {
+    const auto* l = static_cast<const FormLine*>(o.object);
+    static const char* const kTypes[] = {"REGULAR_TYPE", "ORTHOGONAL_TYPE", "ELLIPTICAL_TYPE"};
+    static const char* const kEdges[] = {"NO_EDGE", "ARROW_EDGE1", "ARROW_EDGE2"};
+    return std::string("\t\t<LINE Type=\"") + kTypes[l->type < 3 ? l->type : 0] + "\"  Edge=\"" +
+           kEdges[l->ends < 3 ? l->ends : 0] + "\">\n" + FOBxmlPositionSize(sc, o) + FOBxmlLineProp(sc, l->pen) +
+           "\t\t</LINE>\n";
+  }
+  return {};
+}
+int FOshapeXmlElement(UIObject* o, HANDLE file) {
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  ExportPlaced placed;
+  placed.object = o;
+  placed.left = r.left, placed.top = r.top, placed.right = r.right, placed.bottom = r.bottom;
+  const std::string element = FOshapeXml(ExportXmlScale(), placed);
+  DWORD written = 0;
+  if (!WriteFile(file, element.data(), DWORD(element.size()), &written, nullptr) || written != element.size()) return -1;
+  return 0;
+}
 std::string FOBxmlPattern(const FormPattern& pattern) {
   const std::string style = pattern.style ? std::to_string(pattern.style) : std::string("NONE");
   return "\t\t\t<PATTERN style=\"" + style + "\" COLOR=\"" + FOBxmlColor(pattern.colour) + "\"/>\n";
@@ -952,11 +1006,7 @@ std::string FOBxmlElement(const ExportXmlScale& sc, const ExportPlaced& o, const
   }
   if (typeOf(o.object) == kFMTypeText) return xmlTextObject(sc, o, marks);
   if (FTobject(o.object)) return FTxmlText(sc, o);
-  if (isClass(o.object, "Box")) {
-    const auto* b = static_cast<const FormBox*>(o.object);
-    return "\t\t<BOX BackColor=\"" + FOBxmlColor(b->fill) + "\">\n" + FOBxmlPositionSize(sc, o) +
-           FOBxmlFrame(sc, b->frame) + FOBxmlPattern(b->pattern) + "\t\t</BOX>\n";
-  }
+  if (std::string shape = FOshapeXml(sc, o); !shape.empty()) return shape;
   if (!picture.empty()) {
     // A picture: the file written beside the document. Without it the element is left out.
     FormFrame frame{5, 0, 0};
@@ -1138,6 +1188,33 @@ std::string FMcontainerHtml(ExportHtmlRun* given, UIObject* container) {
   PageGrid grid;
   if (!container || enter(&grid.root, grid.columns, container, kGridPublish)) return {};
   return FMgridHtml(grid.root, [&](const ExportCell& c) { return objectHtml(run, c); });
+}
+
+namespace lrformpub {
+// Copies a text into the buffer unless measuring (flag bit 0x1); its length.
+int htmlInto(const std::string& text, char* out, std::uint32_t flags) {
+  if (!(flags & 0x1) && out) std::memcpy(out, text.data(), text.size());
+  return int(text.size());
+}
+}  // namespace lrformpub
+
+// A box is a table of one cell holding its contents, wrapped by its renderer; an invisible box
+// of a running report writes only its contents.
+int FOboxHtml(UIObject* o, void* context, char* out, std::uint32_t flags) {
+  auto* run = static_cast<ExportHtmlRun*>(context);
+  const std::string children = FMcontainerHtml(run, o);
+  const FormMgr* f = FMrecord(static_cast<UIContainer*>(o)->manager);
+  if (f && (f->documentFlags & kFMDocReport) && (f->runState & kFMRunMode) && (o->layoutFlags & kFOInvisible))
+    return htmlInto(children, out, flags);
+  Renderer* r = RendererBuilder::instance ? RendererBuilder::GetInstance(static_cast<FormBox*>(o)) : nullptr;
+  return htmlInto(rendered(r, "<TABLE><TR><TD>") + children + "</TD></TR></TABLE>" + closed(r), out, flags);
+}
+
+// An ellipse is a bordered table of one cell holding its contents; without contents nothing.
+int FOellipseHtml(UIObject* o, void* context, char* out, std::uint32_t flags) {
+  const std::string children = FMcontainerHtml(static_cast<ExportHtmlRun*>(context), o);
+  if (children.empty()) return 0;
+  return htmlInto("<TABLE BORDER><TR><TD>" + children + "</TD></TR></TABLE>", out, flags);
 }
 
 std::string FMobjectHtml(ExportHtmlRun* given, UIObject* o) {

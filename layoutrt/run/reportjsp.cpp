@@ -19,6 +19,8 @@
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "formexport.h"
+#include "layoutrt/shapes.h"
+#include "shapeops.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/records.h"
 #include "layoutrt/render.h"
@@ -69,11 +71,58 @@ std::string jspIdentifier(std::string id) {
 
 void writeContent(JspRun& r, UIObject* parent) { r.writeChildren(parent); }
 
-// The record containers write their own elements.
+// The record containers, boxes and ellipses write their own elements.
 bool writesOwnJsp(const UIObject* c) {
   return c->cls && c->cls->ops[kFOSlotExportJsp] &&
-         (c->cls->key == kFMTypeTableFrame || c->cls->key == kFMTypeRecord || c->cls->key == kCPMultiRecordType);
+         (c->cls->key == kFMTypeTableFrame || c->cls->key == kFMTypeRecord || c->cls->key == kCPMultiRecordType ||
+          c->cls->key == kFMTypeBox || c->cls->key == kFMTypeEllipse);
 }
+
+// A shape's table of one cell around its contents, each tag on its own indented line: when the
+// contents write nothing the opening tags are taken back and nothing is written. Measuring
+// (flag bit 0x1) writes into a copy of the run. The length written.
+int cellAround(UIObject* o, ExportJspRun* run, std::uint32_t flags, const char* table) {
+  if (!run) return 0;
+  if (flags & 0x1) {
+    ExportJspRun copy = *run;
+    return cellAround(o, &copy, flags & ~0x1u, table);
+  }
+  const std::size_t start = run->out.size();
+  const int level = run->level;
+  for (const char* tag : {table, "<TR>", "<TD>"}) run->indented(tag);
+  const std::size_t contents = run->out.size();
+  run->writeChildren(o);
+  if (run->out.size() == contents) {
+    run->out.resize(start);
+    run->level = level;
+    return 0;
+  }
+  for (const char* tag : {"</TD>", "</TR>", "</TABLE>"}) run->indented(tag);
+  return int(run->out.size() - start);
+}
+}  // namespace lrjsp
+
+int FOboxIndentedHtml(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
+  const FormMgr* f = FMrecord(static_cast<UIContainer*>(o)->manager);
+  if (f && (f->documentFlags & kFMDocReport) && (f->runState & kFMRunMode) && (o->layoutFlags & kFOInvisible)) {
+    // An invisible box of a running report: its contents only.
+    if (!run || (flags & 0x1)) {
+      ExportJspRun copy = run ? *run : ExportJspRun{};
+      const std::size_t start = copy.out.size();
+      copy.writeChildren(o);
+      return int(copy.out.size() - start);
+    }
+    const std::size_t start = run->out.size();
+    run->writeChildren(o);
+    return int(run->out.size() - start);
+  }
+  return lrjsp::cellAround(o, run, flags, "<TABLE BORDER>");
+}
+int FOellipseIndentedHtml(UIObject* o, ExportJspRun* run, std::uint32_t flags) {
+  return lrjsp::cellAround(o, run, flags, "<TABLE>");
+}
+
+namespace lrjsp {
 }  // namespace lrjsp
 
 void ExportJspRun::writeObject(UIObject* c) {

@@ -34,6 +34,7 @@
 #include "fasttext.h"
 #include "formexport.h"
 #include "picturefile.h"
+#include "shapeops.h"
 #include "containerpub.h"
 #include "reportfiles.h"
 #include "reportchart.h"
@@ -107,8 +108,12 @@ void collect(UIObject* parent, const RMplacedBand* placed, std::int32_t x, std::
 // is taken whole), the objects it holds.
 void collectObject(UIObject* c, const RMplacedBand* placed, std::int32_t left, std::int32_t top, Containers containers,
                    std::vector<PageObject>* out) {
+  // A shape takes part as itself, only through what it holds, or not at all.
+  const std::uint32_t takes = FOshapeExportKinds(c, kFOExportPages);
+  if (!takes) return;
   const bool container = CPwritesOwnRtf(c);
-  if (!container || containers == Containers::Whole) out->push_back({c, placed, left, top, left + c->width, top + c->height});
+  if ((!container || containers == Containers::Whole) && (takes & kFOExportSelf))
+    out->push_back({c, placed, left, top, left + c->width, top + c->height});
   if (container && containers == Containers::Whole) return;
   if ((c->objectFlags & kUIOContainer) && !FFfield(c) && !RMisCrosstab(c) && !isTextObject(c))
     collect(c, placed, left, top, containers, out);
@@ -306,6 +311,8 @@ int cellAlignment(UIObject* o) {
   }
 }
 bool isBitmap(const UIObject* o) { return o && o->cls && std::strcmp(o->cls->className, "Bitmap") == 0; }
+// The boxes, ellipses and lines, which write their pictures.
+bool isShape(const UIObject* o) { return FOisShape(o) && o->cls->ops[kFOSlotExportRtf]; }
 // A Bitmap's picture at the object's size, in its frame; nothing for a blank one.
 int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
   auto* b = static_cast<FormBitmap*>(o);
@@ -320,7 +327,7 @@ int rtfBitmap(BIOSTRUCT* s, RtfDoc* doc, UIObject* o) {
 // A Text object whose text lays out in more than one line, and a picture, stand in a paragraph
 // of their own.
 bool fitsOneLine(UIObject* o) {
-  if (isBitmap(o) || FMpublishesPicture(o) || RMisCrosstab(o) || CPwritesOwnRtf(o)) return false;
+  if (isBitmap(o) || isShape(o) || FMpublishesPicture(o) || RMisCrosstab(o) || CPwritesOwnRtf(o)) return false;
   if (!isTextObject(o)) return true;
   const FMtextEditorHooks* hooks = FMtextEditorHooksOf();
   return !hooks || !hooks->exportRtf || hooks->exportRtf(o, nullptr, nullptr, 0x40) != 0;
@@ -379,6 +386,7 @@ int FOBrtfObject(BIOSTRUCT* s, RtfDoc* doc, UIObject* o, const std::string& text
   if (FTobject(o)) return UIop<FOexportRtfOp>(o, kFOSlotExportRtf)(o, s, doc, 0);
   if (isTextObject(o)) return rtfTextObject(s, doc, o);
   if (isBitmap(o)) return rtfBitmap(s, doc, o);
+  if (isShape(o)) return UIop<FOexportRtfOp>(o, kFOSlotExportRtf)(o, s, doc, 0);
   return 0;
 }
 

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "win32/metafile.h"
+#include "win32/user.h"
+
 namespace layoutrt {
 namespace lrrtf {
 int emit(BIOSTRUCT* s, const std::string& text) {
@@ -58,13 +61,36 @@ void appendStyleWords(std::string& out, RtfDoc* doc, FontId font, std::uint32_t 
   appendNumber(out, colourIndex);
 }
 
-void wmf16(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  v.push_back(std::uint8_t(x));
-  v.push_back(std::uint8_t(x >> 8));
+// A picture's bytes as a Windows metafile in the anisotropic mapping mode, in memory the caller
+// frees: 0, or BIOERR_BAD when the picture cannot be one, BIOERR_NOMEM.
+int windowsMetafileOf(HENHMETAFILE picture, HDC reference, std::uint8_t** bits, std::uint32_t* size) {
+  const UINT n = GetWinMetaFileBits(picture, 0, nullptr, MM_ANISOTROPIC, reference);
+  if (n == 0) return BIOERR_BAD;
+  auto* out = static_cast<std::uint8_t*>(std::malloc(n));
+  if (!out) return BIOERR_NOMEM;
+  if (GetWinMetaFileBits(picture, n, out, MM_ANISOTROPIC, reference) != n) {
+    std::free(out);
+    return BIOERR_BAD;
+  }
+  *bits = out;
+  *size = n;
+  return 0;
 }
-void wmf32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  wmf16(v, x & 0xFFFF);
-  wmf16(v, x >> 16);
+// Every byte as two lower-case hexadecimal digits, without line breaks.
+int emitHex(BIOSTRUCT* s, const std::uint8_t* bits, std::uint32_t n) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(8192);
+  int rc = 0;
+  for (std::uint32_t i = 0; !rc && i < n; ++i) {
+    hex.push_back(kHex[bits[i] >> 4]);
+    hex.push_back(kHex[bits[i] & 0xF]);
+    if (hex.size() >= 8192) {
+      rc = emit(s, hex);
+      hex.clear();
+    }
+  }
+  return rc ? rc : emit(s, hex);
 }
 }  // namespace lrrtf
 
@@ -283,71 +309,50 @@ int RtfMetafileOfDib(const void* dib, std::int32_t width, std::int32_t height, s
   if (colours > 256) return BIOERR_BAD;
   const std::int64_t rows = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
   const std::int64_t stride = ((std::int64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-  const std::int64_t image = stride * rows;
-  const std::int64_t dibBytes = h.biSize + 4 * std::int64_t(colours) + image;
-  if (dibBytes > 0x7FFFFFF0) return BIOERR_BAD;
-  // The metafile's coordinates are 16-bit: a larger picture is scaled down as a whole.
-  std::int32_t w = width < 1 ? 1 : width, hgt = height < 1 ? 1 : height;
-  while (w > 32767 || hgt > 32767) {
-    w = (w + 1) / 2;
-    hgt = (hgt + 1) / 2;
+  if (h.biSize + 4 * std::int64_t(colours) + stride * rows > 0x7FFFFFF0) return BIOERR_BAD;
+  // Recorded on the screen's context in hundredths of a millimetre, the bitmap whole stretched
+  // over the size, the y axis pointing up.
+  HDC screen = GetDC(nullptr);
+  HDC recording = CreateEnhMetaFileA(screen, nullptr, nullptr, nullptr);
+  HENHMETAFILE picture = nullptr;
+  if (recording) {
+    SetMapMode(recording, MM_HIMETRIC);
+    const auto* info = static_cast<const BITMAPINFO*>(dib);
+    const auto* pixels = static_cast<const std::uint8_t*>(dib) + h.biSize + 4 * colours;
+    StretchDIBits(recording, 0, 0, width < 1 ? 1 : width, -(height < 1 ? 1 : height), 0, 0, h.biWidth, int(rows),
+                  pixels, info, DIB_RGB_COLORS, SRCCOPY);
+    picture = CloseEnhMetaFile(recording);
   }
-  std::vector<std::uint8_t> v;
-  v.reserve(std::size_t(dibBytes) + 96);
-  // The header; its sizes are filled in at the end.
-  wmf16(v, 1);
-  wmf16(v, 9);
-  wmf16(v, 0x0300);
-  wmf32(v, 0);
-  wmf16(v, 0);
-  wmf32(v, 0);
-  wmf16(v, 0);
-  std::uint32_t largest = 0;
-  auto record = [&](std::uint16_t function, const std::vector<std::uint8_t>& params) {
-    const std::uint32_t words = std::uint32_t(3 + (params.size() + 1) / 2);
-    largest = std::max(largest, words);
-    wmf32(v, words);
-    wmf16(v, function);
-    v.insert(v.end(), params.begin(), params.end());
-    if (params.size() % 2) v.push_back(0);
-  };
-  std::vector<std::uint8_t> p;
-  wmf16(p, 8);  // MM_ANISOTROPIC
-  record(0x0103, p);
-  p.clear();
-  wmf16(p, 0);
-  wmf16(p, 0);
-  record(0x020B, p);  // window origin
-  p.clear();
-  wmf16(p, std::uint32_t(hgt));
-  wmf16(p, std::uint32_t(w));
-  record(0x020C, p);  // window extent
-  p.clear();
-  wmf32(p, 0x00CC0020);  // SRCCOPY
-  wmf16(p, 0);           // DIB_RGB_COLORS
-  wmf16(p, std::uint32_t(rows));
-  wmf16(p, std::uint32_t(h.biWidth));
-  wmf16(p, 0);
-  wmf16(p, 0);
-  wmf16(p, std::uint32_t(hgt));
-  wmf16(p, std::uint32_t(w));
-  wmf16(p, 0);
-  wmf16(p, 0);
-  const auto* from = static_cast<const std::uint8_t*>(dib);
-  p.insert(p.end(), from, from + h.biSize + 4 * colours);
-  // The bits follow the header and the colour table.
-  p.insert(p.end(), from + h.biSize + 4 * colours, from + dibBytes);
-  record(0x0F43, p);
-  record(0x0000, {});
-  const std::uint32_t totalWords = std::uint32_t(v.size() / 2);
-  std::memcpy(&v[6], &totalWords, 4);
-  std::memcpy(&v[12], &largest, 4);
-  auto* out = static_cast<std::uint8_t*>(std::malloc(v.size()));
-  if (!out) return BIOERR_NOMEM;
-  std::memcpy(out, v.data(), v.size());
-  *bits = out;
-  *size = std::uint32_t(v.size());
-  return 0;
+  int rc = picture ? lrrtf::windowsMetafileOf(picture, screen, bits, size) : BIOERR_BAD;
+  if (picture) DeleteEnhMetaFile(picture);
+  ReleaseDC(nullptr, screen);
+  return rc;
+}
+
+int WriteRtfMetafileFigure(BIOSTRUCT* stream, HDC reference, const char* description, std::int32_t pixelWidth,
+                           std::int32_t pixelHeight, std::int32_t goalWidth, std::int32_t goalHeight,
+                           const std::function<void(HDC)>& draw) {
+  HDC recording = CreateEnhMetaFileA(reference, nullptr, nullptr, description);
+  if (!recording) return 0;  // no picture can be made: the object writes nothing
+  SetMapMode(recording, MM_TEXT);
+  draw(recording);
+  HENHMETAFILE picture = CloseEnhMetaFile(recording);
+  std::uint8_t* bits = nullptr;
+  std::uint32_t n = 0;
+  const int made = picture ? lrrtf::windowsMetafileOf(picture, reference, &bits, &n) : BIOERR_BAD;
+  if (picture) DeleteEnhMetaFile(picture);
+  if (made) return 0;
+  auto atLeast1 = [](std::int64_t v) { return long(v < 1 ? 1 : v); };
+  const int horzRes = std::max(1, GetDeviceCaps(reference, HORZRES)), vertRes = std::max(1, GetDeviceCaps(reference, VERTRES));
+  const std::int64_t picw = std::int64_t(pixelWidth) * GetDeviceCaps(reference, HORZSIZE) * 100 / horzRes;
+  const std::int64_t pich = std::int64_t(pixelHeight) * GetDeviceCaps(reference, VERTSIZE) * 100 / vertRes;
+  int rc = emit(stream, "{\\pict\\wmetafile8\\picw" + number(atLeast1(picw)) + "\\pich" + number(atLeast1(pich)) +
+                            "\\picwgoal" + number(atLeast1(std::abs(std::int64_t(goalWidth)))) + "\\pichgoal" +
+                            number(atLeast1(std::abs(std::int64_t(goalHeight)))) + " ");
+  if (!rc) rc = lrrtf::emitHex(stream, bits, n);
+  if (!rc) rc = emit(stream, "}");
+  std::free(bits);
+  return rc;
 }
 
 int WriteRtfDibPicture(BIOSTRUCT* stream, RtfDoc* doc, const void* dib, const SIZE* size, const FormFrame* frame) {
@@ -366,18 +371,7 @@ int WriteRtfDibPicture(BIOSTRUCT* stream, RtfDoc* doc, const void* dib, const SI
     rc = emit(stream, "\\wmetafile8\\picw" + number(atLeast1(mx)) + "\\pich" + number(atLeast1(my)) + "\\picwgoal" +
                          number(atLeast1(cx)) + "\\pichgoal" + number(atLeast1(cy)) +
                          "\\picscalex100\\picscaley100\\picbmp\\picbpp" + number(h.biBitCount) + " ");
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(8192);
-  for (std::uint32_t i = 0; !rc && i < n; ++i) {
-    hex.push_back(kHex[bits[i] >> 4]);
-    hex.push_back(kHex[bits[i] & 0xF]);
-    if (hex.size() >= 8192) {
-      rc = emit(stream, hex);
-      hex.clear();
-    }
-  }
-  if (!rc) rc = emit(stream, hex);
+  if (!rc) rc = lrrtf::emitHex(stream, bits, n);
   if (!rc) rc = emit(stream, "}");
   std::free(bits);
   return rc;

@@ -9,6 +9,7 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/rtfdoc.h"
 #include "objsvc/props.h"
 #include "fasttext.h"
 #include "shapeops.h"
@@ -122,7 +123,72 @@ void boxDraw(UIObject* o, const LongRect* area) {
   if (UIMintersectClipRgn(m, &px, &saved)) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   UIMrestoreClipRgn(m, &saved);
 }
+// A childless box takes part in the RTF and XML exports of report pages as itself (unless kept
+// out by its flag), in HTML publishing not at all; a box with children passes on its children
+// in those exports and takes part in HTML publishing as itself with them.
+int boxExportDispatch(UIObject* o, std::uint32_t kinds, void* node, void* buffer) {
+  const bool children = static_cast<UIContainer*>(o)->first != nullptr;
+  if (kinds & kFOExportPages) {
+    if (children) return FOexportBase(o, kinds & ~kFOExportSelf, node, buffer);
+    if (static_cast<FormObj*>(o)->formFlags & kFOKeptFromExports) return 0;
+    return FOexportBase(o, kinds | kFOExportSelf, node, buffer);
+  }
+  if (kinds & kFOExportPublish) return children ? FOexportBase(o, kinds | kFOExportSelf, node, buffer) : 0;
+  return FOexportBase(o, kinds, node, buffer);
+}
+// A childless box's frame and fill as a metafile picture at its size on the page.
+int boxRtf(UIObject* o, BIOSTRUCT* s, RtfDoc*, std::uint32_t) {
+  if (static_cast<UIContainer*>(o)->first) return 0;
+  const FormBox* b = asBox(o);
+  return FOshapeRtf(o, s, [b](HDC dc, const RECT& page) {
+    FrameRec frame{b->frame.style, b->frame.colour, b->frame.thickness};
+    if (b->frame.style <= 4)
+      frame.width = 1;
+    else if (b->frame.style > 5)
+      frame.width = SHORT(std::int32_t(b->frame.thickness) * GetDeviceCaps(dc, LOGPIXELSX) / 1440);
+    RECT box{0, 0, page.right - page.left, page.bottom - page.top};
+    DrawBox(dc, &box, b->fill, b->pattern.colour, b->pattern.style, frame);
+  });
+}
 }  // namespace lrbox
+
+bool FOisShape(const UIObject* o) {
+  if (!o || !o->cls || !o->cls->ops[kFOSlotExportDispatch]) return false;
+  const std::uint32_t key = o->cls->key;
+  return key == kFMTypeBox || key == kFMTypeEllipse || key == kFMTypeLine;
+}
+
+std::uint32_t FOshapeExportKinds(UIObject* o, std::uint32_t kinds) {
+  if (!o || !o->cls) return 0;
+  if (!FOisShape(o)) return kinds | kFOExportSelf;
+  return std::uint32_t(reinterpret_cast<FOexportDispatchOp>(o->cls->ops[kFOSlotExportDispatch])(o, kinds, nullptr, nullptr));
+}
+
+std::uint32_t FOexportBase(UIObject* o, std::uint32_t kinds, void* node, void* buffer) {
+  // Without a dispatch of the base the answer is the kinds the object takes part with.
+  auto base = baseOp<FOexportDispatchOp>(kFOSlotExportDispatch);
+  return base ? std::uint32_t(base(o, kinds, node, buffer)) : kinds;
+}
+
+int FOshapeRtf(UIObject* o, BIOSTRUCT* s, const std::function<void(HDC, const RECT&)>& draw) {
+  UIManager* m = shapeForm(o);
+  if (!m) return 0;
+  LongRect bounds{};
+  GlobalObjectBounds(o, &bounds);
+  LongPoint p[2] = {{bounds.left, bounds.top}, {bounds.right, bounds.bottom}};
+  UIM_def_pos2Pix(m, p, p, 2);
+  const RECT px{p[0].x, p[0].y, p[1].x, p[1].y};
+  // The object's name describes the picture (a description ends with two zeros).
+  char name[64] = {};
+  UIOgetName(o, name);
+  const std::string description = std::string(name) + '\0';
+  HDC dc = GetDC(m->window);
+  const int rc = WriteRtfMetafileFigure(s, dc, description.c_str(), px.right - px.left, px.bottom - px.top,
+                                        bounds.right - bounds.left, bounds.bottom - bounds.top,
+                                        [&](HDC recording) { draw(recording, px); });
+  ReleaseDC(m->window, dc);
+  return rc;
+}
 
 bool plainShapeRefuses(std::uint32_t code) {
   const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
@@ -209,7 +275,11 @@ void setupBox(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbox::boxInnerRect);
   FMreportCallsOf().setupPlacedOps(c);
-  // Not built: the HTML, XML and RTF output (the publishing work drives them).
+  c->ops[kFOSlotExportDispatch] = reinterpret_cast<UIOpSlot>(lrbox::boxExportDispatch);
+  c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(FOboxHtml);
+  c->ops[kFOSlotExportRtf] = reinterpret_cast<UIOpSlot>(lrbox::boxRtf);
+  c->ops[kFOSlotExportXml] = reinterpret_cast<UIOpSlot>(FOshapeXmlElement);
+  c->ops[kFOSlotExportIndented] = reinterpret_cast<UIOpSlot>(FOboxIndentedHtml);
 }
 }  // namespace layoutrt
 

@@ -231,6 +231,26 @@ int ellipseChildMove(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r
   }
   return result;
 }
+// Without children only in the RTF and XML exports; with HTML publishing or those exports as
+// itself; otherwise as the base has it.
+int ellipseExportDispatch(UIObject* o, std::uint32_t kinds, void* node, void* buffer) {
+  const bool children = static_cast<UIContainer*>(o)->first != nullptr;
+  if (!children && !(kinds & kFOExportPages)) return 0;
+  if (kinds & (kFOExportPublish | kFOExportPages)) return int(FOexportBase(o, kinds | kFOExportSelf, node, buffer));
+  return int(FOexportBase(o, kinds, node, buffer));
+}
+// The outline and fill as a metafile picture at the ellipse's size: the outline in the picture's
+// pixels, a styled outline wider than a pixel drawn solid.
+int ellipseRtf(UIObject* o, BIOSTRUCT* s, RtfDoc*, std::uint32_t) {
+  const FormBox* e = asEllipse(o);
+  return FOshapeRtf(o, s, [e](HDC dc, const RECT& page) {
+    FrameRec line{e->frame.style, e->frame.colour,
+                  SHORT(std::int32_t(e->frame.thickness) * GetDeviceCaps(dc, LOGPIXELSX) / 1440)};
+    if (line.style <= 4 && line.width > 1) line.style = 0;
+    const RECT r{0, 0, page.right - page.left, page.bottom - page.top};
+    DrawEllipse(dc, &r, e->fill, e->pattern.colour, e->pattern.style, line);
+  });
+}
 }  // namespace lrellipse
 
 void setupEllipse(UIClassInfo* c) {
@@ -250,8 +270,12 @@ void setupEllipse(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseCanContain);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseChildMove);
   FMreportCallsOf().setupPlacedOps(c);
-  // Not built: the drag outline, the handles' new bounds with the children following, and the
-  // HTML, XML and RTF output.
+  c->ops[kFOSlotExportDispatch] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseExportDispatch);
+  c->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(FOellipseHtml);
+  c->ops[kFOSlotExportRtf] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseRtf);
+  c->ops[kFOSlotExportXml] = reinterpret_cast<UIOpSlot>(FOshapeXmlElement);
+  c->ops[kFOSlotExportIndented] = reinterpret_cast<UIOpSlot>(FOellipseIndentedHtml);
+  // Not built: the drag outline and the handles' new bounds with the children following.
 }
 }  // namespace layoutrt
 

@@ -257,6 +257,28 @@ UIObject* lineHitTest(UIObject* o, LongPoint p) {
   if (!LongPtInRect(&p, &around)) return nullptr;
   return nearLine(o, s, e, p, t) ? o : nullptr;
 }
+// The line over its rectangle in twips, its points turned into pixels by `toDevice`: an arc for a
+// curved line larger than the document's smallest object, else the polyline with its arrowheads.
+void drawFigure(UIObject* o, HDC dc, const LongRect* area, const std::function<void(LongPoint*, int)>& toDevice) {
+  FormLine* l = asLine(o);
+  UIManager* m = shapeForm(o);
+  const FormMgr* f = FMrecord(m);
+  FrameRec pen{l->pen.style, l->pen.colour, SHORT(std::max(1, penPixels(m, l->pen.thickness)))};
+  const std::int32_t minW = f ? f->minInvalidW : 0, minH = f ? f->minInvalidH : 0;
+  if (l->type == kCurved && o->width > minW && o->height > minH) {
+    LongPoint pts[2]{};
+    LNendPoints(l, area, &pts[0], &pts[1]);
+    toDevice(pts, 2);
+    DrawEllLine(dc, pts[0].x, pts[0].y, pts[1].x, pts[1].y, pen);
+  } else {
+    LongPoint pts[10];
+    const int n = LNpolyline(l, area, pts);
+    toDevice(pts, n);
+    POINT px[10];
+    for (int i = 0; i < n; ++i) px[i] = POINT{pts[i].x, pts[i].y};
+    DrawPolyLine(dc, px, n, pen);
+  }
+}
 void lineDraw(UIObject* o, const LongRect* area) {
   FormLine* l = asLine(o);
   UIManager* m = shapeForm(o);
@@ -274,23 +296,24 @@ void lineDraw(UIObject* o, const LongRect* area) {
         DrawPolyLine(m->dc, px, 2, FrameRec{PS_DOT, RGB(191, 191, 191), 1});
       }
     } else {
-      FrameRec pen{l->pen.style, l->pen.colour, SHORT(std::max(1, penPixels(m, l->pen.thickness)))};
-      const std::int32_t minW = f ? f->minInvalidW : 0, minH = f ? f->minInvalidH : 0;
-      if (l->type == kCurved && o->width > minW && o->height > minH) {
-        LongPoint pts[2] = {s, e};
-        toPixels(m, pts, 2);
-        DrawEllLine(m->dc, pts[0].x, pts[0].y, pts[1].x, pts[1].y, pen);
-      } else {
-        LongPoint pts[10];
-        const int n = LNpolyline(l, area, pts);
-        toPixels(m, pts, n);
-        POINT px[10];
-        for (int i = 0; i < n; ++i) px[i] = POINT{pts[i].x, pts[i].y};
-        DrawPolyLine(m->dc, px, n, pen);
-      }
+      drawFigure(o, m->dc, area, [m](LongPoint* p, int n) { toPixels(m, p, n); });
     }
   }
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+}
+// In the RTF and XML exports of report pages only, as itself.
+int lineExportDispatch(UIObject* o, std::uint32_t kinds, void* node, void* buffer) {
+  return (kinds & kFOExportPages) ? int(FOexportBase(o, kinds | kFOExportSelf, node, buffer)) : 0;
+}
+// The line as drawn, at its place on the page in pixels, as a metafile picture.
+int lineRtf(UIObject* o, BIOSTRUCT* s, RtfDoc*, std::uint32_t) {
+  UIManager* m = shapeForm(o);
+  if (!m) return 0;
+  LongRect bounds{};
+  GlobalObjectBounds(o, &bounds);
+  return FOshapeRtf(o, s, [&](HDC dc, const RECT&) {
+    drawFigure(o, dc, &bounds, [m](LongPoint* p, int n) { UIM_def_pos2Pix(m, p, p, n); });
+  });
 }
 }  // namespace lrline
 
@@ -315,8 +338,10 @@ void setupLine(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrline::linePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrline::lineGet);
   FMreportCallsOf().setupPlacedOps(c);
-  // Not built: the drag outline, the end-point handles while selected, and the XML and RTF
-  // output.
+  c->ops[kFOSlotExportDispatch] = reinterpret_cast<UIOpSlot>(lrline::lineExportDispatch);
+  c->ops[kFOSlotExportRtf] = reinterpret_cast<UIOpSlot>(lrline::lineRtf);
+  c->ops[kFOSlotExportXml] = reinterpret_cast<UIOpSlot>(FOshapeXmlElement);
+  // Not built: the drag outline and the end-point handles while selected.
 }
 }  // namespace layoutrt
 

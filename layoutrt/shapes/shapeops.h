@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "coresvc/biostream.h"
@@ -73,4 +75,36 @@ int readClassRecords(BIOSTRUCT* s, F&& take) {
   }
   return 0;
 }
+
+// ---- Exports of the simple shapes ------------------------------------------------------------
+// The kinds of an export dispatch (slot 62): the text-file layout, HTML publishing, the RTF and
+// XML exports of report pages, and the object itself asked for (without it only its children).
+constexpr std::uint32_t kFOExportText = 0x01, kFOExportPublish = 0x02, kFOExportPages = 0x04,
+                        kFOExportSelf = 0x08;
+// The FormObj flag that keeps a childless box out of the RTF and XML exports.
+constexpr std::uint32_t kFOKeptFromExports = 0x40000;
+// The base's dispatch of an object; without one, the kinds the object takes part with.
+std::uint32_t FOexportBase(UIObject* o, std::uint32_t kinds, void* node, void* buffer);
+// The kinds a shape (box, ellipse, line) takes part in an export of `kinds` with, through its
+// class's dispatch: 0 none, with kFOExportSelf as itself, else only through its children. Other
+// objects answer `kinds | kFOExportSelf`.
+LRTTESTAPI std::uint32_t FOshapeExportKinds(UIObject* o, std::uint32_t kinds);
+// A box, an ellipse or a line with its class's export dispatch.
+bool FOisShape(const UIObject* o);
+// A shape's RTF picture (WriteRtfMetafileFigure on the document window's context): `draw`
+// gets the recording context and the object's bounds on the page in pixels.
+int FOshapeRtf(UIObject* o, BIOSTRUCT* s, const std::function<void(HDC, const RECT&)>& draw);
+// The HTML of a box or an ellipse into a buffer (slot 63: object, the publishing run, output,
+// flags; bit 0x1 measures), and their indented HTML of a JSP page (slot 66).
+struct ExportJspRun;
+int FOboxHtml(UIObject* o, void* run, char* out, std::uint32_t flags);
+int FOellipseHtml(UIObject* o, void* run, char* out, std::uint32_t flags);
+int FOboxIndentedHtml(UIObject* o, ExportJspRun* run, std::uint32_t flags);
+int FOellipseIndentedHtml(UIObject* o, ExportJspRun* run, std::uint32_t flags);
+// The element of a box, an ellipse or a line (empty for other objects), and the XML slot that
+// writes it at the object's place on its page into a file (0, or -1 when a write fails).
+class ExportXmlScale;
+struct ExportPlaced;
+LRTTESTAPI std::string FOshapeXml(const ExportXmlScale& sc, const ExportPlaced& o);
+int FOshapeXmlElement(UIObject* o, HANDLE file);
 }  // namespace layoutrt

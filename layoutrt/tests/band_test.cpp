@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datafixture.h"
+#include "fasttext.h"
 #include "layoutrt/band.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/render.h"
@@ -659,9 +660,13 @@ class BandTags : public Bands {
     box = FindUIClassInfo("Box");
     saved = box->ops[kFOSlotExportHtml];
     box->ops[kFOSlotExportHtml] = reinterpret_cast<UIOpSlot>(childHtml);
+    // Without its export dispatch a childless box takes part in the grid like any object.
+    savedDispatch = box->ops[kFOSlotExportDispatch];
+    box->ops[kFOSlotExportDispatch] = nullptr;
   }
   void TearDown() override {
     box->ops[kFOSlotExportHtml] = saved;
+    box->ops[kFOSlotExportDispatch] = savedDispatch;
     RendererBuilder::DestroyInstance();
     Bands::TearDown();
   }
@@ -685,7 +690,7 @@ class BandTags : public Bands {
     return std::string(buffer.data());
   }
   UIClassInfo* box = nullptr;
-  UIOpSlot saved = nullptr;
+  UIOpSlot saved = nullptr, savedDispatch = nullptr;
 };
 
 TEST_F(BandTags, TheRecordBandScansTheMasterInItsSortOrder) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,11 +24,14 @@
 #include "textsfixture.h"
 #include "crosstab.h"
 #include "formexport.h"
+#include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
+#include "shapeops.h"
 #include "vrplat/hostpath.h"
+#include "win32/metafile.h"
 
 using namespace layoutrt;
 
@@ -481,6 +485,229 @@ TEST_F(FormPublishing, RtfRowsTabToEachFieldAndKeepTheGapsAbove) {
   // The second row begins 300 twips below the first one's bottom.
   EXPECT_NE(std::string::npos, rtf.find("\\pard\\plain\\sb300")) << rtf;
   EXPECT_EQ('}', rtf.back());
+}
+
+// The text from the first `from` to the first `to` after it (empty when either is missing).
+std::string htmlBetween(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t a = text.find(from);
+  const std::size_t b = a == std::string::npos ? a : text.find(to, a);
+  return b == std::string::npos ? std::string() : text.substr(a, b - a);
+}
+
+// The pictures of an RTF text: each "{\pict" group's control words and its metafile's bytes.
+struct RtfPicture {
+  std::string words;
+  std::vector<BYTE> bits;
+};
+std::vector<RtfPicture> rtfPictures(const std::string& rtf) {
+  std::vector<RtfPicture> out;
+  for (std::size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1)) {
+    const std::size_t blank = rtf.find(' ', at), end = rtf.find('}', at);
+    if (blank == std::string::npos || end == std::string::npos || blank > end) break;
+    RtfPicture p;
+    p.words = rtf.substr(at, blank - at);
+    for (std::size_t i = blank + 1; i + 1 < end; i += 2) p.bits.push_back(BYTE(std::stoi(rtf.substr(i, 2), nullptr, 16)));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+// The parameters of each record of a Windows metafile with the function given.
+std::vector<std::vector<int>> wmfRecords(const std::vector<BYTE>& wmf, WORD function) {
+  std::vector<std::vector<int>> out;
+  for (std::size_t at = 18; at + 6 <= wmf.size();) {
+    std::uint32_t words = 0;
+    std::memcpy(&words, &wmf[at], 4);
+    const WORD f = WORD(wmf[at + 4] | wmf[at + 5] << 8);
+    if (words < 3 || at + 2 * words > wmf.size()) break;
+    if (f == function) {
+      std::vector<int> params;
+      for (std::size_t i = 3; i < words; ++i) params.push_back(std::int16_t(wmf[at + 2 * i] | wmf[at + 2 * i + 1] << 8));
+      out.push_back(params);
+    }
+    at += 2 * words;
+  }
+  return out;
+}
+// A Windows metafile played onto white pixels of its window's size, through the viewport of
+// that size; the pixels as 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> played(const std::vector<BYTE>& wmf, int* width, int* height) {
+  const std::vector<std::vector<int>> ext = wmfRecords(wmf, META_SETWINDOWEXT);
+  if (ext.size() != 1 || ext[0].size() != 2) return {};
+  *height = ext[0][0], *width = ext[0][1];
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), *width, -*height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, section);
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  std::fill(pixels, pixels + *width * *height, 0xFFFFFFu);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetViewportExtEx(dc, *width, *height, nullptr);
+  HMETAFILE m = SetMetaFileBitsEx(UINT(wmf.size()), wmf.data());
+  EXPECT_TRUE(m && PlayMetaFile(dc, m));
+  DeleteMetaFile(m);
+  std::vector<std::uint32_t> out(pixels, pixels + *width * *height);
+  for (std::uint32_t& v : out) v &= 0xFFFFFF;
+  SelectObject(dc, old);
+  DeleteObject(section);
+  DeleteDC(dc);
+  return out;
+}
+
+// Boxes, ellipses and a line on a published form: in HTML a box or an ellipse with contents is
+// a table of one cell holding them and the childless ones and the line take no part; in XML
+// each childless box, each ellipse and the line are elements (a box with contents only passes
+// them on); in RTF the childless box, the ellipses and the line are metafile pictures that read
+// back as drawn.
+TEST_F(FormPublishing, BoxesEllipsesAndLinesPublishAsTablesElementsAndPictures) {
+  const auto shape = [&](UIObject* parent, const char* cls, const char* name, LongRect r) {
+    UIObject* o = add(parent, cls, name);
+    o->left = r.left, o->top = r.top, o->width = r.right - r.left, o->height = r.bottom - r.top;
+    o->objectFlags |= kUIOVisible;
+    return o;
+  };
+  field("Name", FMrecord(d)->dataModel, 2, 0, 0);
+  auto* plain = static_cast<FormBox*>(shape(page, "Box", "Plain", {0, 1000, 1440, 2440}));
+  plain->fill = 0x00FF00;
+  plain->frame = FormFrame{0, 0x0000FF, 20};
+  UIObject* holder = shape(page, "Box", "Holder", {3000, 1000, 5880, 2440});
+  editField(add(holder, "Field", "Inner"), "Inner", FMrecord(d)->dataModel, 2, 100, 100, 1440);
+  UIObject* oval = shape(page, "Ellipse", "Oval", {0, 3000, 4320, 5160});
+  editField(add(oval, "Field", "InOval"), "InOval", FMrecord(d)->dataModel, 2, 1440, 800, 1440);
+  auto* ring = static_cast<FormBox*>(shape(page, "Ellipse", "Ring", {5000, 3000, 6440, 4440}));
+  ring->frame = FormFrame{1, 0, 45};  // dashed, 3 pixels
+  auto* arrow = static_cast<FormLine*>(shape(page, "Line", "Arrow", {0, 6000, 2880, 6720}));
+  arrow->ends = 1;
+  Run(d);
+
+  ASSERT_EQ(1, FMwriteHtmlFile(d, dos("shapes.htm").c_str()));
+  const std::string html = slurp(file("shapes.htm"));
+  // The box's table in its renderer's attributes; the ellipse's bordered.
+  const std::string boxTable = "<TABLE HEIGHT=\"1440\" WIDTH=\"2880\"><TR><TD>";
+  ASSERT_EQ(1u, count(html, boxTable)) << html;
+  ASSERT_EQ(1u, count(html, "<TABLE BORDER><TR><TD>")) << html;
+  EXPECT_EQ(2u, count(html, "</TD></TR></TABLE>")) << html;
+  const std::string box = htmlBetween(html, boxTable, "</TD></TR></TABLE>");
+  EXPECT_NE(std::string::npos, box.find("\"Inner\"")) << html;
+  const std::string ellipse = htmlBetween(html, "<TABLE BORDER><TR><TD>", "</TD></TR></TABLE>");
+  EXPECT_NE(std::string::npos, ellipse.find("\"InOval\"")) << html;
+
+  ASSERT_EQ(0, FMwriteFormXml(d, dos("shapes.xml").c_str()));
+  const std::string xml = slurp(file("shapes.xml"));
+  EXPECT_EQ(1u, count(xml, "\t\t<BOX BackColor=\"0x00FF00\">\n")) << xml;
+  EXPECT_EQ(1u, count(xml, "<BOX ")) << "the box with contents passes them on\n" << xml;
+  EXPECT_EQ(2u, count(xml, "\t\t<ELLIPSE BackColor=")) << xml;
+  EXPECT_EQ(1u, count(xml, "\t\t\t<LINEPROP style=\"DASH_LINE\" COLOR=\"0x000000\" THICKNESS=\"3\"/>\n")) << xml;
+  EXPECT_EQ(1u, count(xml, "\t\t<LINE Type=\"REGULAR_TYPE\"  Edge=\"ARROW_EDGE1\">\n")) << xml;
+  EXPECT_EQ(3u, count(xml, "<FIELD ")) << xml;
+  if (system("command -v xmllint > /dev/null 2>&1") == 0)
+    EXPECT_EQ(0, system(("xmllint --noout '" + file("shapes.xml") + "'").c_str()));
+
+  ASSERT_EQ(0, FMwriteFormRtf(d, dos("shapes.rtf").c_str()));
+  const std::vector<RtfPicture> pictures = rtfPictures(slurp(file("shapes.rtf")));
+  ASSERT_EQ(4u, pictures.size()) << "the plain box, the two ellipses and the line";
+  // The plain box: 1440 twips square, a frame of one pixel around its fill.
+  const RtfPicture& p = pictures[0];
+  EXPECT_NE(std::string::npos, p.words.find("\\wmetafile8\\picw")) << p.words;
+  EXPECT_NE(std::string::npos, p.words.find("\\picwgoal1440\\pichgoal1440")) << p.words;
+  EXPECT_EQ(std::vector<std::vector<int>>({{0, 1, 0, 0x00FF, 0}}), wmfRecords(p.bits, META_CREATEPENINDIRECT));
+  // Its size in the document's pixels.
+  LongPoint corner[2] = {{0, 0}, {1440, 1440}};
+  UIM_def_pos2Pix(static_cast<UIContainer*>(static_cast<UIObject*>(plain))->manager, corner, corner, 2);
+  const int side = corner[1].x - corner[0].x;
+  ASSERT_GT(side, 4);
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> px = played(p.bits, &w, &h);
+  ASSERT_EQ(side, w);
+  ASSERT_EQ(side, h);
+  const int last = side - 1, mid = side / 2;
+  for (const auto& [x, y, colour] : {std::tuple{0, 0, 0xFF0000u}, {last, last, 0xFF0000u}, {last, 0, 0xFF0000u},
+                                     {1, 1, 0x00FF00u}, {last - 1, last - 1, 0x00FF00u}, {mid, mid, 0x00FF00u}})
+    EXPECT_EQ(colour, px[std::size_t(y * w + x)]) << x << "," << y;
+  HDC screen = GetDC(nullptr);
+  const int picw = side * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES);
+  ReleaseDC(nullptr, screen);
+  EXPECT_NE(std::string::npos, p.words.find("\\picw" + std::to_string(picw) + "\\pich")) << p.words;
+  // The dashed ring three pixels wide is drawn solid.
+  const RtfPicture& r = pictures[2];
+  EXPECT_NE(std::string::npos, r.words.find("\\picwgoal1440\\pichgoal1440")) << r.words;
+  const auto pens = wmfRecords(r.bits, META_CREATEPENINDIRECT);
+  ASSERT_FALSE(pens.empty());
+  EXPECT_EQ(0, pens[0][0]);
+  EXPECT_EQ(3, pens[0][1]);
+  EXPECT_EQ(1u, wmfRecords(r.bits, META_ELLIPSE).size());
+  // The line with its arrowhead: six points.
+  const auto lines = wmfRecords(pictures[3].bits, META_POLYLINE);
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(6, lines[0][0]);
+  EXPECT_NE(std::string::npos, pictures[3].words.find("\\picwgoal2880\\pichgoal720")) << pictures[3].words;
+}
+
+// On a JSP page a box is a bordered table of one cell around its contents and an ellipse a plain
+// one, each tag on its own line; without contents the opening tags are taken back.
+TEST_F(FormPublishing, AJspPageWritesBoxesAndEllipsesAsTablesAroundTheirContents) {
+  UIObject* empty = add(page, "Box", "Empty");
+  UIObject* box = add(page, "Box", "Holder");
+  UIObject* oval = add(page, "Ellipse", "Oval");
+  for (UIObject* o : {empty, box, oval}) o->objectFlags |= kUIOVisible;
+  editField(add(box, "Field", "Inner"), "Inner", FMrecord(d)->dataModel, 2, 100, 100, 1440);
+  editField(add(oval, "Field", "InOval"), "InOval", FMrecord(d)->dataModel, 2, 100, 100, 1440);
+  Run(d);
+  struct Case {
+    UIObject* o;
+    const char* table;
+  } cases[] = {{box, "<TABLE BORDER>"}, {oval, "<TABLE>"}};
+  for (const Case& c : cases) {
+    ExportJspRun j;
+    j.addQuery("Query_orders").written = 1;
+    auto op = UIop<FObandJspOp>(c.o, kFOSlotExportJsp);
+    ASSERT_TRUE(op);
+    const int measured = op(c.o, &j, 0x1);
+    EXPECT_TRUE(j.out.empty()) << "measuring writes nothing";
+    EXPECT_EQ(measured, op(c.o, &j, 0));
+    EXPECT_EQ(std::size_t(measured), j.out.size());
+    const std::string expected = std::string("\t\t") + c.table + "\r\n\t\t\t<TR>\r\n\t\t\t\t<TD>\r\n";
+    EXPECT_EQ(0u, j.out.find(expected)) << j.out;
+    EXPECT_NE(std::string::npos, j.out.find("<vdl:field fieldName=\"Name\"")) << j.out;
+    EXPECT_EQ(j.out.size() - std::strlen("\t\t\t\t</TD>\r\n\t\t\t</TR>\r\n\t\t</TABLE>\r\n"),
+              j.out.rfind("\t\t\t\t</TD>\r\n\t\t\t</TR>\r\n\t\t</TABLE>\r\n"))
+        << j.out;
+    EXPECT_EQ(0, j.level) << "the tags close what they opened";
+  }
+  ExportJspRun j;
+  j.out = "before\r\n";
+  EXPECT_EQ(0, UIop<FObandJspOp>(empty, kFOSlotExportJsp)(empty, &j, 0));
+  EXPECT_EQ("before\r\n", j.out) << "an empty box's tags are taken back";
+  EXPECT_EQ(0, j.level);
+}
+
+// Which exports each shape takes part in, and how.
+TEST_F(FormPublishing, ShapesTakePartInTheExportsTheirKindsAllow) {
+  UIObject* box = add(page, "Box", "B");
+  UIObject* kept = add(page, "Box", "K");
+  static_cast<FormObj*>(kept)->formFlags |= kFOKeptFromExports;
+  UIObject* full = add(page, "Box", "F");
+  add(full, "Box", "FInner");
+  UIObject* oval = add(page, "Ellipse", "E");
+  UIObject* ring = add(page, "Ellipse", "R");
+  add(ring, "Box", "RInner");
+  UIObject* line = add(page, "Line", "L");
+  constexpr std::uint32_t T = kFOExportText, P = kFOExportPublish, X = kFOExportPages, S = kFOExportSelf;
+  struct Case {
+    UIObject* o;
+    std::uint32_t text, publish, pages;
+  } cases[] = {
+      {box, T, 0, X | S},      {kept, T, 0, 0},         {full, T, P | S, X},
+      {oval, 0, 0, X | S},     {ring, T, P | S, X | S}, {line, 0, 0, X | S},
+  };
+  for (const Case& c : cases) {
+    char name[64] = {};
+    UIOgetName(c.o, name);
+    EXPECT_EQ(c.text, FOshapeExportKinds(c.o, T)) << name;
+    EXPECT_EQ(c.publish, FOshapeExportKinds(c.o, P)) << name;
+    EXPECT_EQ(c.pages, FOshapeExportKinds(c.o, X)) << name;
+  }
 }
 
 TEST_F(FormPublishing, TheJspPageBindsMasterFieldsAsInputsAndJoinsTheDetailThroughItsQuotingHelpers) {

@@ -255,8 +255,10 @@ TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
   ASSERT_EQ(0, FormBitmapSetImage(shown, picture));
   ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("picture.rtf").c_str()));
   const std::string rtf = slurp(host("picture.rtf"));
-  EXPECT_EQ(1u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
-  const std::size_t pict = rtf.find("{\\pict");
+  // The shown bitmap's picture, beside the box's own picture of its fill.
+  EXPECT_EQ(1u, count(rtf, "\\picbmp")) << rtf.substr(0, 2000);
+  EXPECT_EQ(2u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
+  const std::size_t pict = rtf.rfind("{\\pict", rtf.find("\\picbmp"));
   ASSERT_NE(std::string::npos, pict) << rtf.substr(0, 2000);
   EXPECT_LT(rtf.find("\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720", pict), rtf.find("}", pict));
   const std::size_t def = rtf.rfind("\\trowd\\trleft", pict);
@@ -273,7 +275,38 @@ TEST_F(Publishing, ABitmapWritesItsPictureInATableRowWithTheRowsOtherObjects) {
   ASSERT_NE(std::string::npos, end);
   const std::string row = rtf.substr(cells, end - cells);
   EXPECT_EQ(4u, count(row, "\\cell")) << row.substr(0, 400);
-  EXPECT_LT(row.find("{O1}"), row.find("{\\pict")) << "the field's cell before the picture's";
+  EXPECT_LT(row.find("{\\pict"), row.find("{O1}")) << "the box's picture in the first cell";
+  EXPECT_LT(row.find("{O1}"), row.find("\\picbmp")) << "the field's cell before the bitmap's";
+}
+
+// An ellipse and a line of the record band: XML elements and RTF pictures of their own, beside
+// the box's, with every record.
+TEST_F(Publishing, AnEllipseAndALineOfABandAreElementsAndPictures) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ReportBand* record = FMrecordBand(d);
+  ASSERT_TRUE(record);
+  const auto place = [&](const char* cls, LongRect r) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
+    UICinsertChild(record, o, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, o, &r);
+    return o;
+  };
+  place("Ellipse", {5200, 0, 7000, 900});
+  static_cast<FormLine*>(place("Line", {2000, 500, 4880, 900}))->ends = 2;
+  SetExportDocType(kExportXml);
+  ASSERT_EQ(0, RMmodeChange(d, 5, 1, dos("shapes.xml").c_str()));
+  const std::string xml = slurp(host("shapes.xml"));
+  EXPECT_EQ(2u, count(xml, "\t\t<BOX BackColor=")) << xml;
+  EXPECT_EQ(2u, count(xml, "\t\t<ELLIPSE BackColor=")) << xml;
+  EXPECT_EQ(2u, count(xml, "\t\t<LINE Type=\"REGULAR_TYPE\"  Edge=\"ARROW_EDGE2\">\n")) << xml;
+  if (system("command -v xmllint > /dev/null 2>&1") == 0)
+    EXPECT_EQ(0, system(("xmllint --noout '" + host("shapes.xml") + "'").c_str()));
+  ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("shapes.rtf").c_str()));
+  const std::string rtf = slurp(host("shapes.rtf"));
+  EXPECT_EQ(6u, count(rtf, "{\\pict\\wmetafile8\\picw")) << rtf.substr(0, 2000);
+  EXPECT_EQ(2u, count(rtf, "\\picwgoal1800\\pichgoal900")) << "the ellipse's size";
+  EXPECT_EQ(2u, count(rtf, "\\picwgoal2880\\pichgoal400")) << "the line's size";
 }
 
 // A Graph of the record band publishes its chart as a picture at its size, one a record.
@@ -288,8 +321,10 @@ TEST_F(Publishing, AGraphWritesItsChartAsAPictureForEachRecord) {
   UIop<UICsetChildBoundsOp>(record, kSlotSetChildBounds)(record, graph, &r);
   ASSERT_EQ(0, RMmodeChange(d, 4, 1, dos("graph.rtf").c_str()));
   const std::string rtf = slurp(host("graph.rtf"));
-  EXPECT_EQ(2u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
-  const std::size_t pict = rtf.find("{\\pict");
+  // Each record's chart, beside each record's box.
+  EXPECT_EQ(2u, count(rtf, "\\picbmp")) << rtf.substr(0, 2000);
+  EXPECT_EQ(4u, count(rtf, "{\\pict")) << rtf.substr(0, 2000);
+  const std::size_t pict = rtf.rfind("{\\pict", rtf.find("\\picbmp"));
   ASSERT_NE(std::string::npos, pict);
   EXPECT_LT(rtf.find("\\picwgoal2880\\pichgoal1440", pict), rtf.find("}", pict));
 }
@@ -788,10 +823,10 @@ TEST_F(Publishing, PublishToHtmlWritesTheBandsOnceWithTheServersTags) {
   EXPECT_LT(scan, html.find("<ZQE_FIELD")) << html;
   EXPECT_LT(html.find("<ZQE_FIELD"), html.find("</ZQE_SCAN>")) << html;
   EXPECT_EQ(html.size() - 14, html.rfind("</BODY></HTML>")) << html;
-  // The record band's grid: the box's empty cell, then the field in its renderer's attributes.
-  EXPECT_EQ("<BODY><ZQE_SCAN SRC=\"orders\"><TABLE>\r\n<TR>\r\n\r\n<TD></TD>\r\n<TD><DIV ALIGN=\"left\"><FONT SIZE=\"2\" "
-            "COLOR=\"#000000\"><ZQE_FIELD SRC=\"orders\" FLDS=\"Name\"></FONT></DIV></TD>\r\n</TR>\r\n</TABLE>\r\n"
-            "</ZQE_SCAN><BR>\r\n</BODY></HTML>",
+  // The record band's grid: the childless box takes no part, so the field alone stands in it, in
+  // its renderer's attributes.
+  EXPECT_EQ("<BODY><ZQE_SCAN SRC=\"orders\"><DIV ALIGN=\"left\"><FONT SIZE=\"2\" COLOR=\"#000000\"><ZQE_FIELD "
+            "SRC=\"orders\" FLDS=\"Name\"></FONT></DIV></ZQE_SCAN><BR>\r\n</BODY></HTML>",
             html.substr(body + 9));
   FSsetSelectSeam(nullptr);
   ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));

@@ -6,6 +6,7 @@
 
 #include "docfixture.h"
 #include "layoutrt/rtfdoc.h"
+#include "win32/metafile.h"
 
 namespace rtfdoc_test {
 using namespace layoutrt;
@@ -212,6 +213,39 @@ TEST_F(Rtf, APictureIsAMetafileOfItsSizeInHundredthsOfAMillimetre) {
   }
   EXPECT_EQ(std::vector<int>({0x0103, 0x020B, 0x020C, 0x0F43, 0x0000}), functions);
   std::free(bits);
+  // Played through a viewport of the window's size, the bottom-up rows land bottom-up: the
+  // first row of the bits is the picture's lower half.
+  {
+    std::vector<std::uint8_t> two(sizeof(BITMAPINFOHEADER) + 16, 0);
+    std::memcpy(two.data(), &h, sizeof h);
+    const std::uint8_t rows[16] = {0, 0, 255, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0};
+    std::memcpy(two.data() + sizeof h, rows, sizeof rows);  // bottom: red, blue; top: green, white
+    std::uint8_t* wmf = nullptr;
+    std::uint32_t size = 0;
+    ASSERT_EQ(0, RtfMetafileOfDib(two.data(), 2540, 1270, &wmf, &size));
+    HMETAFILE m = SetMetaFileBitsEx(size, wmf);
+    ASSERT_TRUE(m);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 40, -20, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, section);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExtEx(dc, 40, 20, nullptr);
+    ASSERT_TRUE(PlayMetaFile(dc, m));
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    auto at = [&](int x, int y) { return px[y * 40 + x] & 0xFFFFFF; };
+    EXPECT_EQ(0x00FF00u, at(5, 5));
+    EXPECT_EQ(0xFFFFFFu, at(35, 5));
+    EXPECT_EQ(0xFF0000u, at(5, 15));
+    EXPECT_EQ(0x0000FFu, at(35, 15));
+    SelectObject(dc, old);
+    DeleteObject(section);
+    DeleteDC(dc);
+    DeleteMetaFile(m);
+    std::free(wmf);
+  }
   // A bitmap that does not read as one is skipped.
   h.biBitCount = 7;
   std::memcpy(dib.data(), &h, sizeof h);

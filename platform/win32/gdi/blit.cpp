@@ -4,6 +4,7 @@
 #include "rowpaths.h"
 #include "raster.h"
 #include "xform.h"
+#include "emfrecord.h"
 #include "dibsize.h"
 
 using namespace vrgdi;
@@ -371,6 +372,13 @@ void MapBox(const DcObject* dc, int& x, int& y, int& w, int& h) {
 
 WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   Guard guard(TableLock());
+  if (DcObject* m = MetafileDc(dc)) {
+    if (UsesSource(BYTE(rop >> 16))) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    return EmfPatBlt(m, x, y, width, height, rop);
+  }
   DcObject* context = FindDc(dc);
   Raster raster;
   if (context == nullptr || !RasterOf(context, raster)) return FALSE;
@@ -589,6 +597,8 @@ WINBASEAPI int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height,
                                     int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
                                     UINT usage, DWORD rop) {
   Guard guard(TableLock());
+  if (DcObject* m = MetafileDc(dc))
+    return EmfStretchDIBits(m, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, bits, info, usage, rop);
   DcObject* context = FindDc(dc);
   Raster raster;
   if (context == nullptr || !RasterOf(context, raster)) return 0;

@@ -2,6 +2,7 @@
 // gives a surface context), and saving and restoring context states.
 #include <algorithm>
 #include "draw.h"
+#include "emfrecord.h"
 #include "win32/gdisurface.h"
 
 using namespace vrgdi;
@@ -190,6 +191,7 @@ WINBASEAPI int WINAPI SaveDC(HDC dc) {
   copy->saved.clear();
   HoldState(*copy, +1);
   context->saved.push_back(std::move(copy));
+  EmfPlain(context, EMR_SAVEDC);
   return int(context->saved.size());
 }
 
@@ -205,6 +207,7 @@ WINBASEAPI BOOL WINAPI RestoreDC(HDC dc, int saved) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  EmfValue(context, EMR_RESTOREDC, DWORD(saved));
   std::shared_ptr<DcObject> state = context->saved[size_t(level - 1)];
   for (int i = depth - 1; i >= level; --i) HoldState(*context->saved[size_t(i)], -1);
   HoldState(*context, -1);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include "emfrecord.h"
 #include "gdiobj.h"
 #include "win32/gdisurface.h"
 #include "vrplat/presenter.h"
@@ -86,8 +87,6 @@ HDC NewDc(DcKind kind, HWND window) {
   return handle;
 }
 
-namespace {
-
 void FreeDc(HDC handle, DcObject* dc) {
   for (HGDIOBJ object : {dc->pen, dc->brush, dc->font, dc->palette, dc->bitmap}) Deselect(object);
   for (const auto& state : dc->saved) {
@@ -96,7 +95,6 @@ void FreeDc(HDC handle, DcObject* dc) {
   RemoveObject(handle);
 }
 
-}  // namespace
 }  // namespace vrgdi
 
 using namespace vrgdi;
@@ -200,6 +198,7 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     Deselect(previous);
     *slot = object;
   }
+  EmfSelected(context, object);
   return previous;
 }
 
@@ -244,6 +243,7 @@ WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index) {
   if (context == nullptr) return 0;
   int value = 0;
   if (context->kind == DcKind::Printer && context->print && PrinterCaps(*context->print, index, value)) return value;
+  if (EmfDeviceCaps(context, index, value)) return value;
   const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
   auto millimetres = [](int pixels, int dpi) { return (pixels * 254 + dpi * 5) / (dpi * 10); };
   switch (index) {

@@ -7,6 +7,7 @@
 // (with or without the sign) it is the same handle.
 #include <cstring>
 #include "gdiobj.h"
+#include "emfrecord.h"
 
 namespace vrgdi {
 namespace {
@@ -196,7 +197,7 @@ HBITMAP DefaultBitmap() { return Objects().defaultBitmap; }
 DcObject* FindDc(HDC dc) {
   GdiObject* object = FindObject(dc);
   if (object == nullptr) return nullptr;
-  if (object->type != OBJ_DC && object->type != OBJ_MEMDC) {
+  if (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_ENHMETADC) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -228,7 +229,7 @@ WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ object) {
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   GdiObject* found = FindObject(object);
   if (found == nullptr) return FALSE;
-  if (found->type == OBJ_DC || found->type == OBJ_MEMDC) {
+  if (found->type == OBJ_DC || found->type == OBJ_MEMDC || found->type == OBJ_ENHMETADC) {
     SetLastError(ERROR_INVALID_HANDLE);  // contexts are freed with DeleteDC
     return FALSE;
   }
@@ -237,6 +238,7 @@ WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ object) {
     SetLastError(ERROR_BUSY);
     return FALSE;
   }
+  EmfObjectDeleted(object);  // pictures being recorded that hold it record its end
   RemoveObject(object);
   return TRUE;
 }

@@ -77,6 +77,7 @@ enum class DcKind {
   Memory,       // CreateCompatibleDC
   Window,       // GetDC of a window or of the screen
   Printer,      // CreateDCA of a printer: records pages
+  Metafile,     // CreateEnhMetaFileA: its calls become records, it draws no pixels
 };
 
 // The logical-to-device mapping of a context (MM_TEXT: the identity plus origins).
@@ -94,7 +95,9 @@ struct Mapping {
 };
 
 struct DcObject : GdiObject {
-  explicit DcObject(DcKind dcKind) : GdiObject(dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC), kind(dcKind) {}
+  explicit DcObject(DcKind dcKind)
+      : GdiObject(dcKind == DcKind::Memory ? OBJ_MEMDC : dcKind == DcKind::Metafile ? OBJ_ENHMETADC : OBJ_DC),
+        kind(dcKind) {}
   DcKind kind;
   HWND window = nullptr;  // the window of a Window context (null: the screen)
   HGDIOBJ pen = nullptr;
@@ -134,6 +137,8 @@ struct DcObject : GdiObject {
   } clipArea;
   // A printer context's document: the page being drawn and the pages done.
   std::shared_ptr<struct PrintJob> print;
+  // A metafile context's picture being recorded (emfrecord.cpp).
+  std::shared_ptr<struct EmfRecorder> emf;
   // SaveDC: the states saved, oldest first.
   std::vector<std::shared_ptr<DcObject>> saved;
   // The window surface part that a surface context draws into (null pixels: none).
@@ -254,6 +259,8 @@ bool MakeImage(BitmapImage& image, int width, int height, UINT bitsPerPixel, con
 
 // A context's new default objects and their release (dc.cpp).
 HDC NewDc(DcKind kind, HWND window);
+// Releases what a context holds selected and removes it from the table.
+void FreeDc(HDC handle, DcObject* dc);
 // A printer context for the named device, and the capabilities it answers (printer.cpp).
 HDC NewPrinterDc(LPCSTR device, const DEVMODEA* mode, bool information);
 bool PrinterCaps(const PrintJob& job, int index, int& value);

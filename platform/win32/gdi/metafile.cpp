@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emfrecord.h"
 #include "gdiobj.h"
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
@@ -72,6 +73,23 @@ bool DibOf(const BYTE* bytes, size_t size, const BITMAPINFO** info, const void**
   return true;
 }
 
+// A mono pattern brush from a 1-bit packed bitmap: its bits as they stand, 1 the background.
+HBRUSH MonoBrushOf(const BYTE* packed, const vrplat::gdi::PackedDib& dib) {
+  const LONG width = dib.header.biWidth, height = dib.header.biHeight < 0 ? -dib.header.biHeight : dib.header.biHeight;
+  if (width <= 0 || width > 256 || height <= 0 || height > 256) return nullptr;
+  const size_t stride = ((size_t(width) + 31) / 32) * 4, rowBytes = (size_t(width) + 15) / 16 * 2;
+  std::vector<BYTE> rows(rowBytes * size_t(height), 0);
+  for (LONG y = 0; y < height; ++y) {
+    const LONG from = dib.header.biHeight < 0 ? y : height - 1 - y;
+    std::memcpy(&rows[size_t(y) * rowBytes], packed + dib.bitsOffset + size_t(from) * stride, std::min(rowBytes, stride));
+  }
+  HBITMAP bits = CreateBitmap(int(width), int(height), 1, 1, rows.data());
+  if (!bits) return nullptr;
+  HBRUSH brush = CreatePatternBrush(bits);
+  DeleteObject(bits);
+  return brush;
+}
+
 BOOL PlayWmfRecord(HDC dc, HANDLETABLE* table, const BYTE* record, size_t size, UINT objects) {
   if (size < 6) return FALSE;
   // Parameters are copied out so that an odd address in the caller's bytes reads safely.
@@ -86,6 +104,7 @@ BOOL PlayWmfRecord(HDC dc, HANDLETABLE* table, const BYTE* record, size_t size, 
     case META_SETMAPMODE: SetMapMode(dc, p[0]); return TRUE;
     case META_SETROP2: SetROP2(dc, p[0]); return TRUE;
     case META_SETPOLYFILLMODE: SetPolyFillMode(dc, p[0]); return TRUE;
+    case META_SETSTRETCHBLTMODE: SetStretchBltMode(dc, p[0]); return TRUE;
     case META_SETTEXTCOLOR: SetTextColor(dc, p.Long(0)); return TRUE;
     case META_SETTEXTALIGN: SetTextAlign(dc, p.U(0)); return TRUE;
     case META_SETWINDOWORG: return SetWindowOrgEx(dc, p[1], p[0], nullptr);
@@ -103,6 +122,7 @@ BOOL PlayWmfRecord(HDC dc, HANDLETABLE* table, const BYTE* record, size_t size, 
     case META_ELLIPSE: return Ellipse(dc, p[3], p[2], p[1], p[0]);
     case META_RECTANGLE: return Rectangle(dc, p[3], p[2], p[1], p[0]);
     case META_ROUNDRECT: return RoundRect(dc, p[5], p[4], p[3], p[2], p[1], p[0]);
+    case META_ARC: return Arc(dc, p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]);
     case META_PATBLT: return PatBlt(dc, p[5], p[4], p[3], p[2], p.Long(0));
     case META_SETPIXEL: SetPixel(dc, p[3], p[2], p.Long(0)); return TRUE;
     case META_SAVEDC: return SaveDC(dc) != 0;
@@ -177,7 +197,10 @@ BOOL PlayWmfRecord(HDC dc, HANDLETABLE* table, const BYTE* record, size_t size, 
       const BITMAPINFO* info;
       const void* rows;
       size_t from = boxAt + boxWords;
-      if (!DibOf(p.Bytes(from), p.BytesFrom(from), &info, &rows)) return function == META_STRETCHDIB ? TRUE : PatBlt(dc, dx, dy, dw, dh, rop);
+      // The bitmap starts on a 16-bit boundary of the record: read from an aligned copy.
+      std::vector<DWORD> aligned((p.BytesFrom(from) + 3) / 4);
+      if (!aligned.empty()) std::memcpy(aligned.data(), p.Bytes(from), p.BytesFrom(from));
+      if (!DibOf(reinterpret_cast<const BYTE*>(aligned.data()), p.BytesFrom(from), &info, &rows)) return function == META_STRETCHDIB ? TRUE : PatBlt(dc, dx, dy, dw, dh, rop);
       StretchDIBits(dc, dx, dy, dw, dh, sx, sy, sw, sh, rows, info, usage, rop);
       return TRUE;
     }
@@ -203,7 +226,14 @@ BOOL PlayWmfRecord(HDC dc, HANDLETABLE* table, const BYTE* record, size_t size, 
     }
     case META_CREATEPENINDIRECT: {
       if (p.count < 5) return TRUE;
-      KeepObject(table, objects, CreatePen(p[0], p[1], p.Long(3)));
+      // End and join bits in the style make a wide pen a geometric one.
+      const WORD style = p.U(0);
+      if ((style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) && p[1] > 1) {
+        LOGBRUSH b{BS_SOLID, p.Long(3), 0};
+        KeepObject(table, objects, ExtCreatePen(PS_GEOMETRIC | style, DWORD(p[1]), &b, 0, nullptr));
+        return TRUE;
+      }
+      KeepObject(table, objects, CreatePen(style & PS_STYLE_MASK, p[1], p.Long(3)));
       return TRUE;
     }
     case META_CREATEBRUSHINDIRECT: {
@@ -215,8 +245,13 @@ BOOL PlayWmfRecord(HDC dc, HANDLETABLE* table, const BYTE* record, size_t size, 
     case META_DIBCREATEPATTERNBRUSH: {
       HBRUSH brush = nullptr;
       vrplat::gdi::PackedDib dib;
-      if (p.count > 2 && vrplat::gdi::ReadPackedDib(p.Bytes(2), p.BytesFrom(2), &dib))
-        brush = CreateDIBPatternBrushPt(p.Bytes(2), p.U(1));
+      if (p.count > 2 && vrplat::gdi::ReadPackedDib(p.Bytes(2), p.BytesFrom(2), &dib)) {
+        // BS_PATTERN: a mono pattern drawn in the context's text and background colours.
+        if (p.U(0) == BS_PATTERN && dib.header.biBitCount == 1)
+          brush = MonoBrushOf(p.Bytes(2), dib);
+        else
+          brush = CreateDIBPatternBrushPt(p.Bytes(2), p.U(1));
+      }
       // A slot is taken even for a pattern that does not make a brush, so later indexes hold.
       KeepObject(table, objects, brush ? HGDIOBJ(brush) : HGDIOBJ(CreateSolidBrush(0)));
       return TRUE;
@@ -285,6 +320,8 @@ void PlayEmfRecord(HDC dc, const BYTE* r, size_t size, const EmfFit& fit, std::v
   switch (type) {
     case EMR_SETBKMODE: SetBkMode(dc, L(8)); break;
     case EMR_SETPOLYFILLMODE: SetPolyFillMode(dc, L(8)); break;
+    case EMR_SETROP2: SetROP2(dc, L(8)); break;
+    case EMR_SETSTRETCHBLTMODE: SetStretchBltMode(dc, L(8)); break;
     case EMR_SETTEXTALIGN: SetTextAlign(dc, UINT(L(8))); break;
     case EMR_SETTEXTCOLOR: SetTextColor(dc, COLORREF(L(8))); break;
     case EMR_SETBKCOLOR: SetBkColor(dc, COLORREF(L(8))); break;
@@ -302,6 +339,40 @@ void PlayEmfRecord(HDC dc, const BYTE* r, size_t size, const EmfFit& fit, std::v
       else if (type == EMR_ELLIPSE) Ellipse(dc, a.x, a.y, b.x, b.y);
       else if (type == EMR_INTERSECTCLIPRECT) IntersectClipRect(dc, a.x, a.y, b.x, b.y);
       else if (size >= 32) RoundRect(dc, a.x, a.y, b.x, b.y, fit.Len(L(24)), fit.Len(L(28)));
+      break;
+    }
+    case EMR_ARC: {
+      if (size < 40) break;
+      POINT a = point(8), b = point(16), from = point(24), to = point(32);
+      Arc(dc, a.x, a.y, b.x, b.y, from.x, from.y, to.x, to.y);
+      break;
+    }
+    case EMR_BITBLT: {
+      // Only a blit without a source (a pattern fill) is played.
+      if (size < 100 || U32(r + 88) != 0) break;
+      POINT a = point(24), b = fit.At(L(24) + L(32), L(28) + L(36));
+      PatBlt(dc, a.x, a.y, b.x - a.x, b.y - a.y, DWORD(L(40)));
+      break;
+    }
+    case EMR_EXTCREATEPEN:
+      // The pen's brush: style, colour, hatch after its style and width.
+      if (size >= 52) {
+        LOGBRUSH b{UINT(L(36)), COLORREF(L(40)), 0};
+        const DWORD style = DWORD(L(28));
+        const LONG width = (style & PS_TYPE_MASK) == PS_GEOMETRIC ? std::max<LONG>(1, fit.Len(L(32))) : 1;
+        keep(U32(r + 8), ExtCreatePen(style, DWORD(width), &b, 0, nullptr));
+      }
+      break;
+    case EMR_CREATEMONOBRUSH:
+    case EMR_CREATEDIBPATTERNBRUSHPT: {
+      if (size < 32) break;
+      uint64_t hOff = U32(r + 16), hSize = U32(r + 20), bOff = U32(r + 24), bSize = U32(r + 28);
+      if (hOff > size || hSize > size - hOff || bOff > size || bSize > size - bOff || bOff != hOff + hSize) break;
+      vrplat::gdi::PackedDib dib;
+      if (!vrplat::gdi::ReadPackedDib(r + hOff, size_t(hSize + bSize), &dib)) break;
+      keep(U32(r + 8), type == EMR_CREATEMONOBRUSH && dib.header.biBitCount == 1
+                           ? MonoBrushOf(r + hOff, dib)
+                           : CreateDIBPatternBrushPt(r + hOff, DIB_RGB_COLORS));
       break;
     }
     case EMR_POLYGON:
@@ -390,8 +461,8 @@ void PlayEmfRecord(HDC dc, const BYTE* r, size_t size, const EmfFit& fit, std::v
         break;
       vrplat::gdi::PackedDib dib;
       if (!vrplat::gdi::ReadPackedDib(r + hOff, size_t(hSize), &dib, false) || dib.imageBytes > bSize) break;
-      POINT a = point(8), b = fit.At(L(8) + L(72), L(12) + L(76));
-      StretchDIBits(dc, a.x, a.y, b.x - a.x, b.y - a.y, L(24), L(28), L(32), L(36), r + bOff,
+      POINT a = point(24), b = fit.At(L(24) + L(72), L(28) + L(76));
+      StretchDIBits(dc, a.x, a.y, b.x - a.x, b.y - a.y, L(32), L(36), L(40), L(44), r + bOff,
                     reinterpret_cast<const BITMAPINFO*>(r + hOff), UINT(L(64)), DWORD(L(68)));
       break;
     }
@@ -417,17 +488,25 @@ WINBASEAPI HMETAFILE WINAPI SetMetaFileBitsEx(UINT size, const BYTE* data) {
   return reinterpret_cast<HMETAFILE>(AddObject(std::move(m)));
 }
 
-WINBASEAPI UINT WINAPI GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
-  std::lock_guard<std::recursive_mutex> guard(TableLock());
-  MetafileObject* m = FindMetafile(metafile, OBJ_METAFILE);
-  if (!m) return 0;
-  if (!data) return UINT(m->bytes.size());
-  if (size < m->bytes.size()) {
+namespace vrgdi {
+namespace {
+// A bytes copy (null data: the size) as the Get...Bits calls give it.
+UINT CopyBytes(const std::vector<BYTE>& bytes, UINT size, void* data) {
+  if (!data) return UINT(bytes.size());
+  if (size < bytes.size()) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::memcpy(data, m->bytes.data(), m->bytes.size());
-  return UINT(m->bytes.size());
+  std::memcpy(data, bytes.data(), bytes.size());
+  return UINT(bytes.size());
+}
+}  // namespace
+}  // namespace vrgdi
+
+WINBASEAPI UINT WINAPI GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  MetafileObject* m = FindMetafile(metafile, OBJ_METAFILE);
+  return m ? CopyBytes(m->bytes, size, data) : 0;
 }
 
 WINBASEAPI BOOL WINAPI DeleteMetaFile(HMETAFILE metafile) {
@@ -499,8 +578,8 @@ int CALLBACK PlayEach(HDC dc, HANDLETABLE* table, METARECORD* record, int object
 WINBASEAPI BOOL WINAPI PlayMetaFile(HDC dc, HMETAFILE metafile) { return EnumMetaFile(dc, metafile, PlayEach, 0); }
 
 WINBASEAPI HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data) {
-  // The header record: type 1, its size, bounds, frame, the signature at 40, the handle count
-  // at 52.
+  // The header record: type 1, its size, bounds, frame, the signature at 40, the record count
+  // at 52 and the handle count at 56.
   if (!data || size < 88 || U32(data) != EMR_HEADER || U32(data + 40) != ENHMETA_SIGNATURE || U32(data + 4) > size) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
@@ -517,9 +596,35 @@ WINBASEAPI HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data) {
   }
   auto m = std::make_unique<MetafileObject>(OBJ_ENHMETAFILE);
   m->bytes.assign(data, data + size);
-  m->objects = U16(data + 52);
+  m->objects = U16(data + 56);
   std::lock_guard<std::recursive_mutex> guard(TableLock());
   return reinterpret_cast<HENHMETAFILE>(AddObject(std::move(m)));
+}
+
+WINBASEAPI UINT WINAPI GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data) {
+  std::lock_guard<std::recursive_mutex> guard(TableLock());
+  MetafileObject* m = FindMetafile(metafile, OBJ_ENHMETAFILE);
+  return m ? CopyBytes(m->bytes, size, data) : 0;
+}
+
+WINBASEAPI UINT WINAPI GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data, INT mapMode, HDC) {
+  std::vector<BYTE> bytes;
+  {
+    std::lock_guard<std::recursive_mutex> guard(TableLock());
+    MetafileObject* m = FindMetafile(metafile, OBJ_ENHMETAFILE);
+    if (!m) return 0;
+    bytes = m->bytes;
+  }
+  if (mapMode != MM_ANISOTROPIC) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::vector<BYTE> wmf;
+  if (!EmfToWmf(bytes, wmf)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 0;
+  }
+  return CopyBytes(wmf, size, data);
 }
 
 WINBASEAPI BOOL WINAPI DeleteEnhMetaFile(HENHMETAFILE metafile) {

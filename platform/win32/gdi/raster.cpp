@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include "draw.h"
+#include "emfrecord.h"
 
 namespace vrgdi {
 namespace {
@@ -366,12 +367,13 @@ using namespace vrgdi;
 namespace {
 
 template <class T>
-T SwapState(HDC dc, T DcObject::*member, T value, T failure) {
+T SwapState(HDC dc, T DcObject::*member, T value, T failure, DWORD record = 0) {
   Guard guard(TableLock());
   DcObject* context = FindDc(dc);
   if (context == nullptr) return failure;
   T previous = context->*member;
   context->*member = value;
+  if (record) EmfValue(context, record, DWORD(value));  // a metafile context keeps the call
   return previous;
 }
 
@@ -387,12 +389,13 @@ T ReadState(HDC dc, T DcObject::*member, T failure) {
 // Palette indexes are taken as the colour of the entry in the context's palette.
 WINBASEAPI COLORREF WINAPI SetBkColor(HDC dc, COLORREF color) {
   Guard guard(TableLock());
-  return SwapState<COLORREF>(dc, &DcObject::bkColor, ResolveColour(FindDc(dc), color), CLR_INVALID);
+  return SwapState<COLORREF>(dc, &DcObject::bkColor, ResolveColour(FindDc(dc), color), CLR_INVALID, EMR_SETBKCOLOR);
 }
 WINBASEAPI COLORREF WINAPI GetBkColor(HDC dc) { return ReadState<COLORREF>(dc, &DcObject::bkColor, CLR_INVALID); }
 WINBASEAPI COLORREF WINAPI SetTextColor(HDC dc, COLORREF color) {
   Guard guard(TableLock());
-  return SwapState<COLORREF>(dc, &DcObject::textColor, ResolveColour(FindDc(dc), color), CLR_INVALID);
+  return SwapState<COLORREF>(dc, &DcObject::textColor, ResolveColour(FindDc(dc), color), CLR_INVALID,
+                            EMR_SETTEXTCOLOR);
 }
 WINBASEAPI COLORREF WINAPI GetTextColor(HDC dc) { return ReadState<COLORREF>(dc, &DcObject::textColor, CLR_INVALID); }
 
@@ -401,7 +404,7 @@ WINBASEAPI int WINAPI SetBkMode(HDC dc, int mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return SwapState<int>(dc, &DcObject::bkMode, mode, 0);
+  return SwapState<int>(dc, &DcObject::bkMode, mode, 0, EMR_SETBKMODE);
 }
 WINBASEAPI int WINAPI GetBkMode(HDC dc) { return ReadState<int>(dc, &DcObject::bkMode, 0); }
 
@@ -410,7 +413,7 @@ WINBASEAPI int WINAPI SetROP2(HDC dc, int rop) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return SwapState<int>(dc, &DcObject::rop2, rop, 0);
+  return SwapState<int>(dc, &DcObject::rop2, rop, 0, EMR_SETROP2);
 }
 WINBASEAPI int WINAPI GetROP2(HDC dc) { return ReadState<int>(dc, &DcObject::rop2, 0); }
 
@@ -419,7 +422,7 @@ WINBASEAPI int WINAPI SetPolyFillMode(HDC dc, int mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return SwapState<int>(dc, &DcObject::polyFillMode, mode, 0);
+  return SwapState<int>(dc, &DcObject::polyFillMode, mode, 0, EMR_SETPOLYFILLMODE);
 }
 WINBASEAPI int WINAPI GetPolyFillMode(HDC dc) { return ReadState<int>(dc, &DcObject::polyFillMode, 0); }
 
@@ -428,7 +431,7 @@ WINBASEAPI int WINAPI SetStretchBltMode(HDC dc, int mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return SwapState<int>(dc, &DcObject::stretchMode, mode, 0);
+  return SwapState<int>(dc, &DcObject::stretchMode, mode, 0, EMR_SETSTRETCHBLTMODE);
 }
 WINBASEAPI int WINAPI GetStretchBltMode(HDC dc) { return ReadState<int>(dc, &DcObject::stretchMode, 0); }
 
@@ -479,6 +482,7 @@ WINBASEAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
   DcObject* context = FindDc(dc);
   if (context == nullptr) return FALSE;
   if (previous != nullptr) *previous = context->position;
+  if (context->emf) return EmfMoveTo(context, x, y);
   context->position = POINT{x, y};
   return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include "draw.h"
 #include "rowpaths.h"
+#include "emfrecord.h"
 
 namespace vrgdi {
 
@@ -645,6 +646,7 @@ bool RectWith(HDC dc, const RECT* rect, HBRUSH brush, int mode) {
 
 WINBASEAPI BOOL WINAPI LineTo(HDC dc, int x, int y) {
   Guard guard(TableLock());
+  if (DcObject* m = MetafileDc(dc)) return EmfLineTo(m, x, y);
   Shape s;
   if (!Begin(dc, s)) return FALSE;
   int step = 0;
@@ -660,6 +662,7 @@ WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (DcObject* m = MetafileDc(dc)) return EmfPoly(m, EMR_POLYLINE, points, count);
   Shape s;
   if (!Begin(dc, s)) return FALSE;
   std::vector<POINT> device = PointsToDevice(s.dc, points, size_t(count));
@@ -707,6 +710,7 @@ WINBASEAPI BOOL WINAPI Polygon(HDC dc, const POINT* points, int count) {
     return FALSE;
   }
   if (!PointsInRange(points, size_t(count))) return FALSE;
+  if (DcObject* m = MetafileDc(dc)) return EmfPoly(m, EMR_POLYGON, points, count);
   Shape s;
   if (!Begin(dc, s)) return FALSE;
   DrawPolygons(s, PointsToDevice(s.dc, points, size_t(count)), std::vector<int>{count});
@@ -774,6 +778,8 @@ WINBASEAPI BOOL WINAPI PolyBezier(HDC dc, const POINT* points, DWORD count) {
 // pixel smaller on the right and at the bottom.
 WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
   Guard guard(TableLock());
+  if (DcObject* m = MetafileDc(dc))
+    return BoxInRange(left, top, right, bottom) ? EmfBox(m, EMR_RECTANGLE, left, top, right, bottom) : FALSE;
   Shape s;
   if (!Begin(dc, s) || !BoxInRange(left, top, right, bottom)) return FALSE;
   BoxToDevice(s.dc, left, top, right, bottom);
@@ -805,6 +811,8 @@ WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int botto
 
 WINBASEAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
   Guard guard(TableLock());
+  if (DcObject* m = MetafileDc(dc))
+    return BoxInRange(left, top, right, bottom) ? EmfBox(m, EMR_ELLIPSE, left, top, right, bottom) : FALSE;
   Shape s;
   if (!Begin(dc, s) || !BoxInRange(left, top, right, bottom)) return FALSE;
   DrawRound(s, left, top, right, bottom, 0, 0, true);
@@ -841,6 +849,13 @@ WINBASEAPI int WINAPI GetArcDirection(HDC dc) {
 }
 
 WINBASEAPI BOOL WINAPI Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  {
+    Guard guard(TableLock());
+    if (DcObject* m = MetafileDc(dc)) {
+      if (!BoxInRange(left, top, right, bottom)) return FALSE;
+      return EmfArc(m, left, top, right, bottom, xs, ys, xe, ye);
+    }
+  }
   return DrawArc(dc, left, top, right, bottom, xs, ys, xe, ye, ArcKind::Arc, false);
 }
 WINBASEAPI BOOL WINAPI ArcTo(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
@@ -853,7 +868,16 @@ WINBASEAPI BOOL WINAPI Pie(HDC dc, int left, int top, int right, int bottom, int
   return DrawArc(dc, left, top, right, bottom, xs, ys, xe, ye, ArcKind::Pie, false);
 }
 
-WINBASEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) { return RectWith(dc, rect, brush, 0); }
+WINBASEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  {
+    Guard guard(TableLock());
+    if (DcObject* m = MetafileDc(dc)) {
+      if (rect == nullptr) return 0;
+      return EmfFillRect(m, rect, brush);
+    }
+  }
+  return RectWith(dc, rect, brush, 0);
+}
 WINBASEAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush) { return RectWith(dc, rect, brush, 1); }
 WINBASEAPI BOOL WINAPI InvertRect(HDC dc, const RECT* rect) { return RectWith(dc, rect, nullptr, 2); }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -139,4 +140,11 @@ LRTAPI std::int32_t TwipsToHimetric(std::int32_t twips);
 // hundredths of a millimetre (anisotropic mapping).
 LRTAPI int RtfMetafileOfDib(const void* dib, std::int32_t width, std::int32_t height, std::uint8_t** bits,
                             std::uint32_t* size);
+// A figure as an RTF picture: `draw` draws it into an enhanced metafile recorded on the
+// reference context (pixels, MM_TEXT), written as a Windows metafile declared at the pixel size
+// in hundredths of a millimetre of the reference device and at the goal size in twips (each at
+// least 1). Nothing is written when no picture can be made.
+LRTAPI int WriteRtfMetafileFigure(BIOSTRUCT* stream, HDC reference, const char* description, std::int32_t pixelWidth,
+                                  std::int32_t pixelHeight, std::int32_t goalWidth, std::int32_t goalHeight,
+                                  const std::function<void(HDC)>& draw);
 }  // namespace layoutrt

@@ -126,7 +126,7 @@ std::vector<BYTE> Emf(const std::vector<std::vector<DWORD>>& records) {
   words[0] = EMR_HEADER, words[1] = 88;
   words[6] = 0, words[7] = 0, words[8] = 100, words[9] = 100;  // frame
   words[10] = ENHMETA_SIGNATURE;
-  words[13] = 4;  // handles
+  words[14] = 4;  // handles
   words[18] = 100, words[19] = 100, words[20] = 1, words[21] = 1;
   for (auto r : records) {
     r.insert(r.begin() + 1, DWORD(4 * (r.size() + 1)));

@@ -28,6 +28,7 @@ typedef int(CALLBACK* MFENUMPROC)(HDC dc, HANDLETABLE* table, METARECORD* record
 #define META_SETMAPMODE 0x0103
 #define META_SETROP2 0x0104
 #define META_SETPOLYFILLMODE 0x0106
+#define META_SETSTRETCHBLTMODE 0x0107
 #define META_SETTEXTCOLOR 0x0209
 #define META_SETTEXTALIGN 0x012E
 #define META_SETWINDOWORG 0x020B
@@ -45,6 +46,7 @@ typedef int(CALLBACK* MFENUMPROC)(HDC dc, HANDLETABLE* table, METARECORD* record
 #define META_ELLIPSE 0x0418
 #define META_RECTANGLE 0x041B
 #define META_ROUNDRECT 0x061C
+#define META_ARC 0x0817
 #define META_PATBLT 0x061D
 #define META_SAVEDC 0x001E
 #define META_RESTOREDC 0x0127
@@ -99,6 +101,8 @@ WINBASEAPI BOOL WINAPI PlayMetaFileRecord(HDC dc, LPHANDLETABLE table, LPMETAREC
 #define EMR_SETMAPMODE 17
 #define EMR_SETBKMODE 18
 #define EMR_SETPOLYFILLMODE 19
+#define EMR_SETROP2 20
+#define EMR_SETSTRETCHBLTMODE 21
 #define EMR_SETTEXTALIGN 22
 #define EMR_SETTEXTCOLOR 24
 #define EMR_SETBKCOLOR 25
@@ -113,12 +117,17 @@ WINBASEAPI BOOL WINAPI PlayMetaFileRecord(HDC dc, LPHANDLETABLE table, LPMETAREC
 #define EMR_ELLIPSE 42
 #define EMR_RECTANGLE 43
 #define EMR_ROUNDRECT 44
+#define EMR_ARC 45
 #define EMR_LINETO 54
+#define EMR_BITBLT 76
 #define EMR_STRETCHDIBITS 81
 #define EMR_EXTCREATEFONTINDIRECTW 82
 #define EMR_EXTTEXTOUTW 84
 #define EMR_POLYGON16 86
 #define EMR_POLYLINE16 87
+#define EMR_CREATEMONOBRUSH 93
+#define EMR_CREATEDIBPATTERNBRUSHPT 94
+#define EMR_EXTCREATEPEN 95
 #define ENHMETA_SIGNATURE 0x464D4520
 #define ENHMETA_STOCK_OBJECT 0x80000000
 
@@ -128,3 +137,22 @@ WINBASEAPI HENHMETAFILE WINAPI SetEnhMetaFileBits(UINT size, const BYTE* data);
 WINBASEAPI BOOL WINAPI DeleteEnhMetaFile(HENHMETAFILE metafile);
 // Plays the picture so that its frame fills `rect` (logical units of `dc`).
 WINBASEAPI BOOL WINAPI PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
+
+// Recording: a context whose drawing calls become the records of an enhanced metafile.
+// `reference` (null: the display) gives the device the picture is made for; its pixels are
+// the records' units. `frame` is the picture's frame in hundredths of a millimetre (null: the
+// bounds of what was drawn). Only pictures kept in memory are made: a file name is refused
+// with ERROR_NOT_SUPPORTED. Recorded: the state calls (colours, background mode, mix mode,
+// fill and stretch modes, SaveDC and RestoreDC), pens and brushes (solid, hatched and
+// pattern brushes, cosmetic and geometric pens), MoveToEx, LineTo, Polyline, Polygon,
+// Rectangle, Ellipse, Arc, PatBlt, FillRect and StretchDIBits; other calls draw nothing.
+WINBASEAPI HDC WINAPI CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR description);
+// Ends the recording and frees the context: the picture, or null.
+WINBASEAPI HENHMETAFILE WINAPI CloseEnhMetaFile(HDC dc);
+// The picture's bytes (null data: their size).
+WINBASEAPI UINT WINAPI GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data);
+// The picture as a Windows metafile (null data: its size). Only MM_ANISOTROPIC is made: the
+// window is the picture's frame in the reference device's pixels, and a player sets the
+// viewport. 0 with ERROR_INVALID_PARAMETER for another mode, ERROR_INVALID_DATA for a
+// picture whose coordinates do not fit 16 bits, ERROR_INSUFFICIENT_BUFFER for a short buffer.
+WINBASEAPI UINT WINAPI GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data, INT mapMode, HDC reference);
