@@ -28,7 +28,7 @@ constexpr UINT kRulerTrackPointer = 7000;
 constexpr int kKindLeftDown = 0x8002, kKindLeftUp = 2, kKindLeftDouble = 0xC002, kKindLeftUpAfterDouble = 0x4002,
               kKindRightDown = 0x8001, kKindRightUp = 1, kKindRightDouble = 0xC001;
 constexpr UINT kCopy = DESKCMD_EDIT_COPY, kCut = DESKCMD_EDIT_CUT, kPaste = DESKCMD_EDIT_PASTE,
-               kUndo = DESKCMD_EDIT_UNDO, kSelectAll = DESKCMD_EDIT_SELECT_ALL;
+               kUndo = DESKCMD_EDIT_UNDO, kRedo = DESKCMD_EDIT_REDO, kSelectAll = DESKCMD_EDIT_SELECT_ALL;
 
 // The drag under way: the object and part pressed, where the press was, where the mouse is,
 // and whether it has moved far enough to count as a drag.
@@ -426,6 +426,9 @@ int FMclipboardKey(UIManager* document, int key, LPARAM lParam) {
       case 'V': command = kPaste; break;
       case 'X': command = kCut; break;
       case 'A': command = kSelectAll, atOnce = true; break;
+      // The keys the design window's Edit menu names for undo and redo.
+      case 'Z': command = kUndo, atOnce = true; break;
+      case 'Y': command = kRedo, atOnce = true; break;
       default: break;
     }
   }

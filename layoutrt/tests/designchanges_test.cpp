@@ -25,6 +25,7 @@
 #include "layoutrt/objtools.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/selection.h"
+#include "uidriver/uidriver.h"
 #include "maker/menuflags.h"
 
 namespace designchanges_test {
@@ -152,6 +153,24 @@ TEST_F(DesignChanges, AMoveAndAResizeAreTakenBackAndDoneAgainInTurn) {
   EXPECT_TRUE(same(moved, boundsOf(box)));
   EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
   EXPECT_TRUE(same(last, boundsOf(box)));
+}
+
+// Ctrl+Z and Ctrl+Y, the keys the Edit menu names, take a move back and do it again.
+TEST_F(DesignChanges, TheEditMenusKeysUndoAndRedo) {
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  const LongRect placed = boundsOf(box);
+  const POINT at = pixelOf(LongPoint{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2});
+  drag(at, POINT{at.x + 40, at.y + 30});
+  const LongRect moved = boundsOf(box);
+  ASSERT_FALSE(same(placed, moved));
+  SetFocus(d->window);
+  vrplat::uidriver::PressKey('Z', vrplat::uidriver::kControl);
+  pump();
+  EXPECT_TRUE(same(placed, boundsOf(box))) << "Ctrl+Z takes the move back";
+  vrplat::uidriver::PressKey('Y', vrplat::uidriver::kControl);
+  pump();
+  EXPECT_TRUE(same(moved, boundsOf(box))) << "Ctrl+Y does it again";
 }
 
 // A colour put from the property menu is a step; a value that cannot be read back (Conditional
