@@ -277,6 +277,8 @@ restart:
       r = VNMreOpenDatabase(s, link->database);
       if (r) goto failed;
     }
+    // A server's database stays connected, with its login, beyond the tables opened on it.
+    if (link->openState & TLS_SERVER) VNMholdServerDatabase(s, link->database);
     link->currentRow = 0;
     if (link->linkOptions & TLO_QBE) {
       if (!link->qbeStatement) {
