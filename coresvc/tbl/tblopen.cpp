@@ -201,6 +201,7 @@ int OpenTable(TableLink* link, DWORD flags) {
   bool tried = false;
   bool detailsFailed = false;
   char enginePart[VNM_PATH_MAX + 2] = "";  // the table's name as the engine takes it
+  char indexFile[VNM_PATH_MAX + 2] = "";   // the index name as the engine takes it
   if (!link->session) {
     r = TL_NO_DATABASE_INFO;
     goto done;
@@ -265,6 +266,13 @@ restart:
       r = FMfullTableName(link, enginePart, 1);
       if (r == TL_NAME_TOO_LONG) goto failed;
       r = 0;
+    }
+    // A dBASE index file is named relative to its table.
+    if (FMisXbase(link) && link->indexDesc.name[0]) {
+      r = VNMfullNameOf2nd(s, link->tableName, link->indexDesc.name, indexFile);
+      if (r) goto failed;
+    } else {
+      CopyText(indexFile, link->indexDesc.name, sizeof indexFile - 1);
     }
     if (!link->database) {
       link->languageDriver = 0;
@@ -341,7 +349,7 @@ restart:
         bool marked = readOnly && !(s->flags & VNMS_OPENING_TABLE);
         if (marked) s->flags |= VNMS_OPENING_TABLE;
         r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr,
-                              link->indexDesc.name, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
+                              indexFile, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
                               (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
         if (marked) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
         if (r == 0) {
