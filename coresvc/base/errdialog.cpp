@@ -292,13 +292,17 @@ SRVAPI LONG ShowErrorStackDialog(APInfo* app, DWORD options, LPCSTR firstText, L
   if (!(app->errorStack.flags & ERRSTACK_SILENT))
     answer = coresvc::RunErrorDialog(app, &app->errorStack, options, firstText, secondText, ownLabel, designLabel);
   coresvc::MoveToPreviousStack(app);
+  coresvc::RunPendingRefresh(app);
   return answer;
 }
 
 SRVAPI LONG ShowPreviousErrorStack(APInfo* app, DWORD options, LPCSTR firstText, LPCSTR secondText, LPCSTR ownLabel,
                                    LPCSTR designLabel) {
   if (!app || (app->errorStack.flags & ERRSTACK_SILENT)) return 2;
-  return coresvc::RunErrorDialog(app, &app->prevErrorStack, options, firstText, secondText, ownLabel, designLabel);
+  LONG answer =
+      coresvc::RunErrorDialog(app, &app->prevErrorStack, options, firstText, secondText, ownLabel, designLabel);
+  coresvc::RunPendingRefresh(app);
+  return answer;
 }
 
 // ---- The exception filter ----
