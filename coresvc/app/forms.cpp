@@ -6,6 +6,8 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/deskbar.h"
 #include "coresvc/fastmem.h"
 
 #ifndef WM_MDIGETACTIVE
@@ -55,11 +57,8 @@ bool InChildList(HWND desktop, HWND window) {
   return false;
 }
 
-// Not built: the toolbars of the control services; no window is one.
-bool InsideToolBar(HWND) { return false; }
-
 bool MayActivate(HWND window, bool admitMinimised) {
-  if (!IsWindow(window) || !IsWindowEnabled(window) || InsideToolBar(window)) return false;
+  if (!IsWindow(window) || !IsWindowEnabled(window) || IsToolBar(window)) return false;
   if (HWND mdi = APgetMDIwindow(window)) {
     if (mdi != window && !(IsWindow(mdi) && IsWindowEnabled(mdi))) return false;
     window = mdi;
@@ -245,8 +244,7 @@ SRVAPI LONG APupdateWindow(HWND window) {
     }
   }
   result = UpdateWindow(window);
-  // Not built: the engine sessions, to which the window that owns dialogs for the desktop
-  // belongs; the desktop itself is that window meanwhile.
+  if (HWND owner = VNMgetFocusWindow(window)) result = UpdateWindow(owner);
   updating = false;
   return result;
 }

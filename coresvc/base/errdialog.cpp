@@ -11,6 +11,8 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/bmpcache.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
@@ -23,6 +25,7 @@ namespace {
 const UINT kDialog = 24900;
 const int kText = 24901, kOwnButton = 24902, kNext = 24903, kPrevious = 24904, kDesign = 24905;
 const int kFirstExtra = 24906, kSecondExtra = 24907, kAbort = 24908, kPicture = 24806;
+const DWORD kPictureMask = 24807;  // the mask bitmap beside the picture bitmap 24806
 const int kOk = 1, kCancel = 2, kYes = 6, kNo = 7, kHelp = 9;
 const UINT kPreviousCaption = 25502;
 const UINT kDesignLabel = 25800;
@@ -147,6 +150,26 @@ void AskHelp(ErrorDialogRecord* r) {
   if (r && r->desktop) SendMessageA(r->desktop, WM_DOHELP, 0, (LPARAM)(0x80000000u | EntryCode(r)));
 }
 
+// The warning picture: the button filled with the background, the mask ANDed and the
+// picture ORed at its top-left corner; a missing bitmap leaves it blank.
+void DrawPicture(const DRAWITEMSTRUCT* item) {
+  if (!item || !item->hDC) return;
+  FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_3DFACE));
+  HBITMAP mask = GetBitmap(kPictureMask), picture = GetBitmap(kPicture);
+  if (!mask || !picture) return;
+  HDC source = CreateCompatibleDC(item->hDC);
+  if (!source) return;
+  BITMAP size = {};
+  GetObjectA(mask, sizeof size, &size);
+  HGDIOBJ old = SelectObject(source, mask);
+  BitBlt(item->hDC, item->rcItem.left, item->rcItem.top, size.bmWidth, size.bmHeight, source, 0, 0, SRCAND);
+  GetObjectA(picture, sizeof size, &size);
+  SelectObject(source, picture);
+  BitBlt(item->hDC, item->rcItem.left, item->rcItem.top, size.bmWidth, size.bmHeight, source, 0, 0, SRCPAINT);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
 INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   ErrorDialogRecord* r = RecordOf(dialog);
   switch (message) {
@@ -176,9 +199,9 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       return FALSE;
     case WM_SYSCOMMAND: return TRUE;
     case WM_DRAWITEM:
-      // Not built: the bitmap cache of the graphics services, whence the warning picture
-      // comes; a missing bitmap leaves the button blank.
-      return wParam == (WPARAM)kPicture;
+      if (wParam != (WPARAM)kPicture) return FALSE;
+      DrawPicture(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
   }
   return FALSE;
 }
@@ -237,9 +260,7 @@ LONG RunErrorDialog(APInfo* app, ErrorStackRecord* stack, DWORD options, LPCSTR 
   if (!stack || (stack->flags & ERRSTACK_LOCKED) || stack->count == 0) return 0;
   stack->flags |= ERRSTACK_LOCKED;
 
-  // Not built: the engine sessions, to which the window that owns dialogs for the desktop
-  // belongs; the desktop owns the dialog meanwhile.
-  HWND owner = app->hwndDesktop;
+  HWND owner = app->hwndDesktop ? VNMgetFocusWindow(app->hwndDesktop) : nullptr;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (owner) EnableWindow(owner, FALSE);
   HeldPaint held[kHeldMax];
@@ -271,13 +292,17 @@ SRVAPI LONG ShowErrorStackDialog(APInfo* app, DWORD options, LPCSTR firstText, L
   if (!(app->errorStack.flags & ERRSTACK_SILENT))
     answer = coresvc::RunErrorDialog(app, &app->errorStack, options, firstText, secondText, ownLabel, designLabel);
   coresvc::MoveToPreviousStack(app);
+  coresvc::RunPendingRefresh(app);
   return answer;
 }
 
 SRVAPI LONG ShowPreviousErrorStack(APInfo* app, DWORD options, LPCSTR firstText, LPCSTR secondText, LPCSTR ownLabel,
                                    LPCSTR designLabel) {
   if (!app || (app->errorStack.flags & ERRSTACK_SILENT)) return 2;
-  return coresvc::RunErrorDialog(app, &app->prevErrorStack, options, firstText, secondText, ownLabel, designLabel);
+  LONG answer =
+      coresvc::RunErrorDialog(app, &app->prevErrorStack, options, firstText, secondText, ownLabel, designLabel);
+  coresvc::RunPendingRefresh(app);
+  return answer;
 }
 
 // ---- The exception filter ----

@@ -7,6 +7,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/forms.h"
 #include "coresvc/startup.h"
@@ -113,12 +114,18 @@ void ShowWarning(APInfo* app, const char* text) {
   fastfree(line);
 }
 
-// Not built: the database session's automatic refresh; nothing is ever pending.
-void RunPendingRefresh(APInfo*) {}
 
 }  // namespace
 
 namespace coresvc {
+
+void RunPendingRefresh(APInfo* app) {
+  if (!app) return;
+  // The record asks the desktop for its session each time it needs it.
+  if (app == AppGetInfo()) AppGetDefaultSession();
+  VNMSession* session = app->session;
+  if (session && (session->flags & VNMS_REFRESH_PENDING)) VNMautoRefresh(session);
+}
 
 LPCSTR EntryText(ErrorStackRecord* stack, LONG position) {
   if (!stack || position < 0 || position >= stack->count) return nullptr;
@@ -456,7 +463,7 @@ SRVAPI LONG ShowErrorStack(APInfo* app, DWORD options) {
     }
     coresvc::MoveToPreviousStack(app);
   }
-  RunPendingRefresh(app);
+  coresvc::RunPendingRefresh(app);
   return answer;
 }
 

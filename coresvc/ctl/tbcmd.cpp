@@ -12,14 +12,18 @@ namespace {
 
 constexpr LONG kFormatting = 3015;
 
-// The service library, taken from the program folder only, for one call.
+// The service library, taken from the program folder only. It stays loaded once taken: the
+// flag words live in it, and unloading it between a store and a query would lose them.
 HMODULE LoadMakerServices() {
-  char path[MAX_PATH] = {};
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
-  if (!slash || size_t(slash - path) + sizeof("\\libmfcsvc.so") > sizeof path) return nullptr;
-  std::strcpy(slash, "\\libmfcsvc.so");
-  return LoadLibraryA(path);
+  static HMODULE library = [] {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    char* slash = n && n < sizeof path ? std::strrchr(path, '\\') : nullptr;
+    if (!slash || size_t(slash - path) + sizeof("\\libmfcsvc.so") > sizeof path) return HMODULE(nullptr);
+    std::strcpy(slash, "\\libmfcsvc.so");
+    return LoadLibraryA(path);
+  }();
+  return library;
 }
 
 // The command of a formatting button by its group and index; 0 for none.
@@ -53,7 +57,6 @@ SRVAPI DWORD QueryToolBarButtonFlag(DWORD commandId) {
   DWORD result = 0;
   typedef DWORD (*GetFlag)(UINT);
   if (auto f = reinterpret_cast<GetFlag>(GetProcAddress(library, "GetToolBarButtonFlag"))) result = f(commandId);
-  FreeLibrary(library);
   return result;
 }
 
@@ -62,7 +65,6 @@ SRVAPI void StoreToolBarButtonFlag(DWORD commandId, DWORD flags) {
   if (!library) return;
   typedef void (*SetFlag)(UINT, DWORD);
   if (auto f = reinterpret_cast<SetFlag>(GetProcAddress(library, "SetToolBarButtonFlag"))) f(commandId, flags);
-  FreeLibrary(library);
 }
 
 SRVAPI LRESULT SetToolbarMsg(DeskBar* bar, LONG id, UINT operation, LPARAM message, LPARAM extra) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "coresvc/appstate.h"
+#include "coresvc/deskbar.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/printing.h"
@@ -86,7 +87,14 @@ void BuildFaceLists() {
   EnumerateFaces(s.screen, s.screenIC, FON_SCREEN);
   if (s.havePrinter) {
     EnumerateFaces(s.printer, s.printerIC, FON_PRINTER);
-    // Not built: the printer's own "no fonts" warning; without printing there is no printer.
+    if (s.printer.count == 0) {
+      // A printer that offers no face: the user is told, and its context made again.
+      prnNoFontsAvailable(nullptr);
+      if (s.printerIC != s.screenIC) DeleteDC(s.printerIC);
+      s.printerIC = nullptr;
+      EnsureICs();
+      if (s.havePrinter) EnumerateFaces(s.printer, s.printerIC, FON_PRINTER);
+    }
   }
   SortNames(s.screen);
   SortNames(s.printer);
@@ -643,9 +651,7 @@ SRVAPI int fonPrinterChange(HWND desktop) {
   ForEachEntry([](FontEntry& e) { ResolveEntry(e, true); });
   FreeList(old);
   s.designContext = s.havePrinter ? previous : FON_SCREEN;
-  // Not built: the toolbar command flags; command 110's flag word reads as 0 until the
-  // desk bar exists, so the notice always says the fonts changed.
-  fonNotifyExpertFontDialog(nullptr, WM_SETSTATUS2, 0, 1);
+  fonNotifyExpertFontDialog(nullptr, WM_SETSTATUS2, 0, (QueryToolBarButtonFlag(110) & 0x02) ? 0 : 1);
   return 0;
 }
 

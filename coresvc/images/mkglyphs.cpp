@@ -3,12 +3,15 @@
 // unchecked, checked, pushed unchecked, pushed checked), bitmap 31004 (104 x 13, monochrome:
 // the eight 13 x 13 masks of the radio button's layers, the check mark and the check box's
 // inside) and the large check images 24720 to 24723 (39 x 39: radio off and on, check box off
-// and on, the 13-pixel glyphs enlarged three times).
+// and on, the 13-pixel glyphs enlarged three times), and the error report's warning picture
+// 24806 with its mask 24807 (32 x 32).
 //
 //   coresvc_mkglyphs <folder>           writes the files into the folder
 //   coresvc_mkglyphs --check <folder>   answers 0 when the files there are what it draws
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -120,6 +123,45 @@ std::vector<uint8_t> Large(UINT state) {
   return vrplat::bmpfile::TrueColour(39, 39, rgb.data());
 }
 
+// The warning picture of the error report (32 x 32) and its mask: a yellow triangle with a
+// black rim and a black exclamation mark. The picture is black where the mask is white, so
+// that the mask ANDed and the picture ORed onto any background leave the background there.
+enum class Warning { Inside, Rim, Outside };
+Warning WarningAt(int x, int y) {
+  // Triangle (16, 2), (30, 29), (2, 29), taken at the pixel's centre.
+  const double px = x + 0.5, py = y + 0.5;
+  const double ax = 16, ay = 2, bx = 30, by = 29, cx = 2, cy = 29;
+  auto side = [](double x1, double y1, double x2, double y2, double x, double y) {
+    // Signed distance of (x, y) from the line, positive inside (the triangle runs clockwise).
+    double dx = x2 - x1, dy = y2 - y1;
+    return ((x - x1) * dy - (y - y1) * dx) / std::sqrt(dx * dx + dy * dy);
+  };
+  double d = std::min({-side(ax, ay, bx, by, px, py), -side(bx, by, cx, cy, px, py), -side(cx, cy, ax, ay, px, py)});
+  if (d < 0) return Warning::Outside;
+  return d < 1.6 ? Warning::Rim : Warning::Inside;
+}
+bool ExclamationAt(int x, int y) { return x >= 15 && x <= 16 && ((y >= 10 && y <= 20) || (y >= 23 && y <= 24)); }
+
+std::vector<uint8_t> WarningPicture() {
+  std::vector<uint8_t> rgb(32 * 32 * 3, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      if (WarningAt(x, y) != Warning::Inside || ExclamationAt(x, y)) continue;
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * 32 + x) * 3];
+      p[0] = 255;
+      p[1] = 255;
+      p[2] = 0;
+    }
+  return vrplat::bmpfile::TrueColour(32, 32, rgb.data());
+}
+
+std::vector<uint8_t> WarningMask() {
+  std::vector<uint8_t> ink(32 * 32, 0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) ink[static_cast<size_t>(y) * 32 + x] = WarningAt(x, y) != Warning::Outside;
+  return vrplat::bmpfile::Mono(32, 32, ink.data());
+}
+
 struct Output {
   const char* name;
   std::vector<uint8_t> bytes;
@@ -131,7 +173,9 @@ std::vector<Output> everything() {
           {"coresvc_radio_off.bmp", Large(DFCS_BUTTONRADIO)},
           {"coresvc_radio_on.bmp", Large(DFCS_BUTTONRADIO | DFCS_CHECKED)},
           {"coresvc_check_off.bmp", Large(DFCS_BUTTONCHECK)},
-          {"coresvc_check_on.bmp", Large(DFCS_BUTTONCHECK | DFCS_CHECKED)}};
+          {"coresvc_check_on.bmp", Large(DFCS_BUTTONCHECK | DFCS_CHECKED)},
+          {"coresvc_warning.bmp", WarningPicture()},
+          {"coresvc_warningmask.bmp", WarningMask()}};
 }
 
 }  // namespace

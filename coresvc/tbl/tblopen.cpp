@@ -101,14 +101,24 @@ bool HasExtensionOf(LPCSTR name, LONG kind) {
 // Runs the query of a query or SQL link into a private answer (open flag 0x04).
 int RunQuery(TableLink* link);
 
-// Looks for another index of a detail's table to open it with (step 13).
-bool ReplacementIndex(TableLink* link, bool& tried) {
+// Looks for another index of a detail's table to open it with (step 13): the descriptors
+// come from the link's cursor by number, or, when the table did not open, from an index list
+// that the database opens for the table's full name.
+bool ReplacementIndex(TableLink* link, bool& tried, LPCSTR fullName) {
   if (!link->master) return false;
-  if (!link->cursor) return false;  // the index list of a closed table is not asked for yet
+  hZqeCur list = 0;
+  if (!link->cursor) {
+    if (!link->database || Calls().openIndexList(link->database, fullName ? fullName : "",
+                                                 link->tableType[0] ? link->tableType : nullptr, &list))
+      return false;
+  }
+  bool taken = false;
   ZqeIndexDesc d;
-  for (WORD n = 1; n <= 101; n++) {
+  for (WORD n = 1; n <= 101 && !taken; n++) {
     std::memset(&d, 0, sizeof d);
-    if (Calls().indexDesc(link->cursor, n, &d)) break;
+    ZqeResult read = link->cursor ? Calls().indexDesc(link->cursor, n, &d)
+                                  : Calls().nextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr);
+    if (read) break;
     if (d.expIdx) continue;
     if (SameText(d.name, link->indexDesc.name) && SameText(d.tagName, link->indexDesc.tagName) &&
         d.descending == link->indexDesc.descending) {
@@ -129,10 +139,11 @@ bool ReplacementIndex(TableLink* link, bool& tried) {
       link->rangeValuesSize = 0;
       link->linkState &= ~DWORD(TLL_DERIVED_RANGE | TLL_LOADED_RANGE);
       tried = true;
-      return true;
+      taken = true;
     }
   }
-  return false;
+  if (list) Calls().closeCursor(&list);
+  return taken;
 }
 
 // A resource text with its "%s" replaced by the table name.
@@ -148,18 +159,27 @@ std::string Filled(UINT id, LPCSTR name) {
 // The repair questions of an open that failed.
 enum : UINT { kCannotOpen = 26030, kOpenWithoutIndex = 26031, kReplaceTable = 26032 };
 
-bool AskYes(TableLink* link, UINT question) {
-  std::string line = Filled(kCannotOpen, link->tableName) + "\n" + Filled(question, link->tableName);
-  return MessageBoxA(LinkWindow(link), line.c_str(), nullptr, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+// The question goes out as the error-report dialog over the failure: the error stack is
+// opened, the code logged, the dialog shown with the two texts and Yes and No.
+bool AskYes(TableLink* link, UINT question, int code) {
+  APInfo* app = AppGetInfo();
+  if (!app) return false;
+  std::string first = Filled(kCannotOpen, link->tableName);
+  std::string second = Filled(question, link->tableName);
+  OpenErrorStack(app);
+  LogErrorStack(app, DWORD(WORD(code)), 1);
+  LONG answer = ShowErrorStackDialog(app, ERRDLG_YES | ERRDLG_NO, first.c_str(), second.c_str(), nullptr, nullptr);
+  CloseErrorStack(app);
+  return answer == IDYES;
 }
 
 // Asks whether to replace the table of a link that cannot be opened and lets the user pick
 // one; a picked table is bound to the link, whose database is closed, and the data model
 // counts as changed. Answers 0 for a picked table (the open starts again), else the open's
 // failure, with the link marked as failed.
-int ReplaceOrFail(TableLink* link) {
+int ReplaceOrFail(TableLink* link, int code) {
   int r = 0;
-  if (!AskYes(link, kReplaceTable)) {
+  if (!AskYes(link, kReplaceTable, code)) {
     r = IsQuery(link) ? TL_CANNOT_OPEN_QUERY : TL_CANNOT_OPEN_TABLE;
   } else if (!FMgetNewTableDlg(link)) {
     r = TL_CANCELLED;
@@ -180,6 +200,8 @@ int OpenTable(TableLink* link, DWORD flags) {
   int r = 0;
   bool tried = false;
   bool detailsFailed = false;
+  char enginePart[VNM_PATH_MAX + 2] = "";  // the table's name as the engine takes it
+  char indexFile[VNM_PATH_MAX + 2] = "";   // the index name as the engine takes it
   if (!link->session) {
     r = TL_NO_DATABASE_INFO;
     goto done;
@@ -190,10 +212,10 @@ int OpenTable(TableLink* link, DWORD flags) {
   }
 restart:
   r = 0;
+  enginePart[0] = 0;
   {
     char alias[VNM_PATH_MAX + 2] = "";
     char part[VNM_PATH_MAX + 2] = "";
-    char enginePart[VNM_PATH_MAX + 2] = "";
     VNMSession* s = link->session;
     bool readOnlyWanted = !(flags & TLOPEN_DATA);
     if (!link->database || !link->cursor) {
@@ -245,6 +267,13 @@ restart:
       if (r == TL_NAME_TOO_LONG) goto failed;
       r = 0;
     }
+    // A dBASE index file is named relative to its table.
+    if (FMisXbase(link) && link->indexDesc.name[0]) {
+      r = VNMfullNameOf2nd(s, link->tableName, link->indexDesc.name, indexFile);
+      if (r) goto failed;
+    } else {
+      CopyText(indexFile, link->indexDesc.name, sizeof indexFile - 1);
+    }
     if (!link->database) {
       link->languageDriver = 0;
       r = VNMopenDBextended(s, alias, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &link->database);
@@ -256,6 +285,8 @@ restart:
       r = VNMreOpenDatabase(s, link->database);
       if (r) goto failed;
     }
+    // A server's database stays connected, with its login, beyond the tables opened on it.
+    if (link->openState & TLS_SERVER) VNMholdServerDatabase(s, link->database);
     link->currentRow = 0;
     if (link->linkOptions & TLO_QBE) {
       if (!link->qbeStatement) {
@@ -318,7 +349,7 @@ restart:
         bool marked = readOnly && !(s->flags & VNMS_OPENING_TABLE);
         if (marked) s->flags |= VNMS_OPENING_TABLE;
         r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr,
-                              link->indexDesc.name, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
+                              indexFile, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
                               (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
         if (marked) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
         if (r == 0) {
@@ -374,14 +405,14 @@ restart:
 queryFailed:
   if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
   if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
-  if ((r = ReplaceOrFail(link)) == 0) goto restart;
+  if ((r = ReplaceOrFail(link, r)) == 0) goto restart;
   goto done;
 failed:
   if (!link->owner || (flags & TLOPEN_QUIET)) goto done;
   if ((r == ZQE_INDEXNOTFOUND || r == 10757 || r == ZQE_INDEXNOTMAINT) &&
       (link->indexDesc.indexId || link->indexDesc.name[0] || link->indexDesc.tagName[0] || link->rangeValues)) {
-    if (ReplacementIndex(link, tried)) goto restart;
-    if (AskYes(link, kOpenWithoutIndex)) {
+    if (ReplacementIndex(link, tried, enginePart)) goto restart;
+    if (AskYes(link, kOpenWithoutIndex, r)) {
       std::memset(&link->indexDesc, 0, sizeof link->indexDesc);
       if (link->rangeValues) fastfree(link->rangeValues);
       link->rangeValues = nullptr;
@@ -394,7 +425,7 @@ failed:
     goto done;
   }
   if (!link->savedStructure && !(link->openState & TLS_STRUCTURE)) goto done;
-  if ((r = ReplaceOrFail(link)) == 0) goto restart;
+  if ((r = ReplaceOrFail(link, r)) == 0) goto restart;
   if (g_hooks.setState) g_hooks.setState(link->owner, TLF_TABLE_FAILED);
 done:
   if (r) {

@@ -262,4 +262,34 @@ TEST_F(DbTest, RefreshWhileBlockedIsOnlyMarkedPending) {
   EXPECT_EQ(0, VNMuseIdleTime(reinterpret_cast<LONG_PTR>(session)));
 }
 
+// A refresh held back while the stack was shown runs once the error report is done with it,
+// whichever way the report goes: shown, silent, or the previous stack.
+TEST_F(DbTest, AHeldBackRefreshRunsAfterTheErrorReport) {
+  StartOrFail();
+  played = Played();
+  Engine().refreshCursors = CountedRefresh;
+  vrplat::uidriver::AddDialogRule({"", 24900}, {vrplat::uidriver::PressButton(IDOK)});
+  struct Case {
+    const char* what;
+    bool silent, previous;
+    LONG answer;
+  } cases[] = {{"shown", false, false, 1}, {"silent", true, false, 0}, {"the previous stack", false, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    played.refreshes = 0;
+    OpenErrorStack(app);
+    LogErrorStack(app, 33041, 1);
+    CloseErrorStackNoShow(app, nullptr);
+    session->flags |= VNMS_REFRESH_PENDING;
+    if (c.silent) app->errorStack.flags |= ERRSTACK_SILENT;
+    LONG answer = c.previous ? ShowPreviousErrorStack(app, 0, nullptr, nullptr, nullptr, nullptr)
+                             : ShowErrorStackDialog(app, 0, nullptr, nullptr, nullptr, nullptr);
+    app->errorStack.flags &= ~DWORD(ERRSTACK_SILENT);
+    EXPECT_EQ(c.answer, answer);
+    EXPECT_EQ(1, played.refreshes);
+    EXPECT_EQ(0u, session->flags & VNMS_REFRESH_PENDING);
+    ClearErrorStack(app);
+  }
+}
+
 }  // namespace dbengine_test

@@ -14,6 +14,7 @@
 
 #include "coresvc/dbconfig.h"
 #include "coresvc/dberrtext.h"
+#include "coresvc/tablelink.h"
 #include "dbfixture.h"
 #include "dbprompt.h"
 #include "testsupport/pgserver.h"
@@ -145,6 +146,34 @@ TEST_F(ServerAlias, AServerTableOpensByItsAliasPath) {
   EXPECT_EQ(2u, count);
   ZqeCloseCursor(&cur);
   VNMcloseDatabase(session, db);
+}
+
+// A table link on a server table holds the server's database open beyond the link: closing
+// the link leaves the connection (and its login) for the next table.
+TEST_F(ServerAlias, ATableLinkHoldsTheServersDatabase) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS customer; CREATE TABLE customer (id integer PRIMARY KEY, "
+                                 "name varchar(30)); INSERT INTO customer VALUES (1, 'Ada'); SELECT 'ok'"));
+  AnswerLogin(gServer->password);
+  TableLink* link = FMcreateTableLink(session, ":SRV:customer");
+  ASSERT_NE(nullptr, link);
+  ASSERT_EQ(0, FMopenTable(link, 0));
+  EXPECT_EQ(1, prompts);
+  VNMAlias* srv = VNMfindDB(session, "SRV");
+  ASSERT_NE(nullptr, srv);
+  EXPECT_EQ(2, srv->openCount);
+  EXPECT_EQ(DWORD(VNMA_HELD_OPEN), srv->flags & VNMA_HELD_OPEN);
+  hZqeDb db = link->database;
+  TLfreeTableLink(link);
+  EXPECT_EQ(1, srv->openCount);
+  EXPECT_NE(0u, srv->db);
+  // A second link opens on the held connection without asking again.
+  link = FMcreateTableLink(session, ":SRV:customer");
+  ASSERT_EQ(0, FMopenTable(link, 0));
+  EXPECT_EQ(1, prompts);
+  EXPECT_EQ(db, link->database);
+  TLfreeTableLink(link);
+  VNMcloseDatabase(session, db);
+  EXPECT_EQ(0, srv->openCount);
 }
 
 // The alias manager's Connect opens the alias's database on the server with the password

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/forms.h"
 #include "coresvc/resload.h"
 #include "deskfixture.h"
@@ -136,6 +137,38 @@ TEST_F(ErrorDialog, HelpAsksTheDesktopAndPreviousStackHasItsCaption) {
   EXPECT_EQ(1, ShowPreviousErrorStack(app, 0, nullptr, nullptr, nullptr, nullptr));
   EXPECT_EQ("Previous Error Message", caption);
   EXPECT_EQ(1, app->prevErrorStack.count);  // showing the previous stack moves nothing
+}
+
+// The dialog belongs to the window that owns dialogs for the desktop (here a pop-up window of
+// the desktop that has the focus), which is disabled while it is up; the warning picture is
+// the mask and the picture of the resource library over the dialog's background.
+TEST_F(ErrorDialog, OwnedByTheDialogOwnerAndShowsTheWarningPicture) {
+  HWND popup = CreateWindowExA(0, "STATIC", "tool", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, desk->window(), nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(nullptr, popup);
+  SetFocus(popup);
+  ASSERT_EQ(popup, VNMgetFocusWindow(desk->window()));
+  Push(33041, "with a picture");
+  HWND owner = nullptr;
+  bool ownerEnabled = true;
+  COLORREF inside = 0, corner = 0, mark = 0;
+  ui::AddDialogRule({"", kReport}, {ui::Run([&](HWND d) {
+                                      owner = GetWindow(d, GW_OWNER);
+                                      ownerEnabled = IsWindowEnabled(popup) != 0;
+                                      HWND picture = ui::FindControl(d, 24806);
+                                      inside = ui::PixelAt(picture, 10, 26);
+                                      mark = ui::PixelAt(picture, 15, 12);
+                                      corner = ui::PixelAt(picture, 1, 1);
+                                    }),
+                                    ui::PressButton(IDOK)});
+  EXPECT_EQ(1, ShowErrorStackDialog(app, 0, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(popup, owner);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(IsWindowEnabled(popup));
+  EXPECT_EQ(RGB(255, 255, 0), inside);
+  EXPECT_EQ(RGB(0, 0, 0), mark);
+  EXPECT_EQ(GetSysColor(COLOR_3DFACE), corner);
+  DestroyWindow(popup);
 }
 
 TEST_F(ErrorDialog, FatalErrorOffersAbortWhichEndsTheProcess) {

@@ -185,6 +185,58 @@ TEST_F(FormRegistry, RepaintOfTheDesktopRepaintsItsForms) {
   APformUnregister(nullptr, form.window());
 }
 
+// The window that owns dialogs for the desktop (a focused pop-up window of it) is repainted
+// with the desktop.
+int g_popupPaints = 0;
+LRESULT CALLBACK CountPaintsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    g_popupPaints++;
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(FormRegistry, RepaintOfTheDesktopRepaintsItsDialogOwner) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = CountPaintsProc;
+  wc.lpszClassName = "FormsTestPaints";
+  RegisterClassA(&wc);
+  HWND popup = CreateWindowExA(0, "FormsTestPaints", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, desk->window(),
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, popup);
+  UpdateWindow(popup);
+  SetFocus(popup);
+  g_popupPaints = 0;
+  InvalidateRect(popup, nullptr, FALSE);
+  APupdateWindow(desk->window());
+  EXPECT_EQ(1, g_popupPaints);
+  DestroyWindow(popup);
+}
+
+// A window on a toolbar or inside one is never activated: activating it goes to the next
+// window instead, and a window outside the desktop's documents leaves the focus where it is.
+TEST_F(FormRegistry, WindowsOnToolbarsAreNotActivated) {
+  HWND doc = desk->addChild("Doc");
+  HWND bar = CreateWindowExA(0, "tooltips_class32", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, desk->window(), nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(nullptr, bar);
+  HWND button = CreateWindowExA(0, "BUTTON", "B", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, bar, nullptr, nullptr, nullptr);
+  HWND plain = CreateWindowExA(0, "BUTTON", "P", WS_CHILD | WS_VISIBLE, 0, 40, 20, 20, desk->window(), nullptr,
+                               nullptr, nullptr);
+  SetFocus(doc);
+  APactivateWindowOrNext(button);
+  EXPECT_EQ(doc, GetFocus());
+  APactivateWindowOrNext(bar);
+  EXPECT_EQ(doc, GetFocus());
+  APactivateWindowOrNext(plain);  // the same window off the toolbar is activated
+  EXPECT_EQ(plain, GetFocus());
+  DestroyWindow(plain);
+  DestroyWindow(bar);
+}
+
 TEST_F(FormRegistry, CanCloseNonMDIs) {
   vrtest::TestForm frame(*desk, "Frame", false);
   APformRegister(nullptr, frame.window());

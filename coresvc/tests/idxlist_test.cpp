@@ -271,6 +271,13 @@ TEST_F(IndexLists, ADbaseTagOutOfDateShowsItsFile) {
   std::strcpy(l->indexDesc.tagName, "NOSUCH");
   EXPECT_EQ(ZQE_INDEXNOTFOUND, FMgetIndexInfo(l));
   TLfreeTableLink(l);
+  // The index file is named beside the table: a name that cannot be made full fails the open
+  // before the engine is asked.
+  l = Link("ORDERS.DBF");
+  std::string longName = std::string(250, 'N') + ".NDX";
+  std::strcpy(l->indexDesc.name, longName.c_str());
+  EXPECT_EQ(VNM_NAME_TOO_LONG, FMopenTable(l, TLOPEN_DATA));
+  TLfreeTableLink(l);
 }
 
 }  // namespace idxlist_test

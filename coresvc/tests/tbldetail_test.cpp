@@ -13,10 +13,12 @@
 #include "coresvc/tablelink.h"
 #include "tblfixture.h"
 #include "tblintern.h"
+#include "uidriver/uidriver.h"
 #include "win32/headless.h"
 
 using coresvc::tbl::Calls;
 namespace hl = vrplat::headless;
+namespace ui = vrplat::uidriver;
 
 namespace tbldetail_test {
 
@@ -204,6 +206,15 @@ TEST_F(Details, LinksThatCannotBeMade) {
 
 // ---- The new-table dialog --------------------------------------------------------------
 
+// The error report that asks the repair questions, and its two text fields.
+const UINT kReport = 24900;
+const int kFirstText = 24906, kSecondText = 24907;
+std::string TextOf(HWND dialog, int id) {
+  char text[512] = "";
+  GetWindowTextA(ui::FindControl(dialog, id), text, sizeof text);
+  return text;
+}
+
 struct SelectLog {
   int calls = 0;
   DWORD options = 0, lead = 0;
@@ -302,9 +313,14 @@ TEST_F(NewTable, RepairsATableThatCannotBeOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    hl::ClearMessageBoxRules();
-    hl::AddMessageBoxRule("replace", "", c.answer);
-    hl::TakeMessageBoxLog();
+    std::string first, second;
+    ui::ClearDialogRules();
+    ui::AddDialogRule({"", kReport}, {ui::Run([&](HWND d) {
+                                        first = TextOf(d, kFirstText);
+                                        second = TextOf(d, kSecondText);
+                                      }),
+                                      ui::PressButton(c.answer)});
+    ui::TakeDialogLog();
     g_select = SelectLog{};
     g_select.answer = c.pick[0] ? Path(c.pick) : "";
     g_ownerState = 0;
@@ -312,7 +328,9 @@ TEST_F(NewTable, RepairsATableThatCannotBeOpened) {
     l->owner = TestOwner();
     l->openState |= TLS_STRUCTURE;  // a table whose structure is known
     EXPECT_EQ(c.result, FMopenTable(l, TLOPEN_DATA));
-    EXPECT_EQ(1u, hl::TakeMessageBoxLog().size());
+    EXPECT_EQ(1u, ui::TakeDialogLog().size());
+    EXPECT_EQ("Cannot open " + Path("GONE") + ".", first);
+    EXPECT_EQ("Do you want to replace " + Path("GONE") + " in the data model?", second);
     EXPECT_EQ(c.asked ? 1 : 0, g_select.calls);
     if (c.result == 0) {
       EXPECT_NE(0u, l->cursor);
@@ -326,8 +344,94 @@ TEST_F(NewTable, RepairsATableThatCannotBeOpened) {
     }
     TLfreeTableLink(l);
   }
-  hl::ClearMessageBoxRules();
+  ui::ClearDialogRules();
   Calls() = calls;
+}
+
+// A detail whose index cannot be opened: its table's own index list gives another index whose
+// key holds the detail's link field; when none does, the user is asked whether to open the
+// table without an index.
+TEST_F(NewTable, ADetailWhoseIndexIsGoneTakesAnotherOrNone) {
+  // LINES gets a second index on Text, so that a list with more than one entry is walked.
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, VNMopenDBextended(session, VNMprojectString(), nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  {
+    hZqeCur cur = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("LINES").c_str(), nullptr, nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &cur));
+    ZqeIndexDesc byText;
+    std::memset(&byText, 0, sizeof byText);
+    std::strcpy(byText.name, "ByText");
+    byText.keyFieldCount = 1;
+    byText.keyFields[0] = 3;
+    byText.maintained = 1;
+    ASSERT_EQ(ZQE_OK, ZqeAddIndex(db, cur, nullptr, nullptr, &byText, nullptr));
+    ZqeCloseCursor(&cur);
+  }
+  VNMcloseDatabase(session, db);
+  struct Case {
+    const char* what;
+    WORD detailField;
+    const char* indexName;  // the index the detail opens with
+  } cases[] = {
+      {"the primary key holds Order", 1, ""},
+      {"the index on Text holds Text", 3, "ByText"},
+      {"the primary key holds Line as its second field", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::ClearDialogRules();
+    ui::AddDialogRule({"", kReport}, {ui::PressButton(IDNO)});
+    ui::TakeDialogLog();
+    root = Link("ORDERS");
+    detail = Link("LINES");
+    WORD masterField = 1;
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->masterFields, &masterField, 1));
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->detailFields, &c.detailField, 1));
+    detail->linkFieldCount = 1;
+    FMaddTableLink(detail, root, TLO_ONE_TO_MANY);
+    detail->owner = TestOwner();
+    std::strcpy(detail->indexDesc.name, "Missing");
+    EXPECT_EQ(0, FMopenTable(detail, TLOPEN_DATA));
+    EXPECT_TRUE(ui::TakeDialogLog().empty());
+    EXPECT_NE(0u, detail->cursor);
+    EXPECT_STREQ(c.indexName, detail->indexDesc.name);
+    TLfreeTableLink(root);
+    root = nullptr;
+  }
+  // A detail without a master field in any key: the question, answered No and then Yes.
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    std::string second;
+    ui::ClearDialogRules();
+    ui::AddDialogRule({"", kReport}, {ui::Run([&](HWND d) { second = TextOf(d, kSecondText); }),
+                                      ui::PressButton(answer)});
+    ui::TakeDialogLog();
+    root = Link("ORDERS");
+    detail = Link("LINES");
+    WORD masterField = 1, detailField = 9;
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->masterFields, &masterField, 1));
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->detailFields, &detailField, 1));
+    detail->linkFieldCount = 1;
+    FMaddTableLink(detail, root, TLO_ONE_TO_MANY);
+    detail->owner = TestOwner();
+    std::strcpy(detail->indexDesc.name, "Missing");
+    int r = FMopenTable(detail, TLOPEN_DATA);
+    // No index qualifies: the question comes at once.
+    EXPECT_EQ(1u, ui::TakeDialogLog().size());
+    EXPECT_EQ("Do you want to open it without this index?", second);
+    if (answer == IDYES) {
+      EXPECT_EQ(0, r);
+      EXPECT_NE(0u, detail->cursor);
+      EXPECT_STREQ("", detail->indexDesc.name);
+    } else {
+      EXPECT_EQ(TL_CANCELLED, r);
+      EXPECT_EQ(0u, detail->cursor);
+      EXPECT_EQ(DWORD(TLS_OPEN_FAILED), detail->openState & TLS_OPEN_FAILED);
+    }
+    TLfreeTableLink(root);
+    root = nullptr;
+  }
+  ui::ClearDialogRules();
 }
 
 }  // namespace tbldetail_test

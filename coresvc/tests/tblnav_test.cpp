@@ -10,6 +10,7 @@
 #include "coresvc/tablelink.h"
 #include "tblintern.h"
 #include "tblfixture.h"
+#include "uidriver/uidriver.h"
 
 using coresvc::tbl::Calls;
 
@@ -243,7 +244,7 @@ TEST_F(Links, OpenRetriesAndFailures) {
   EXPECT_EQ(10498, g_owner.errors[0]);
   // A failed open with an owner and a known structure, whose table the user does not
   // replace, leaves the link failed: the next open gives 33096 without asking the engine.
-  vrplat::headless::AddMessageBoxRule("replace", "", IDNO);
+  vrplat::uidriver::AddDialogRule({"", 24900}, {vrplat::uidriver::PressButton(IDNO)});
   l->openState |= TLS_STRUCTURE;
   Calls().openTable = &FailingOpen;
   EXPECT_EQ(TL_CANNOT_OPEN_TABLE, FMopenTable(l, TLOPEN_DATA));
@@ -252,6 +253,7 @@ TEST_F(Links, OpenRetriesAndFailures) {
   EXPECT_EQ(TL_CANNOT_OPEN_TABLE, FMopenTable(l, TLOPEN_DATA));
   EXPECT_EQ(0, g_opens);
   TLfreeTableLink(l);
+  vrplat::uidriver::ClearDialogRules();
   Calls() = calls;
   // Without a session and with an unknown alias.
   l = FMnewTableLink("orders.db");

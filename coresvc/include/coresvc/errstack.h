@@ -189,4 +189,7 @@ LONG RunErrorDialog(APInfo* app, ErrorStackRecord* stack, DWORD options, LPCSTR 
 void MoveToPreviousStack(APInfo* app);
 // The text of entry n counted from the newest, loaded on demand.
 LPCSTR EntryText(ErrorStackRecord* stack, LONG position);
+// Runs the automatic refresh that the default session held back while the engine was blocked
+// or a dialog showed the stack.
+void RunPendingRefresh(APInfo* app);
 }  // namespace coresvc
