@@ -93,7 +93,8 @@ int FOBSelect(UIObject* o, int mode) {
   FormObj* p = lrselection::placed(o);
   if (!p) return 0;
   const std::uint32_t changed = std::uint32_t(mode) ^ p->selectState;
-  p->selectState = (p->selectState & ~0x3u) | (std::uint32_t(mode) & 0x3);
+  p->selectState =
+      (p->selectState & ~(kFOSelSelected | kFOSelSecond)) | (std::uint32_t(mode) & (kFOSelSelected | kFOSelSecond));
   UIManager* m = lrselection::formOf(o);
   FormMgr* f = FMrecord(m);
   if ((changed & 0x1) && f) {
@@ -211,7 +212,8 @@ void FOBselectAll(UIObject* container, int mode, int toggle) {
   lrselection::eachBelow(container, [&](UIObject* o) {
     FormObj* p = lrselection::placed(o);
     if (!p || !(p->selectState & kFOSelSelected)) return;
-    if (toggle && (p->selectState & kFOSelSecond) == (std::uint32_t(mode) & 0x2)) p->selectState ^= kFOSelSecond;
+    if (toggle && (p->selectState & kFOSelSecond) == (std::uint32_t(mode) & kFOSelSecond))
+      p->selectState ^= kFOSelSecond;
     lrselection::selectOp(o, mode);
   });
 }

@@ -432,8 +432,8 @@ std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
     document->scrollFlags = (style & WS_VSCROLL) ? document->scrollFlags | pairV : document->scrollFlags & ~pairV;
     if (style & kHidden) style &= ~std::uint32_t(WS_VISIBLE);
   } else {
-    style = (document->scrollFlags & 0x04) ? style | WS_HSCROLL : style & ~std::uint32_t(WS_HSCROLL);
-    style = (document->scrollFlags & 0x08) ? style | WS_VSCROLL : style & ~std::uint32_t(WS_VSCROLL);
+    style = (document->scrollFlags & kUICBarH) ? style | WS_HSCROLL : style & ~std::uint32_t(WS_HSCROLL);
+    style = (document->scrollFlags & kUICBarV) ? style | WS_VSCROLL : style & ~std::uint32_t(WS_VSCROLL);
     if (popup)
       style = (style & (WS_MINIMIZE | 0x20FF0000u)) | WS_POPUP | f->windowStyle;
     else

@@ -69,7 +69,8 @@ void visit(Search& s, UIObject* c) {
   }
   if (taken) {
     s.found = c;
-  } else if (!within(s.object, c) && !(static_cast<UIContainer*>(c)->scrollFlags & 0x80) && !intersects(c, s.object)) {
+  } else if (!within(s.object, c) && !(static_cast<UIContainer*>(c)->scrollFlags & kUICExtentIsInner) &&
+             !intersects(c, s.object)) {
     return;
   }
   visitChildren(s, c);

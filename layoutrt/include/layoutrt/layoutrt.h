@@ -90,6 +90,20 @@ constexpr std::uint32_t kFOLayoutEnd = 0x4;
 constexpr std::uint32_t kFODesignFrame = 0x1, kFOSelectable = 0x2, kFOEditsText = 0x4, kFOContainObjects = 0x8,
                         kFOAutoEmbed = 0x10, kFONewBit = 0x20, kFOTabTarget = 0x40, kFOTabStop = 0x80,
                         kFORemovable = 0x1000, kFONew = 0x103B;
+constexpr std::uint32_t kFOHideOnAlternate = 0x100;   // Conditional: not placed while the alternate-page state is set
+constexpr std::uint32_t kFOHideOnMain = 0x200;        // Conditional: not placed while it is clear
+constexpr std::uint32_t kFOClassOption = 0x800;       // the class's own mark (a grouped column, a graph over summaries)
+constexpr std::uint32_t kFONotCopyable = 0x2000;      // cut and copy refuse it (the parts of a field)
+constexpr std::uint32_t kFOSizeToFit = 0x4000;        // SizeToFit
+constexpr std::uint32_t kFOHasNextTab = 0x8000;       // nextTab is set
+constexpr std::uint32_t kFOFlatLook = 0x10000;        // flat frame, redrawn when the mouse enters
+constexpr std::uint32_t kFOMouseOver = 0x20000;       // the mouse is over it
+constexpr std::uint32_t kFOFocusable = 0x80000;       // it can take the focus
+constexpr std::uint32_t kFOOwnCommands = 0x40000000;  // alone selected, it takes the menu commands
+constexpr std::uint32_t kFONeverOnReport = 0x80000000;  // never placed on report pages
+// On a Button or a List, object flag 0x10 marks a copy that shares its values and items with
+// the object it was copied from (the copy never frees them).
+constexpr std::uint32_t kFOSharesValues = 0x10;
 // The selection and editing state of a placed object (selectState; never stored). A mode change
 // clears kFOSelModeBits.
 constexpr std::uint32_t kFOSelSelected = 0x1;       // the property Select
@@ -99,6 +113,9 @@ constexpr std::uint32_t kFOSelInside = 0x10;        // a descendant is selected
 constexpr std::uint32_t kFOSelNoNibs = 0x20;        // the selection nibs are not drawn
 constexpr std::uint32_t kFOSelInternal = 0x800;     // made by the engine: no export, compile mark or position
 constexpr std::uint32_t kFOSelHitOutside = 0x2000;  // hit tests outside the bounds are answered
+constexpr std::uint32_t kFOSelInstance = 0x80;      // a repeated instance being laid out: no growth, no rebinding
+constexpr std::uint32_t kFOSelCopyClears = 0x100;   // cleared on the copies of a repeated record
+constexpr std::uint32_t kFOSelBlankRecord = 0x400;  // a record copy with no record of the table behind it
 constexpr std::uint32_t kFOSelModeBits = 0x4F;
 
 // A frame value: style (0 solid ... 5 none ... 15 flat), colour, thickness in twips.
