@@ -13,8 +13,9 @@ places it is refused:
                        bare mask on a state word of the view (`layoutState |= 2`, `modeFlags & 1`)
   placed-object states kUIC* scroll flags (objsvc/objsvc.h), kFO* option, selection and layout bits
                        (layoutrt/layoutrt.h, layoutrt/shapes.h): in layoutrt outside its tests, no bare
-                       mask on an object's scrollFlags, formFlags, selectState or layoutFlags
-                       (`c->scrollFlags & 0x80`, `p->formFlags |= 0x2000`)
+                       mask on an object's scrollFlags, formFlags, selectState, layoutFlags or
+                       pageState, nor on a document's managerFlags (`c->scrollFlags & 0x80`,
+                       `p->formFlags |= 0x2000`; kFMMgr* and kFPCurrentPage in layoutrt/layoutrt.h)
   application modes    kAppMode*, kCustomize* (deskrun/appmodes.h): in the desktop outside its tests, no
                        application mode by number (`mode == 7000`, `in(c.mode, {7004, 7104})`,
                        `case 12000:` in a switch over the mode)
@@ -48,7 +49,7 @@ MSG_CLASS = [
 ]
 VIEW_STATE = re.compile(r"(?<![\w])(?:layoutState|displayFlags|countFlags|textFlags|modeFlags|quietFlags|embedFlags|"
                         r"dragFlags)\s*(?:&=|\|=|&|\||=)\s*~?\(?\s*(?:DWORD\()?(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)")
-PLACED_STATE = re.compile(r"(?:->|\.)\s*(?:scrollFlags|formFlags|selectState|layoutFlags)\s*(?:&=|\|=|\^=|&|\||==|!=|=)\s*"
+PLACED_STATE = re.compile(r"(?:->|\.)\s*(?:scrollFlags|formFlags|selectState|layoutFlags|pageState|managerFlags)\s*(?:&=|\|=|\^=|&|\||==|!=|=)\s*"
                           r"~?\(?\s*(?:DWORD\(|std::uint32_t\()?(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)")
 MODE_WORD = r"(?:\b(?:mode|m|applicationMode)|\.mode)"
 MODE_COMPARE = re.compile(MODE_WORD + r"\s*(?:==|!=)\s*\d{4,5}\b|\bin\(\s*(?:c\.)?(?:mode|m)\s*,\s*\{[^}]*\b\d{4,5}\b"
@@ -223,6 +224,8 @@ def self_test():
         ("layoutrt/field/button.cpp", "  b->formFlags &= ~(std::uint32_t(0x01) | kFOTabStop);\n"),
         ("layoutrt/records/multirecord.cpp", "    c->selectState &= ~std::uint32_t(0x100);\n"),
         ("layoutrt/reports/band.cpp", "  o->layoutFlags |= 0x5D;\n"),
+        ("layoutrt/doc/pages.cpp", "    if (p->pageState & 1) {\n"),
+        ("layoutrt/doc/docwindow.cpp", "  if (!(m->managerFlags & 0x100)) return;\n"),
         ("deskrun/toolbars.cpp", "  const BOOL show = mode == 7000 || mode == kAppModeDesignReport;\n"),
         ("deskrun/toolbuttons.cpp", "  if (in(c.mode, {kAppModeRunReport, 7104})) return s;\n"),
         ("deskrun/parser.cpp", "switch (mode) {\n  case kAppModeSQL:\n  case 13000: return 30804;\n}\n"),

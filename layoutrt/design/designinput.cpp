@@ -517,7 +517,7 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   if (!object) return result;
   FormObj* p = placed(object);
   if (!p || !(p->formFlags & kFOEditsText)) return 3;
-  if (designing(f) && !(p->formFlags & kFOSelectable) && !(document->managerFlags & 0x100)) return 3;
+  if (designing(f) && !(p->formFlags & kFOSelectable) && !(document->managerFlags & kFMMgrMemoWindow)) return 3;
   if (!inPlace(object, 1, point)) {
     p->selectState &= ~kFOSelEditing;
     return 3;

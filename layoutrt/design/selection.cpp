@@ -147,7 +147,7 @@ int FOBSelect(UIObject* o, int mode) {
 
 namespace layoutrt {
 namespace lrselection {
-constexpr std::uint32_t kCompoundList = 4, kManagerRunProperties = 0x100;
+constexpr std::uint32_t kCompoundList = 4;
 // The entry flag of the properties that run mode shows.
 constexpr std::uint32_t kPRInRunMode = 0x40;
 
@@ -197,7 +197,7 @@ int FOBrefreshTearOff(UIObject* object, std::uint32_t, int mode) {
   UIManager* m = object->objectFlags & kUIOManager ? static_cast<UIManager*>(object)
                                                     : static_cast<UIContainer*>(object)->manager;
   const FormMgr* f = m ? FMrecord(m) : nullptr;
-  const bool runProperties = !design(f) || (m && (m->managerFlags & kManagerRunProperties));
+  const bool runProperties = !design(f) || (m && (m->managerFlags & kFMMgrMemoWindow));
   const std::uint32_t wanted = runProperties ? kPRInMenus | kPRInRunMode : kPRInMenus;
   const bool report = f && (f->documentFlags & kFMDocReport);
   const std::intptr_t rc =

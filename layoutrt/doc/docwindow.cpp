@@ -126,7 +126,7 @@ void fmDraw(UIObject* o, const LongRect* area) {
   FormMgr* f = d->record;
   const bool printing = (d->managerFlags & kUIMgrPrinter) != 0;
   if (f && d->dc &&
-      ((!printing && !(d->managerFlags & 0x100)) ||
+      ((!printing && !(d->managerFlags & kFMMgrMemoWindow)) ||
        (f->patternStyle && f->colour != (0x40000000u | 0xFFFFFF)))) {
     RECT r = lrdocwindow::pixelsOf(d, *area);
     InflateRect(&r, 5, 5);
@@ -143,7 +143,7 @@ void pageDraw(UIObject* o, const LongRect* area) {
   auto* p = static_cast<FormPage*>(o);
   UIManager* m = UIOmanager(o);
   const FormMgr* f = FMrecord(m);
-  if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & 1)) return;
+  if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & kFPCurrentPage)) return;
   if (m && m->dc) {
     const bool printing = (m->managerFlags & kUIMgrPrinter) != 0;
     const bool drawn = !printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF));
@@ -155,7 +155,7 @@ void pageDraw(UIObject* o, const LongRect* area) {
 
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // In design mode the mouse and the keys select, move and size the objects.
-  if (const FormMgr* f = FMrecord(m); f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & 0x100)) {
+  if (const FormMgr* f = FMrecord(m); f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kFMMgrMemoWindow)) {
     bool handled = false;
     const LRESULT result = FMdesignInput(m, window, message, wParam, lParam, &handled);
     if (handled) return result;

@@ -36,7 +36,7 @@ bool shownPageOnly(const Search& s, UIObject* page) {
   if (!s.form || !(s.form->displayFlags & kFMDispStacked) || page->cls->key != kFMTypePage) return false;
   if (within(s.object, page)) return false;
   const bool inForm = s.object->container && (s.object->container->objectFlags & kUIOManager);
-  return !inForm || !(static_cast<FormPage*>(page)->pageState & 1);
+  return !inForm || !(static_cast<FormPage*>(page)->pageState & kFPCurrentPage);
 }
 
 void visit(Search& s, UIObject* c);

@@ -330,7 +330,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       rc = parent(object, code, value);
       if (m) {
         FMsetNeedsCompile(m, 1);
-        if (!(m->managerFlags & 0x800)) FOBnotify(o, 7, 0, 0);
+        if (!(m->managerFlags & kFMMgrClosing)) FOBnotify(o, 7, 0, 0);
       }
       break;
     case kPRidConditional: {

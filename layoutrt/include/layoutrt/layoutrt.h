@@ -202,6 +202,10 @@ inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
 
 // The document record: what belongs to the whole document (page, grid, window style, title,
 // publishing settings, string list). Owned by the document object.
+// The documents' own manager flags (UIManager::managerFlags, beside objsvc's kUIMgr bits).
+constexpr std::uint32_t kFMMgrMemoWindow = 0x100;   // a memo editing window of the table view
+constexpr std::uint32_t kFMMgrClosing = 0x800;      // the document is closing: no change notices
+constexpr std::uint32_t kFMMgrConverting = 0x4000;  // a form is being converted into this report
 // Document flags.
 constexpr std::uint32_t kFMDocDialog = 0x4, kFMDocSizeToFit = 0x8, kFMDocRefreshBits = 0x1F0,
                         kFMDocNoMouseActivate = 0x200, kFMDocDesign = 0x400, kFMDocReport = 0x800,
@@ -387,9 +391,10 @@ struct FormPage : FormObj {
   std::uint32_t colour;  // RGB; 0x40000000 translucent
   std::uint32_t patternColour;
   std::uint8_t patternStyle;
-  std::uint32_t pageState;  // bit 0: the current page
+  std::uint32_t pageState;  // kFPCurrentPage
   std::uint32_t objectRef;
 };
+constexpr std::uint32_t kFPCurrentPage = 0x1;
 constexpr std::uint32_t kFMPageDisplayed = 0x8;   // window state: laid out for display
 constexpr std::uint32_t kFMPageSeveral = 0x1000;  // window state: the form has more than one page
 constexpr std::uint32_t kFMPageHidden = 0x21000;  // mode bits of a page not shown
