@@ -88,7 +88,7 @@ UIObject* place(UIObject* parent, const char* cls, LongRect r) {
 bool field(FormRecord* row, TableLink* link, LongRect at, std::uint16_t column) {
   FormField* f = FFfield(place(row, "Field", at));
   if (!f) return false;
-  f->formFlags &= ~kFFOptSizeToFit;
+  f->formFlags &= ~kFOSizeToFit;
   FFsetDisplayType(f, kFDEdit);
   FieldBinding b{};
   b.kind = kFBTable;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "deskproto/commands.h"
+#include "maker/menuflags.h"
 #include "layoutrt/layoutrt.h"
 
 namespace deskrun {
@@ -27,21 +28,34 @@ CommandState disabled() {
 // Step 2 of the shared rules: the modes a command needs; false when it names none.
 bool modeRequirement(UINT id, const CommandContext& c, bool& met) {
   UINT m = c.mode;
-  if (in(id, {7449, 7431, 7432, 7433, 7444}) || between(id, 7420, 7425)) return met = in(m, {7001, 10120}), true;
-  if (id == 7402) return met = in(m, {7000, 7002}), true;
-  if (id == DESKCMD_FILE_PRINT) return met = c.printerInstalled && m != 7007, true;
-  if (id == 15164) return met = in(m, {15118, 12000, 7000}), true;
-  if (id == 7465) return met = in(m, {10120, 7002, 7000, 7001}), true;
-  if (in(id, {13101, 13102, 13103, 13106, 13107, 13110, 13114})) return met = m == 13000, true;
-  if (id == 4034) return met = m == 10120, true;
-  if (in(id, {12202, 12203, 12252})) return met = m == 12000, true;
-  if (in(id, {15143, 15144})) return met = in(m, {15118, 12000, 15119}), true;
-  if (id == 15168) return met = in(m, {7007, 15118, 15119, 7000}), true;
-  if (id == 15153 || between(id, 15156, 15161) || id == 15167) return met = in(m, {7007, 15118, 15119}), true;
-  if (in(id, {15138, 15170, 15171})) return met = in(m, {15118, 15119}), true;
-  if (id == 7455) return met = in(m, {7004, 7000, 7001}), true;
-  if (id == 15155) return met = in(m, {7000, 7002, 7007, 15118, 15119}), true;
-  if (id == DESKCMD_FIELD_PALETTE) return met = in(m, {7000, 7002}), true;
+  if (in(id, {DESKCMD_RECORD_CANCEL, DESKCMD_RECORD_INSERT, DESKCMD_RECORD_DELETE, DESKCMD_RECORD_LOCATE_VALUE,
+              DESKCMD_RECORD_LOCATE_NEXT}) ||
+      between(id, DESKCMD_RECORD_FIRST, DESKCMD_RECORD_LAST))
+    return met = in(m, {kAppModeRunForm, kAppModeTableData}), true;
+  if (id == DESKCMD_DATA_MODEL) return met = in(m, {kAppModeDesignForm, kAppModeDesignReport}), true;
+  if (id == DESKCMD_FILE_PRINT) return met = c.printerInstalled && m != kAppModeDesignLibrary, true;
+  if (id == 15164) return met = in(m, {kAppModeScript, kAppModeSQL, kAppModeDesignForm}), true;
+  if (id == DESKCMD_FORM_FILTER)
+    return met = in(m, {kAppModeTableData, kAppModeDesignReport, kAppModeDesignForm, kAppModeRunForm}), true;
+  if (in(id, {13101, 13102, 13103, 13106, DESKCMD_QBE_SORT_ANSWER, DESKCMD_QBE_SHOW_SQL, DESKCMD_QBE_DO_JOIN}))
+    return met = m == kAppModeQuery, true;
+  if (id == 4034) return met = m == kAppModeTableData, true;
+  if (in(id, {12202, 12203, 12252})) return met = m == kAppModeSQL, true;
+  if (in(id, {15143, 15144})) return met = in(m, {kAppModeScript, kAppModeSQL, kAppModeLibrary}), true;
+  if (id == DESKCMD_COMPILE)
+    return met = in(m, {kAppModeDesignLibrary, kAppModeScript, kAppModeLibrary, kAppModeDesignForm}), true;
+  if (id == DESKCMD_NEXT_WARNING || between(id, DESKCMD_VIEW_DEBUGGER, DESKCMD_VIEW_TYPES) ||
+      id == DESKCMD_CHECK_SYNTAX)
+    return met = in(m, {kAppModeDesignLibrary, kAppModeScript, kAppModeLibrary}), true;
+  if (in(id, {15138, DESKCMD_SET_BREAK_POINT, DESKCMD_ADD_WATCH}))
+    return met = in(m, {kAppModeScript, kAppModeLibrary}), true;
+  if (id == DESKCMD_REPORT_PAGE_GOTO)
+    return met = in(m, {kAppModeRunReport, kAppModeDesignForm, kAppModeRunForm}), true;
+  if (id == DESKCMD_VIEW_METHODS)
+    return met = in(m,
+                    {kAppModeDesignForm, kAppModeDesignReport, kAppModeDesignLibrary, kAppModeScript, kAppModeLibrary}),
+           true;
+  if (id == DESKCMD_FIELD_PALETTE) return met = in(m, {kAppModeDesignForm, kAppModeDesignReport}), true;
   return false;
 }
 
@@ -93,7 +107,7 @@ bool fieldActive(const CommandContext& c) {
 
 // Table data in view mode (not editing) takes no formatting from the toolbar.
 bool viewingTableData(const CommandContext& c) {
-  return c.mode == 10120 && c.menuFlag && (c.menuFlag(7410) & 0x10000);
+  return c.mode == kAppModeTableData && c.menuFlag && (c.menuFlag(7410) & MFLAG_GROUPCHECKED);
 }
 
 // Whether the style of 30743 to 30746 (bold, italic, underline, strike-out) is set on the text
@@ -116,7 +130,7 @@ CommandState styleCommandState(UINT id, const CommandContext& c) {
   if (viewingTableData(c)) return disabled();
   CommandState s = mirror(id, c);
   s.check = styleCheck(id, c);
-  if (target == 1 || in(c.mode, {7004, 7104})) s.enabled = false;
+  if (target == 1 || in(c.mode, {kAppModeRunReport, kAppModeReportPreviewMaximised})) s.enabled = false;
   return s;
 }
 
@@ -160,45 +174,29 @@ bool DeskBarButtonOf(UINT id, DeskBarButton* b) {
 
 UINT OpenCommandForMode(UINT mode) {
   switch (mode) {
-    case 7002:
-    case 7004:
-    case 7104: return 7852;
-    case 7007:
-    case 10120:
-    case 15118: return DESKCMD_FILE_OPEN;
-    case 10679: return 39224;
-    case 10680: return 39223;
-    case 12000: return 7856;
-    case 13000: return 30804;
-    case 15119: return 7855;
+    case kAppModeDesignReport:
+    case kAppModeRunReport:
+    case kAppModeReportPreviewMaximised: return DESKCMD_REPORT_OPEN;
+    case kAppModeDesignLibrary:
+    case kAppModeTableData:
+    case kAppModeScript: return DESKCMD_FILE_OPEN;
+    case kAppModeVisualDatabaseDesigner: return 39224;
+    case kAppModeDataModel: return 39223;
+    case kAppModeSQL: return DESKCMD_SQL_FILE_OPEN;
+    case kAppModeQuery: return DESKCMD_QUERY_OPEN;
+    case kAppModeLibrary: return DESKCMD_LIBRARY_OPEN;
   }
-  return 7851;
+  return DESKCMD_FORM_OPEN;
 }
 
-UINT CustomizeModeFor(UINT mode) {
-  switch (mode) {
-    case 7000: return 39214;
-    case 7001: return 39213;
-    case 7002: return 39215;
-    case 7004: return 39216;
-    case 7007: return 39217;
-    case 7104: return 39225;
-    case 10120: return 39221;
-    case 10679: return 39224;
-    case 10680: return 39223;
-    case 12000: return 39220;
-    case 13000: return 39222;
-    case 15118: return 39218;
-    case 15119: return 39219;
-  }
-  return 39212;
-}
+UINT CustomizeModeFor(UINT mode) { return ApplicationModeTextId(mode); }
 
 CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   CommandState s;
   // Commands with handlers of their own.
-  if (in(id, {DESKCMD_FILE_NEW, 30610, 30707, 30708, 30725, 30726, 30727, 30771, 30772, 30821, 30822, 30951}) ||
-      between(id, 30926, 30932))
+  if (in(id, {DESKCMD_FILE_NEW, DESKCMD_FILE_NEW_FROM_PROJECT, 30707, DESKCMD_DATA_MODEL_DESIGNER, 30725, 30726, 30727,
+              30771, 30772, 30821, 30822, DESKCMD_OPEN}) ||
+      between(id, DESKCMD_OPEN_TABLE, DESKCMD_OPEN_LIBRARY))
     return s;
   if (id == 59393) {
     s.unchanged = true;
@@ -213,7 +211,7 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   if (id == 53286) return c.statusBarTwoLines ? disabled() : s;
   if (id == 53287) return c.statusBarBottom ? s : disabled();
   if (id == 53288) return c.statusBarBottom ? disabled() : s;
-  if (id == 30807) {
+  if (id == DESKCMD_FOLDER_OPEN) {
     s.check = c.projectViewerVisible ? 1 : 0;
     return s;
   }
@@ -223,15 +221,18 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
     return s;
   }
   // The scanner commands: without a form every document qualifies.
-  if (in(id, {30709, 30710})) return c.scannerAvailable && !c.formActive ? s : disabled();
+  if (in(id, {DESKCMD_TWAIN_ACQUIRE, DESKCMD_TWAIN_SELECT_SOURCE}))
+    return c.scannerAvailable && !c.formActive ? s : disabled();
   // The publishing commands of a running report.
-  if (in(id, {30618, 30644, 30645, 30647, 30648, 30649})) return reportRunActive(c) ? s : disabled();
+  if (in(id, {DESKCMD_WRITE_AS_LOTUS, DESKCMD_WRITE_AS_NW, DESKCMD_WRITE_AS_WORD, DESKCMD_WRITE_AS_EXCEL,
+              DESKCMD_WRITE_AS_AMI_PRO, DESKCMD_WRITE_AS_TABRILL_PRO}))
+    return reportRunActive(c) ? s : disabled();
   // The maximised preview's toggle, checked while the preview is maximised; updating it puts
   // the desktop in the preview's application mode (7104 maximised, 7004 otherwise).
-  if (id == 30646) {
+  if (id == DESKCMD_FILE_PRINT_PREVIEW) {
     if (!reportRunActive(c)) return disabled();
     s.check = c.previewMaximised ? 1 : 0;
-    s.applicationMode = c.previewMaximised ? 7104 : 7004;
+    s.applicationMode = c.previewMaximised ? kAppModeReportPreviewMaximised : kAppModeRunReport;
     return s;
   }
   // The desk bar's buttons and the text-formatting toolbar's.
@@ -246,13 +247,13 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   if (between(id, 30747, 30750)) {
     if (viewingTableData(c)) return disabled();
     s = mirror(id, c);
-    if (TextTargetAnswer(c) == 1 || in(c.mode, {7004, 7104})) s.enabled = false;
+    if (TextTargetAnswer(c) == 1 || in(c.mode, {kAppModeRunReport, kAppModeReportPreviewMaximised})) s.enabled = false;
     // A field (not being edited as text) shows no alignment.
     if (fieldActive(c)) s.check = 0;
     return s;
   }
   if (in(id, {30751, 30752, 32877, 32878})) {
-    if (in(c.mode, {7004, 7104})) return disabled();
+    if (in(c.mode, {kAppModeRunReport, kAppModeReportPreviewMaximised})) return disabled();
     if (TextTargetAnswer(c) == 1) {
       s.unchanged = true;
       return s;
@@ -264,18 +265,21 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
     return s;
   }
   // The design tools: toolbar 0's in design mode, the controls toolbar's in form design.
-  if (between(id, 30935, 30950)) return in(c.mode, {7000, 7002}) ? mirror(id, c) : disabled();
-  if (between(id, 30952, 31950)) return c.mode == 7000 ? mirror(id, c) : disabled();
+  if (between(id, 30935, 30950))
+    return in(c.mode, {kAppModeDesignForm, kAppModeDesignReport}) ? mirror(id, c) : disabled();
+  if (between(id, 30952, 31950)) return c.mode == kAppModeDesignForm ? mirror(id, c) : disabled();
   // The shared rules.
-  if (in(id, {30643, 7105})) return reportRunActive(c) || (id == 30643 && formRunActive(c)) ? s : disabled();
+  if (in(id, {DESKCMD_WRITE_AS_RTF, DESKCMD_WRITE_AS_TEXT}))
+    return reportRunActive(c) || (id == DESKCMD_WRITE_AS_RTF && formRunActive(c)) ? s : disabled();
   // A running form publishes itself as an HTML form, a running report as an HTML page.
   if (id == DESKCMD_FILE_PUBLISH_HTML) return formRunActive(c) || reportRunActive(c) ? s : disabled();
   bool met = false;
   if (modeRequirement(id, c, met) && !met) return disabled();
-  if (in(id, {7404, 7239, 7241})) return c.mode == 7000 ? s : disabled();
-  if (in(id, {7249, 7406})) return c.mode == 7002 ? s : disabled();
-  if (between(id, 7229, 7238) || id == 7240) return in(c.mode, {7000, 7002}) ? s : disabled();
-  if (id == 7394 && c.mode == 7001) {
+  if (in(id, {DESKCMD_ADD_PAGE, 7239, 7241})) return c.mode == kAppModeDesignForm ? s : disabled();
+  if (in(id, {7249, DESKCMD_REPORT_ADD_BAND})) return c.mode == kAppModeDesignReport ? s : disabled();
+  if (between(id, 7229, 7238) || id == 7240)
+    return in(c.mode, {kAppModeDesignForm, kAppModeDesignReport}) ? s : disabled();
+  if (id == 7394 && c.mode == kAppModeRunForm) {
     DWORD flag = c.menuFlag ? c.menuFlag(7410) : 0;
     if (!(flag & 0x10000)) {
       s.check = 1;
@@ -284,8 +288,10 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
     return s;
   }
   if (id == DESKCMD_GUIDEWELL) return s;
-  if (!in(c.mode, {7000, 7002}) &&
-      (between(id, 7201, 7210) || in(id, {7217, 7218, 7220, 7221, 7223, 7224, 7300, 7317})))
+  if (!in(c.mode, {kAppModeDesignForm, kAppModeDesignReport}) &&
+      (between(id, DESKCMD_DESIGN_GROUP, DESKCMD_ALIGN_MIDDLE) ||
+       in(id, {DESKCMD_SIZE_MIN_WIDTH, DESKCMD_SIZE_MIN_HEIGHT, DESKCMD_SIZE_MAX_WIDTH, DESKCMD_SIZE_MAX_HEIGHT,
+               DESKCMD_SPACE_HORZ, DESKCMD_SPACE_VERT, DESKCMD_PROPERTIES_SNAP_TO_GRID, DESKCMD_PROPERTIES_SHOW_GRID})))
     return disabled();
   return fromMenuFlag(id, c);
 }

@@ -2,12 +2,10 @@
 // and mark for each command of its menus and toolbars, from the application mode, the active
 // document, the status bar and the menu flags that document windows record.
 #pragma once
+#include "appmodes.h"
 #include "win32/types.h"
 
 namespace deskrun {
-
-// The application mode without an active document.
-constexpr UINT kModeNoDocument = 14000;
 
 // A button of the desk bar that a frame command clicks and mirrors: by toolbar and command id,
 // or (byTexts) by the command id with the tooltip and status text ids that tell apart buttons
@@ -20,7 +18,7 @@ struct DeskBarButton {
 };
 
 struct CommandContext {
-  UINT mode = kModeNoDocument;
+  UINT mode = kAppModeNoDocument;
   bool frameworkMode = false;
   bool statusBarHidden = false;
   bool statusBarTwoLines = false;

@@ -102,7 +102,7 @@ void RebuildControlsMenu(HMENU menu) {
 
 void AddControlsContextItems(HMENU menu, UINT toolbarId, UINT mode) {
   if (!menu || toolbarId != kControlsToolbar) return;
-  const UINT state = mode == 7000 ? MF_ENABLED : MF_GRAYED;
+  const UINT state = mode == kAppModeDesignForm ? MF_ENABLED : MF_GRAYED;
   AppendMenuA(menu, MF_STRING | state, kAddControlItem, resourceText(2032, "Add ActiveX Control...").c_str());
   AppendMenuA(menu, MF_STRING | state, kRemoveControlItem, resourceText(2031, "Remove ActiveX Control...").c_str());
 }

@@ -593,12 +593,12 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       if (!runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\TableRepair"))
         messageBoxText(w, kTextRepairMissing, "The table repair expert has not been installed.");
       return 0;
-    case 30723:
+    case DESKCMD_EXPERTS_OPEN:
       if (!runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\Document"))
         messageBoxText(w, kTextExpertsMissing, "The experts have not been installed.");
       return 0;
     case 30705: RunAddinManager(); return 0;
-    case 30807: {
+    case DESKCMD_FOLDER_OPEN: {
       APInfo* app = appOf(d);
       if (app && app->hwndProjectViewer && IsWindow(app->hwndProjectViewer)) {
         if (IsIconic(app->hwndProjectViewer)) ShowWindow(app->hwndProjectViewer, SW_RESTORE);
@@ -611,7 +611,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       }
       return 0;
     }
-    case 13114:
+    case DESKCMD_QBE_DO_JOIN:
       if (HWND focus = GetFocus()) {
         SendMessageA(focus, WM_KEYDOWN, VK_F5, 0);
         SendMessageA(focus, WM_KEYUP, VK_F5, 0xC0000001);
@@ -681,26 +681,29 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case DESKCMD_GUIDEWELL: return true;
     // Voice commands need a speech engine, which this platform does not have.
     case 30933: return false;
-    case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
-    case 30926: return OpenTableNumber(d) != 0;
+    case DESKCMD_OPEN: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
+    case DESKCMD_OPEN_TABLE: return OpenTableNumber(d) != 0;
     case DESKCMD_FILE_OPEN: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
     // The Open shortcuts (and the mode's Open commands they stand for) run the entries that
     // the Open slot's numbering remembered.
-    case 30927:
-    case 7851: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
+    case DESKCMD_OPEN_FORM:
+    case DESKCMD_FORM_OPEN:
+      return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
     // Open Query, Open SQL file and Open Library name fixed entries of the Open slot that the
     // query, SQL and library modules fill; no module of this edition serves those kinds, and
     // the entries at those numbers are other modules' (a form's, a report's).
-    case 30928:
-    case 30804:
-    case 30929:
-    case 7856:
-    case 30932:
-    case 7855: return false;
-    case 30930:
-    case 7852: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
-    case 30931:
-    case 7854: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
+    case DESKCMD_OPEN_QUERY:
+    case DESKCMD_QUERY_OPEN:
+    case DESKCMD_OPEN_SQL_FILE:
+    case DESKCMD_SQL_FILE_OPEN:
+    case DESKCMD_OPEN_LIBRARY:
+    case DESKCMD_LIBRARY_OPEN: return false;
+    case DESKCMD_OPEN_REPORT:
+    case DESKCMD_REPORT_OPEN:
+      return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
+    case DESKCMD_OPEN_SCRIPT:
+    case DESKCMD_SCRIPT_OPEN:
+      return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
     case 30725:
     case 30726:
     case 30727: return HelpAvailable() && !HelpFilesLocation().empty();
@@ -722,22 +725,22 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case kCmdArrangeIcons:
     case kCmdCloseAll:
     case 30704:
-    case 30723:
+    case DESKCMD_EXPERTS_OPEN:
     case 30705:
-    case 13114:
+    case DESKCMD_QBE_DO_JOIN:
     case DESKCMD_FIELD_PALETTE:
     case DESKCMD_TOOLBARS: return true;
     // Commands whose handlers are the main frame's message-map entries.
     case DESKCMD_FILE_NEW:
-    case 30610:
+    case DESKCMD_FILE_NEW_FROM_PROJECT:
     case 30707:
-    case 30708:
+    case DESKCMD_DATA_MODEL_DESIGNER:
     case 30771:
     case 30772:
     case 30821:
     case 30822: return true;
     case kCmdAliasManager: return d.session != nullptr;
-    case 30807: {
+    case DESKCMD_FOLDER_OPEN: {
       // The Project Viewer is a module's window: without the module that opens it, and with no
       // viewer open, the command has nothing to show.
       APInfo* app = appOf(d);
@@ -1013,7 +1016,7 @@ void ResetDesktopToolbar(DesktopRecord& d) {
   // The desk bar's toolbar 0 takes the desktop's own definition again; the frame's toolbars
   // follow the application mode.
   if (d.deskBar) SetToolbarWithId(d.deskBar, 0, 14000, nullptr, d.window, FALSE);
-  SetCurrentApplicationMode(kModeNoDocument);
+  SetCurrentApplicationMode(kAppModeNoDocument);
   LRESULT ignored = 0;
   HandlePrivateMessage(d, WM_STATUSFORMAT, 0, 0, &ignored);
 }

@@ -344,34 +344,34 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       return true;
     case 53350:
     case 32796: OpenCustomizeSheet(m_customize, this); return true;
-    case 30951:
+    case DESKCMD_OPEN:
       // The mode's Open command is a frame command (Open Form, Open Report, ...) or the
       // dispatcher's.
       if (m_pDesk && !RunFrameCommand(OpenCommandForMode(CurrentApplicationMode())))
         DispatchCommand(*m_pDesk, OpenCommandForMode(CurrentApplicationMode()), 0, nullptr);
       return true;
-    case 30926:
+    case DESKCMD_OPEN_TABLE:
       if (m_pDesk)
         if (LONG number = OpenTableNumber(*m_pDesk)) SendMessage(WM_COMMAND, static_cast<WPARAM>(number), 0);
       return true;
-    case 30927:
-    case 7851:
+    case DESKCMD_OPEN_FORM:
+    case DESKCMD_FORM_OPEN:
       if (m_pDesk) FillOpenSlot(*m_pDesk);
       SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0); return true;
-    case 30928:
-    case 30804: SendMessage(WM_COMMAND, 23051, 0); return true;
-    case 30929:
-    case 7856: SendMessage(WM_COMMAND, 23052, 0); return true;
-    case 30930:
-    case 7852:
+    case DESKCMD_OPEN_QUERY:
+    case DESKCMD_QUERY_OPEN: SendMessage(WM_COMMAND, 23051, 0); return true;
+    case DESKCMD_OPEN_SQL_FILE:
+    case DESKCMD_SQL_FILE_OPEN: SendMessage(WM_COMMAND, 23052, 0); return true;
+    case DESKCMD_OPEN_REPORT:
+    case DESKCMD_REPORT_OPEN:
       if (m_pDesk) FillOpenSlot(*m_pDesk);
       SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().close), 0); return true;
-    case 30931:
-    case 7854:
+    case DESKCMD_OPEN_SCRIPT:
+    case DESKCMD_SCRIPT_OPEN:
       if (m_pDesk) FillOpenSlot(*m_pDesk);
       SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().print), 0); return true;
-    case 30932:
-    case 7855: SendMessage(WM_COMMAND, 23056, 0); return true;
+    case DESKCMD_OPEN_LIBRARY:
+    case DESKCMD_LIBRARY_OPEN: SendMessage(WM_COMMAND, 23056, 0); return true;
     case 30725:
     case 30726:
     case 30727: {
@@ -403,7 +403,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 12205:
     case 96310: wParam = 30774; break;
     case 12254: wParam = 77790; break;
-    case 30610: wParam = DESKCMD_FILE_NEW; break;
+    case DESKCMD_FILE_NEW_FROM_PROJECT: wParam = DESKCMD_FILE_NEW; break;
     case 96308: wParam = 77738; break;
     case 72930: wParam = 7394; break;
   }
@@ -422,7 +422,9 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
       answer = DispatchCommand(*m_pDesk, id, lParam, nullptr);
     }
     if (wParam == 61536 && answer != -1) return TRUE;
-    if (id == 7851 || id == 7852 || id == 7854 || id == 7855 || id == 7856 || id == 30804) return TRUE;
+    if (id == DESKCMD_FORM_OPEN || id == DESKCMD_REPORT_OPEN || id == DESKCMD_SCRIPT_OPEN ||
+        id == DESKCMD_LIBRARY_OPEN || id == DESKCMD_SQL_FILE_OPEN || id == DESKCMD_QUERY_OPEN)
+      return TRUE;
   }
   if (lParam == 0 && RunFrameCommand(id)) return TRUE;
   return WTolvoMDIFrameWnd::OnCommand(wParam, lParam);

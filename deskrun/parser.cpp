@@ -19,8 +19,8 @@ const Run kRuns[] = {
 }  // namespace
 
 int CommandStringId(UINT command, UINT mode) {
-  if (command == 10703) return mode == 10679 ? 1085 : 1086;
-  if (command == 15164) return mode == 12000 ? 720 : 1025;
+  if (command == 10703) return mode == kAppModeVisualDatabaseDesigner ? 1085 : 1086;
+  if (command == 15164) return mode == kAppModeSQL ? 720 : 1025;
   for (const Run& r : kRuns)
     if (command >= r.first && command <= r.last) return r.text + static_cast<int>(command - r.first);
   return -1;
@@ -55,9 +55,9 @@ BOOL VdlParser::GetMenuTipText(UINT id, CString& text, int flag) {
 }
 
 BOOL VdlParser::GetButtonText(UINT id, CString& text) {
-  if (id == 7404) id = 603;
-  if (id == 30708) id = 908;
-  if (id == 30886) id = 922;
+  if (id == DESKCMD_ADD_PAGE) id = 603;
+  if (id == DESKCMD_DATA_MODEL_DESIGNER) id = 908;
+  if (id == DESKCMD_TOLVO_COMMUNITY) id = 922;
   return WCmdStringParser::GetButtonText(id, text);
 }
 

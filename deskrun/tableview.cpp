@@ -6,6 +6,7 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "deskrun/deskmsg.h"
+#include "appmodes.h"
 #include "desktop.h"
 #include "tablegrid/tablegrid.h"
 #include "deskproto/messages.h"
@@ -15,7 +16,6 @@ namespace deskrun {
 namespace {
 
 constexpr int kViewId = 1;
-constexpr UINT kTableMode = 10120;  // the application mode of an active table window
 
 // The status line of an active table window: the record pane and three state panes (the mode,
 // "Locked ", the view), as wide as their texts, so that the view's texts have their panes.
@@ -52,7 +52,7 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
       // The desktop's commands, toolbars and menu follow the table window while it is active.
       if (active)
         if (HWND desktop = AppGetDesktop()) {
-          SendMessageA(desktop, kMsgSetAppMode, 0, kTableMode);
+          SendMessageA(desktop, kMsgSetAppMode, 0, kAppModeTableData);
           SendMessageA(desktop, kMsgChangeMenu, 0, 0);
         }
       break;

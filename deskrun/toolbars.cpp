@@ -86,40 +86,46 @@ const ItemData kItems[] = {
 };
 static_assert(std::size(kItems) == kToolbarItemCount, "the item table has 163 rows");
 
-const UINT kStandard[] = {
-    30951, DESKCMD_FILE_SAVE, DESKCMD_FILE_PRINT, DESKCMD_EDIT_CUT, DESKCMD_EDIT_COPY, DESKCMD_EDIT_PASTE, 0, 30807};
-const UINT kProperty[] = {30927,
-                          30930,
-                          30931,
+const UINT kStandard[] = {DESKCMD_OPEN,
+                          DESKCMD_FILE_SAVE,
+                          DESKCMD_FILE_PRINT,
+                          DESKCMD_EDIT_CUT,
+                          DESKCMD_EDIT_COPY,
+                          DESKCMD_EDIT_PASTE,
+                          0,
+                          DESKCMD_FOLDER_OPEN};
+const UINT kProperty[] = {DESKCMD_OPEN_FORM,
+                          DESKCMD_OPEN_REPORT,
+                          DESKCMD_OPEN_SCRIPT,
                           TB_MODELIST_BREAK,
                           7410,
                           7394,
                           0,
-                          7433,
-                          7444,
+                          DESKCMD_RECORD_LOCATE_VALUE,
+                          DESKCMD_RECORD_LOCATE_NEXT,
                           0,
-                          7420,
+                          DESKCMD_RECORD_FIRST,
                           7421,
                           7422,
                           7423,
                           7424,
-                          7425,
+                          DESKCMD_RECORD_LAST,
                           0,
-                          7465,
+                          DESKCMD_FORM_FILTER,
                           TB_MODELIST_BREAK,
                           7512,
                           7513,
                           7514,
                           7515,
-                          7455,
-                          30646,
+                          DESKCMD_REPORT_PAGE_GOTO,
+                          DESKCMD_FILE_PRINT_PREVIEW,
                           TB_MODELIST_BREAK,
                           7512,
                           7513,
                           7514,
                           7515,
-                          7455,
-                          30646};
+                          DESKCMD_REPORT_PAGE_GOTO,
+                          DESKCMD_FILE_PRINT_PREVIEW};
 static_assert(std::size(kProperty) == 32, "32 entries");
 
 // The design toolbars: the mirrors of the desk bar's formatting toolbar (3015), of the design
@@ -146,7 +152,7 @@ const DesignBar kDesignBars[] = {
     {kDesignAlignBar, kDesignAlignName, "Design Align", kDesignAlign, int(std::size(kDesignAlign)), {960, 0}},
 };
 
-UINT gApplicationMode = kModeNoDocument;
+UINT gApplicationMode = kAppModeNoDocument;
 
 struct HideState {
   bool hidden = false;
@@ -176,7 +182,7 @@ void AddDefaultToolbars() {
 bool ShowDesignToolbars(CFrameWnd* frame, UINT mode) {
   // While an in-place object holds the frame's border the toolbars stay as the hiding left them.
   if (!frame || gHide.hidden) return false;
-  const BOOL show = mode == 7000 || mode == 7002;
+  const BOOL show = mode == kAppModeDesignForm || mode == kAppModeDesignReport;
   bool changed = false;
   for (const DesignBar& b : kDesignBars)
     if (WTolvoToolBar::FindToolBarById(b.id, frame) && !IsTolvoToolBarVisible(b.id, frame) != !show) {
@@ -206,7 +212,8 @@ UINT CurrentApplicationMode() { return gApplicationMode; }
 void SetCurrentApplicationMode(UINT mode) { gApplicationMode = mode; }
 
 void RegisterCustomizeModes(WCustomizeMgr& manager) {
-  static const UINT modes[] = {39212, 39213, 39216, 39225};
+  static const UINT modes[] = {kCustomizeMain, kCustomizeRunForm, kCustomizeRunReport,
+                               kCustomizeReportPreviewMaximised};
   manager.RegisterApplicationModes(modes, 4);
 }
 

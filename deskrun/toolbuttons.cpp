@@ -83,7 +83,7 @@ class JustifyButton : public WTBImagedMenuButton {
 }  // namespace
 
 StringButtonText StringButtonTexts(UINT command, UINT mode) {
-  if (command == kRunSql.command && mode == 12000) return {kRunSql.button, kRunSql.help, kRunSql.tooltip};
+  if (command == kRunSql.command && mode == kAppModeSQL) return {kRunSql.button, kRunSql.help, kRunSql.tooltip};
   for (const StringTexts& t : kStringTexts)
     if (t.command == command) return {t.button, t.help, t.tooltip};
   return {kOther.button, kOther.help, kOther.tooltip};
@@ -92,7 +92,7 @@ StringButtonText StringButtonTexts(UINT command, UINT mode) {
 JustifyState JustificationState(const CommandContext& c, DWORD (*buttonFlag)(UINT)) {
   JustifyState s;
   if (TextTargetAnswer(c) == 1) return s;
-  if (c.mode == 10120 && c.menuFlag && (c.menuFlag(7410) & MFLAG_GROUPCHECKED)) return s;
+  if (c.mode == kAppModeTableData && c.menuFlag && (c.menuFlag(7410) & MFLAG_GROUPCHECKED)) return s;
   for (int i = 0; i < 4; ++i) {
     const DWORD flags = buttonFlag ? buttonFlag(110 + i) : 0;
     if (flags & MFLAG_CHECKED) {

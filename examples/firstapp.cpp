@@ -207,7 +207,7 @@ FormField* Field(UIObject* page, const char* name, TableLink* link, std::uint16_
   UIOputName(f, name);  // the binding names the field after its table field; the scripts use these
   // The binding sized the field to its font.
   f->left = left, f->top = top, f->width = width, f->height = 360;
-  f->formFlags &= ~kFFOptSizeToFit;
+  f->formFlags &= ~kFOSizeToFit;
   if (FFsetDisplayType(f, kFDEdit) != 0) return nullptr;
   return f;
 }

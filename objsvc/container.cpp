@@ -156,7 +156,7 @@ UIObject* uicCreate(UIClassInfo* cls) {
   UIObject* o = uioCreate(cls);
   if (!o) return nullptr;
   o->objectFlags |= kUIOContainer;
-  static_cast<UIContainer*>(o)->scrollFlags = 0x480;
+  static_cast<UIContainer*>(o)->scrollFlags = kUICExtentIsInner | kUICExtentFromChildren;
   return o;
 }
 
@@ -383,8 +383,8 @@ void uicDraw(UIObject* o, const LongRect* area) {
                      rest.bottom == m->clip.bottom;
   if (whole) return;
   auto bar = UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*)>(o, kSlotScrollBar);
-  if (c->scrollFlags & 0x10) bar(o, 0x800D, 0, 0, nullptr);
-  if (c->scrollFlags & 0x20) bar(o, 0x400D, 0, 0, nullptr);
+  if (c->scrollFlags & kUICBarShownH) bar(o, 0x800D, 0, 0, nullptr);
+  if (c->scrollFlags & kUICBarShownV) bar(o, 0x400D, 0, 0, nullptr);
 }
 
 UIObject* uicHitTest(UIObject* o, LongPoint p) {
@@ -425,14 +425,14 @@ void uicBoundsChanged(UIObject* o, const LongRect* previous) {
       m->managerFlags &= ~kUIMgrMovingChildren;
     }
   }
-  if (!(c->scrollFlags & (0x400 | 0x80)) || (o->modeBits & kUIMLoading)) {
+  if (!(c->scrollFlags & (kUICExtentFromChildren | kUICExtentIsInner)) || (o->modeBits & kUIMLoading)) {
     // Not built: the scrolling machine keeps the scroll position inside the content here.
   } else {
     LongRect inner{0, 0, o->width, o->height};
     UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
     c->extentW = inner.right - inner.left > 0 ? inner.right - inner.left : 0;
     c->extentH = inner.bottom - inner.top > 0 ? inner.bottom - inner.top : 0;
-    if (!(c->scrollFlags & 0x80)) {
+    if (!(c->scrollFlags & kUICExtentIsInner)) {
       for (UIObject* child = c->first; child; child = child->next) {
         if (child->left + child->width > c->extentW) c->extentW = child->left + child->width;
         if (child->top + child->height > c->extentH) c->extentH = child->top + child->height;
@@ -545,7 +545,7 @@ int uicChildMoveRequest(UIObject* c, UIObject* child, LongPoint* delta, LongRect
   LongRect inner{0, 0, c->width, c->height};
   UIop<UICinnerRectOp>(c, kSlotInnerRect)(c, &inner);
   const std::int32_t innerW = inner.right - inner.left, innerH = inner.bottom - inner.top;
-  const bool fitted = k->scrollFlags & 0x80;
+  const bool fitted = k->scrollFlags & kUICExtentIsInner;
   const std::int32_t extW = fitted ? innerW : k->extentW, extH = fitted ? innerH : k->extentH;
   UIManager* m = k->manager;
   const bool whole = !m || (m->managerFlags & kUIMgrWholeContent);

@@ -31,7 +31,7 @@ UIObject* uimCreate(UIClassInfo* cls) {
   }
   m->manager = m;
   o->objectFlags |= kUIOManager;
-  m->scrollFlags &= ~0x80u;
+  m->scrollFlags &= ~kUICExtentIsInner;
   m->managerFlags |= kUIMgrNoWindow;
   uidCatalog(m, o);
   m->scaleX = m->scaleY = 65536;

@@ -10,11 +10,10 @@
 #include "objsvc/scroll_forms.h"
 
 namespace {
-constexpr std::uint32_t kShownH = 0x10, kShownV = 0x20, kFullSize = 0x40, kClassScrollsV = 0x2000;
 
 int systemSize(const UIContainer* c, int metric) {
   const int v = GetSystemMetrics(metric);
-  return (c->scrollFlags & kFullSize) ? v : (v / 4) * 3 - 1;
+  return (c->scrollFlags & kUICWideBars) ? v : (v / 4) * 3 - 1;
 }
 
 // The container's inner area in window pixels.
@@ -52,7 +51,7 @@ void UICscrollBarGeometry(UIObject* o, std::uint32_t code, UIScrollBarRecord* r)
   r->code = code;
   const RECT inner = innerPixels(o, m);
   const bool horizontal = (code & kSBHorizontal) != 0;
-  const bool bothShown = (c->scrollFlags & (kShownH | kShownV)) == (kShownH | kShownV);
+  const bool bothShown = (c->scrollFlags & (kUICBarShownH | kUICBarShownV)) == (kUICBarShownH | kUICBarShownV);
   const std::int32_t barW = systemSize(c, SM_CXVSCROLL), barH = systemSize(c, SM_CYHSCROLL);
   if (horizontal) {
     r->range = c->extentW < 2 ? 1 : c->extentW;
@@ -75,7 +74,7 @@ void UICscrollBarGeometry(UIObject* o, std::uint32_t code, UIScrollBarRecord* r)
   LongRect innerUnits{0, 0, o->width, o->height};
   UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &innerUnits);
   r->page = horizontal ? innerUnits.right - innerUnits.left : innerUnits.bottom - innerUnits.top;
-  if (!horizontal && (c->scrollFlags & kClassScrollsV)) r->range = 2 * r->page;
+  if (!horizontal && (c->scrollFlags & kUICClassScrollsV)) r->range = 2 * r->page;
   const std::int32_t length = horizontal ? r->right - r->left : r->bottom - r->top;
   const std::int32_t arrow = systemSize(c, horizontal ? SM_CXHSCROLL : SM_CYVSCROLL);
   r->arrow = 2 * arrow <= length ? arrow : length / 2;
@@ -101,11 +100,11 @@ std::uint32_t UICscrollBarHit(UIObject* o, std::uint32_t code, std::int32_t x, s
     if (at < thumb + r.thumbLength) return axis | kSBThumb;
     return axis | kSBPageAfter;
   };
-  if ((code & kSBVertical) && (c->scrollFlags & 0x8) && (c->scrollFlags & kShownV)) {
+  if ((code & kSBVertical) && (c->scrollFlags & kUICBarV) && (c->scrollFlags & kUICBarShownV)) {
     const std::uint32_t part = partOf(kSBVertical);
     if (part != 0xFFFFFFFF) return part;
   }
-  if ((code & kSBHorizontal) && (c->scrollFlags & 0x4) && (c->scrollFlags & kShownH)) {
+  if ((code & kSBHorizontal) && (c->scrollFlags & kUICBarH) && (c->scrollFlags & kUICBarShownH)) {
     const std::uint32_t part = partOf(kSBHorizontal);
     if (part != 0xFFFFFFFF) return part;
   }
@@ -116,8 +115,6 @@ std::uint32_t UICscrollBarHit(UIObject* o, std::uint32_t code, std::int32_t x, s
 // The scroll-bar operation: line, page, thumb, start, end, scroll by and to, hit test, paint,
 // press, move, release and geometry.
 namespace {
-constexpr std::uint32_t kScrollsH = 0x1, kScrollsV = 0x2, kPresentH = 0x4, kPresentV = 0x8, kDeferH = 0x800,
-                        kDeferV = 0x1000;
 constexpr std::uint32_t kTracking = 0x1, kFrameMode = 0x2, kFrameDrawn = 0x4, kScrolling = 0x20;
 
 LongRect innerUnitsOf(UIObject* o) {
@@ -222,7 +219,7 @@ void UICneedPaintScrollBar(UIObject* o, std::uint32_t code, UIScrollBarRecord*) 
   UIManager* m = UIOmanager(o);
   if (!m || !m->window) return;
   for (std::uint32_t axis : {kSBVertical, kSBHorizontal}) {
-    const std::uint32_t present = axis == kSBVertical ? kPresentV | kShownV : kPresentH | kShownH;
+    const std::uint32_t present = axis == kSBVertical ? kUICBarV | kUICBarShownV : kUICBarH | kUICBarShownH;
     if (!(code & axis) || (c->scrollFlags & present) != present) continue;
     UIScrollBarRecord g;
     UICscrollBarGeometry(o, axis, &g);
@@ -235,10 +232,10 @@ void UICneedPaintScrollBar(UIObject* o, std::uint32_t code, UIScrollBarRecord*) 
 int UICgetScrollBarSize(UIObject* o, LongPoint* size) {
   auto* c = static_cast<UIContainer*>(o);
   *size = LongPoint{0, 0};
-  if (!(c->scrollFlags & (kPresentH | kPresentV))) return 0;
+  if (!(c->scrollFlags & (kUICBarH | kUICBarV))) return 0;
   UIManager* m = UIOmanager(o);
-  LongPoint px{(c->scrollFlags & kShownV) ? systemSize(c, SM_CXVSCROLL) : 0,
-               (c->scrollFlags & kShownH) ? systemSize(c, SM_CYHSCROLL) : 0};
+  LongPoint px{(c->scrollFlags & kUICBarShownV) ? systemSize(c, SM_CXVSCROLL) : 0,
+               (c->scrollFlags & kUICBarShownH) ? systemSize(c, SM_CYHSCROLL) : 0};
   *size = unitsOfPixels(m, px);
   return 1;
 }
@@ -247,8 +244,8 @@ namespace {
 int scrollBy(UIObject* o, std::uint32_t code, std::int32_t dx, std::int32_t dy, UIScrollBarRecord* r) {
   auto* c = static_cast<UIContainer*>(o);
   c->state |= kScrolling;
-  if (!((c->scrollFlags & kScrollsH) && (code & kSBHorizontal))) dx = 0;
-  if (!((c->scrollFlags & kScrollsV) && (code & kSBVertical))) dy = 0;
+  if (!((c->scrollFlags & kUICScrollsH) && (code & kSBHorizontal))) dx = 0;
+  if (!((c->scrollFlags & kUICScrollsV) && (code & kSBVertical))) dy = 0;
   if (dx < 0 && c->scrollX + dx < 0) dx = -c->scrollX;
   if (dy < 0 && c->scrollY + dy < 0) dy = -c->scrollY;
   LongRect area, clip;
@@ -302,7 +299,7 @@ void paintBar(UIObject* o, UIScrollBarRecord* r) {
   RECT first = vertical ? RECT{r->left, r->top, r->right, r->top + r->arrow}
                         : RECT{r->left, r->top, r->left + r->arrow, r->bottom};
   UINT flags = (r->pressed && part == kSBFirstArrow) ? 0x20 : 0;
-  if (position == 0 && !(vertical && (c->scrollFlags & kClassScrollsV))) flags = 0x10;
+  if (position == 0 && !(vertical && (c->scrollFlags & kUICClassScrollsV))) flags = 0x10;
   SCRLdrawArrow(m->dc, &draw, &first, flags);
   RECT second = vertical ? RECT{r->left, r->bottom - r->arrow, r->right, r->bottom}
                          : RECT{r->right - r->arrow, r->top, r->right, r->bottom};
@@ -406,7 +403,7 @@ int UIScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y,
       r->code = hit;
       if ((hit & 0xF) == kSBThumb) {
         r->dragOffset = alongBar(o, *r, x, y) - r->thumbPosition;
-        if (c->scrollFlags & ((hit & kSBHorizontal) ? kDeferH : kDeferV)) {
+        if (c->scrollFlags & ((hit & kSBHorizontal) ? kUICDeferH : kUICDeferV)) {
           c->state |= kFrameMode;
           r->framePosition = r->thumbPosition;
         }
@@ -532,9 +529,8 @@ int UICscrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) {
       inner = LongRect{0, 0, size.x, size.y};
     }
   LongPoint change{0, 0};
-  if (c->scrollFlags & kScrollsH)
-    change.x = changeFor(chain, point->x, point->fx, inner.left, inner.right, true);
-  if ((c->scrollFlags & kScrollsV) && !(c->scrollFlags & kClassScrollsV))
+  if (c->scrollFlags & kUICScrollsH) change.x = changeFor(chain, point->x, point->fx, inner.left, inner.right, true);
+  if ((c->scrollFlags & kUICScrollsV) && !(c->scrollFlags & kUICClassScrollsV))
     change.y = changeFor(chain, point->y, point->fy, inner.top, inner.bottom, false);
   int moved = 0;
   if ((change.x || change.y) && manager) {

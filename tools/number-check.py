@@ -11,6 +11,17 @@ places it is refused:
                        page item of layoutrt whose key is a number ({3111, kColor, 0xA0025, ...})
   table view states    TV_MODE_*, TV_EMBEDDED, TV_DISPLAY_*, ... (tablegrid/tgview.h): in tablegrid, no
                        bare mask on a state word of the view (`layoutState |= 2`, `modeFlags & 1`)
+  placed-object states kUIC* scroll flags (objsvc/objsvc.h), kFO* option, selection and layout bits
+                       (layoutrt/layoutrt.h, layoutrt/shapes.h): in layoutrt outside its tests, no bare
+                       mask on an object's scrollFlags, formFlags, selectState, layoutFlags or
+                       pageState, nor on a document's managerFlags (`c->scrollFlags & 0x80`,
+                       `p->formFlags |= 0x2000`; kFMMgr* and kFPCurrentPage in layoutrt/layoutrt.h)
+  application modes    kAppMode*, kCustomize* (deskrun/appmodes.h): in the desktop outside its tests, no
+                       application mode by number (`mode == 7000`, `in(c.mode, {7004, 7104})`,
+                       `case 12000:` in a switch over the mode)
+  desktop commands     DESKCMD_* (platform/deskproto/include/deskproto/commands.h): in the desktop outside
+                       its tests, no command that has a name there written as its number (`id == 30807`,
+                       `case 30951:` in a switch over the command, `in(id, {7851, 7852})`)
   queue-code records   kQc* (printhost/include/printhost/records.h): in a print-server source that
                        reads records (it includes the header or asks a record its Code()), no
                        `case 69:` in a switch over the record code, no `code == 142`, `Code() == 75`
@@ -38,6 +49,19 @@ MSG_CLASS = [
 ]
 VIEW_STATE = re.compile(r"(?<![\w])(?:layoutState|displayFlags|countFlags|textFlags|modeFlags|quietFlags|embedFlags|"
                         r"dragFlags)\s*(?:&=|\|=|&|\||=)\s*~?\(?\s*(?:DWORD\()?(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)")
+PLACED_STATE = re.compile(r"(?:->|\.)\s*(?:scrollFlags|formFlags|selectState|layoutFlags|pageState|managerFlags)\s*(?:&=|\|=|\^=|&|\||==|!=|=)\s*"
+                          r"~?\(?\s*(?:DWORD\(|std::uint32_t\()?(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)")
+MODE_WORD = r"(?:\b(?:mode|m|applicationMode)|\.mode)"
+MODE_COMPARE = re.compile(MODE_WORD + r"\s*(?:==|!=)\s*\d{4,5}\b|\bin\(\s*(?:c\.)?(?:mode|m)\s*,\s*\{[^}]*\b\d{4,5}\b"
+                          r"|\bapplicationMode\s*=\s*[^;]*\b\d{4,5}\b")
+MODE_CASE = re.compile(r"\bcase\s+\d{4,5}\s*:")
+MODE_SWITCH = re.compile(r"\bswitch\s*\(\s*(?:\w+\.)?(?:mode|applicationMode)\s*\)")
+COMMANDS_HEADER = "platform/deskproto/include/deskproto/commands.h"
+COMMAND_DEFINE = re.compile(r"^#define\s+DESKCMD_\w+\s+(\d+)\b", re.M)
+COMMAND_WORD = r"\b(?:id|command|cmd|commandId|wParam)"
+COMMAND_USES = [re.compile(COMMAND_WORD + r"\s*(?:==|!=|=)\s*(\d{4,5})\b"),
+                re.compile(r"\b(?:in|between)\(\s*(?:id|command|cmd)\s*,\s*\{?([^)}]*)")]
+COMMAND_SWITCH = re.compile(r"\bswitch\s*\(\s*(?:id|command|cmd|commandId|wParam|LOWORD\(wParam\))\s*\)")
 RECORD_SWITCH = re.compile(r"\bswitch\s*\(\s*(?:code|(?:\w+(?:->|\.))?Code\(\))\s*\)")
 RECORD_COMPARE = re.compile(r"(?:(?<![\w.>])code\b|\bCode\(\))\s*(?:==|!=|<=|>=|<|>)\s*(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)\b")
 RECORD_READER = re.compile(r'#include\s+"printhost/records\.h"|\bCode\(\)')
@@ -90,6 +114,44 @@ def view_states(path, lines):
             for n, line in enumerate(lines, 1) if VIEW_STATE.search(line)]
 
 
+def placed_states(path, lines):
+    if not path.startswith("layoutrt/") or path.startswith("layoutrt/tests/"):
+        return []
+    return [(n, "placed-object state bit by number; use its kUIC or kFO name (objsvc/objsvc.h, layoutrt/layoutrt.h)")
+            for n, line in enumerate(lines, 1) if PLACED_STATE.search(line)]
+
+
+def application_modes(path, lines):
+    if not path.startswith("deskrun/") or "/tests/" in path:
+        return []
+    found = [n for n in numbered_cases(lines, MODE_SWITCH) if MODE_CASE.search(lines[n - 1])]
+    found += [n for n, line in enumerate(lines, 1) if MODE_COMPARE.search(line) and not line.lstrip().startswith("//")]
+    return [(n, "application mode by number; use its kAppMode name (deskrun/appmodes.h)") for n in sorted(set(found))]
+
+
+def desktop_commands(root):
+    try:
+        with open(os.path.join(root, COMMANDS_HEADER), encoding="utf-8") as f:
+            named = {int(v) for v in COMMAND_DEFINE.findall(f.read())}
+    except OSError:
+        named = set()
+
+    def family(path, lines):
+        if not named or not path.startswith("deskrun/") or "/tests/" in path:
+            return []
+        found = [n for n in numbered_cases(lines, COMMAND_SWITCH)
+                 if int(re.search(r"\bcase\s+(\d+)", lines[n - 1]).group(1)) in named]
+        for n, line in enumerate(lines, 1):
+            if line.lstrip().startswith("//"):
+                continue
+            for rx in COMMAND_USES:
+                for m in rx.finditer(line):
+                    if any(int(v) in named for v in re.findall(r"\d+", m.group(1))):
+                        found.append(n)
+        return [(n, "desktop command by number; use its DESKCMD_ name (deskproto/commands.h)") for n in sorted(set(found))]
+    return family
+
+
 def record_codes(path, lines):
     if not path.startswith("printhost/") or path.endswith("printhost/records.h"):
         return []
@@ -100,13 +162,14 @@ def record_codes(path, lines):
     return [(n, "queue-code record by number; use its kQc name (printhost/records.h)") for n in sorted(set(found))]
 
 
-FAMILIES = [file_types, message_class, property_keys, view_states, record_codes]
+FAMILIES = [file_types, message_class, property_keys, view_states, placed_states, application_modes, record_codes]
 
 
 def check(root):
     found = []
+    families = FAMILIES + [desktop_commands(root)]
     for path, lines in checklib.sources(root, SOURCES):
-        for family in FAMILIES:
+        for family in families:
             for n, why in family(path, lines):
                 found.append(f"{path}:{n}: {why}: {lines[n - 1].strip()[:100]}")
     return checklib.report(found, f"number check: {len(found)} number(s) of a named family; write the name")
@@ -132,6 +195,17 @@ def self_test():
         "tablegrid/layout.cpp": "v->layoutState |= TV_LAYOUT_CHANGED;\nv->layoutState = 0;\nif (v->dataTextFlags & 4) x = 1;\n"
                                 "if (v->modeFlags & (TV_MODE_TABLE_REFRESHING | TV_MODE_TABLE_REFRESH_POSTED)) y = 2;\n",
         "layoutrt/run/reportrun.cpp": "m->layoutState |= 2;\n",
+        "layoutrt/records/tableframe.cpp": "t->scrollFlags = (t->scrollFlags | kUICRecordScope) & ~kUICExtentIsInner;\n"
+                                           "o->layoutFlags |= kFOBreakable | kFOFitHeight;\nc->formFlags = 0;\n"
+                                           "if (p->selectState & kFOSelSelected) n = 2;\nflags & 0x40;\n",
+        "deskrun/commands.cpp": "if (id == 7402) return met = in(m, {kAppModeDesignForm, kAppModeDesignReport}), true;\n"
+                                "switch (mode) {\n  case kAppModeSQL: return 7856;\n}\nswitch (id) {\n  case 30933: break;\n}\n"
+                                "// the preview's mode (7104 maximised, 7004 otherwise)\n",
+        "platform/deskproto/include/deskproto/commands.h": "#define DESKCMD_OPEN  30951\n#define DESKCMD_FORM_OPEN  7851\n",
+        "deskrun/mainframe.cpp": "switch (id) {\n  case DESKCMD_OPEN: break;\n  case 30933: break;\n}\nif (id == 30774) return;\n"
+                                 "  SendMessage(WM_COMMAND, 23051, 0);\n",
+        "deskrun/tests/commands_test.cpp": "c.mode = 7000;\nfor (UINT mode : {UINT(7004), UINT(7002)}) {}\n",
+        "layoutrt/tests/recordrows_test.cpp": "EXPECT_TRUE(rows[2]->selectState & 0x400);\n",
     }
     planted = [
         ("xferlink/sheet.cpp", "switch (t->TableType) {\n  case BDT_FIXED:\n  case 15: break;\n}\n"),
@@ -145,6 +219,20 @@ def self_test():
         ("tablegrid/open.cpp", "  if (!(v->modeFlags & (4 | 8))) return;\n"),
         ("tablegrid/input.cpp", "  v->dragFlags &= ~DWORD(2);\n"),
         ("printhost/src/queuecode.cpp", '#include "printhost/records.h"\nint first = code == 0x83 ? 0 : 2;\n'),
+        ("layoutrt/doc/formdoc.cpp", "  d->scrollFlags |= 0x7F;\n"),
+        ("layoutrt/records/recordobj.cpp", "  if ((c->scrollFlags & 0x28) != kUICBarV) return 0;\n"),
+        ("layoutrt/field/button.cpp", "  b->formFlags &= ~(std::uint32_t(0x01) | kFOTabStop);\n"),
+        ("layoutrt/records/multirecord.cpp", "    c->selectState &= ~std::uint32_t(0x100);\n"),
+        ("layoutrt/reports/band.cpp", "  o->layoutFlags |= 0x5D;\n"),
+        ("layoutrt/doc/pages.cpp", "    if (p->pageState & 1) {\n"),
+        ("layoutrt/doc/docwindow.cpp", "  if (!(m->managerFlags & 0x100)) return;\n"),
+        ("deskrun/toolbars.cpp", "  const BOOL show = mode == 7000 || mode == kAppModeDesignReport;\n"),
+        ("deskrun/toolbuttons.cpp", "  if (in(c.mode, {kAppModeRunReport, 7104})) return s;\n"),
+        ("deskrun/parser.cpp", "switch (mode) {\n  case kAppModeSQL:\n  case 13000: return 30804;\n}\n"),
+        ("deskrun/desktop.cpp", "  s.applicationMode = c.previewMaximised ? 7104 : kAppModeRunReport;\n"),
+        ("deskrun/desktop.cpp", "switch (id) {\n  case 30933: break;\n  case 30951: return 0;\n}\n"),
+        ("deskrun/commands.cpp", "  if (in(id, {DESKCMD_OPEN, 7851})) return s;\n"),
+        ("deskrun/mainframe.cpp", "    case 96310: wParam = 7851; break;\n"),
         ("layoutrt/design/pages.cpp", "const PageItem kRow31[] = {\n    {3111, kColor, 0xA0025, 0, 0, nullptr},\n};\n"),
     ]
     return checklib.self_test(check, clean, planted, "number check", "numbers")

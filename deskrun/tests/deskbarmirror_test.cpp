@@ -32,7 +32,7 @@ DWORD menuFlag(UINT id) { return id == 7410 ? gViewing : 0; }
 CommandContext context(UINT mode, UINT objectType = 0) {
   CommandContext c;
   c.mode = mode;
-  c.documentActive = mode != kModeNoDocument;
+  c.documentActive = mode != kAppModeNoDocument;
   c.formActive = c.documentActive && mode != 10120;
   c.activeObjectType = objectType;
   c.deskButton = &button;
@@ -135,7 +135,7 @@ TEST_F(DeskBarMirror, TextFormattingFollowsTheButtonsTheTextAndTheMode) {
       {30743, context(7000, 8), "disabled"},
       {30748, context(7000, 8), "disabled"},
       {30748, context(7000, 5), "disabled checked"},  // a box
-      {30743, context(kModeNoDocument), "disabled"},
+      {30743, context(kAppModeNoDocument), "disabled"},
       {30751, context(7000, 8), "unchanged"},
       // A running report takes no formatting.
       {30743, [&] {

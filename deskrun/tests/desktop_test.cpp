@@ -105,7 +105,7 @@ TEST(DesktopCommands, PublishingFollowsTheActiveReportsRun) {
                {"a running form", true, 0, false},
                {"flags without a form", false, kFMDocReport, false}};
   for (const auto& k : cases)
-    for (UINT mode : {UINT(7004), UINT(7002), kModeNoDocument}) {
+    for (UINT mode : {UINT(7004), UINT(7002), kAppModeNoDocument}) {
       CommandContext c;
       c.mode = mode;
       c.formActive = k.formActive;
@@ -279,17 +279,17 @@ TEST(DesktopCommands, StatesByModeAndFlags) {
     bool enabled;
     int check;
   } cases[] = {
-      {7402, kModeNoDocument, false, 0},  // needs 7000 or 7002
-      {30833, kModeNoDocument, false, 0},
+      {7402, kAppModeNoDocument, false, 0},  // needs 7000 or 7002
+      {30833, kAppModeNoDocument, false, 0},
       {7402, 7000, true, 0},
-      {30638, kModeNoDocument, false, 0},  // no printer installed (the context says)
+      {30638, kAppModeNoDocument, false, 0},  // no printer installed (the context says)
       {7404, 7000, true, 0},
       {7404, 7002, false, 0},
-      {7201, kModeNoDocument, false, 0},  // outside 7000 and 7002
+      {7201, kAppModeNoDocument, false, 0},  // outside 7000 and 7002
       {13106, 13000, true, 0},
       {13106, 7000, false, 0},
-      {30951, kModeNoDocument, true, 0},
-      {30740, kModeNoDocument, true, 0},
+      {30951, kAppModeNoDocument, true, 0},
+      {30740, kAppModeNoDocument, true, 0},
   };
   for (const Case& k : cases) {
     c.mode = k.mode;
@@ -297,7 +297,7 @@ TEST(DesktopCommands, StatesByModeAndFlags) {
     EXPECT_EQ(k.enabled, s.enabled) << k.id << " in " << k.mode;
     EXPECT_EQ(k.check, s.check) << k.id << " in " << k.mode;
   }
-  c.mode = kModeNoDocument;
+  c.mode = kAppModeNoDocument;
   // Menu flags: bit 0 or 1 disables, bit 3 checks, bit 16 gives a radio mark.
   flags[0] = 0x3;
   EXPECT_FALSE(CommandUpdateState(30623, c).enabled);
@@ -328,7 +328,7 @@ TEST(DesktopCommands, StatesByModeAndFlags) {
   // "Open" by application mode, and the toolbars' customisation modes.
   struct {
     UINT mode, open, customize;
-  } modes[] = {{kModeNoDocument, 7851, 39212}, {7002, 7852, 39215},  {7104, 7852, 39225},   {10120, 30601, 39221},
+  } modes[] = {{kAppModeNoDocument, 7851, 39212}, {7002, 7852, 39215},  {7104, 7852, 39225},   {10120, 30601, 39221},
                {10679, 39224, 39224},          {12000, 7856, 39220}, {13000, 30804, 39222}, {15119, 7855, 39219}};
   for (const auto& m : modes) {
     EXPECT_EQ(m.open, OpenCommandForMode(m.mode)) << m.mode;

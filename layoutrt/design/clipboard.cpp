@@ -34,9 +34,8 @@ constexpr int kCutRefused = 33811, kCopyRefused = 33812, kPasteRefused = 33813, 
               kPageOnlyIntoForm = 33843, kPageBeforePage = 33844, kTooManyClasses = 33043;
 constexpr std::uint32_t kTypeGroup = 15, kTypeBand = 16, kTypePageBreak = 26, kTypeNotebook = 47,
                         kTypeNotePage = 48;
-// The placed-object state bit of an object that cut and copy refuse, and the object flag of the
-// temporary group a copy of several objects is written as.
-constexpr std::uint32_t kFONotCopyable = 0x2000, kUIOTemporaryGroup = 0x8000;
+// The object flag of the temporary group a copy of several objects is written as.
+constexpr std::uint32_t kUIOTemporaryGroup = 0x8000;
 // Format kinds of the objects' lists.
 constexpr std::uint16_t kKindFormObject = 1, kKindPicture = 2, kKindText = 3, kKindRichText = 4, kKindRtf = 5,
                         kKindOle = 11, kKindObjectsPicture = 12;
@@ -164,7 +163,7 @@ UIObject* makeGroup(UIManager* d, UIObject* source) {
   UIObject* g = FMcreateObjectOfClass(d, FindUIClassInfo("Group"));
   if (!g) return nullptr;
   auto* c = static_cast<UIContainer*>(g);
-  c->scrollFlags &= ~std::uint32_t(0x480);
+  c->scrollFlags &= ~(kUICExtentIsInner | kUICExtentFromChildren);
   LongRect at{};
   if (source == d) {
     at = LongRect{0, 0, 0, 0};
@@ -569,7 +568,7 @@ int FMcutCopyPaste(UIManager* document, int operation) {
   if (operation != 2) {
     const FormObj* p = lrclipboard::placed(o);
     if (list[0] != lrclipboard::kKindFormObject) return 0;
-    const bool copyable = p && !(p->formFlags & lrclipboard::kFONotCopyable);
+    const bool copyable = p && !(p->formFlags & kFONotCopyable);
     return copyable && (operation == 1 || (p->formFlags & kFORemovable)) ? 0 : refused;
   }
   if (!OpenClipboard(document->window)) return lrclipboard::kClipboardBusy;

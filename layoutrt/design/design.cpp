@@ -129,7 +129,7 @@ void setAsideHidden(UIManager* document) {
           return 0;
         },
         nullptr, 0, 1);
-    o->objectFlags &= 0xFFFF;
+    o->objectFlags &= kUIOStoredBits;
     UIOdestroy(o);
   }
 }

@@ -35,8 +35,12 @@ BarState stateOf(UIManager* document) {
   s.design = (f->documentFlags & kFMDocDesign) != 0;
   s.flags = s.design ? (f->rulerFlags & 0xFF) : ((f->rulerFlags >> 8) & 0xFF);
   s.enabled = (f->displayFlags & kFMDispRulers) != 0;
-  s.vbar = (document->scrollFlags & 0x28) == 0x28 ? GetSystemMetrics(SM_CXVSCROLL) : 0;
-  s.hbar = (document->scrollFlags & 0x14) == 0x14 ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  s.vbar = (document->scrollFlags & (kUICBarV | kUICBarShownV)) == (kUICBarV | kUICBarShownV)
+               ? GetSystemMetrics(SM_CXVSCROLL)
+               : 0;
+  s.hbar = (document->scrollFlags & (kUICBarH | kUICBarShownH)) == (kUICBarH | kUICBarShownH)
+               ? GetSystemMetrics(SM_CYHSCROLL)
+               : 0;
   return s;
 }
 // The width of a ruler for its two parts: scale 1, marker strip 2, both 3.

@@ -23,7 +23,6 @@ namespace lrdesigninput {
 constexpr std::uint32_t kCaptured = 0x1, kCursorHidden = 0x100, kMoving = 0x4, kSizing = 0x8, kMenuRunning = 0x80,
                         kRightBusy = 0x10;
 constexpr int kBody = 1, kFirstOtherPart = 11;
-constexpr std::uint32_t kFOOwnCommands = 0x40000000;  // a placed object's flag: it takes the commands
 constexpr UINT kRulerTrackPointer = 7000;
 constexpr int kKindLeftDown = 0x8002, kKindLeftUp = 2, kKindLeftDouble = 0xC002, kKindLeftUpAfterDouble = 0x4002,
               kKindRightDown = 0x8001, kKindRightUp = 1, kKindRightDouble = 0xC001;
@@ -521,7 +520,7 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   if (!object) return result;
   FormObj* p = placed(object);
   if (!p || !(p->formFlags & kFOEditsText)) return 3;
-  if (designing(f) && !(p->formFlags & kFOSelectable) && !(document->managerFlags & 0x100)) return 3;
+  if (designing(f) && !(p->formFlags & kFOSelectable) && !(document->managerFlags & kFMMgrMemoWindow)) return 3;
   if (!inPlace(object, 1, point)) {
     p->selectState &= ~kFOSelEditing;
     return 3;

@@ -76,14 +76,14 @@ int foChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect*
   const FormMgr* f = FMrecord(m);
   auto* cc = static_cast<UIContainer*>(child);
   if (f && (f->documentFlags & kFMDocDesign) && (f->interactionFlags & 0x8) && lrmoving::hasChildren(child)) {
-    if ((cc->scrollFlags & 0x1) && r->left >= r->right) {
+    if ((cc->scrollFlags & kUICScrollsH) && r->left >= r->right) {
       const std::int32_t overlap = r->left - r->right + 1;
       if (delta->x <= 0)
         r->right = r->left + 1, delta->x += overlap;
       else
         r->left = r->right - 1, delta->x -= overlap;
     }
-    if ((cc->scrollFlags & 0x2) && r->top >= r->bottom) {
+    if ((cc->scrollFlags & kUICScrollsV) && r->top >= r->bottom) {
       const std::int32_t overlap = r->top - r->bottom + 1;
       if (delta->y <= 0)
         r->bottom = r->top + 1, delta->y += overlap;
@@ -209,7 +209,7 @@ int FOBnewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   if (kind >= 2 && kind <= 9 && lrmoving::hasChildren(o)) {
     const FormMgr* f = FMrecord(lrmoving::formOf(o));
     auto* c = static_cast<UIContainer*>(o);
-    if (c->scrollFlags & 0x80) {
+    if (c->scrollFlags & kUICExtentIsInner) {
       // The children hold the edges that move inwards: the content keeps its place, so the
       // left and top edges stop at the children's nearest edge and the right and bottom edges
       // at their farthest, less the frame.

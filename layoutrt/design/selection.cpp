@@ -93,7 +93,8 @@ int FOBSelect(UIObject* o, int mode) {
   FormObj* p = lrselection::placed(o);
   if (!p) return 0;
   const std::uint32_t changed = std::uint32_t(mode) ^ p->selectState;
-  p->selectState = (p->selectState & ~0x3u) | (std::uint32_t(mode) & 0x3);
+  p->selectState =
+      (p->selectState & ~(kFOSelSelected | kFOSelSecond)) | (std::uint32_t(mode) & (kFOSelSelected | kFOSelSecond));
   UIManager* m = lrselection::formOf(o);
   FormMgr* f = FMrecord(m);
   if ((changed & 0x1) && f) {
@@ -146,7 +147,7 @@ int FOBSelect(UIObject* o, int mode) {
 
 namespace layoutrt {
 namespace lrselection {
-constexpr std::uint32_t kCompoundList = 4, kManagerRunProperties = 0x100;
+constexpr std::uint32_t kCompoundList = 4;
 // The entry flag of the properties that run mode shows.
 constexpr std::uint32_t kPRInRunMode = 0x40;
 
@@ -196,7 +197,7 @@ int FOBrefreshTearOff(UIObject* object, std::uint32_t, int mode) {
   UIManager* m = object->objectFlags & kUIOManager ? static_cast<UIManager*>(object)
                                                     : static_cast<UIContainer*>(object)->manager;
   const FormMgr* f = m ? FMrecord(m) : nullptr;
-  const bool runProperties = !design(f) || (m && (m->managerFlags & kManagerRunProperties));
+  const bool runProperties = !design(f) || (m && (m->managerFlags & kFMMgrMemoWindow));
   const std::uint32_t wanted = runProperties ? kPRInMenus | kPRInRunMode : kPRInMenus;
   const bool report = f && (f->documentFlags & kFMDocReport);
   const std::intptr_t rc =
@@ -211,7 +212,8 @@ void FOBselectAll(UIObject* container, int mode, int toggle) {
   lrselection::eachBelow(container, [&](UIObject* o) {
     FormObj* p = lrselection::placed(o);
     if (!p || !(p->selectState & kFOSelSelected)) return;
-    if (toggle && (p->selectState & kFOSelSecond) == (std::uint32_t(mode) & 0x2)) p->selectState ^= kFOSelSecond;
+    if (toggle && (p->selectState & kFOSelSecond) == (std::uint32_t(mode) & kFOSelSecond))
+      p->selectState ^= kFOSelSecond;
     lrselection::selectOp(o, mode);
   });
 }

@@ -214,9 +214,9 @@ UIManager* ConvertFormToReport(UIManager* form) {
   SetBandHeightToContents(band);
   // Not built: the after-conversion pass of the objects and dropping compiled methods but
   // calculated ones (dsvtScrubAllButCalc) come with those classes and the compiler's records.
-  report->managerFlags |= 0x4000;
+  report->managerFlags |= kFMMgrConverting;
   lrconvert::notifyLink(band, r->dataModel, 11);
-  report->managerFlags &= ~0x4000u;
+  report->managerFlags &= ~kFMMgrConverting;
   FMdiscardObjectCaches(report, nullptr);
   FMsetNeedsCompile(report, 1);
   return report;

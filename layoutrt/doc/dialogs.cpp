@@ -67,8 +67,10 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
     std::int32_t w = px.x - 1, h = px.y - 1;
     if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_CHILD))
       h += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
-    if ((document->scrollFlags & (0x04 | 0x10)) == (0x04 | 0x10)) h += GetSystemMetrics(SM_CYHSCROLL);
-    if ((document->scrollFlags & (0x08 | 0x20)) == (0x08 | 0x20)) w += GetSystemMetrics(SM_CXVSCROLL);
+    if ((document->scrollFlags & (kUICBarH | kUICBarShownH)) == (kUICBarH | kUICBarShownH))
+      h += GetSystemMetrics(SM_CYHSCROLL);
+    if ((document->scrollFlags & (kUICBarV | kUICBarShownV)) == (kUICBarV | kUICBarShownV))
+      w += GetSystemMetrics(SM_CXVSCROLL);
     if (d->documentType == DOCKIND_LIBRARY && !document->first) {
       char title[80];
       UIOgetName(document, title);

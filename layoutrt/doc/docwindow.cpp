@@ -126,7 +126,7 @@ void fmDraw(UIObject* o, const LongRect* area) {
   FormMgr* f = d->record;
   const bool printing = (d->managerFlags & kUIMgrPrinter) != 0;
   if (f && d->dc &&
-      ((!printing && !(d->managerFlags & 0x100)) ||
+      ((!printing && !(d->managerFlags & kFMMgrMemoWindow)) ||
        (f->patternStyle && f->colour != (0x40000000u | 0xFFFFFF)))) {
     RECT r = lrdocwindow::pixelsOf(d, *area);
     InflateRect(&r, 5, 5);
@@ -143,7 +143,7 @@ void pageDraw(UIObject* o, const LongRect* area) {
   auto* p = static_cast<FormPage*>(o);
   UIManager* m = UIOmanager(o);
   const FormMgr* f = FMrecord(m);
-  if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & 1)) return;
+  if (f && (f->displayFlags & kFMDispStacked) && !(p->pageState & kFPCurrentPage)) return;
   if (m && m->dc) {
     const bool printing = (m->managerFlags & kUIMgrPrinter) != 0;
     const bool drawn = !printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF));
@@ -155,7 +155,7 @@ void pageDraw(UIObject* o, const LongRect* area) {
 
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // In design mode the mouse and the keys select, move and size the objects.
-  if (const FormMgr* f = FMrecord(m); f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & 0x100)) {
+  if (const FormMgr* f = FMrecord(m); f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kFMMgrMemoWindow)) {
     bool handled = false;
     const LRESULT result = FMdesignInput(m, window, message, wParam, lParam, &handled);
     if (handled) return result;
@@ -432,8 +432,8 @@ std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
     document->scrollFlags = (style & WS_VSCROLL) ? document->scrollFlags | pairV : document->scrollFlags & ~pairV;
     if (style & kHidden) style &= ~std::uint32_t(WS_VISIBLE);
   } else {
-    style = (document->scrollFlags & 0x04) ? style | WS_HSCROLL : style & ~std::uint32_t(WS_HSCROLL);
-    style = (document->scrollFlags & 0x08) ? style | WS_VSCROLL : style & ~std::uint32_t(WS_VSCROLL);
+    style = (document->scrollFlags & kUICBarH) ? style | WS_HSCROLL : style & ~std::uint32_t(WS_HSCROLL);
+    style = (document->scrollFlags & kUICBarV) ? style | WS_VSCROLL : style & ~std::uint32_t(WS_VSCROLL);
     if (popup)
       style = (style & (WS_MINIMIZE | 0x20FF0000u)) | WS_POPUP | f->windowStyle;
     else

@@ -230,7 +230,7 @@ FormMgr* newFormRecord(FormDocument* d, const UIClassInfo* cls) {
   f->htmlParamsThird = 3;
   std::strcpy(f->htmlMethod, "POST");
   FMsetGridUnits(f, 0);
-  d->scrollFlags |= 0x7F;
+  d->scrollFlags |= (kUICScrollsH | kUICScrollsV | kUICBarH | kUICBarV | kUICBarShownH | kUICBarShownV | kUICWideBars);
   return f;
 }
 

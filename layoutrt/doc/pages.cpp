@@ -64,10 +64,10 @@ void markSeveral(UIObject* form, int count) {
 
 void makeCurrent(FormPage* page, bool current, bool hideOthers) {
   if (current) {
-    page->pageState |= 1;
+    page->pageState |= kFPCurrentPage;
     page->modeBits &= ~kFMPageHidden;
   } else {
-    page->pageState &= ~1u;
+    page->pageState &= ~kFPCurrentPage;
     if (hideOthers) {
       page->modeBits |= kFMPageHidden;
       page->windowState &= ~kFMPageDisplayed;
@@ -146,7 +146,7 @@ int pageLoad(UIObject* o, BIOSTRUCT* s, int phase) {
     if (p->modeBits & 0x2000)
       p->modeBits &= ~0x2000u;
     else
-      p->pageState |= 1;
+      p->pageState |= kFPCurrentPage;
   }
   p->windowState |= kFMPageSeveral | 0x80000;
   return 0;
@@ -200,7 +200,7 @@ int fmInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, in
   if (!insert && lrpages::isPage(child) && child->container == c) {
     edge = lrpages::leading(child, across);
     followers = child->next;
-    wasCurrent = (static_cast<FormPage*>(child)->pageState & 1) != 0;
+    wasCurrent = (static_cast<FormPage*>(child)->pageState & kFPCurrentPage) != 0;
     for (UIObject* o = d->first; o && o != child; o = lrpages::nextOf(o))
       if (lrpages::isPage(o)) previousPage = o;
   }
@@ -314,7 +314,7 @@ int FormPageCurrent(UIManager* form) {
   for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
     if (lrpages::isPage(o)) {
       ++n;
-      if (static_cast<FormPage*>(o)->pageState & 1) return n;
+      if (static_cast<FormPage*>(o)->pageState & kFPCurrentPage) return n;
     }
   return 0;
 }
@@ -383,7 +383,7 @@ void SetPageView(UIManager* form, std::uint32_t view) {
     for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
       if (lrpages::isPage(o)) {
         auto* p = static_cast<FormPage*>(o);
-        if (p->pageState & 1) {
+        if (p->pageState & kFPCurrentPage) {
           p->modeBits &= ~kUIMNotDrawn;
         } else {
           p->windowState &= ~kFMPageDisplayed;
@@ -411,7 +411,7 @@ void SetPageView(UIManager* form, std::uint32_t view) {
   }
   // Show the page that was current again (whatever its number now shows).
   for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
-    if (lrpages::isPage(o)) static_cast<FormPage*>(o)->pageState &= ~1u;
+    if (lrpages::isPage(o)) static_cast<FormPage*>(o)->pageState &= ~kFPCurrentPage;
   ShowPage(form, current ? current : 1);
 }
 

@@ -22,7 +22,6 @@
 namespace lrstatus {
 constexpr UINT kSetStatus = WM_SETSTATUS, kStatusFormat = WM_STATUSFORMAT;
 constexpr std::uint32_t kStatusMethod = 29;
-constexpr std::uint32_t kMemoWindow = 0x100;      // manager flag: a memo window keeps the status line
 constexpr std::uint32_t kLeaveStatusAlone = 0x5800;
 constexpr std::uint32_t kNoModeIndicators = 0x1000;  // manager flag: the mode areas stay empty
 constexpr std::uint32_t kLayoutAreas = 0x200;     // display flag: design shows three areas
@@ -51,7 +50,7 @@ using namespace layoutrt;
 void FMsetStatusText(UIManager* document, const char* text, int area, std::uint32_t) {
   FormMgr* f = FMrecord(document);
   if (!f) return;
-  if (document->managerFlags & (kUIMgrNoWindow | lrstatus::kMemoWindow)) return;
+  if (document->managerFlags & (kUIMgrNoWindow | kFMMgrMemoWindow)) return;
   APInfo* app = AppGetInfo();
   // The area already shows this text (or, for none, is empty).
   if (app && APhasStatusMsg(app, area, text && *text ? text : nullptr)) return;
@@ -113,7 +112,7 @@ void FMcallStatusID(UIManager* document, UIObject* object, int id) {
 
 void FMformatStatusLine(UIManager* document) {
   FormMgr* f = FMrecord(document);
-  if (!f || (document->managerFlags & lrstatus::kMemoWindow)) return;
+  if (!f || (document->managerFlags & kFMMgrMemoWindow)) return;
   HWND desktop = lrstatus::desktopOf(document);
   if (!desktop) return;
   std::int32_t widths[3] = {1, 0, 0};

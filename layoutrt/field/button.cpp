@@ -61,7 +61,7 @@ bool designMode(UIObject* o) {
   const FormMgr* f = FMrecord(UIOmanager(o));
   return !f || (f->documentFlags & kFMDocDesign) || !(f->runState & kFMRunMode);
 }
-bool tornDown(const UIObject* o) { return (o->objectFlags & 0x20) || (o->objectFlags & kUIODestroyed); }
+bool tornDown(const UIObject* o) { return (o->objectFlags & kUIOPrototype) || (o->objectFlags & kUIODestroyed); }
 
 // A text of a record: n bytes with their zero byte; only what lies before the first zero byte
 // (or the end of the n bytes) is taken, so a text without its zero byte stays within its record.
@@ -104,7 +104,7 @@ void putText(SmallBytes& b, ValueProp* v) {
   if (n && b.back() != 0) b.back() = 0;
 }
 void freeValues(FormButton* b) {
-  if (!(b->objectFlags & 0x10)) {
+  if (!(b->objectFlags & kFOSharesValues)) {
     FreeValueProp(&b->checkedValue);
     FreeValueProp(&b->uncheckedValue);
   }
@@ -116,7 +116,7 @@ UIObject* buttonCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   FormButton* b = asButton(o);
-  b->formFlags &= ~(std::uint32_t(0x01) | kFOTabStop);
+  b->formFlags &= ~(kFODesignFrame | kFOTabStop);
   b->windowState |= kBtnFocusable;
   b->modeBits |= kFDMAcceptsFocus;
   b->buttonState = 0;
@@ -144,7 +144,7 @@ int buttonLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   FormButton* b = asButton(o);
   b->modeBits |= kFDMAcceptsFocus;
-  b->scrollFlags &= ~0x200u;
+  b->scrollFlags &= ~kUICRecordScope;
   const std::uint16_t version = FMgetLoadVersion(kFMTypeButton);
   if (version == 0) return kFMContinueRead;
   int failure = 0;
@@ -215,7 +215,7 @@ UIObject* buttonClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   b->style = a->style;
   NewValueProp(&b->checkedValue);
   NewValueProp(&b->uncheckedValue);
-  b->objectFlags &= ~0x10u;
+  b->objectFlags &= ~kFOSharesValues;
   if (!(flags & 0x20)) {
     if (flags & 0x2) {
       PRcloneValueProp(&b->checkedValue, &a->checkedValue);
@@ -223,7 +223,7 @@ UIObject* buttonClone(UIObject* o, std::uint32_t flags, UIObject* target) {
     } else {
       b->checkedValue = a->checkedValue;
       b->uncheckedValue = a->uncheckedValue;
-      b->objectFlags |= 0x10u;
+      b->objectFlags |= kFOSharesValues;
     }
   }
   b->label = nullptr;
@@ -365,7 +365,7 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
     case kPRidCheckedValue:
     case kPRidUncheckedValue: {
       ValueProp* slot = id == kPRidCheckedValue ? &b->checkedValue : &b->uncheckedValue;
-      if (!(b->objectFlags & 0x10)) FreeValueProp(slot);
+      if (!(b->objectFlags & kFOSharesValues)) FreeValueProp(slot);
       NewValueProp(slot);
       auto* from = static_cast<ValueProp*>(value);
       if (from && !(from->flags & kVPEmpty)) {

@@ -188,7 +188,7 @@ UIObject* pageCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   auto* p = static_cast<FormPage*>(o);
   p->windowState = (p->windowState & ~std::uint32_t(0x1 | 0x4 | 0x10)) | 0x80000;
-  p->scrollFlags |= 0x200;
+  p->scrollFlags |= kUICRecordScope;
   // The not-drawn bit (0x1000) of the creation bits is left to the page view.
   p->modeBits |= 0x840;
   p->objectFlags |= kUIOVisible;  // shown, unless the page view hides it

@@ -55,7 +55,7 @@ static_assert(std::size(gRegionProperties) == 28, "the region's property count")
 constexpr std::uint32_t kFieldOwnDisplay = 0x80;
 constexpr std::uint32_t kFontColour = 0x30025;  // the font's colour, answered by the field
 constexpr std::uint32_t kFieldSuppressesText = kFFTextDrawn;  // the field drew the value text itself
-constexpr std::uint32_t kFieldFitsContents = kFFOptSizeToFit;
+constexpr std::uint32_t kFieldFitsContents = kFOSizeToFit;
 constexpr std::uint16_t kRecordBytes = 13;
 
 FormEditRegion* asRegion(UIObject* o) { return static_cast<FormEditRegion*>(o); }
@@ -132,8 +132,8 @@ UIObject* regionCreate(UIClassInfo* cls) {
   r->colour = 0xFFFFFFFFu;
   r->frame = FormFrame{5, 0, 0};
   r->frameExtra = 0;
-  r->formFlags = (r->formFlags & ~std::uint32_t(0x8 | 0x20 | 0x1000)) | kERPartOfField | kERInField;
-  o->layoutFlags |= 0x1C;
+  r->formFlags = (r->formFlags & ~(kFOContainObjects | kFONewBit | kFORemovable)) | kERPartOfField | kERInField;
+  o->layoutFlags |= (kFOFitWidth | kFOFitHeight | kFOBreakable);
   return o;
 }
 int regionLoad(UIObject* o, BIOSTRUCT* s, int phase) {
@@ -158,7 +158,7 @@ UIObject* regionClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (!copy) return nullptr;
   const FormEditRegion* from = asRegion(o);
   FormEditRegion* to = asRegion(copy);
-  to->formFlags &= ~std::uint32_t(0x1000);
+  to->formFlags &= ~kFORemovable;
   to->colour = from->colour;
   to->frame = from->frame;
   if (to->frame.thickness == 0) to->frame.thickness = FMgetDefaultThickness(shapeForm(copy));
@@ -240,7 +240,7 @@ int refit(UIObject* o, std::uint32_t code, void* value) {
   UIObject* field = fieldOf(o);
   if (field) UIop<UIOinvalidateOp>(field, kSlotInvalidate)(field, nullptr, 0);
   if (rc == 0 && field && (static_cast<FormObj*>(field)->formFlags & kFieldFitsContents) &&
-      !(o->objectFlags & 0x20)) {
+      !(o->objectFlags & kUIOPrototype)) {
     LongRect after{0, 0, o->width, o->height};
     regionInnerBox(o, &after);
     o->width += (before.right - before.left) - (after.right - after.left);

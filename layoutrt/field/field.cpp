@@ -148,7 +148,7 @@ UIObject* fieldCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   FormField* f = static_cast<FormField*>(o);
-  f->formFlags = (f->formFlags & ~std::uint32_t(0x08 | 0x20)) | 0x80 | kFFOptSizeToFit | 0x80000;
+  f->formFlags = (f->formFlags & ~(kFOContainObjects | kFONewBit)) | kFOTabStop | kFOSizeToFit | kFOFocusable;
   f->colour = 0xFFFFFFFFu;
   f->magnification = 100;
   f->rasterOp = kFFSourceCopy;
@@ -158,7 +158,7 @@ UIObject* fieldCreate(UIClassInfo* cls) {
   FFclearBinding(&f->binding);
   NewValueFormat(&f->formats);
   FFbindingFormat(&f->binding, &f->formats);
-  o->layoutFlags |= 0x1D;
+  o->layoutFlags |= (kFOPinHorizontal | kFOFitWidth | kFOFitHeight | kFOBreakable);
   // Focusable: the focus walk lets a field take the focus, as it does a list or a button.
   f->modeBits |= kFDMAcceptsFocus;
   return o;
@@ -269,7 +269,7 @@ int applyFieldRecord(FormField* f, std::uint16_t tag, const std::uint8_t* p, std
       f->binding.summaryEntry = nullptr;  // the stored word has no meaning outside its run
       f->binding.recordIndex = std::int16_t(get16(p + 13));
       f->linkedId = std::uint16_t(get16(p + 15));
-      f->scrollFlags |= 0x80;
+      f->scrollFlags |= kUICExtentIsInner;
       if (f->binding.kind > kFBSpecial) f->binding.kind = kFBUnbound;
       return 0;
     case kTagDisplay: return applyDisplayRecord(f, p, n, version);
@@ -328,7 +328,7 @@ int loadFieldRecords(FormField* f, BIOSTRUCT* s, int version) {
 
 int fieldLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   FormField* f = static_cast<FormField*>(o);
-  f->formFlags |= 0x80000;
+  f->formFlags |= kFOFocusable;
   f->modeBits |= kFDMAcceptsFocus;
   if (phase == 2) return baseOp<UIOloadOp>(kSlotLoad)(o, s, phase);
   // Text (3), the native rich text (4) and RTF (5) go to the field's text editor, switched to
@@ -340,7 +340,7 @@ int fieldLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (version == 0) return kFMContinueRead;
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   if (int rc = loadFieldRecords(f, s, version)) return rc;
-  if (f->fieldFlags & kFFWordWrap) f->scrollFlags &= ~std::uint32_t(0x4);
+  if (f->fieldFlags & kFFWordWrap) f->scrollFlags &= ~kUICBarH;
   return 0;
 }
 
@@ -464,7 +464,7 @@ UIObject* fieldClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   // The base copies the record's bytes; the binding's own parts are made anew here.
   if (flags & 0x20) {
     FFclearBinding(&to->binding);
-    to->formFlags &= ~std::uint32_t(0x800);
+    to->formFlags &= ~kFOClassOption;
   } else {
     to->binding = from->binding;
     to->binding.summaryEntry = nullptr;
@@ -519,7 +519,7 @@ int fieldModeChange(UIObject* o, int phase) {
   if (f->displayType == kFDGraphic || f->displayType == kFDOle) f->displayType = kFDEdit;
   const FormMgr* m = FMrecord(fieldDocument(f));
   if (m && (m->documentFlags & kFMDocDesign)) {
-    f->formFlags &= ~std::uint32_t(0x800);
+    f->formFlags &= ~kFOClassOption;
     if (f->binding.kind == kFBCalculated) {
       if (FFfieldParts().freeCalc) FFfieldParts().freeCalc(f, 0);
       FreeValueProp(&f->binding.value);

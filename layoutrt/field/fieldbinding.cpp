@@ -71,7 +71,7 @@ int foInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, in
   UIManager* form = UIOmanager(o);
   const FormMgr* m = FMrecord(form);
   if (!m || (form->managerFlags & kUIMgrDestroyed) || (form->deferral & 0x80)) return rc;
-  if (static_cast<FormObj*>(o)->selectState & 0x80) return rc;
+  if (static_cast<FormObj*>(o)->selectState & kFOSelInstance) return rc;
   if ((m->runState & kFMRunMode) && (static_cast<FormObj*>(child)->selectState & kFOSelInternal)) return rc;
   // A class of fewer operations than a placed object's does not take part in the search.
   if (!child->cls || child->cls->slotCount <= std::uint32_t(kFOSlotNotify) || !child->cls->ops[kFOSlotNotify]) return rc;

@@ -114,7 +114,10 @@ UIObject* FFgetEditRegion(FormField* f) {
 int FFeditCloseRepaints(FormField* f) {
   UIObject* region = FFgetEditRegion(f);
   const std::uint32_t bars = region ? static_cast<UIContainer*>(region)->scrollFlags : f->scrollFlags;
-  return ((bars & 0x14) == 0x14 || (bars & 0x28) == 0x28) ? 1 : 0;
+  return ((bars & (kUICBarH | kUICBarShownH)) == (kUICBarH | kUICBarShownH) ||
+          (bars & (kUICBarV | kUICBarShownV)) == (kUICBarV | kUICBarShownV))
+             ? 1
+             : 0;
 }
 
 void FFchildrenExtent(FormField* f, LongPoint* size) {
@@ -183,7 +186,7 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   const LongPoint estimate = document ? FMdesignCallsOf().estimateFieldSize(document, int(f->font), estimatedCharacters(f))
                                       : LongPoint{d, inner.bottom - inner.top};
   std::int32_t width = 0, height = estimate.y;
-  const bool fits = (f->formFlags & kFFOptSizeToFit) != 0;
+  const bool fits = (f->formFlags & kFOSizeToFit) != 0;
   if (!fits) {
     width = FFeditRegionWidth(d);
   } else {
@@ -194,22 +197,22 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   if (estimate.x > width && width > 0) f->fieldFlags |= kFFWordWrap;
   if (!fits) height = std::min(height, inner.bottom - inner.top);
   auto* r = static_cast<UIContainer*>(region);
-  if (f->scrollFlags & 0x4) {
-    r->scrollFlags |= 0x14;
-    f->scrollFlags &= ~std::uint32_t(0x10);
+  if (f->scrollFlags & kUICBarH) {
+    r->scrollFlags |= (kUICBarH | kUICBarShownH);
+    f->scrollFlags &= ~kUICBarShownH;
   }
-  if (f->scrollFlags & 0x8) {
-    r->scrollFlags |= 0x28;
-    f->scrollFlags &= ~std::uint32_t(0x20);
+  if (f->scrollFlags & kUICBarV) {
+    r->scrollFlags |= (kUICBarV | kUICBarShownV);
+    f->scrollFlags &= ~kUICBarShownV;
   }
-  r->scrollFlags = (r->scrollFlags & ~std::uint32_t(0x40)) | (f->scrollFlags & 0x40);
+  r->scrollFlags = (r->scrollFlags & ~kUICWideBars) | (f->scrollFlags & kUICWideBars);
   UICaddObject(f, region, 1);
   // A part made while the form runs belongs to the form's window as the others do.
   UIop<UIOmodeChangeOp>(region, kSlotModeChange)(region, 0);
   region->objectFlags |= kUIOVisible;
   setBounds(region, 15, 15, width, height);
   auto* placed = static_cast<FormObj*>(region);
-  placed->formFlags = (placed->formFlags | 0x2000) & ~std::uint32_t(0x1000);
+  placed->formFlags = (placed->formFlags | kFONotCopyable) & ~kFORemovable;
   if (out) *out = region;
   return 0;
 }
@@ -221,7 +224,7 @@ UIObject* FFmakeLabel(UIManager* document, FormField* f) {
   fieldInner(f, &inner);
   const std::int32_t x = std::max(15, inner.left - f->left), y = std::max(15, inner.top - f->top);
   auto* placed = static_cast<FormObj*>(label);
-  placed->formFlags = (placed->formFlags & ~std::uint32_t(0x1008)) | 0x2000;
+  placed->formFlags = (placed->formFlags & ~(kFOContainObjects | kFORemovable)) | kFONotCopyable;
   UICaddObject(f, label, 0);
   UIop<UIOmodeChangeOp>(label, kSlotModeChange)(label, 0);
   label->objectFlags |= kUIOVisible;
@@ -278,19 +281,19 @@ UIObject* FFupdateLabel(FormField* f) {
       break;
   }
   auto* placed = static_cast<FormObj*>(label);
-  placed->formFlags |= 0x1;
+  placed->formFlags |= kFODesignFrame;
   std::int32_t one = 1, zero = 0;
   UIop<UIOpropertyOp>(label, kSlotPutProperty)(label, 90, &one);
   UIop<UIOpropertyOp>(label, kSlotPutProperty)(label, 131, &zero);
   UIop<UIOpropertyOp>(label, kSlotPutProperty)(label, 65, text);
-  placed->formFlags &= ~std::uint32_t(0x1);
+  placed->formFlags &= ~kFODesignFrame;
   if (UIObject* region = FFgetEditRegion(f)) {
     const LongRect lb = boundsOf(label), rb = boundsOf(region);
     const bool overlap = rb.left < lb.right && lb.left < rb.right && rb.top < lb.bottom && lb.top < rb.bottom;
     if (fresh || overlap) {
       if (fresh) region->top = label->top;
       region->left = lb.right + std::min<std::int32_t>(120, label->left);
-      if (!(f->formFlags & kFFOptSizeToFit)) {
+      if (!(f->formFlags & kFOSizeToFit)) {
         // Within the field the region moves left to fit; where that would put it over the
         // label's text it keeps its place after the label and gives up width instead, down to
         // its least width.
@@ -347,8 +350,8 @@ int FFsetDisplayType(FormField* f, int type) {
     }
     f->fieldFlags &= ~kFFHasLabel;
     const std::uint32_t bars = static_cast<UIContainer*>(region)->scrollFlags;
-    if (bars & 0x4) f->scrollFlags |= 0x14;
-    if (bars & 0x8) f->scrollFlags |= 0x28;
+    if (bars & kUICBarH) f->scrollFlags |= (kUICBarH | kUICBarShownH);
+    if (bars & kUICBarV) f->scrollFlags |= (kUICBarV | kUICBarShownV);
     UICremoveObject(f, region);
     UIOdestroy(region);
     removedRegion = true;
@@ -362,8 +365,8 @@ int FFsetDisplayType(FormField* f, int type) {
     }
     if (!FFupdateLabel(f)) {
       const std::uint32_t bars = static_cast<UIContainer*>(made)->scrollFlags;
-      if (bars & 0x4) f->scrollFlags |= 0x14;
-      if (bars & 0x8) f->scrollFlags |= 0x28;
+      if (bars & kUICBarH) f->scrollFlags |= (kUICBarH | kUICBarShownH);
+      if (bars & kUICBarV) f->scrollFlags |= (kUICBarV | kUICBarShownV);
       UICremoveObject(f, made);
       UIOdestroy(made);
       f->displayType = kFDEdit;
@@ -377,7 +380,7 @@ int FFsetDisplayType(FormField* f, int type) {
     return 0;
   }
   if (real >= kFDCombo && real <= kFDCheckBox) {
-    f->scrollFlags &= ~std::uint32_t(0x3C);
+    f->scrollFlags &= ~(kUICBarH | kUICBarV | kUICBarShownH | kUICBarShownV);
     destroyChildren(f);
     if (FFfieldParts().buildChildren) FFfieldParts().buildChildren(f, real, &list);
   } else if (!removedRegion) {
@@ -391,7 +394,7 @@ int FFsetDisplayType(FormField* f, int type) {
 }
 
 void FFautoSize(FormField* f, int widen) {
-  if (!(f->formFlags & kFFOptSizeToFit) || (f->fieldFlags & 0x20) || !f->container) return;
+  if (!(f->formFlags & kFOSizeToFit) || (f->fieldFlags & 0x20) || !f->container) return;
   if (static_cast<UIContainer*>(f->container)->state & 0x2) return;
   UIManager* d = fieldDocument(f);
   LongRect inner = boundsOf(f);
@@ -564,7 +567,7 @@ UIObject* FFswitchEditor(FormField* f, int kind) {
         KELopenOle(f, region, 0);
     }
   }
-  f->formFlags |= 0x40;
+  f->formFlags |= kFOTabTarget;
   return FDMinEditMode(fieldDocument(f)) && (f->editorFlags & kFEEditorMask) ? f->editor : f;
 }
 
@@ -885,11 +888,11 @@ void fieldPaint(FormField* f, UIManager* m, UIObject* o, const LongRect* area) {
   FOBframeObject(o, area);
   const int real = FFrealDisplayType(f);
   LongRect box = *area;
-  const bool flat = (f->formFlags & kFFOptFlatLook) != 0;
+  const bool flat = (f->formFlags & kFOFlatLook) != 0;
   if (real == kFDCombo && (f->frame.style == 5 || f->frame.style == 0) && !flat) box.right -= kButtonWidth;
   FormFrame frame = f->frame;
   if (flat && (real == kFDCombo || real == kFDList || f->displayType == kFDEdit))
-    frame.style = ((f->formFlags & kFFOptMouseOver) && !(f->modeBits & kUIMDisabled)) ? 12 : 14;
+    frame.style = ((f->formFlags & kFOMouseOver) && !(f->modeBits & kUIMDisabled)) ? 12 : 14;
   FOBdrawBox(o, &box, f->colour, f->pattern.colour, f->pattern.style, frame);
   if (!m || !m->dc) {
     baseOp<UIOdrawOp>(kSlotDraw)(o, area);
@@ -1098,7 +1101,7 @@ void fieldBoundsChanged(UIObject* o, const LongRect* previous) {
 void fieldSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
   baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
   FormField* f = static_cast<FormField*>(o);
-  if (!(f->formFlags & kFFOptSizeToFit) || (f->state & kFFStateLayout)) return;
+  if (!(f->formFlags & kFOSizeToFit) || (f->state & kFFStateLayout)) return;
   UIManager* d = fieldDocument(f);
   const FormMgr* m = FMrecord(d);
   if (!d || (d->managerFlags & (kUIMgrMovingChildren | kUIMgrResizingField))) return;

@@ -109,7 +109,8 @@ void onArrive(UIObject* o, void* event) {
   FOBmakeVisible(f);
   FFmakeRecordCurrent(f, 1);
   const int real = FFrealDisplayType(f);
-  if ((real == kFDEdit || real == kFDCombo) && (persistent || (f->scrollFlags & 0xC))) FFopenEditor(f);
+  if ((real == kFDEdit || real == kFDCombo) && (persistent || (f->scrollFlags & (kUICBarH | kUICBarV))))
+    FFopenEditor(f);
   // A list box and the buttons take the focus on from a field that is the move's target, the
   // buttons showing the record's value first.
   if (real == kFDRadio || real == kFDCheckBox) FFshowChoice(f);
@@ -375,15 +376,15 @@ void onMouseRightUp(UIObject* o, void* event) {
 }
 void onMouseEnter(UIObject* o, void*) {
   FormField* f = fieldOf(o);
-  if (f->formFlags & kFFOptFlatLook) {
-    f->formFlags |= kFFOptMouseOver;
+  if (f->formFlags & kFOFlatLook) {
+    f->formFlags |= kFOMouseOver;
     FFinvalidate(f, 0);
   }
 }
 void onMouseExit(UIObject* o, void*) {
   FormField* f = fieldOf(o);
-  if (f->formFlags & kFFOptMouseOver) {
-    f->formFlags &= ~kFFOptMouseOver;
+  if (f->formFlags & kFOMouseOver) {
+    f->formFlags &= ~kFOMouseOver;
     FFinvalidate(f, 0);
   }
 }

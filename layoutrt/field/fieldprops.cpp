@@ -396,13 +396,13 @@ int putScrollBar(FormField* f, std::uint32_t id, void* value) {
   if (type != kFDEdit && type != kFDLabeled && type != kFDGraphic && type != kFDOle) return kPRCannotAccess;
   if (id == kPRidHorizontalScrollBar && (f->fieldFlags & kFFWordWrap) && FFrealDisplayType(f) == kFDEdit)
     return kPRCannotAccess;
-  const std::uint32_t fit = f->formFlags & kFFOptSizeToFit;
-  if (!fieldInDesign(f)) f->formFlags &= ~kFFOptSizeToFit;
+  const std::uint32_t fit = f->formFlags & kFOSizeToFit;
+  if (!fieldInDesign(f)) f->formFlags &= ~kFOSizeToFit;
   int rc = 0;
   const bool editor = f->editor && (f->editorFlags & kFEEditorMask);
   if (editor) rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, id, value);
   if (!rc) rc = putBase(f, id, value);
-  if (!rc && editor) f->scrollFlags &= ~std::uint32_t(0x10 | 0x20);
+  if (!rc && editor) f->scrollFlags &= ~(kUICBarShownH | kUICBarShownV);
   if (!rc && f->displayType == kFDLabeled)
     if (UIObject* region = FFgetEditRegion(f)) rc = UIop<UIOpropertyOp>(region, kSlotPutProperty)(region, id, value);
   f->formFlags |= fit;
@@ -443,7 +443,7 @@ int putAlignment(FormField* f, std::uint32_t id, void* value) {
   const int rc = putBase(f, id, value);
   const std::uint8_t a = f->alignment;
   if (!rc && (a == 1 || a == 2 || a == 8 || a == 9 || a == 11 || a == 12 || a == 14 || a == 15))
-    f->layoutFlags &= ~std::uint32_t(0x4);
+    f->layoutFlags &= ~kFOFitWidth;
   return rc;
 }
 

@@ -279,8 +279,8 @@ UIContainer* layoutrt::FFdisplayScrollHost(FormField* f) {
 }
 void layoutrt::FFrestoreDisplayBars(FormField* f) {
   UIContainer* hc = FFdisplayScrollHost(f);
-  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
-  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
+  if (hc->scrollFlags & kUICBarV) hc->scrollFlags |= kUICBarShownV;
+  if (hc->scrollFlags & kUICBarH) hc->scrollFlags |= kUICBarShownH;
 }
 
 void layoutrt::FFframeDisplay(UIManager* d, UIObject* display) {
@@ -317,7 +317,7 @@ int KELopenGraphic(FormField* f, UIObject* region, int load) {
     return rc;
   }
   UIContainer* hc = scrollHost(f);
-  hc->scrollFlags &= ~std::uint32_t(0x30);
+  hc->scrollFlags &= ~(kUICBarShownH | kUICBarShownV);
   if (picture) FormBitmapSetImage(b, picture);
   if (!Bitmap_blank(FMbitmapImage(b))) b->formFlags |= kDisplayActivatable;
   b->state &= ~kDisplayModified;

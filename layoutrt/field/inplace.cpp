@@ -125,8 +125,8 @@ int KELopenEdit(FormField* f, UIObject* region) {
   // drop-down edit with a list. The bars the region (or field) drew are the editor's from now
   // on: the rectangle takes their room, where the editor draws them.
   auto* hc = static_cast<UIContainer*>(host);
-  if (hc->scrollFlags & 0x8) hc->scrollFlags &= ~std::uint32_t(0x20);
-  if (hc->scrollFlags & 0x4) hc->scrollFlags &= ~std::uint32_t(0x10);
+  if (hc->scrollFlags & kUICBarV) hc->scrollFlags &= ~kUICBarShownV;
+  if (hc->scrollFlags & kUICBarH) hc->scrollFlags &= ~kUICBarShownH;
   FMbeginScrollUpdate(d, 4);
   LongRect inner{0, 0, host->width, host->height};
   UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
@@ -156,11 +156,11 @@ int KELopenEdit(FormField* f, UIObject* region) {
   UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, editor, &bounds);
 
   // The scroll bars the field (or region) wants are drawn by the editor.
-  const bool vertical = hc->scrollFlags & 0x8, horizontal = hc->scrollFlags & 0x4;
+  const bool vertical = hc->scrollFlags & kUICBarV, horizontal = hc->scrollFlags & kUICBarH;
   std::uint16_t on = 1;
-  if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, kPRidVerticalScrollBar, &on);
-  if (horizontal) hc->scrollFlags &= ~std::uint32_t(0x10), UIOputProperty(editor, kPRidHorizontalScrollBar, &on);
-  if ((vertical || horizontal) && (hc->scrollFlags & 0x40)) UIOputProperty(editor, kPRidWideScrollBar, &on);
+  if (vertical) hc->scrollFlags &= ~kUICBarShownV, UIOputProperty(editor, kPRidVerticalScrollBar, &on);
+  if (horizontal) hc->scrollFlags &= ~kUICBarShownH, UIOputProperty(editor, kPRidHorizontalScrollBar, &on);
+  if ((vertical || horizontal) && (hc->scrollFlags & kUICWideBars)) UIOputProperty(editor, kPRidWideScrollBar, &on);
 
   if (read == 0 && !(value.flags & kVPEmpty)) {
     if (value.type == kVTMemo) {
@@ -292,8 +292,8 @@ void KELcloseEdit(FormField* f) {
   // The scroll bars the field wants are its own to draw again.
   UIObject* region = FFgetEditRegion(f);
   auto* hc = static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
-  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
-  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
+  if (hc->scrollFlags & kUICBarV) hc->scrollFlags |= kUICBarShownV;
+  if (hc->scrollFlags & kUICBarH) hc->scrollFlags |= kUICBarShownH;
   const std::uint32_t kept = bits;
   lrinplace::editBitsTable().erase(f);
   UIManager* d = lrinplace::documentOfField(f);

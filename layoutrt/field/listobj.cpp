@@ -50,7 +50,7 @@ void refreshCurrent(FormList* l) {
   }
 }
 void freeItems(FormList* l) {
-  if (!(l->objectFlags & 0x10)) {
+  if (!(l->objectFlags & kFOSharesValues)) {
     PRfreeListProp(&l->items);
     FreeValueProp(&l->stored);
   }
@@ -94,9 +94,9 @@ UIObject* listCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   FormList* l = asList(o);
-  l->formFlags = (l->formFlags & ~std::uint32_t(0x01 | 0x08 | 0x20)) | kFOTabStop | 0x2000;
+  l->formFlags = (l->formFlags & ~(kFODesignFrame | kFOContainObjects | kFONewBit)) | kFOTabStop | kFONotCopyable;
   l->modeBits |= kFDMAcceptsFocus;
-  l->scrollFlags |= 0x0F;
+  l->scrollFlags |= (kUICScrollsH | kUICScrollsV | kUICBarH | kUICBarV);
   l->listKind = kLstListBox;
   l->listFlags = 0;
   l->restoreIndex = 0;
@@ -136,13 +136,13 @@ int listLoad(UIObject* o, BIOSTRUCT* s, int phase) {
       at = 2;
       const std::size_t length = word();
       const std::size_t n = std::min<std::size_t>(length, left());
-      if (!(l->objectFlags & 0x10)) FreeValueProp(&l->stored);
+      if (!(l->objectFlags & kFOSharesValues)) FreeValueProp(&l->stored);
       if (!takeText(b.data() + at, n, &l->stored)) blank(&l->stored);
     } else if (tag == kTagItems) {
       const std::uint16_t count = word(), selection = word();
-      if (!(l->objectFlags & 0x10)) PRfreeListProp(&l->items);
+      if (!(l->objectFlags & kFOSharesValues)) PRfreeListProp(&l->items);
       l->items = PRlistValue{};
-      l->objectFlags &= ~0x10u;
+      l->objectFlags &= ~kFOSharesValues;
       auto* items = count ? static_cast<ValueProp*>(std::calloc(count, sizeof(ValueProp))) : nullptr;
       std::uint32_t done = 0;
       bool whole = items || !count;
@@ -204,7 +204,7 @@ UIObject* listClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   b->items = PRlistValue{};
   blank(&b->items.currentCopy);
   blank(&b->stored);
-  b->objectFlags &= ~0x10u;
+  b->objectFlags &= ~kFOSharesValues;
   if (!(flags & 0x20)) {
     if (flags & 0x2) {
       PRcloneValueProp(&b->stored, &a->stored);
@@ -213,7 +213,7 @@ UIObject* listClone(UIObject* o, std::uint32_t flags, UIObject* target) {
     } else {
       b->stored = a->stored;
       b->items = a->items;
-      b->objectFlags |= 0x10u;
+      b->objectFlags |= kFOSharesValues;
     }
   }
   b->measuredWidth = b->totalHeight = 0;
@@ -512,7 +512,7 @@ void FormListLayout(UIObject* o, UIObject* field) {
   } else if (l->listKind == kLstDropDown) {
     const std::int32_t x = field->width - right - kLstDropButton;
     r = LongRect{x, top, x + kLstDropButton, field->height - bottom};
-  } else if (static_cast<FormObj*>(field)->formFlags & 0x4000) {
+  } else if (static_cast<FormObj*>(field)->formFlags & kFOSizeToFit) {
     r = LongRect{margins.left, top, margins.left + l->measuredWidth + ownH, top + l->totalHeight + ownV};
   } else {
     if (o->width == 0) r.right = r.left + l->measuredWidth;
@@ -566,19 +566,19 @@ int FormListScrollIntoView(UIObject* o, std::uint32_t index, int redrawOld, int)
 int FormListUpdateScrollBars(UIObject* o) {
   FormList* l = lrlistobj::asList(o);
   const LongRect inner = lrlistobj::innerOf(o);
-  const std::uint32_t was = l->scrollFlags & 0x10;
+  const std::uint32_t was = l->scrollFlags & kUICBarShownH;
   // The bars scroll over the items: the measured width and the height of all rows.
   l->extentW = l->measuredWidth;
   l->extentH = l->totalHeight;
   if (inner.right - inner.left >= l->measuredWidth)
-    l->scrollFlags &= ~0x10u;
+    l->scrollFlags &= ~kUICBarShownH;
   else if (!(l->listKind == kLstDropDown && (l->listFlags & kLstOpen)))
-    l->scrollFlags |= 0x10u;
+    l->scrollFlags |= kUICBarShownH;
   if (inner.bottom - inner.top < l->totalHeight)
-    l->scrollFlags |= 0x20u;
+    l->scrollFlags |= kUICBarShownV;
   else
-    l->scrollFlags &= ~0x20u;
-  return (l->scrollFlags & 0x10) != was;
+    l->scrollFlags &= ~kUICBarShownV;
+  return (l->scrollFlags & kUICBarShownH) != was;
 }
 
 void FormListDrawSelection(UIObject* o, std::uint32_t index, int) {

@@ -139,7 +139,7 @@ int setCount(FormList* l, std::uint32_t count) {
 }
 // A shallow clone's items are the original's: a change makes them its own first.
 int ownItems(FormList* l) {
-  if (!(l->objectFlags & 0x10)) return 0;
+  if (!(l->objectFlags & kFOSharesValues)) return 0;
   PRlistValue mine{};
   if (int rc = PRcloneListProp(&mine, &l->items)) return rc;
   l->items = mine;
@@ -147,7 +147,7 @@ int ownItems(FormList* l) {
   NewValueProp(&stored);
   PRcloneValueProp(&stored, &l->stored);
   l->stored = stored;
-  l->objectFlags &= ~0x10u;
+  l->objectFlags &= ~kFOSharesValues;
   return 0;
 }
 }  // namespace lrlistsel
@@ -373,7 +373,8 @@ void FormListOpenDropDown(UIObject* o) {
   UIObject* field = lrlistsel::fieldOf(o);
   if (UIManager* m = UIOmanager(o)) lrlistsel::openDropDowns()[m] = o;
   l->listFlags |= kLstOpen;
-  l->scrollFlags = (l->scrollFlags | 0x0F) & ~0x4B0u;
+  l->scrollFlags = (l->scrollFlags | (kUICScrollsH | kUICScrollsV | kUICBarH | kUICBarV)) &
+                   ~(kUICBarShownH | kUICBarShownV | kUICExtentIsInner | kUICExtentFromChildren);
   FormListLayout(o, field);
   l->scrollX = l->scrollY = 0;
   lrlistsel::openEditor(field);
@@ -401,7 +402,8 @@ void FormListCollapse(UIObject* o) {
   }
   l->listFlags &= ~kLstOpen;
   FMforgetDropDown(o);
-  l->scrollFlags = (l->scrollFlags & ~0x0Fu) | 0x480u;
+  l->scrollFlags = (l->scrollFlags & ~(kUICScrollsH | kUICScrollsV | kUICBarH | kUICBarV)) |
+                   (kUICExtentIsInner | kUICExtentFromChildren);
   FormListLayout(o, lrlistsel::fieldOf(o));
   l->scrollX = l->scrollY = 0;
 }
@@ -541,7 +543,7 @@ void actionHandler(UIObject* o, kelActionEvent* e) {
       if (!lrlistsel::isOpen(l)) {
         UIManager* m = UIOmanager(o);
         const FormMgr* f = FMrecord(m);
-        if (!(l->formFlags & 0x4) && !(f && f->activeObject == o)) FMrunCalls().moveTo(m, o, 1);
+        if (!(l->formFlags & kFOEditsText) && !(f && f->activeObject == o)) FMrunCalls().moveTo(m, o, 1);
         FormListOpenDropDown(o);
       } else {
         FormListEndDropDown(o);
@@ -667,7 +669,7 @@ void keyPhysical(UIObject* o, kelKeyEvent* e) {
       lrlistsel::writeField(o);
     }
     FormListEndDropDown(o);
-  } else if (shift && (e->virtualKey == VK_LEFT || e->virtualKey == VK_RIGHT) && (l->scrollFlags & 0x4)) {
+  } else if (shift && (e->virtualKey == VK_LEFT || e->virtualKey == VK_RIGHT) && (l->scrollFlags & kUICBarH)) {
     l->scrollX = std::max(0, l->scrollX + (e->virtualKey == VK_LEFT ? -l->charWidth : l->charWidth));
     lrlistsel::redraw(o);
     return;

@@ -92,7 +92,7 @@ int KELopenOle(FormField* f, UIObject* region, int load) {
     return kFMOutOfMemory;
   }
   UIContainer* hc = FFdisplayScrollHost(f);
-  hc->scrollFlags &= ~std::uint32_t(0x30);
+  hc->scrollFlags &= ~(kUICBarShownH | kUICBarShownV);
   if (storage) OLE2attachObject(x, storage, 0);
   x->state &= ~lrolefield::kDisplayModified;
   f->editor = x;
@@ -175,7 +175,7 @@ int FFoleClear(FormField* f) {
   if (!x) return lrolefield::kCannotCut;
   if (!OLE2getObject(x)) return lrolefield::kFieldBlank;
   OLE2attachObject(x, nullptr, 0);
-  x->formFlags &= ~0x4u;
+  x->formFlags &= ~kFOEditsText;
   lrolefield::changed(f, x);
   return 0;
 }

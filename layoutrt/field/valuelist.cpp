@@ -164,8 +164,8 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
       FormButton* nb = lrvaluelist::asButton(b);
       nb->owner = field;
       nb->buttonState &= ~kBtnOn;
-      if (!(nb->objectFlags & 0x10)) FreeValueProp(&nb->checkedValue);
-      nb->objectFlags &= ~0x10u;
+      if (!(nb->objectFlags & kFOSharesValues)) FreeValueProp(&nb->checkedValue);
+      nb->objectFlags &= ~kFOSharesValues;
       nb->checkedValue = list->items[i];
       NewValueProp(&list->items[i]);
       list->items[i].type = kVTText;
@@ -249,12 +249,12 @@ int FFmakeButton(UIObject* field, UIObject** out, std::uint8_t kind) {
   FormButton* b = lrvaluelist::asButton(o);
   b->buttonType = kind;
   b->owner = field;
-  b->formFlags |= 0x2000;
+  b->formFlags |= kFONotCopyable;
   if (kind == kBtnRadio) {
     b->formFlags &= ~kFOTabStop;
     b->windowState |= kBtnRadioOfField;
   } else {
-    b->formFlags &= ~0x1080u;
+    b->formFlags &= ~(kFOTabStop | kFORemovable);
     b->windowState |= kBtnCheckOfField;
   }
   LongRect inner{0, 0, field->width, field->height};
@@ -271,7 +271,7 @@ int FFmakeButton(UIObject* field, UIObject** out, std::uint8_t kind) {
       l->height = 260;
       auto* part = static_cast<FormObj*>(l);
       part->state &= ~std::uint32_t(0x4);
-      part->formFlags |= 0x2000;
+      part->formFlags |= kFONotCopyable;
       part->owner = o;
       UICinsertChild(o, l, 1, nullptr, 0);
       b->label = l;
@@ -286,7 +286,7 @@ void FFmakeButtonLabel(UIObject* button) {
   UIObject* l = b->label;
   if (!l || l->container != button) return;
   auto* part = static_cast<FormObj*>(l);
-  part->formFlags |= 0x2000;
+  part->formFlags |= kFONotCopyable;
   part->owner = button;
   std::uint8_t sizing = 1;
   UIOputProperty(l, 90, &sizing);
@@ -371,17 +371,17 @@ int FFbuildCheckBox(UIObject* field, PRlistValue* list) {
   FormButton* b = lrvaluelist::asButton(o);
   const std::uint32_t format = lrvaluelist::formatOf(field);
   if (made || !lrvaluelist::sameValue(&b->checkedValue, &list->items[1], format)) {
-    if (!(b->objectFlags & 0x10)) FreeValueProp(&b->checkedValue);
+    if (!(b->objectFlags & kFOSharesValues)) FreeValueProp(&b->checkedValue);
     NewValueProp(&b->checkedValue);
     PRcloneValueProp(&b->checkedValue, &list->items[1]);
     FFmakeButtonLabel(o);
   }
   if (made || !lrvaluelist::sameValue(&b->uncheckedValue, &list->items[0], format)) {
-    if (!(b->objectFlags & 0x10)) FreeValueProp(&b->uncheckedValue);
+    if (!(b->objectFlags & kFOSharesValues)) FreeValueProp(&b->uncheckedValue);
     NewValueProp(&b->uncheckedValue);
     PRcloneValueProp(&b->uncheckedValue, &list->items[0]);
   }
-  b->objectFlags &= ~0x10u;
+  b->objectFlags &= ~kFOSharesValues;
   if (made) {
     LongRect inner{0, 0, field->width, field->height};
     UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
@@ -403,12 +403,13 @@ UIObject* makeList(UIObject* field, PRlistValue* list, bool dropDown) {
   if (!o) return nullptr;
   auto* l = static_cast<FormList*>(o);
   l->owner = field;
-  l->formFlags |= 0x2000;
+  l->formFlags |= kFONotCopyable;
   l->listKind = dropDown ? kLstDropDown : kLstListBox;
   if (dropDown)
-    l->scrollFlags = (l->scrollFlags & ~0xFu) | 0x480u;
+    l->scrollFlags = (l->scrollFlags & ~(kUICScrollsH | kUICScrollsV | kUICBarH | kUICBarV)) |
+                     (kUICExtentIsInner | kUICExtentFromChildren);
   else
-    l->scrollFlags &= ~0x480u;
+    l->scrollFlags &= ~(kUICExtentIsInner | kUICExtentFromChildren);
   UICinsertChild(field, o, 1, nullptr, 0);
   if (list && UIOputProperty(o, 4, list) != 0) {
     discard(field, o);
@@ -425,7 +426,7 @@ int buildList(UIObject* field, PRlistValue* list, bool dropDown) {
   }
   FormListLayout(o, field);
   // A list box in a field that does not fit itself to its contents is kept inside the field.
-  if (!dropDown && !(static_cast<FormObj*>(field)->formFlags & kFFOptSizeToFit)) {
+  if (!dropDown && !(static_cast<FormObj*>(field)->formFlags & kFOSizeToFit)) {
     LongRect inner{0, 0, field->width, field->height};
     UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
     LongRect own{0, 0, 0, 0};

@@ -95,8 +95,8 @@ UIObject* crossCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   FormCrosstab* x = asCross(o);
-  x->formFlags = (x->formFlags & ~std::uint32_t(0x08 | 0x20)) | 0x80000;
-  x->scrollFlags = (x->scrollFlags | 0x3201) & ~std::uint32_t(0x80);
+  x->formFlags = (x->formFlags & ~(kFOContainObjects | kFONewBit)) | kFOFocusable;
+  x->scrollFlags = (x->scrollFlags | kUICScrollsH | kUICRecordScope | kUICDeferV | kUICClassScrollsV) & ~kUICExtentIsInner;
   o->layoutFlags |= kFOFitHeight | kFOBreakable;
   x->colour = 0xFFFFFFFFu;
   x->gridStyle = kCrossGridDouble;
@@ -126,10 +126,10 @@ int crossLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   x->gridColour = rcGet32(b, 12);
   x->recordDivider = version <= 3 ? 1 : (rcGet16(b, 16) ? 1 : 0);
   x->tableNumber = raw[size - 1];
-  if (version < 5) x->scrollFlags |= 0x400;
-  if (version < 6) x->scrollFlags |= 0x3000;
-  x->scrollFlags = ((x->scrollFlags | 0x200) & ~std::uint32_t(0x80)) & 0xFFFF;
-  x->formFlags |= 0x80000;
+  if (version < 5) x->scrollFlags |= kUICExtentFromChildren;
+  if (version < 6) x->scrollFlags |= (kUICDeferV | kUICClassScrollsV);
+  x->scrollFlags = ((x->scrollFlags | kUICRecordScope) & ~kUICExtentIsInner) & kUICStoredScrollBits;
+  x->formFlags |= kFOFocusable;
   return keepRecordRest(o, s);
 }
 // The cells by their stored ids; a cell the ids do not name (an id of another object, or 0) is
@@ -635,7 +635,7 @@ int scrollColumns(UIObject* o, std::int32_t delta) {
   if (to == x->scrollX) return 0;
   x->scrollX = to;
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-  if (x->scrollFlags & 0x14) UICneedPaintScrollBar(o, kSBHorizontal, nullptr);
+  if (x->scrollFlags & (kUICBarH | kUICBarShownH)) UICneedPaintScrollBar(o, kSBHorizontal, nullptr);
   return 1;
 }
 // The categories cell and its copies do not scroll horizontally.
@@ -651,7 +651,7 @@ void crossChildOrigin(UIObject* o, UIObject* child, LongPoint* out) {
 using IntoViewOp = int (*)(UIObject*, UIScrollPoint*, UIScrollRect*);
 int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) {
   FormCrosstab* x = asCross(o);
-  if (!point || !chain || !x->summariesCell || !(x->scrollFlags & 0x1))
+  if (!point || !chain || !x->summariesCell || !(x->scrollFlags & kUICScrollsH))
     return baseOp<IntoViewOp>(kSlotScrollIntoView)(o, point, chain);
   LongRect inner{0, 0, o->width, o->height};
   insetForGrid(o, &inner);
@@ -668,7 +668,7 @@ int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) 
   int moved = shift ? scrollColumns(o, shift) : 0;
   // The rest, but for this horizontal scrolling, is the container's.
   const std::uint32_t flags = x->scrollFlags;
-  x->scrollFlags &= ~std::uint32_t(0x1);
+  x->scrollFlags &= ~kUICScrollsH;
   moved |= baseOp<IntoViewOp>(kSlotScrollIntoView)(o, point, chain);
   x->scrollFlags = flags;
   return moved;
@@ -1319,10 +1319,10 @@ UIObject* cellCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   FormCell* c = asCell(o);
   c->colour = 0xFFFFFFFFu;
-  c->formFlags = ((c->formFlags & ~std::uint32_t(0x1013)) | 0x2000) | kCellOption;
-  c->scrollFlags &= ~std::uint32_t(0x3);
+  c->formFlags = (c->formFlags & ~(kFODesignFrame | kFOSelectable | kFOAutoEmbed | kFORemovable)) | kFONotCopyable | kCellOption;
+  c->scrollFlags &= ~(kUICScrollsH | kUICScrollsV);
   o->layoutFlags &= ~kFOBreakable;
-  o->objectFlags |= 0x1800;
+  o->objectFlags |= (kUIOPinH | kUIOPinV);
   o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
@@ -1346,7 +1346,7 @@ int cellLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (rc || damaged) return kFMContinueRead;
   // The older records' values are never taken as the heading references of this layout.
   c->headingField = c->setAsideField = nullptr;
-  o->layoutFlags &= ~std::uint32_t(0x53);
+  o->layoutFlags &= ~(kFOPinHorizontal | kFOPinVertical | kFOBreakable | kFOShrinkable);
   c->formFlags |= kCellOption;
   return 0;
 }

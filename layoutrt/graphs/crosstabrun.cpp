@@ -137,7 +137,7 @@ std::string heading(const std::vector<std::string>& names, const SummaryAnswer* 
 void removeCopies(UIObject* o) {
   FormCrosstab* x = asCross(o);
   const std::uint32_t flags = x->scrollFlags;
-  x->scrollFlags &= ~std::uint32_t(0x400);
+  x->scrollFlags &= ~kUICExtentFromChildren;
   destroyChain(o, x->summariesCell);
   destroyChain(o, x->categoriesCell);
   destroyChain(o, x->columnCell);
@@ -323,7 +323,7 @@ int lrcrossrun::run(UIObject* o) {
   link->owner = f;
   x->table = link;
   const std::uint32_t flags = x->scrollFlags;
-  x->scrollFlags &= ~std::uint32_t(0x400);
+  x->scrollFlags &= ~kUICExtentFromChildren;
 
   // Column headings: the design column field gives way to a heading of its size; each further
   // column copy stands one twip right of the one before.

@@ -74,7 +74,7 @@ UIObject* oleCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   FormOle* x = asOle(o);
   x->formFlags &= ~kFOTabStop;
-  x->scrollFlags |= 0x3;
+  x->scrollFlags |= (kUICScrollsH | kUICScrollsV);
   x->frame = FormFrame{0, 0, 0};
   x->magnification = 100;
   x->kind = kOleKindDocument;
@@ -281,7 +281,7 @@ int oleLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   FormOle* x = asOle(o);
-  x->scrollFlags |= 0x3;
+  x->scrollFlags |= (kUICScrollsH | kUICScrollsV);
   const int version = FMgetLoadVersion(kFMTypeOle);
   if (int rc = loadVersioned(x, s, version)) return rc;
   if (int rc = readRecords(x, s, version, x->held->pending != nullptr)) return rc;
@@ -876,7 +876,7 @@ int OLE2attachObject(UIObject* o, OLE2STORAGE* storage, int) {
   lroleobj::dropCache(h);
   x->kind = kOleKindDocument;
   if (storage) x->formFlags |= lroleobj::kActivatable;
-  x->scrollFlags |= 0x3;
+  x->scrollFlags |= (kUICScrollsH | kUICScrollsV);
   return 0;
 }
 OLE2STORAGE* OLE2getObject(UIObject* o) { return isOle(o) && asOle(o)->held ? asOle(o)->held->pending : nullptr; }

@@ -161,7 +161,7 @@ int OLE2createControl(UIObject* o, UIManager* document) {
   FMoleDropSite(o);
   h->site = site;
   FMoleNameControl(o);
-  x->formFlags &= ~0x8u;
+  x->formFlags &= ~kFOContainObjects;
   // The control's events reach the object's script methods whenever its form runs.
   FMoleFollowMode(o);
   return 0;

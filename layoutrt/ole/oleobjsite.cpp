@@ -409,7 +409,7 @@ HRESULT PartSite::GetZoom(LONG* scale) {
 HRESULT PartSite::Invalidate(DWORD) {
   if (!owner_ || (static_cast<UIContainer*>(owner_)->state & 0x4)) return S_OK;
   UIManager* m = shapeForm(owner_);
-  if (!m || (m->managerFlags & 0x9)) return S_OK;
+  if (!m || (m->managerFlags & (kUIMgrPrinter | kUIMgrDestroyed))) return S_OK;
   UIop<UIOinvalidateOp>(owner_, kSlotInvalidate)(owner_, nullptr, 0);
   return S_OK;
 }

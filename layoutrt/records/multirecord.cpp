@@ -41,7 +41,9 @@ UIObject* multiCreate(UIClassInfo* cls) {
   m->colour = 0xFFFFFFFFu;
   m->pattern = FormPattern{0, 0};
   m->frame = FormFrame{0, 0, 0};
-  m->scrollFlags = (m->scrollFlags | 0x3282) & ~std::uint32_t(0x01);
+  m->scrollFlags =
+      (m->scrollFlags | (kUICScrollsV | kUICExtentIsInner | kUICRecordScope | kUICDeferV | kUICClassScrollsV)) &
+      ~kUICScrollsH;
   o->layoutFlags |= kFOFitWidth | kFOFitHeight | kFOBreakable;
   // The focus passes through the container to the objects of its records.
   o->modeBits |= kFDMAcceptsFocus;
@@ -167,7 +169,7 @@ int makeMaster(FormMultiRecord* m) {
   auto* r = static_cast<FormRecord*>(o);
   r->master = r;
   r->recordFlags &= ~(kFRCopy | kFRTableRow);
-  r->formFlags = (r->formFlags & ~std::uint32_t(0x1000)) | 0x2000;
+  r->formFlags = (r->formFlags & ~kFORemovable) | kFONotCopyable;
   LongRect inner{0, 0, m->width, m->height};
   UIop<UICinnerRectOp>(m, kSlotInnerRect)(m, &inner);
   const std::int32_t w = inner.right - inner.left, h = inner.bottom - inner.top;
@@ -198,8 +200,8 @@ int buildGrid(FormMultiRecord* m) {
     c->nextCopy = nullptr;
     c->recordFlags |= kFRCopy;
     c->modeBits |= kUIMNotStored;
-    c->formFlags &= ~std::uint32_t(0x1013);
-    c->selectState &= ~std::uint32_t(0x100);
+    c->formFlags &= ~(kFODesignFrame | kFOSelectable | kFOAutoEmbed | kFORemovable);
+    c->selectState &= ~kFOSelCopyClears;
     c->link = link;
     c->row = window++;
     const LongRect at = cellRect(m, k);
@@ -410,7 +412,9 @@ int multiPut(UIObject* o, std::uint32_t code, void* value) {
       if (id == 83 && !bound) return kRCCannotAccess;
       if (id == 280 && (m->layout & kMRColumnar) && bound) return kRCCannotAccess;
       if (id == 83) m->layout = on ? ((m->layout | kMRColumnar) & ~kMRByRows) : (m->layout & ~kMRColumnar);
-      if (on || id == 280) o->layoutFlags = on ? (o->layoutFlags | 0xC) : (o->layoutFlags & ~std::uint32_t(0xC));
+      if (on || id == 280)
+        o->layoutFlags =
+            on ? (o->layoutFlags | (kFOFitWidth | kFOFitHeight)) : (o->layoutFlags & ~(kFOFitWidth | kFOFitHeight));
       if (bound && (on || id == 280) && rcIsRootLink(o, m->master->link))
         rcTellRecordCount(o, on ? 0 : std::uint32_t(m->columns * m->rows), m->master);
       FMnotifyObjectChange(o, id);
@@ -475,7 +479,7 @@ int multiGet(UIObject* o, std::uint32_t code, void* value) {
       if (!m->master || !m->master->link) return kRCCannotAccess;
       v = (m->layout & kMRColumnar) ? 1 : 0;
       break;
-    case 280: v = (o->layoutFlags & 0xC) ? 1 : 0; break;
+    case 280: v = (o->layoutFlags & (kFOFitWidth | kFOFitHeight)) ? 1 : 0; break;
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
   std::memcpy(value, &v, sizeof v);

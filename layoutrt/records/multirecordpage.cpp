@@ -358,7 +358,7 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   FormMultiRecord* inst = asMulti(copy);
   inst->master = nullptr;
   inst->selectState |= kInstanceMark;
-  inst->scrollFlags &= ~std::uint32_t(0x0C);
+  inst->scrollFlags &= ~(kUICBarH | kUICBarV);
   inst->scrollX = inst->scrollY = 0;
   copy->left = cont ? cont->x : x;
   copy->top = y;

@@ -36,13 +36,13 @@ UIObject* recordCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   FormRecord* r = asRecord(o);
-  r->scrollFlags &= ~std::uint32_t(0x200 | 0x03);
+  r->scrollFlags &= ~(kUICRecordScope | kUICScrollsH | kUICScrollsV);
   r->master = r;
   r->colour = 0xFFFFFFFFu;
   r->pattern = FormPattern{0, 0};
   r->frame = FormFrame{0, 0x80000010u, 0};
   r->recordFlags |= kFRDeleteWhenEmpty;
-  r->formFlags = (r->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  r->formFlags = (r->formFlags & ~(kFOAutoEmbed | kFORemovable)) | kFONotCopyable;
   o->layoutFlags |= kFOFitWidth | kFOFitHeight | kFOShrinkable;
   o->modeBits |= 0x100000;
   // The focus passes through the container to the objects of its records.
@@ -95,8 +95,8 @@ int recordLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   });
   if (rc) return rc;
   if (damaged) return kFMBadFile;
-  if (version < 4) r->scrollFlags |= 0x400;
-  if (version < 5) r->scrollFlags &= ~std::uint32_t(0x03);
+  if (version < 4) r->scrollFlags |= kUICExtentFromChildren;
+  if (version < 5) r->scrollFlags &= ~(kUICScrollsH | kUICScrollsV);
   if (version < 6) o->layoutFlags &= ~kFOBreakable;
   o->modeBits |= 0x100000;
   return 0;
@@ -134,7 +134,7 @@ UIObject* recordClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->master = to;
   to->nextCopy = nullptr;
   to->recordFlags = from->recordFlags;
-  to->scrollFlags &= ~std::uint32_t(0x03);
+  to->scrollFlags &= ~(kUICScrollsH | kUICScrollsV);
   copy->modeBits |= 0x100000;
   if (flags & 0x20) {
     // A copy of the design without its data binding.
@@ -144,7 +144,7 @@ UIObject* recordClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   } else {
     to->link = from->link;
     to->linkId = from->linkId;
-    to->formFlags = (to->formFlags & ~std::uint32_t(0x1000)) | 0x2000;
+    to->formFlags = (to->formFlags & ~kFORemovable) | kFONotCopyable;
   }
   to->colour = from->colour;
   to->frame = from->frame;
@@ -379,7 +379,7 @@ std::int32_t alongBar(UIObject* o, const UIScrollBarRecord& r, std::int32_t y) {
 // The part of the vertical bar under a point of the document, with the axis bit; 0 off the bar.
 std::uint32_t barPart(UIObject* o, const UIScrollBarRecord& r, std::int32_t x, std::int32_t y) {
   auto* c = static_cast<UIContainer*>(o);
-  if ((c->scrollFlags & 0x28) != 0x28) return 0;
+  if ((c->scrollFlags & (kUICBarV | kUICBarShownV)) != (kUICBarV | kUICBarShownV)) return 0;
   LongPoint p{x, y};
   if (UIManager* m = UIOmanager(o)) UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, &p, &p, 1);
   if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return 0;
@@ -430,7 +430,7 @@ bool scrollRowBits(UIObject* container, FormRecord* master, std::int32_t shift) 
 // one after the last record (for a record to be appended there).
 constexpr int kRefreshReason = 5, kCannotMoveThere = 33905;
 bool anyLocked(UIObject* o) { return FDManyLocked(shapeForm(o)) != 0; }
-bool blankCopy(const FormRecord* r) { return r->row > 0 && (r->selectState & 0x400); }
+bool blankCopy(const FormRecord* r) { return r->row > 0 && (r->selectState & kFOSelBlankRecord); }
 // Whether a commit on leaving the record keeps the record locked: the destination's table is
 // part of the record's walk and lies outside the record's repeating container.
 int keepLocked(FormRecord* r, UIObject* destination, TableLink* to) {
@@ -879,7 +879,7 @@ void FRswapCopyContents(FormRecord* a, FormRecord* b) {
   std::swap(a->colour, b->colour);
   std::swap(a->pattern, b->pattern);
   std::swap(a->frame, b->frame);
-  a->selectState = (a->selectState & ~std::uint32_t(0x400)) | (b->selectState & 0x400);
+  a->selectState = (a->selectState & ~kFOSelBlankRecord) | (b->selectState & kFOSelBlankRecord);
   std::swap(a->first, b->first);
   // A cached tab order lists the children: it goes with them.
   std::swap(a->orderList, b->orderList);
@@ -923,9 +923,9 @@ int FRopenRecord(FormRecord* record, int arrive) {
   }
   if (!rc && !(link->recordState & TLR_CURRENT) && want > 0) rc = 8706;
   if (rc)
-    record->selectState |= 0x400;
+    record->selectState |= kFOSelBlankRecord;
   else
-    record->selectState &= ~std::uint32_t(0x400);
+    record->selectState &= ~kFOSelBlankRecord;
   return rc;
 }
 
@@ -984,7 +984,7 @@ int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
     case 151: return logical(state & 0x800);
     case 163: return logical(state & TLR_LOCKED);
     case 175: return number(link ? FMrecNo(link) : 0);
-    case 179: return logical((state & TLR_EOF) || (record->selectState & 0x400));
+    case 179: return logical((state & TLR_EOF) || (record->selectState & kFOSelBlankRecord));
     case 180: return logical(state & TLR_NEW);
     case 186: return logical(link && FMrecDeleted(link));
     case 214: return logical(link && !(link->linkOptions & 0x40));
@@ -1037,7 +1037,7 @@ UIObject* focusOf(UIManager* d) {
   const FormMgr* f = FMrecord(d);
   return f ? f->activeObject : nullptr;
 }
-bool blankMark(const FormRecord* r) { return (r->selectState & 0x400) != 0; }
+bool blankMark(const FormRecord* r) { return (r->selectState & kFOSelBlankRecord) != 0; }
 bool runningForm(UIManager* d) {
   const FormMgr* f = FMrecord(d);
   return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);

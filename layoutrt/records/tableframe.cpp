@@ -86,9 +86,9 @@ UIObject* tableCreate(UIClassInfo* cls) {
   t->gridStyle = kTFGridDouble;
   t->gridColour = 0;
   t->columnCount = 0;
-  o->layoutFlags |= kFOBreakable | 0x08;
-  t->scrollFlags = (t->scrollFlags | 0x3201) & ~std::uint32_t(0x80);
-  t->formFlags = (t->formFlags | 0x4004) & ~std::uint32_t(0x01 | 0x08 | 0x20);
+  o->layoutFlags |= kFOBreakable | kFOFitHeight;
+  t->scrollFlags = (t->scrollFlags | kUICScrollsH | kUICRecordScope | kUICDeferV | kUICClassScrollsV) & ~kUICExtentIsInner;
+  t->formFlags = (t->formFlags | (kFOEditsText | kFOSizeToFit)) & ~(kFODesignFrame | kFOContainObjects | kFONewBit);
   // The focus passes through the container to the objects of its records.
   o->modeBits |= kFDMAcceptsFocus;
   return o;
@@ -122,7 +122,7 @@ int tableLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   const std::uint16_t version = FMgetLoadVersion(kFMTypeTableFrame);
   if (version == 0) return kFMContinueRead;
   FormTable* t = asTable(o);
-  if (version < 4) t->scrollFlags |= 0x400;
+  if (version < 4) t->scrollFlags |= kUICExtentFromChildren;
   t->dragKind = 0;
   freeArrays(t);
   t->columnCount = 0;
@@ -279,7 +279,7 @@ int buildRows(FormTable* t) {
     AfterClone(c, 1);
     c->recordFlags |= kFRCopy | kFRTableRow;
     c->modeBits |= kUIMNotStored;
-    c->formFlags &= ~std::uint32_t(0x100);
+    c->formFlags &= ~kFOHideOnAlternate;
     c->master = row;
     c->nextCopy = nullptr;
     c->link = link;
@@ -319,7 +319,7 @@ void tableBoundsChanged(UIObject* o, const LongRect* previous) {
   self->frameState &= ~kTFFollowsHeader;
   // In a report being run, the record band learns how many of its master table's records the
   // frame shows.
-  if (self->rowRecord && !(o->layoutFlags & 0x8) && rcRunningReport(o) && rcIsRootLink(o, self->rowRecord->link))
+  if (self->rowRecord && !(o->layoutFlags & kFOFitHeight) && rcRunningReport(o) && rcIsRootLink(o, self->rowRecord->link))
     rcTellRecordCount(o, std::uint32_t(rcRowsThatFit(self)), self->rowRecord);
   if (previous && previous->bottom - previous->top != o->height && !(asTable(o)->frameState & kTFBuildingRows))
     FormTableRebuild(asTable(o));
@@ -627,7 +627,7 @@ int FormTableAttachHeader(FormTable* t) {
   const std::int32_t dy = h->height - kTFGap;
   lrtable::moveTop(t, -dy);
   h->headerFlags &= ~kTHDetached;
-  h->formFlags = (h->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  h->formFlags = (h->formFlags & ~(kFOAutoEmbed | kFORemovable)) | kFONotCopyable;
   if (h->colour == t->colour) h->colour = 0xFFFFFFFFu;
   h->left = h->top = 0;
   h->scrollX = h->scrollY = 0;
@@ -644,7 +644,7 @@ int FormTableDetachHeader(FormTable* t) {
   if (!h || (h->headerFlags & kTHDetached)) return 0;
   UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
   h->headerFlags |= kTHDetached;
-  h->formFlags = (h->formFlags & ~std::uint32_t(0x2000)) | 0x1010;
+  h->formFlags = (h->formFlags & ~kFONotCopyable) | (kFOAutoEmbed | kFORemovable);
   if ((h->colour & 0x40000000u) && (h->colour & 0xFFFFFF) == 0xFFFFFF) h->colour = t->colour;
   const std::int32_t x = t->left + h->left - t->scrollX, y = t->top + h->top;
   UICinsertChild(t, h, 0, nullptr, 0);
@@ -855,7 +855,7 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       }
     case 280: {  // IncludeAllData: a report's band shows all of the frame's records, or as many as fit
       const bool all = value16(value) != 0;
-      o->layoutFlags = all ? (o->layoutFlags | 0x8) : (o->layoutFlags & ~std::uint32_t(0x8));
+      o->layoutFlags = all ? (o->layoutFlags | kFOFitHeight) : (o->layoutFlags & ~kFOFitHeight);
       if (FormRecord* row = t->rowRecord; row && row->link) {
         while (row->link->source) row->link = row->link->source;
         if (rcIsRootLink(o, row->link)) rcTellRecordCount(o, all ? 0 : std::uint32_t(rcRowsThatFit(t)), row);
@@ -864,7 +864,7 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       return 0;
     }
     case 281:  // ShowAllColumns
-      o->layoutFlags = value16(value) ? (o->layoutFlags | 0x4) : (o->layoutFlags & ~std::uint32_t(0x4));
+      o->layoutFlags = value16(value) ? (o->layoutFlags | kFOFitWidth) : (o->layoutFlags & ~kFOFitWidth);
       changed(o, id);
       return 0;
     case 291: {  // AutoFitRows
@@ -939,8 +939,8 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
       v = (t->header->headerFlags & kTHNew) ? 1 : 0;
       break;
     case 68: v = (t->frameState & kTFDeleteWhenEmpty) ? 1 : 0; break;
-    case 280: v = (o->layoutFlags & 0x8) ? 1 : 0; break;
-    case 281: v = (o->layoutFlags & 0x4) ? 1 : 0; break;
+    case 280: v = (o->layoutFlags & kFOFitHeight) ? 1 : 0; break;
+    case 281: v = (o->layoutFlags & kFOFitWidth) ? 1 : 0; break;
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
   std::memcpy(value, &v, sizeof v);
@@ -1277,7 +1277,7 @@ int makeParts(FormTable* t, UIManager* d, std::int32_t headerHeight) {
   header->width = t->width;
   header->height = headerHeight;
   header->headerFlags &= ~kTHDetached;
-  header->formFlags = (header->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  header->formFlags = (header->formFlags & ~(kFOAutoEmbed | kFORemovable)) | kFONotCopyable;
   UICinsertChild(t, header, 1, nullptr, 0);
   auto* row = static_cast<FormRecord*>(r);
   row->recordFlags |= kFRTableRow;
@@ -1286,7 +1286,7 @@ int makeParts(FormTable* t, UIManager* d, std::int32_t headerHeight) {
   row->width = t->width;
   row->height = kFirstRowHeight;
   row->layoutFlags |= kFOFitWidth | kFOFitHeight;
-  row->formFlags = (row->formFlags & ~std::uint32_t(0x1001)) | 0x2000;
+  row->formFlags = (row->formFlags & ~(kFODesignFrame | kFORemovable)) | kFONotCopyable;
   row->frame.thickness = std::int16_t(FMgetDefaultThickness(d));
   row->frame.style = 0;
   UICinsertChild(t, row, 1, nullptr, 0);

@@ -590,7 +590,7 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   };
   c->frameState |= kTFBuildingRows;
   c->frameState &= ~(kTFContinues | kTFGoesOn);
-  cbox->scrollFlags &= ~std::uint32_t(0x30);
+  cbox->scrollFlags &= ~(kUICBarShownH | kUICBarShownV);
   cbox->scrollX = cbox->scrollY = 0;
   c->header = attached ? nullptr : header;
   c->rowRecord = nullptr;

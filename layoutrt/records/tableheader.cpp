@@ -21,7 +21,7 @@ UIObject* headerCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   FormHeader* h = asHeader(o);
-  h->formFlags &= ~std::uint32_t(0x01 | 0x10);
+  h->formFlags &= ~(kFODesignFrame | kFOAutoEmbed);
   h->headerFlags |= kTHNew;
   h->colour = 0xFFFFFFFFu;
   return o;
@@ -61,7 +61,7 @@ int headerLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   });
   if (rc) return rc;
   if (damaged) return kFMBadFile;
-  if (version < 3) h->scrollFlags |= 0x400;
+  if (version < 3) h->scrollFlags |= kUICExtentFromChildren;
   if (version < 4) h->formFlags |= kFOSelectable;
   return 0;
 }

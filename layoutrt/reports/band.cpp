@@ -118,8 +118,8 @@ UIObject* bandCreate(UIClassInfo* cls) {
   // The creation bits go into the saved state word: the mode bits' 0x40 would read as an object
   // being taken apart.
   b->windowState |= 0x840;
-  o->layoutFlags |= 0x5D;
-  b->scrollFlags &= ~std::uint32_t(0x11);
+  o->layoutFlags |= (kFOPinHorizontal | kFOFitWidth | kFOFitHeight | kFOBreakable | kFOShrinkable);
+  b->scrollFlags &= ~(kUICScrollsH | kUICBarShownH);
   b->partnerBand = nullptr;
   b->bandFlags = b->dragMark = b->bandKind = b->rangeKind = b->groupField = 0;
   b->groupTable = nullptr;
@@ -628,7 +628,7 @@ void unbindSummaryObjects(UIManager* m, ReportBand* first) {
     if (!from || b->bandKind != kBandGroup) continue;
     eachInside(b, [&](UIObject* c) {
       const std::uint32_t type = c->cls->key;
-      if ((type == 33 || (type == 10 && (static_cast<UIContainer*>(c)->scrollFlags & 0x800))) && master) {
+      if ((type == 33 || (type == 10 && (static_cast<UIContainer*>(c)->scrollFlags & kUICDeferH))) && master) {
         char none[256] = {};
         char table[256] = {};
         if (UIOgetProperty(c, kPRidTableName, table) == 0 && table[0]) {

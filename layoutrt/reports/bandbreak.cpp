@@ -19,15 +19,17 @@ UIObject* breakCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
   auto* f = static_cast<FormObj*>(o);
-  f->formFlags = (f->formFlags & ~std::uint32_t(0x01 | 0x04 | 0x08)) | 0x02 | 0x100;
+  f->formFlags =
+      (f->formFlags & ~(kFODesignFrame | kFOEditsText | kFOContainObjects)) | (kFOSelectable | kFOHideOnAlternate);
   o->layoutFlags |= kFOPinHorizontal | kFOFitHeight | kFOInvisible;
-  o->objectFlags |= 0x800;
+  o->objectFlags |= kUIOPinH;
   return o;
 }
 
 int breakLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   const int rc = baseOp<UIOloadOp>(kSlotLoad)(o, s, phase);
-  if (rc == 0 && phase == 1 && FMgetLoadVersion(kFMTypePageBreak) == 1) static_cast<FormObj*>(o)->formFlags |= 0x02;
+  if (rc == 0 && phase == 1 && FMgetLoadVersion(kFMTypePageBreak) == 1)
+    static_cast<FormObj*>(o)->formFlags |= kFOSelectable;
   return rc;
 }
 

@@ -75,7 +75,7 @@ int bandCanContain(UIObject* c, UIObject* child, int check) {
 int bandInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace) {
   const int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(c, child, insert, before, keepPlace);
   UIManager* m = reportOf(c);
-  if (rc == 0 && insert && !(static_cast<FormObj*>(c)->selectState & 0x80) && !(m && isStacking(m)))
+  if (rc == 0 && insert && !(static_cast<FormObj*>(c)->selectState & kFOSelInstance) && !(m && isStacking(m)))
     BandGrowToFit(asBand(c), child);
   return rc;
 }
@@ -542,7 +542,7 @@ int RMdesignMode(UIManager* report) {
     if (b->bandKind == kBandRecord) BandSetRangeLong(b, 1);
     if (b->bandKind == kBandPage) {
       b->bandFlags |= kBandHeadings;
-      o->layoutFlags &= ~std::uint32_t(0x8 | 0x10);
+      o->layoutFlags &= ~(kFOFitHeight | kFOBreakable);
     }
     if (b->bandKind == kBandReport) b->bandFlags |= 0xC;
     o->left = 0;

@@ -51,7 +51,7 @@ void setFocused(UIObject* o, bool on) {
 }
 bool acceptsFocus(UIObject* o) { return isDocument(o) || (o->modeBits & kFDMAcceptsFocus); }
 bool recordScope(UIObject* o) {
-  return o && (o->objectFlags & kUIOContainer) && (static_cast<UIContainer*>(o)->scrollFlags & kFDMRecordScope);
+  return o && (o->objectFlags & kUIOContainer) && (static_cast<UIContainer*>(o)->scrollFlags & kUICRecordScope);
 }
 // The chain from the object out to (not including) stop, innermost first.
 std::vector<UIObject*> chain(UIObject* o, UIObject* stop) {

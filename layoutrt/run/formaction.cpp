@@ -39,7 +39,7 @@ UIObject* scrolledObject(UIManager* document, UIObject* o, std::uint32_t code) {
     if (!(c->objectFlags & kUIOContainer)) continue;
     const std::uint32_t flags = static_cast<UIContainer*>(c)->scrollFlags;
     if (flags & shown) return c;
-    if (flags & kFDMRecordScope) break;
+    if (flags & kUICRecordScope) break;
   }
   return document;
 }

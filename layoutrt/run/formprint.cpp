@@ -95,7 +95,7 @@ void drawPage(UIManager* m, const FormMgr* f, UIObject* page) {
   const LongRect area{page->left - x, page->top - y, page->left - x + page->width, page->top - y + page->height};
   auto* p = static_cast<FormPage*>(page);
   const std::uint32_t mark = p->pageState;
-  p->pageState |= 1;
+  p->pageState |= kFPCurrentPage;
   UIop<UIOdrawOp>(page, kSlotDraw)(page, &area);
   p->pageState = mark;
 }

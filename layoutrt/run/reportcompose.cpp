@@ -928,7 +928,7 @@ int RMproduceBand(objsvc::ReportRun* run, RMplacedBand* placed, const RMbandRest
   });
   auto* c = static_cast<UIContainer*>(inst);
   c->manager = design;
-  c->scrollFlags &= ~std::uint32_t(0x480);
+  c->scrollFlags &= ~(kUICExtentIsInner | kUICExtentFromChildren);
   inst->left = 0;
   inst->top = 0;
   inst->width = band->width;

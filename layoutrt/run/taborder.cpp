@@ -228,7 +228,7 @@ int FMmapMoveAction(int action) {
 UIObject* FOBfindRecordScope(UIObject* object) {
   if (!object) return nullptr;
   UIObject* o = object;
-  while (o->container && !(lrtaborder::scrollFlagsOf(o) & kFDMRecordScope)) o = o->container;
+  while (o->container && !(lrtaborder::scrollFlagsOf(o) & kUICRecordScope)) o = o->container;
   return o;
 }
 
@@ -267,7 +267,7 @@ int FDMbubbleAction(UIObject* object, UIObject* fromChild, int action) {
     if (!fromChild) return object->cls->key == kFMTypeFormData ? kFDMCannotMove : rc;
     return UIop<UICrecordActionOp>(object, kSlotRecordAction)(object, nullptr, action);
   }
-  if (lrtaborder::groupAction(action) && (lrtaborder::scrollFlagsOf(object) & kFDMRecordScope) && object->container) {
+  if (lrtaborder::groupAction(action) && (lrtaborder::scrollFlagsOf(object) & kUICRecordScope) && object->container) {
     auto* doc = static_cast<UIContainer*>(document);
     doc->state &= ~0x10u;
     UIObject* before = f ? f->activeObject : nullptr;

@@ -57,7 +57,7 @@ UIObject* scriptCreate(UIClassInfo* cls) {
   d->documentType = DOCKIND_SCRIPT;
   // The window opens hidden and stands on its own.
   f->windowState |= kFMWinHidden | kFMWinTopLevel;
-  d->scrollFlags &= ~0xFu;
+  d->scrollFlags &= ~(kUICScrollsH | kUICScrollsV | kUICBarH | kUICBarV);
   return o;
 }
 bool scriptRefuses(std::uint32_t id) {
@@ -101,7 +101,7 @@ UIObject* libraryCreate(UIClassInfo* cls) {
   auto* d = static_cast<FormDocument*>(o);
   d->documentType = DOCKIND_LIBRARY;
   f->windowState |= kFMWinHidden;
-  d->scrollFlags &= ~0xFu;
+  d->scrollFlags &= ~(kUICScrollsH | kUICScrollsV | kUICBarH | kUICBarV);
   return o;
 }
 LRESULT libraryWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

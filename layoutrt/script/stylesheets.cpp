@@ -271,7 +271,7 @@ struct Selection {
 std::uint16_t addSelected(UIObject* o, void* data) {
   auto* s = static_cast<Selection*>(data);
   if ((o->objectFlags & kUIOManager) || !DescendedFrom(o, kFMTypeFormObj) ||
-      !(static_cast<FormObj*>(o)->selectState & 0x1))
+      !(static_cast<FormObj*>(o)->selectState & kFOSelSelected))
     return 0;
   if (s->bound) {
     const std::uint32_t n = kelArrayCount(s->array);

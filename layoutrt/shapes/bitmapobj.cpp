@@ -51,7 +51,7 @@ UIObject* bitmapCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   FormBitmap* b = asBitmap(o);
   b->formFlags &= ~kFOTabStop;
-  b->scrollFlags |= 0x3;
+  b->scrollFlags |= (kUICScrollsH | kUICScrollsV);
   b->frame = FormFrame{0, 0, 0};
   Bitmap_init(image(o));
   b->magnification = 100;
@@ -198,7 +198,7 @@ int bitmapLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   FormBitmap* b = asBitmap(o);
-  b->scrollFlags |= 0x3;
+  b->scrollFlags |= (kUICScrollsH | kUICScrollsV);
   const int rc = loadVersioned(o, s, FMgetLoadVersion(27));
   b->noSelect = 0;
   if (rc) return rc;
@@ -399,7 +399,7 @@ int FormBitmapSetImage(UIObject* o, BitmapRec* record) {
   Bitmap_init(record);
   Bitmap_free(record);
   b->noSelect = 0;
-  b->scrollFlags |= 0x3;
+  b->scrollFlags |= (kUICScrollsH | kUICScrollsV);
   lrbitmapobj::dropCache(b);
   return 0;
 }

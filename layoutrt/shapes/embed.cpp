@@ -36,7 +36,7 @@ bool shownPageOnly(const Search& s, UIObject* page) {
   if (!s.form || !(s.form->displayFlags & kFMDispStacked) || page->cls->key != kFMTypePage) return false;
   if (within(s.object, page)) return false;
   const bool inForm = s.object->container && (s.object->container->objectFlags & kUIOManager);
-  return !inForm || !(static_cast<FormPage*>(page)->pageState & 1);
+  return !inForm || !(static_cast<FormPage*>(page)->pageState & kFPCurrentPage);
 }
 
 void visit(Search& s, UIObject* c);
@@ -69,7 +69,8 @@ void visit(Search& s, UIObject* c) {
   }
   if (taken) {
     s.found = c;
-  } else if (!within(s.object, c) && !(static_cast<UIContainer*>(c)->scrollFlags & 0x80) && !intersects(c, s.object)) {
+  } else if (!within(s.object, c) && !(static_cast<UIContainer*>(c)->scrollFlags & kUICExtentIsInner) &&
+             !intersects(c, s.object)) {
     return;
   }
   visitChildren(s, c);

@@ -508,7 +508,7 @@ UIObject* ftCreate(UIClassInfo* cls) {
   // source yet; the fill is none.
   FormFastText* t = as(o);
   t->fill = 0xFFFFFFFFu;
-  t->formFlags &= ~1u;
+  t->formFlags &= ~kFODesignFrame;
   return o;
 }
 int ftDestroy(UIObject* o) {

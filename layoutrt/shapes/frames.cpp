@@ -235,7 +235,7 @@ int FOBframeChanged(UIObject* o, const FormFrame* current, std::uint32_t id, con
   const std::int32_t dx = fresh.left - old.left, dy = fresh.top - old.top;
   if (options & 0x1) {
     auto* c = static_cast<UIContainer*>(o);
-    if ((c->scrollFlags & 0x80) && (o->objectFlags & kUIOContainer) && c->first) {
+    if ((c->scrollFlags & kUICExtentIsInner) && (o->objectFlags & kUIOContainer) && c->first) {
       LongRect all{}, b;
       bool any = false;
       for (UIObject* child = c->first; child; child = child->next) {

@@ -112,7 +112,7 @@ int FMcanGroupSelection(UIManager* document, FMgroupInfo* info) {
     if (!g.container) {
       g.container = o->container;
     } else if (o->container != g.container || (g.container->modeBits & 0x2) ||
-               (static_cast<FormObj*>(o)->formFlags & 0x2000)) {
+               (static_cast<FormObj*>(o)->formFlags & kFONotCopyable)) {
       stopped = true;
       return false;
     }

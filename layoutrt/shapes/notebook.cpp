@@ -144,7 +144,7 @@ UIObject* npgCreate(UIClassInfo* cls) {
   p->colour = p->inactiveColour = std::uint32_t(GetSysColor(COLOR_BTNFACE));
   p->tabOffset = p->column = p->row = 0;
   p->label = nullptr;
-  o->objectFlags |= 0x1800;
+  o->objectFlags |= (kUIOPinH | kUIOPinV);
   o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
@@ -371,7 +371,7 @@ int npgCanContain(UIObject* o, UIObject* child, int inserting) {
   if (!(p->pageFlags & kNPCurrent)) {
     UIManager* m = shapeForm(o);
     const FormMgr* f = FMrecord(m);
-    if (!f || (f->state & 0x200000) || !(static_cast<UIContainer*>(m)->scrollFlags & 0x10)) return kUIDoesNotFit;
+    if (!f || (f->state & 0x200000) || !(static_cast<UIContainer*>(m)->scrollFlags & kUICBarShownH)) return kUIDoesNotFit;
   }
   return 0;
 }

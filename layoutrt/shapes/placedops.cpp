@@ -97,7 +97,7 @@ void containObjects(FormObj* o, bool on) {
   if (on) {
     for (UIObject* c = o->container ? static_cast<UIContainer*>(o->container)->first : nullptr; c; c = c->next)
       if (c != o && DescendedFrom(c, kFMTypeFormObj) && (asPlaced(c)->formFlags & kFOAutoEmbed) &&
-          !(c->objectFlags & (0x800 | 0x1000)))
+          !(c->objectFlags & (kUIOPinH | kUIOPinV)))
         moving.push_back(c);
     for (UIObject* c : moving) {
       UIObject* before = c->container;
@@ -107,7 +107,7 @@ void containObjects(FormObj* o, bool on) {
     return;
   }
   for (UIObject* c = o->first; c; c = c->next)
-    if (!(c->objectFlags & (0x800 | 0x1000))) moving.push_back(c);
+    if (!(c->objectFlags & (kUIOPinH | kUIOPinV))) moving.push_back(c);
   for (UIObject* c : moving) {
     FMautoEmbedSelf(c, 3, nullptr);
     if (c->container != o) {
@@ -330,7 +330,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       rc = parent(object, code, value);
       if (m) {
         FMsetNeedsCompile(m, 1);
-        if (!(m->managerFlags & 0x800)) FOBnotify(o, 7, 0, 0);
+        if (!(m->managerFlags & kFMMgrClosing)) FOBnotify(o, 7, 0, 0);
       }
       break;
     case kPRidConditional: {
@@ -629,7 +629,7 @@ inline void detachFrom(UIObject* object, FormMgr* f, UIManager* m, const CopiesT
     const bool reportDesign = (f->documentFlags & (kFMDocReport | kFMDocDesign)) == (kFMDocReport | kFMDocDesign);
     // A report whose caches are already stale has none to discard for the object.
     const bool stale = (f->state & (0x8 | kFMStCachesStale)) && (f->documentFlags & kFMDocReport);
-    if (!stale && (reportDesign || (static_cast<UIContainer*>(object)->scrollFlags & 0x80)))
+    if (!stale && (reportDesign || (static_cast<UIContainer*>(object)->scrollFlags & kUICExtentIsInner)))
       FMdiscardObjectCaches(m, object);
   }
   if (!going || going->governing) forgetGoverningObject(f->dataModel, object);

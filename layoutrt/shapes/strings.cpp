@@ -50,7 +50,7 @@ void discardIn(UIObject* o, DiscardWalk& w) {
     if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj)) {
       auto* f = static_cast<FormObj*>(c);
       const bool toKept = w.kept && f->nextTab && inside(f->nextTab, w.kept);
-      if (!(f->formFlags & 0x8000) || toKept) f->nextTab = nullptr;
+      if (!(f->formFlags & kFOHasNextTab) || toKept) f->nextTab = nullptr;
       const bool fromKept = w.kept && f->prevTab && inside(f->prevTab, w.kept);
       if (!(f->formFlags & kFOTabTarget) || fromKept) f->prevTab = nullptr;
       std::free(f->orderList);

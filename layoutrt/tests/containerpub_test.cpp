@@ -74,7 +74,7 @@ class ContainerPublishing : public ReportModes {
   }
   static FormField* field(UIObject* parent, const char* name, TableLink* link, WORD number, LongRect r) {
     FormField* f = FFfield(placeAt(parent, "Field", r, name));
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
     EXPECT_EQ(0, data_test::BindField(f, link, number));
     return f;

@@ -187,7 +187,7 @@ TEST_F(EditRegions, ALabeledFieldGetsARegionNarrowerThanItselfByItsWidth) {
   for (const Case c : {Case{1000, 720}, Case{2000, 1280}, Case{600, 600}}) {
     FormField* f = FFfield(add(page, "Field"));
     ASSERT_NE(nullptr, f);
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     LongRect r{0, 0, c.field, 400};
     UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, f, &r);
     ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
@@ -205,12 +205,12 @@ TEST_F(EditRegions, ASizeToFitLabeledFieldGrowsAndShrinksAroundItsRegionAndLabel
   UIObject* page = FormPageAdd(d);
   auto labeled = [&](bool fit) {
     FormField* f = FFfield(add(page, "Field"));
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     f->frame.style = 0;
     LongRect r{100, 100, 100 + 2000, 100 + 400};
     UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, f, &r);
     EXPECT_EQ(0, FFsetDisplayType(f, kFDLabeled));
-    if (fit) f->formFlags |= kFFOptSizeToFit;
+    if (fit) f->formFlags |= kFOSizeToFit;
     return f;
   };
   auto setBounds = [](FormField* f, UIObject* child, LongRect r) {

@@ -418,7 +418,7 @@ TEST_F(Fields, ALabeledFieldsEditRegionFollowsItsWidth) {
   } cases[] = {{1000, 720}, {2000, 1280}, {600, 600}, {1440, 720}};
   for (const Case& c : cases) {
     FormField* f = field(page, ("W" + std::to_string(c.width)).c_str(), {0, 0, c.width, 400});
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     f->frame.style = 5;
     ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
     ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
@@ -703,7 +703,7 @@ TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
   UIManager* d = Form("ORDERS");
   UIObject* page = FormPageAdd(d);
   FormField* f = field(page, "Name", {300, 300, 3180, 720});
-  f->formFlags &= ~kFFOptSizeToFit;
+  f->formFlags &= ~kFOSizeToFit;
   ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
   f->colour = RGB(255, 255, 0);
   f->frame = FormFrame{5, 0, 0};
@@ -752,7 +752,7 @@ TEST_F(FieldPictures, AFieldThatTakesTheFocusIsScrolledIntoView) {
   Run(d);
   for (FormField* f : {top, far}) {
     f->modeBits |= kFDMAcceptsFocus;
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
   }
   ASSERT_EQ(0, KELmoveTo(d, top, 1));

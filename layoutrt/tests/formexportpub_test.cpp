@@ -59,7 +59,7 @@ FormField* editField(UIObject* o, const char* name, TableLink* link, WORD number
   o->height = 300;
   o->objectFlags |= kUIOVisible;
   FormField* f = FFfield(o);
-  f->formFlags &= ~kFFOptSizeToFit;
+  f->formFlags &= ~kFOSizeToFit;
   EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
   EXPECT_EQ(0, data_test::BindField(f, link, number));
   UIOputName(o, name);
@@ -318,7 +318,7 @@ TEST_F(FormPublishing, ATableFrameWritesItsHeadingRowAndTheRecordsItsRowsShow) {
   for (WORD column : {WORD(1), WORD(2)}) {
     FormField* f = FFfield(placeAt(r, "Field", {column == 1 ? 105 : 2210, 20, column == 1 ? 1900 : 4000, 280},
                                    column == 1 ? "Id" : "Name"));
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
     FieldBinding b{};
     b.kind = kFBTable;

@@ -20,13 +20,13 @@ class RecordFocus : public DataTest {
   }
   static UIObject* unboundField(UIObject* page, LongRect at) {
     FormField* f = FFfield(placeAt(page, "Field", at, "Outside"));
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
     return f;
   }
   static void fieldOf(FormRecord* r, LongRect at, const char* name, WORD column) {
     FormField* f = FFfield(placeAt(r, "Field", at, name));
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
     FieldBinding b{};
     b.kind = kFBTable;

@@ -40,7 +40,7 @@ class RecordRows : public DataTest {
   // A field showing the Name column of the record's link.
   static FormField* nameField(FormRecord* r, LongRect at) {
     FormField* f = FFfield(placeAt(r, "Field", at, "Name"));
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
     f->frame = FormFrame{5, 0, 0};
     FieldBinding b{};

@@ -389,7 +389,7 @@ TEST_F(Mouse, ARadioButtonThatIsOnStaysOnAndAReleaseOutsideDoesNotToggle) {
 // A list field of twelve items whose list box is five rows high, its third item selected.
 UIObject* twelveItems(UIObject* field) {
   FormField* f = FFfield(field);
-  f->formFlags &= ~kFFOptSizeToFit;  // the list keeps the size it is given
+  f->formFlags &= ~kFOSizeToFit;  // the list keeps the size it is given
   EXPECT_EQ(0, FFsetDisplayType(f, kFDList));
   UIObject* list = FFlistOf(field);
   EXPECT_NE(nullptr, list);
@@ -579,7 +579,7 @@ TEST_F(Mouse, APressOnTheBarOfAFieldThatCannotTakeTheFocusIsAnOrdinaryPress) {
 TEST_F(Mouse, AClickOnARowOfAnOpenDropDownChoosesItAndItsBarScrollsIt) {
   UIObject* field = place(page, "Field", "Pick", 0, 3000, 3000, 400);
   FormField* f2 = FFfield(field);
-  f2->formFlags &= ~kFFOptSizeToFit;
+  f2->formFlags &= ~kFOSizeToFit;
   ASSERT_EQ(0, FFsetDisplayType(f2, kFDCombo));
   UIObject* list = FFlistOf(field);
   ASSERT_NE(nullptr, list);
@@ -706,7 +706,7 @@ TEST_F(ListBarPictures, AnOpenDropDownIsDrawnBelowItsFieldAndClosedItLeavesNothi
   LongRect r{300, 300, 3300, 660};
   UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, field, &r);
   FormField* f = FFfield(field);
-  f->formFlags &= ~kFFOptSizeToFit;
+  f->formFlags &= ~kFOSizeToFit;
   field->modeBits |= kFDMAcceptsFocus;
   ASSERT_EQ(0, FFsetDisplayType(f, kFDCombo));
   list = FFlistOf(field);

@@ -59,7 +59,7 @@ class RunningForm : public textfixture::TextTest {
   }
   // An edit field bound to a column (bound with the table open).
   FormField* bind(FormField* f, std::uint16_t column) {
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
     FieldBinding b{};
     b.kind = kFBTable;

@@ -55,7 +55,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   FormField* nameField = field(page, "Name", f->dataModel, 2, kFTAlpha, 200);
   ASSERT_EQ(0, FFsetDisplayType(nameField, kFDEdit));
   FormField* idField = field(page, "Id", f->dataModel, 1, kFTLong, 700);
-  idField->formFlags &= ~kFFOptSizeToFit;  // the region sized within the field, not to the page
+  idField->formFlags &= ~kFOSizeToFit;  // the region sized within the field, not to the page
   ASSERT_EQ(0, FFsetDisplayType(idField, kFDLabeled));
   ASSERT_NE(nullptr, FFgetEditRegion(idField));
   field(page, "Text", lines, 3, kFTAlpha, 1200);

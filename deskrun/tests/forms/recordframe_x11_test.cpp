@@ -53,7 +53,7 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   // An edit field of a record bound to a column of its link.
   static FormField* editField(FormRecord* r, LongRect at, const char* name, WORD column) {
     FormField* f = FFfield(placeAt(r, "Field", at, name));
-    f->formFlags &= ~kFFOptSizeToFit;
+    f->formFlags &= ~kFOSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
     FieldBinding b{};
     b.kind = kFBTable;

@@ -90,6 +90,20 @@ constexpr std::uint32_t kFOLayoutEnd = 0x4;
 constexpr std::uint32_t kFODesignFrame = 0x1, kFOSelectable = 0x2, kFOEditsText = 0x4, kFOContainObjects = 0x8,
                         kFOAutoEmbed = 0x10, kFONewBit = 0x20, kFOTabTarget = 0x40, kFOTabStop = 0x80,
                         kFORemovable = 0x1000, kFONew = 0x103B;
+constexpr std::uint32_t kFOHideOnAlternate = 0x100;   // Conditional: not placed while the alternate-page state is set
+constexpr std::uint32_t kFOHideOnMain = 0x200;        // Conditional: not placed while it is clear
+constexpr std::uint32_t kFOClassOption = 0x800;       // the class's own mark (a grouped column, a graph over summaries)
+constexpr std::uint32_t kFONotCopyable = 0x2000;      // cut and copy refuse it (the parts of a field)
+constexpr std::uint32_t kFOSizeToFit = 0x4000;        // SizeToFit
+constexpr std::uint32_t kFOHasNextTab = 0x8000;       // nextTab is set
+constexpr std::uint32_t kFOFlatLook = 0x10000;        // flat frame, redrawn when the mouse enters
+constexpr std::uint32_t kFOMouseOver = 0x20000;       // the mouse is over it
+constexpr std::uint32_t kFOFocusable = 0x80000;       // it can take the focus
+constexpr std::uint32_t kFOOwnCommands = 0x40000000;  // alone selected, it takes the menu commands
+constexpr std::uint32_t kFONeverOnReport = 0x80000000;  // never placed on report pages
+// On a Button or a List, object flag 0x10 marks a copy that shares its values and items with
+// the object it was copied from (the copy never frees them).
+constexpr std::uint32_t kFOSharesValues = 0x10;
 // The selection and editing state of a placed object (selectState; never stored). A mode change
 // clears kFOSelModeBits.
 constexpr std::uint32_t kFOSelSelected = 0x1;       // the property Select
@@ -99,6 +113,9 @@ constexpr std::uint32_t kFOSelInside = 0x10;        // a descendant is selected
 constexpr std::uint32_t kFOSelNoNibs = 0x20;        // the selection nibs are not drawn
 constexpr std::uint32_t kFOSelInternal = 0x800;     // made by the engine: no export, compile mark or position
 constexpr std::uint32_t kFOSelHitOutside = 0x2000;  // hit tests outside the bounds are answered
+constexpr std::uint32_t kFOSelInstance = 0x80;      // a repeated instance being laid out: no growth, no rebinding
+constexpr std::uint32_t kFOSelCopyClears = 0x100;   // cleared on the copies of a repeated record
+constexpr std::uint32_t kFOSelBlankRecord = 0x400;  // a record copy with no record of the table behind it
 constexpr std::uint32_t kFOSelModeBits = 0x4F;
 
 // A frame value: style (0 solid ... 5 none ... 15 flat), colour, thickness in twips.
@@ -185,6 +202,10 @@ inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
 
 // The document record: what belongs to the whole document (page, grid, window style, title,
 // publishing settings, string list). Owned by the document object.
+// The documents' own manager flags (UIManager::managerFlags, beside objsvc's kUIMgr bits).
+constexpr std::uint32_t kFMMgrMemoWindow = 0x100;   // a memo editing window of the table view
+constexpr std::uint32_t kFMMgrClosing = 0x800;      // the document is closing: no change notices
+constexpr std::uint32_t kFMMgrConverting = 0x4000;  // a form is being converted into this report
 // Document flags.
 constexpr std::uint32_t kFMDocDialog = 0x4, kFMDocSizeToFit = 0x8, kFMDocRefreshBits = 0x1F0,
                         kFMDocNoMouseActivate = 0x200, kFMDocDesign = 0x400, kFMDocReport = 0x800,
@@ -370,9 +391,10 @@ struct FormPage : FormObj {
   std::uint32_t colour;  // RGB; 0x40000000 translucent
   std::uint32_t patternColour;
   std::uint8_t patternStyle;
-  std::uint32_t pageState;  // bit 0: the current page
+  std::uint32_t pageState;  // kFPCurrentPage
   std::uint32_t objectRef;
 };
+constexpr std::uint32_t kFPCurrentPage = 0x1;
 constexpr std::uint32_t kFMPageDisplayed = 0x8;   // window state: laid out for display
 constexpr std::uint32_t kFMPageSeveral = 0x1000;  // window state: the form has more than one page
 constexpr std::uint32_t kFMPageHidden = 0x21000;  // mode bits of a page not shown

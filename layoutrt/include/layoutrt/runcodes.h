@@ -145,7 +145,6 @@ constexpr std::uint32_t kFDMPainting = 0x1, kFDMRepaintAll = 0x2, kFDMDataReady 
                         kFDMReportInEvent = 0x100, kFDMFormArrived = 0x200, kFDMFormFocused = 0x400;
 // Focus bits of objects: the mode bits kUIMArrived, kUIMFocus and kUIMDisabled, and these.
 constexpr std::uint32_t kFDMAcceptsFocus = 0x800;  // mode bits: the object may take the focus
-constexpr std::uint32_t kFDMRecordScope = 0x200;   // container scroll flags: handles record moves
 // Event state: transitions of the focus walk.
 constexpr std::uint32_t kFDMDeparting = 0x1000, kFDMReentered = 0x2000, kFDMInSetFocus = 0x4000,
                         kFDMInRemoveFocus = 0x8000;

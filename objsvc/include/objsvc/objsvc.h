@@ -184,6 +184,11 @@ constexpr std::uint32_t kUIOPrototype = 0x20;
 constexpr std::uint32_t kUIORepaintAsked = 0x400;
 constexpr std::uint32_t kUIODestroyed = 0x2000;
 constexpr std::uint32_t kUIODrawnByContainer = 0x4000;
+// Object flags of placed objects in design: PinHorizontal and PinVertical. Only the low 16 bits
+// of the object flags are stored.
+constexpr std::uint32_t kUIOPinH = 0x800;
+constexpr std::uint32_t kUIOPinV = 0x1000;
+constexpr std::uint32_t kUIOStoredBits = 0xFFFF;
 // Mode bits.
 constexpr std::uint32_t kUIMLoading = 0x1;
 constexpr std::uint32_t kUIMNotStored = 0x2;
@@ -233,6 +238,24 @@ struct UIContainer : UIObject {
   std::uint32_t number;
   std::uint32_t state;
 };
+
+// Scroll flags of a container (scrollFlags). The properties HorizontalScrollBar and
+// VerticalScrollBar set a bar present and shown together; a new container has
+// kUICExtentIsInner | kUICExtentFromChildren. Only the low 16 bits are stored.
+constexpr std::uint32_t kUICScrollsH = 0x1;              // scrolls horizontally
+constexpr std::uint32_t kUICScrollsV = 0x2;              // scrolls vertically
+constexpr std::uint32_t kUICBarH = 0x4;                  // horizontal scroll bar present
+constexpr std::uint32_t kUICBarV = 0x8;                  // vertical scroll bar present
+constexpr std::uint32_t kUICBarShownH = 0x10;            // horizontal scroll bar shown
+constexpr std::uint32_t kUICBarShownV = 0x20;            // vertical scroll bar shown
+constexpr std::uint32_t kUICWideBars = 0x40;             // full-size scroll bars (WideScrollBar)
+constexpr std::uint32_t kUICExtentIsInner = 0x80;        // the content extent equals the inner area
+constexpr std::uint32_t kUICRecordScope = 0x200;         // handles record moves for what it contains
+constexpr std::uint32_t kUICExtentFromChildren = 0x400;  // the content extent follows the children
+constexpr std::uint32_t kUICDeferH = 0x800;              // deferred thumb tracking, horizontal
+constexpr std::uint32_t kUICDeferV = 0x1000;             // deferred thumb tracking, vertical
+constexpr std::uint32_t kUICClassScrollsV = 0x2000;      // vertical scrolling is the class's (record-wise)
+constexpr std::uint32_t kUICStoredScrollBits = 0xFFFF;
 
 // Manager flags.
 constexpr std::uint32_t kUIMgrPrinter = 0x1;

@@ -67,11 +67,9 @@ constexpr std::uint32_t kFEReading = 0x1, kFEAnnouncing = 0x2, kFERefreshPending
 // Marks of this build: the picture is the source's (a copy never frees it); the binding is
 // computed (summary, calculation, special value or auto-increment).
 constexpr std::uint32_t kFFSharedPicture = 0x1, kFFComputed = 0x2;
-// Base words the Field uses (the base record's own words): option word formFlags (0x80 tab
-// stop, 0x4000 size to fit, 0x10000 flat look, 0x20000 mouse over it), object state `state`
-// (0x8 being edited, 0x40 modified, 0x80 layout in progress), scroll word scrollFlags (0x4 and 0x8
-// the scroll-bar properties, 0x10 and 0x20 shown, 0x40 wide).
-constexpr std::uint32_t kFFOptSizeToFit = 0x4000, kFFOptFlatLook = 0x10000, kFFOptMouseOver = 0x20000;
+// Base words the Field uses (the base record's own words): the option word formFlags (kFO...,
+// layoutrt.h), the scroll word scrollFlags (kUIC..., objsvc.h) and the object state `state`
+// (0x8 being edited, 0x40 modified, 0x80 layout in progress).
 constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80,
                         kFFStateNoRecord = 0x400;  // no record at the field's position (BlankRecord)
 
