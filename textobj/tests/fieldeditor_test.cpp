@@ -1236,7 +1236,7 @@ class NumberFieldShown : public FieldCursor {
     LongRect r{0, 1200, 2880, 1600};
     UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
     id = FFfield(o);
-    id->formFlags &= ~kFFOptSizeToFit;
+    id->formFlags &= ~kFOSizeToFit;
     ASSERT_EQ(0, FFsetDisplayType(id, kFDEdit));
     FieldBinding b{};
     b.kind = kFBTable;
