@@ -47,8 +47,10 @@ struct Decoder {
     folder = now;
     if (!RecogniserFound()) return nullptr;
     const std::string hmm = folder + "/en-us", dict = folder + "/cmudict-en-us.dict";
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-logfn",
-                                   "/dev/null", nullptr);
+    // Wide beams: a grammar of a few hundred phrases is small, and narrow beams lose the
+    // path of a clear utterance before it reaches the grammar's end.
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-beam",
+                                   "1e-80", "-wbeam", "1e-60", "-pbeam", "1e-80", "-logfn", "/dev/null", nullptr);
     if (!config) return nullptr;
     ps = ps_init(config);
     cmd_ln_free_r(config);

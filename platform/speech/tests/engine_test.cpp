@@ -31,7 +31,7 @@ std::string Say(const std::string& words, const std::string& name) {
   const std::string path = Scratch() + "/" + name + ".wav";
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("espeak-ng", "espeak-ng", "-v", "en-us", "-s", "140", "-w", path.c_str(), words.c_str(), nullptr);
+    execlp("espeak-ng", "espeak-ng", "-v", "en-us", "-w", path.c_str(), words.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
