@@ -1241,6 +1241,8 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
   std::sort(enabled.begin(), enabled.end());
   std::vector<UINT> listed;
   for (const auto& c : cases) listed.push_back(c.id);
+  // Tools|Voice Commands, the main frame's, where the speech engine is installed.
+  if (VoiceComponentsInstalled()) listed.push_back(kVoiceCommand);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, enabled) << "an enabled command without an effect here, or a listed one greyed";
   std::vector<std::string> shown;

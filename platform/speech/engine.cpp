@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,8 +128,16 @@ struct Object : IDispatch {
 
 // A list of texts: 1 the count, the default member the item of a 1-based index, 2 adds a
 // text, 4 empties the list.
+// The lists this process made: a list handed to a menu must be one of them.
+std::set<const IDispatch*>& liveLists() {
+  static auto* lists = new std::set<const IDispatch*>;
+  return *lists;
+}
+
 struct Strings : Object {
   std::vector<std::string> items;
+  Strings() { liveLists().insert(this); }
+  ~Strings() override { liveLists().erase(this); }
   HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) override {
     std::string text;
     LONG index = 0;
@@ -183,8 +192,8 @@ struct Menu : Object {
         const VARIANT* list = argAt(params, 1);
         if (!textOf(argAt(params, 0), name) || !list || list->vt != VT_DISPATCH || !list->pdispVal)
           return DISP_E_TYPEMISMATCH;
-        Strings* mine = dynamic_cast<Strings*>(static_cast<Object*>(list->pdispVal));
-        if (!mine) return DISP_E_TYPEMISMATCH;
+        if (!liveLists().count(list->pdispVal)) return DISP_E_TYPEMISMATCH;
+        auto* mine = static_cast<Strings*>(list->pdispVal);
         mine->AddRef();
         if (Strings* old = std::exchange(lists[name], mine)) old->Release();
         return S_OK;

@@ -169,6 +169,8 @@ TEST_F(SpeechEngine, ACountedCommandReportsTheNumberOfItsList) {
   ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                    reinterpret_cast<void**>(&list.pdispVal)));
   for (int i = 1; i <= 20; ++i) Call(list.pdispVal, 2, DISPATCH_METHOD, {Arg(std::to_string(i).c_str())});
+  // Only a list of the engine's own can be attached.
+  EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(table, 4, DISPATCH_METHOD, {Arg("OneToTwenty"), Arg(static_cast<IDispatch*>(&events_))}));
   ASSERT_EQ(S_OK, Call(table, 4, DISPATCH_METHOD, {Arg("OneToTwenty"), Arg(list.pdispVal)}));
   SwitchOn(table, true);
   for (const auto& [said, id, number] : std::vector<std::tuple<const char*, LONG, const char*>>{
