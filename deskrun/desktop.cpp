@@ -56,6 +56,7 @@
 #include "kelrun/sys/twainlink.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
+#include "voice.h"
 
 // The script database objects' end (their library's export): the default Session and Database
 // of the application that owns the window go.
@@ -225,11 +226,6 @@ namespace {}  // namespace
 DesktopRecord* RecordOf(HWND desktop) {
   if (!desktop || !IsWindow(desktop)) return nullptr;
   return reinterpret_cast<DesktopRecord*>(GetWindowLongPtrA(desktop, GWLP_USERDATA));
-}
-
-void NotBuiltYet(HWND owner, const char* what) {
-  std::string message = std::string(what) + " is not built yet in this edition of the desktop.";
-  MessageBoxA(owner, message.c_str(), text(kTextTitle, "Vandrel Varevur").c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void FillDeskInfo(DesktopRecord& d, const std::string& programFolder) {
@@ -679,8 +675,7 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 32877:
     case 32878:
     case DESKCMD_GUIDEWELL: return true;
-    // Voice commands need a speech engine, which this platform does not have.
-    case 30933: return false;
+    case kVoiceCommand: return VoiceComponentsInstalled();
     case DESKCMD_OPEN: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case DESKCMD_OPEN_TABLE: return OpenTableNumber(d) != 0;
     case DESKCMD_FILE_OPEN: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();
@@ -901,8 +896,9 @@ void installMenuBar(DesktopRecord& d) {
   HMENU bar = BuildMenu(d.desktopMenu, false, false);
   HMENU old = GetMenu(d.window);
   HMENU windowMenu = submenuNamed(bar, GetRCString(nullptr, kTextWindowMenu));
-  // Not built: the task-help panel; its command leaves the Tools menu.
-  if (HMENU tools = submenuNamed(bar, GetRCString(nullptr, kTextToolsMenu))) RemoveMenu(tools, 30933, MF_BYCOMMAND);
+  // Without the speech engine's components the voice command leaves the Tools menu.
+  if (!VoiceComponentsInstalled())
+    if (HMENU tools = submenuNamed(bar, GetRCString(nullptr, kTextToolsMenu))) RemoveMenu(tools, kVoiceCommand, MF_BYCOMMAND);
   if (d.mdiClient)
     SendMessageA(d.mdiClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(bar), reinterpret_cast<LPARAM>(windowMenu));
   if (GetMenu(d.window) != bar) SetMenu(d.window, bar);

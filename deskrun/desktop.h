@@ -231,7 +231,4 @@ LONG OpenTableNumber(DesktopRecord& desk);
 // once the modules are there.
 void FillOpenSlot(DesktopRecord& desk);
 
-// Shows the plain message that a command needs a part of the system not built yet.
-void NotBuiltYet(HWND owner, const char* what);
-
 }  // namespace deskrun

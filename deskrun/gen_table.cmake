@@ -3,6 +3,7 @@
 # -DKIND=messages: "name[=macro]<TAB>w<TAB>l<TAB>result" -> {macro, "name"} (the macro, of
 #   deskproto/messages.h, is the name unless the name is a system message's too),
 # -DKIND=cmdmap: "first<TAB>last<TAB>text" -> {first, last, text},
+# -DKIND=voice: "id<TAB>text id<TAB>category<TAB>instruction<TAB>spoken" -> {id, text id, category, instruction, "spoken"},
 # -DKIND=items: "command<TAB>companion<TAB>class<TAB>row<TAB>column" -> {command, companion, &Make<class>, row, column, 0},
 file(STRINGS ${INPUT} lines)
 set(out "// Generated from ${INPUT}; do not edit.\n")
@@ -39,6 +40,17 @@ foreach(line IN LISTS lines)
     list(GET fields 3 row)
     list(GET fields 4 column)
     string(APPEND out "{${command}u, ${companion}u, &Make${class}, ${row}, ${column}, 0},\n")
+  elseif(KIND STREQUAL "voice")
+    list(GET fields 0 id)
+    list(GET fields 1 text)
+    list(GET fields 2 category)
+    list(GET fields 3 instruction)
+    set(spoken "")
+    list(LENGTH fields count)
+    if(count GREATER 4)
+      list(GET fields 4 spoken)
+    endif()
+    string(APPEND out "{${id}, ${text}u, ${category}u, ${instruction}u, \"${spoken}\"},\n")
   endif()
 endforeach()
 file(WRITE ${OUTPUT}.tmp "${out}")

@@ -381,7 +381,7 @@ bool CMainFrame::RunFrameCommand(UINT id) {
       DoCallHelp(m_hWnd, (folder + file).c_str(), id == 30727 ? 15 : 11, 0);
       return true;
     }
-    case 30933: NotBuiltYet(m_hWnd, "Voice commands"); return true;
+    case kVoiceCommand: m_voice.Start(m_hWnd); return true;
     case DESKCMD_GUIDEWELL: m_taskHelp.Toggle(); return true;
     case 32877:
     case 32878:
@@ -473,6 +473,7 @@ void CMainFrame::Shutdown() {
   SaveDesktopStateOnce(*m_pDesk);
   APcloseChildWindows(m_hWnd, 0);
   APyield(nullptr, 1001);
+  m_voice.Stop();
   if (!m_frameworkMode) {
     m_statusBar.SaveTolvoStatusBar(this, nullptr);
     SaveTolvoToolBars(this, nullptr);
@@ -560,6 +561,13 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         RecalcLayout();
         return 0;
       case WM_SCRIPTTOOLBAR: return m_scriptToolbars.Handle(this, &m_statusBar, wParam, lParam);
+      case WM_MDIACTIVATE: m_voice.ActivateMenu(reinterpret_cast<HWND>(wParam)); break;
+      case WM_DOCACTIVATE:
+        m_voice.ActivateMenu(reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)));
+        m_voice.UpdateDictation();
+        return 0;
+      case WM_UPDATEVOICE:
+      case WM_UPDATEVOICE2: m_voice.UpdateDictation(); return 0;
       case kMsgSetAppMode: {
         LRESULT result = 0;
         HandleDesktopMessage(*d, message, wParam, lParam, &result);

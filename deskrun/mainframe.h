@@ -8,6 +8,7 @@
 #include "deskrun/deskbars.h"
 #include "taskhelp.h"
 #include "toolbars.h"
+#include "voice.h"
 #include "maker/tlvctl90.h"
 #include "maker/tlvui90.h"
 
@@ -70,6 +71,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   DECLARE_MESSAGE_MAP()
   DesktopRecord* m_pDesk = nullptr;
   TaskHelp m_taskHelp;
+  VoiceCommands m_voice;
   WTolvoStatusBar m_statusBar;
   ScriptToolbars m_scriptToolbars;
   WTolvoDockingManager m_docking;

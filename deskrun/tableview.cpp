@@ -75,6 +75,10 @@ const char* FrameClass() {
 
 }  // namespace
 
+HWND TableViewOf(HWND tableWindow) {
+  return tableWindow && QueryClass(tableWindow) == kTableWindowClass ? GetDlgItem(tableWindow, kViewId) : nullptr;
+}
+
 bool IsTableName(const std::string& name) {
   return name.size() > 3 && lstrcmpiA(name.c_str() + name.size() - 3, ".DB") == 0;
 }

@@ -12,6 +12,8 @@ struct DesktopRecord;
 // other libraries know a desktop table window by that class.
 constexpr int kTableWindowClass = 7;
 
+// The table view of a table window; null for any other window.
+HWND TableViewOf(HWND tableWindow);
 // Whether a document name names a native table (its extension is .DB).
 bool IsTableName(const std::string& name);
 // Opens a table window over the table in the desktop's workspace; null when the view could not

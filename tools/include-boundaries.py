@@ -43,7 +43,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 # The floors, lowest first, with the folders (relative to the work tree) whose libraries stand
 # on each. Folders of libraries not built yet are listed where they will stand.
 FLOORS = [
-    ("platform", ["platform/win32", "platform/resformat", "platform/deskproto", "platform/mfc", "platform/maker", "resources",
+    ("platform", ["platform/win32", "platform/resformat", "platform/deskproto", "platform/mfc", "platform/maker",
+                  "platform/speech", "resources",
                   "tools"]),
     ("engine", ["platform/zqe"]),
     ("coresvc", ["coresvc", "richtext"]),

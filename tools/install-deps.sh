@@ -23,6 +23,9 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       python3-dbfread  # the dBASE tests read the engine's files with another reader
       libgsf-1-dev  # compound (structured-storage) files: OLE object storage and the spreadsheet transfers
       gnumeric python3-xlrd  # the workbook fixtures are made and read back by another program; ssconvert is the benchmark's peer
+      libpocketsphinx-dev libpocketsphinx3 libsphinxbase-dev pocketsphinx-en-us  # the recogniser of the voice commands
+      libsndfile1-dev libsamplerate0-dev  # utterances read from sound files and brought to the recogniser's rate
+      espeak-ng  # the voice-command tests speak the commands into audio files
       libpq-dev postgresql postgresql-client)  # the server driver; its tests start a private server
 
 missing=()

@@ -22,6 +22,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/strutil.h"
 #include "desktop.h"
+#include "voice.h"
 #include "dialogs.h"
 #include "directories.h"
 #include "mainframe.h"
@@ -1000,13 +1001,14 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
       {30930, false, "Open Report"},
       {30931, false, "Open Script"},
       {30807, false, "Project viewer (no module opens it)"},
-      {30933, false, "Voice commands (no speech engine)"},
       {kCmdAbout, true, "About"},
       {kCmdExit, true, "Exit"},
       {kCmdCascade, true, "Cascade"},
       {53250, true, "Status bar"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.handled, CommandHasHandler(desk.d, c.id, mode)) << c.what;
+  // The voice command stands on the speech engine's components.
+  EXPECT_EQ(VoiceComponentsInstalled(), CommandHasHandler(desk.d, kVoiceCommand, mode));
   // The alias manager needs the session.
   EXPECT_FALSE(CommandHasHandler(desk.d, kCmdAliasManager, mode));
   // The Project Viewer once a module offers to open it.
@@ -1239,6 +1241,8 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
   std::sort(enabled.begin(), enabled.end());
   std::vector<UINT> listed;
   for (const auto& c : cases) listed.push_back(c.id);
+  // Tools|Voice Commands, the main frame's, where the speech engine is installed.
+  if (VoiceComponentsInstalled()) listed.push_back(kVoiceCommand);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, enabled) << "an enabled command without an effect here, or a listed one greyed";
   std::vector<std::string> shown;

@@ -32,6 +32,7 @@
 
 #include "deskproto/messages.h"
 #include "regkeys.h"
+#include "speech/engine.h"
 #include "tables.h"
 #include "testsupport/cupsd.h"
 #include "testsupport/hostfiles.h"
@@ -1572,6 +1573,78 @@ TEST_F(DesktopOnX, AFormOpenedByTheFileManagerOpensInTheRunningDesktop) {
   kill(desktop.pid, SIGTERM);
   WaitExit(desktop.pid, 30);
   desktop.pid = 0;
+}
+
+}  // namespace program_test
+
+namespace program_test {
+
+// The WAV file of `words` as espeak-ng says them; empty when it cannot.
+std::string Spoken(const std::string& words, const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("espeak-ng", "espeak-ng", "-v", "en-us", "-w", path.c_str(), words.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : std::string();
+}
+
+// "Next Record" said to a running desktop with a table window open: Tools|Voice Commands
+// starts voice control, the utterance is heard and the table window moves to its next record.
+TEST_F(DesktopOnX, ASpokenNextRecordMovesTheTableWindowOn) {
+  if (!vrspeech::RecogniserInstalled()) GTEST_SKIP() << "the recogniser's model is not installed";
+  const ScratchFolder folder("voice");
+  MakeTable(folder, "PEOPLE.DB");
+  const std::string said = Spoken("next record", folder + "/said.wav");
+  if (said.empty()) GTEST_SKIP() << "espeak-ng is not installed";
+  const std::string errors = folder + "/errors.txt";
+  const std::string utterances = vrspeech::UtteranceFolder();
+  std::filesystem::create_directories(utterances);
+  Reaper desk{StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
+                            "VANDREL_DESKTOP_SELFTEST=" + folder, "VANDREL_DESKTOP_SELFTEST_COMMAND=30933"},
+                           errors, {vrplat::DosPathOf(folder) + "\\PEOPLE.DB"})};
+  ASSERT_GT(desk.pid, 0);
+  ASSERT_TRUE(WaitFile(folder + "/command.txt", 120)) << vrtest::ReadHostFile(errors);
+  EXPECT_EQ("30933 enabled\n", vrtest::ReadHostFile(folder + "/command.txt"));
+  EXPECT_EQ("1\n", vrtest::ReadHostFile(folder + "/inmenu.txt"));
+  auto shown = [&](const std::string& text) {
+    for (int tries = 0; tries < 300; ++tries) {
+      if (vrtest::ReadHostFile(folder + "/status.txt").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(shown("Record 1 of 3")) << vrtest::ReadHostFile(folder + "/status.txt") << vrtest::ReadHostFile(errors);
+  // Whole before it is seen: the control takes .wav files.
+  std::filesystem::copy_file(said, utterances + "/next.part");
+  std::filesystem::rename(utterances + "/next.part", utterances + "/next.wav");
+  EXPECT_TRUE(shown("Record 2 of 3")) << vrtest::ReadHostFile(folder + "/status.txt") << vrtest::ReadHostFile(errors);
+  for (int tries = 0; tries < 100 && std::filesystem::exists(utterances + "/next.wav"); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(std::filesystem::exists(utterances + "/next.wav")) << "the utterance was not taken";
+  kill(desk.pid, SIGTERM);
+  WaitExit(desk.pid, 30);
+  desk.pid = 0;
+}
+
+// Without the recogniser the speech engine's components are not there: the menu the desktop
+// builds (here the table window's) leaves the voice command out, and it is not offered.
+TEST(DesktopProgram, WithoutTheRecogniserTheVoiceCommandLeavesTheMenu) {
+  const ScratchFolder folder("novoice");
+  MakeTable(folder, "PEOPLE.DB");
+  const std::string errors = folder + "/errors.txt";
+  Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder,
+                            "VANDREL_DESKTOP_SELFTEST_COMMAND=30933", "VANDREL_SPEECH_MODEL=/nonexistent/model"},
+                           errors, {folder + "/PEOPLE.DB"})};
+  ASSERT_GT(desk.pid, 0);
+  ASSERT_TRUE(WaitFile(folder + "/command.txt", 120)) << vrtest::ReadHostFile(errors);
+  EXPECT_EQ("30933 disabled\n", vrtest::ReadHostFile(folder + "/command.txt"));
+  EXPECT_EQ("0\n", vrtest::ReadHostFile(folder + "/inmenu.txt"));
+  kill(desk.pid, SIGTERM);
+  WaitExit(desk.pid, 30);
+  desk.pid = 0;
 }
 
 }  // namespace program_test

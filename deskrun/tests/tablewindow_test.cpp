@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "testsupport/hostfiles.h"
 #include "testsupport/zqetables.h"
 #include "toolbars.h"
+#include "voice.h"
+#include "speech/engine.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/menus.h"
@@ -320,6 +324,116 @@ TEST_F(TableWindow, TheMenuOfAnActiveTableWindowShowsItsCommandsAndKeys) {
   DestroyWindow(frame);
   ChangeMenu(d, 0, 0);
   EXPECT_EQ(plain, GetMenuItemCount(GetMenu(window)));
+}
+
+}  // namespace tablewindow_test
+
+namespace tablewindow_test {
+
+// Voice commands on the active table window: the moves of the table commands, the counted ones
+// repeated as often as the number heard says, a command said into a WAV file heard and carried
+// out, and nothing for the table once another kind of window is active.
+TEST_F(TableWindow, VoiceCommandsMoveTheActiveTableWindow) {
+  if (!VoiceComponentsInstalled()) GTEST_SKIP() << "the speech engine's recogniser is not installed";
+  {
+    hZqeDb db = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "PEOPLE.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    for (LONG id = 1; id <= 40; ++id) {
+      ZqeInitRecord(c, rec.data());
+      ZqePutField(c, 1, rec.data(), &id);
+      ZqePutField(c, 2, rec.data(), "Someone");
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    }
+    ZqeCloseCursor(&c);
+    ZqeCloseDatabase(&db);
+  }
+  HWND frame = OpenTableWindow(d, folder + "\\PEOPLE.DB");
+  ASSERT_NE(nullptr, frame);
+  HWND view = GetWindow(frame, GW_CHILD);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame), 0);
+  auto record = [&] {
+    LONG seq = 0;
+    SendMessageA(view, TVM_GET_SEQ_NO, 0, reinterpret_cast<LPARAM>(&seq));
+    return seq;
+  };
+  VoiceCommands voice;
+  voice.Start(window);
+  ASSERT_TRUE(voice.Active());
+  EXPECT_TRUE(VoiceActive());
+
+  IDispatch* numbers = nullptr;
+  CLSID strings{};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(u"Dragon.DgnStrings.1", &strings));
+  ASSERT_EQ(S_OK, CoCreateInstance(strings, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&numbers)));
+  auto heard = [&](const char* number) {
+    VARIANT none;
+    VariantInit(&none);
+    DISPPARAMS empty{nullptr, nullptr, 0, 0};
+    numbers->Invoke(4, IID_NULL, 0, DISPATCH_METHOD, &empty, &none, nullptr, nullptr);
+    VARIANT item;
+    VariantInit(&item);
+    item.vt = VT_BSTR;
+    std::u16string w(number, number + std::strlen(number));
+    item.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(w.data()), UINT(w.size()));
+    DISPPARAMS one{&item, nullptr, 1, 0};
+    numbers->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &one, &none, nullptr, nullptr);
+    SysFreeString(item.bstrVal);
+    return numbers;
+  };
+  const LONG start = record();
+  const struct {
+    LONG id;
+    const char* number;
+    LONG moved;
+  } cases[] = {
+      {14, nullptr, 1}, {15, nullptr, 1}, {16, nullptr, -1}, {37, "5", 5},  {43, "2", -2},
+      {39, "20", 20},   {41, "20", -20},  {9, nullptr, 0},   {11, nullptr, 0},
+  };
+  LONG expected = start;
+  for (const auto& c : cases) {
+    voice.OnVoiceCommand(c.id, c.number ? heard(c.number) : nullptr);
+    if (c.id == 9) expected = 40;
+    if (c.id == 11) expected = 1;
+    expected += c.moved;
+    EXPECT_EQ(expected, record()) << "command " << c.id << (c.number ? c.number : "");
+  }
+
+  // Said aloud: espeak-ng's voice through the recogniser.
+  const std::string wav = host + "/down.wav";
+  if (std::system(("espeak-ng -v en-us -w '" + wav + "' 'move forward three records' 2>/dev/null").c_str()) == 0) {
+    EXPECT_EQ(39, vrspeech::HearFile(wav.c_str()));
+    EXPECT_EQ(4, record());
+  }
+
+  // Another kind of window active: its menu has no table commands, and a table command that
+  // still comes does nothing.
+  WNDCLASSA plainClass{};
+  plainClass.lpfnWndProc = &DefMDIChildProcA;
+  plainClass.lpszClassName = "DeskrunVoicePlainChild";
+  RegisterClassA(&plainClass);
+  MDICREATESTRUCTA other{};
+  other.szClass = "DeskrunVoicePlainChild";
+  other.szTitle = "other";
+  other.cx = other.cy = 100;
+  HWND plain = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&other)));
+  ASSERT_NE(nullptr, plain);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(plain), 0);
+  voice.ActivateMenu(plain);
+  const LONG before = record();
+  voice.OnVoiceCommand(14, nullptr);
+  EXPECT_EQ(before, record());
+  if (std::filesystem::exists(wav)) EXPECT_NE(39, vrspeech::HearFile(wav.c_str()));
+  DestroyWindow(plain);
+
+  voice.Stop();
+  EXPECT_FALSE(VoiceActive());
+  numbers->Release();
 }
 
 }  // namespace tablewindow_test

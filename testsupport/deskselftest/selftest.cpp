@@ -6,7 +6,8 @@
 //    added to status.txt ("<pane> <text>");
 //  - VANDREL_DESKTOP_SELFTEST_EXIT: the program then closes itself through File|Exit;
 //  - VANDREL_DESKTOP_SELFTEST_COMMAND: the command of that number is picked as from a menu, and
-//    command.txt says "<id> enabled" or "<id> disabled";
+//    command.txt says "<id> enabled" or "<id> disabled", and inmenu.txt "1" when the frame's
+//    menu bar holds it (in any of its menus), else "0";
 //  - VANDREL_DESKTOP_DDEPROBE ("service|topic|item|item..."): a desktop that does not serve opens
 //    a conversation with the one that does, requests each item and writes "item=answer" lines to
 //    dde.txt ("<none>" for an answer that did not come, "no conversation" when none could be
@@ -38,12 +39,26 @@ void writeWhole(const std::string& name, const std::string& text) {
   }
 }
 
+// Whether a menu or one of its submenus holds the command.
+bool menuHolds(HMENU menu, UINT id) {
+  const int count = menu ? GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (menuHolds(sub, id)) return true;
+    } else if (GetMenuItemID(menu, i) == id) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void pickCommand(HWND frame) {
   const char* command = std::getenv("VANDREL_DESKTOP_SELFTEST_COMMAND");
   if (!command) return;
   const UINT id = static_cast<UINT>(std::strtoul(command, nullptr, 10));
   if (!id) return;
   const bool offered = deskrun::CommandOffered(frame, id);
+  writeWhole("inmenu.txt", menuHolds(GetMenu(frame), id) ? "1\n" : "0\n");
   writeWhole("command.txt", std::to_string(id) + (offered ? " enabled\n" : " disabled\n"));
   if (offered) PostMessageA(frame, WM_COMMAND, id, 0);
 }

@@ -1,0 +1,209 @@
+// Recognition of one utterance against a grammar of phrases, over pocketsphinx and its US
+// English model. The utterance is read with libsndfile, mixed to one channel and brought
+// to the model's 16 kHz with libsamplerate.
+#include "recognise.h"
+
+#include <pocketsphinx.h>
+#include <samplerate.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+namespace vrspeech::detail {
+namespace {
+
+constexpr int kModelRate = 16000;
+
+std::string modelFolder() {
+  const char* own = std::getenv("VANDREL_SPEECH_MODEL");
+  return own && *own ? own : "/usr/share/pocketsphinx/model/en-us";
+}
+bool exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One decoder for the process: the model takes a while to load.
+struct Decoder {
+  std::mutex lock;
+  std::string folder;
+  ps_decoder_t* ps = nullptr;
+  ps_decoder_t* get() {
+    const std::string now = modelFolder();
+    if (ps && now == folder) return ps;
+    if (ps) ps_free(ps);
+    ps = nullptr;
+    folder = now;
+    if (!RecogniserFound()) return nullptr;
+    const std::string hmm = folder + "/en-us", dict = folder + "/cmudict-en-us.dict";
+    // Wide beams: a grammar of a few hundred phrases is small, and narrow beams lose the
+    // path of a clear utterance before it reaches the grammar's end.
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-beam",
+                                   "1e-80", "-wbeam", "1e-60", "-pbeam", "1e-80", "-logfn", "/dev/null", nullptr);
+    if (!config) return nullptr;
+    ps = ps_init(config);
+    cmd_ln_free_r(config);
+    return ps;
+  }
+};
+Decoder& decoder() {
+  static auto* d = new Decoder;
+  return *d;
+}
+
+bool readUtterance(const char* path, std::vector<int16>& pcm) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path, SFM_READ, &info);
+  if (!f) return false;
+  if (info.channels < 1 || info.samplerate < 1000 || info.frames <= 0 || info.frames > 60LL * info.samplerate) {
+    sf_close(f);
+    return false;
+  }
+  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+  const sf_count_t got = sf_readf_float(f, frames.data(), info.frames);
+  sf_close(f);
+  if (got <= 0) return false;
+  std::vector<float> mono(static_cast<size_t>(got));
+  for (sf_count_t i = 0; i < got; ++i) {
+    float sum = 0;
+    for (int c = 0; c < info.channels; ++c) sum += frames[size_t(i) * size_t(info.channels) + size_t(c)];
+    mono[size_t(i)] = sum / float(info.channels);
+  }
+  std::vector<float> out(mono.size() * kModelRate / size_t(info.samplerate) + 64);
+  SRC_DATA data{};
+  data.data_in = mono.data();
+  data.input_frames = long(mono.size());
+  data.data_out = out.data();
+  data.output_frames = long(out.size());
+  data.src_ratio = double(kModelRate) / info.samplerate;
+  if (info.samplerate == kModelRate) {
+    out = mono;
+    data.output_frames_gen = long(mono.size());
+  } else if (src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 1) != 0) {
+    return false;
+  }
+  pcm.resize(size_t(data.output_frames_gen));
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    float v = out[i] * 32767.0f;
+    v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v;
+    pcm[i] = int16(v);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RecogniserFound() {
+  const std::string folder = modelFolder();
+  return exists(folder + "/en-us/mdef") && exists(folder + "/cmudict-en-us.dict");
+}
+
+int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::vector<int>& choices) {
+  choices.clear();
+  Decoder& d = decoder();
+  std::lock_guard<std::mutex> hold(d.lock);
+  ps_decoder_t* ps = d.get();
+  if (!ps || !wavPath) return -2;
+  std::vector<int16> pcm;
+  if (!readUtterance(wavPath, pcm)) return -2;
+  // Phrases with a word the dictionary lacks cannot be heard and stay out of the grammar.
+  auto known = [&](const std::string& w) { return ps_lookup_word(ps, w.c_str()) != nullptr; };
+  std::ostringstream g;
+  g << "#JSGF V1.0;\ngrammar said;\n";
+  std::vector<size_t> used;
+  for (size_t p = 0; p < patterns.size(); ++p) {
+    bool ok = !patterns[p].empty();
+    std::ostringstream rule;
+    for (const auto& slot : patterns[p]) {
+      if (slot.empty()) ok = false;
+      rule << (slot.size() > 1 ? " (" : " ");
+      for (size_t a = 0; a < slot.size(); ++a) {
+        std::istringstream words(lower(slot[a]));
+        std::string w;
+        bool any = false;
+        if (a) rule << " |";
+        while (words >> w) {
+          if (!known(w)) ok = false;
+          rule << ' ' << w;
+          any = true;
+        }
+        if (!any) ok = false;
+      }
+      if (slot.size() > 1) rule << " )";
+    }
+    if (!ok) continue;
+    g << "<p" << p << "> =" << rule.str() << ";\n";
+    used.push_back(p);
+  }
+  if (used.empty()) return -1;
+  g << "public <said> = ";
+  for (size_t i = 0; i < used.size(); ++i) g << (i ? " | " : "") << "<p" << used[i] << ">";
+  g << ";\n";
+  if (ps_set_jsgf_string(ps, "said", g.str().c_str()) != 0 || ps_set_search(ps, "said") != 0) return -2;
+  if (ps_start_utt(ps) != 0) return -2;
+  // Quiet before and after: a recording cut close to the words still begins and ends in
+  // silence, as the acoustic model expects.
+  const std::vector<int16> quiet(kModelRate / 2, 0);
+  ps_process_raw(ps, quiet.data(), quiet.size(), FALSE, FALSE);
+  ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, FALSE);
+  ps_process_raw(ps, quiet.data(), quiet.size(), FALSE, FALSE);
+  ps_end_utt(ps);
+  int32 score = 0;
+  const char* hyp = ps_get_hyp(ps, &score);
+  if (!hyp || !*hyp) return -1;
+  std::vector<std::string> heard;
+  {
+    std::istringstream words(hyp);
+    std::string w;
+    while (words >> w) heard.push_back(w);
+  }
+  // The phrase whose words (one alternative per slot) are exactly those heard.
+  for (size_t p : used) {
+    std::vector<int> picked;
+    size_t at = 0;
+    bool match = true;
+    for (const auto& slot : patterns[p]) {
+      int found = -1;
+      for (size_t a = 0; a < slot.size() && found < 0; ++a) {
+        std::istringstream words(lower(slot[a]));
+        std::string w;
+        size_t k = at;
+        bool same = true;
+        while (words >> w) {
+          if (k >= heard.size() || heard[k] != w) {
+            same = false;
+            break;
+          }
+          ++k;
+        }
+        if (same) {
+          found = int(a);
+          at = k;
+        }
+      }
+      if (found < 0) {
+        match = false;
+        break;
+      }
+      picked.push_back(found);
+    }
+    if (match && at == heard.size()) {
+      choices = picked;
+      return int(p);
+    }
+  }
+  return -1;
+}
+
+}  // namespace vrspeech::detail

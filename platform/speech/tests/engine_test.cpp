@@ -1,0 +1,230 @@
+// The engine heard through real speech: espeak-ng says the commands into WAV files and the
+// recogniser, given the menus of a voice-command control, reports the command and the
+// number it heard.
+#include <gtest/gtest.h>
+
+#include "testsupport/child.h"
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "speech/engine.h"
+#include "win32/registry.h"
+
+namespace speech_test {
+
+std::string Scratch() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/vrspeech-XXXXXX";
+    return std::string(mkdtemp(name));
+  }();
+  return folder;
+}
+
+bool EspeakInstalled() { return std::system("command -v espeak-ng >/dev/null 2>&1") == 0; }
+
+// The WAV file of `words` as espeak-ng says them.
+std::string Say(const std::string& words, const std::string& name) {
+  const std::string path = Scratch() + "/" + name + ".wav";
+  const testsupport::ChildRun run =
+      testsupport::RunProgram({"espeak-ng", "-v", "en-us", "-w", path, words}, {}, false);
+  return run.answer == 0 ? path : std::string();
+}
+
+BSTR Wide(const char* s) {
+  std::u16string w;
+  for (; *s; ++s) w.push_back(char16_t(*s));
+  return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(w.data()), UINT(w.size()));
+}
+
+struct Arg {
+  VARIANT v;
+  explicit Arg(const char* text) { VariantInit(&v), v.vt = VT_BSTR, v.bstrVal = Wide(text); }
+  explicit Arg(LONG n) { VariantInit(&v), v.vt = VT_I4, v.lVal = n; }
+  explicit Arg(IDispatch* d) { VariantInit(&v), v.vt = VT_DISPATCH, v.pdispVal = d; }
+  static Arg Missing() {
+    Arg a(LONG(0));
+    a.v.vt = VT_ERROR, a.v.scode = LONG(DISP_E_PARAMNOTFOUND);
+    return a;
+  }
+};
+
+// Calls a member with arguments given first to last.
+HRESULT Call(IDispatch* object, DISPID id, WORD flags, std::vector<Arg> args, VARIANT* result = nullptr) {
+  std::vector<VARIANT> reversed;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(it->v);
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), (flags & DISPATCH_PROPERTYPUT) ? &named : nullptr, UINT(reversed.size()),
+                    (flags & DISPATCH_PROPERTYPUT) ? 1u : 0u};
+  const HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, nullptr);
+  for (VARIANT& v : reversed)
+    if (v.vt == VT_BSTR) SysFreeString(v.bstrVal);
+  return hr;
+}
+
+// The host's side of the voice-command event: what was heard last.
+struct Events : IDispatch {
+  LONG id = 0;
+  std::string text;
+  std::vector<std::string> values;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { return *out = this, S_OK; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    if (member != 1 || p->cArgs != 4) return DISP_E_MEMBERNOTFOUND;
+    text.clear();
+    for (const OLECHAR* c = *p->rgvarg[3].pbstrVal; c && *c; ++c) text.push_back(char(*c));
+    id = *p->rgvarg[2].plVal;
+    values.clear();
+    IDispatch* list = *p->rgvarg[0].ppdispVal;
+    VARIANT count;
+    Call(list, 1, DISPATCH_PROPERTYGET, {}, &count);
+    for (LONG i = 1; i <= count.lVal; ++i) {
+      VARIANT item;
+      Call(list, 0, DISPATCH_PROPERTYGET, {Arg(i)}, &item);
+      std::string s;
+      for (const OLECHAR* c = item.bstrVal; c && *c; ++c) s.push_back(char(*c));
+      values.push_back(s);
+      VariantClear(&item);
+    }
+    return S_OK;
+  }
+};
+
+class SpeechEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!vrspeech::RecogniserInstalled()) GTEST_SKIP() << "the recogniser's model is not installed";
+    if (!EspeakInstalled()) GTEST_SKIP() << "espeak-ng is not installed";
+    ASSERT_TRUE(vrspeech::RegisterSpeechEngine());
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "SpeechTestFrame";
+    RegisterClassA(&wc);
+    frame_ = CreateWindowExA(0, "SpeechTestFrame", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_TRUE(vrspeech::CreateControl(vrspeech::kVoiceCommandProgId, frame_, "voice", 3, 0, 0, 100, 100, &events_,
+                                        &voice_));
+    ASSERT_EQ(S_OK, Call(voice_, 0x60020000, DISPATCH_METHOD, {Arg(""), Arg(LONG(3))}));
+  }
+  void TearDown() override {
+    if (voice_) voice_->Release();
+    if (frame_) DestroyWindow(frame_);
+  }
+  IDispatch* Menu(const char* state, std::vector<std::pair<LONG, const char*>> commands) {
+    VARIANT menu;
+    EXPECT_EQ(S_OK, Call(voice_, 0x60020001, DISPATCH_METHOD,
+                         {Arg("Vandrel 9"), Arg(state), Arg(LONG(1033)), Arg(""), Arg(LONG(1))}, &menu));
+    for (auto& [id, text] : commands)
+      EXPECT_EQ(S_OK, Call(menu.pdispVal, 0x60020000, DISPATCH_METHOD,
+                           {Arg(id), Arg(text), Arg("Navigation"), Arg("Moves"), Arg::Missing(), Arg::Missing()}));
+    return menu.pdispVal;
+  }
+  void SwitchOn(IDispatch* menu, bool on) {
+    EXPECT_EQ(S_OK, Call(menu, 0x60020001, DISPATCH_PROPERTYPUT, {Arg(LONG(on ? 1 : 0))}));
+  }
+  HWND frame_ = nullptr;
+  IDispatch* voice_ = nullptr;
+  Events events_;
+};
+
+TEST_F(SpeechEngine, TheCommandSpokenIsTheOneReportedAmongItsNeighbours) {
+  IDispatch* table = Menu("Table View", {{14, "Next Record"}, {16, "Previous Record"}, {7, "Insert Record"},
+                                         {11, "Go to Top of Table"}, {9, "Go to End of Table"}, {1, "Next Field"}});
+  SwitchOn(table, true);
+  const struct {
+    const char* said;
+    LONG id;
+  } cases[] = {{"next record", 14}, {"previous record", 16}, {"insert record", 7}, {"go to top of table", 11},
+               {"go to end of table", 9}, {"next field", 1}};
+  for (const auto& c : cases) {
+    const std::string wav = Say(c.said, "said" + std::to_string(c.id));
+    ASSERT_FALSE(wav.empty());
+    events_.id = 0;
+    EXPECT_EQ(c.id, vrspeech::HearFile(wav.c_str())) << c.said;
+    EXPECT_EQ(c.id, events_.id) << c.said;
+  }
+  EXPECT_EQ("Next Field", events_.text);
+  table->Release();
+}
+
+TEST_F(SpeechEngine, ACountedCommandReportsTheNumberOfItsList) {
+  IDispatch* table = Menu("Table View", {{37, "Move Down <OneToTwenty> Records"}, {41, "Move Up <OneToTwenty> Records"}});
+  VARIANT list;
+  VariantInit(&list);
+  CLSID clsid{};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(u"Dragon.DgnStrings.1", &clsid));
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&list.pdispVal)));
+  for (int i = 1; i <= 20; ++i) Call(list.pdispVal, 2, DISPATCH_METHOD, {Arg(std::to_string(i).c_str())});
+  // Only a list of the engine's own can be attached.
+  EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(table, 4, DISPATCH_METHOD, {Arg("OneToTwenty"), Arg(static_cast<IDispatch*>(&events_))}));
+  ASSERT_EQ(S_OK, Call(table, 4, DISPATCH_METHOD, {Arg("OneToTwenty"), Arg(list.pdispVal)}));
+  SwitchOn(table, true);
+  for (const auto& [said, id, number] : std::vector<std::tuple<const char*, LONG, const char*>>{
+           {"move down five records", 37, "5"}, {"move up twenty records", 41, "20"}, {"move down thirteen records", 37, "13"}}) {
+    const std::string wav = Say(said, std::string("count") + number);
+    EXPECT_EQ(id, vrspeech::HearFile(wav.c_str())) << said;
+    EXPECT_EQ(std::vector<std::string>{number}, events_.values) << said;
+    EXPECT_EQ(id == 37 ? "Move Down <OneToTwenty> Records" : "Move Up <OneToTwenty> Records", events_.text);
+  }
+  list.pdispVal->Release();
+  table->Release();
+}
+
+TEST_F(SpeechEngine, OnlyTheMenusSwitchedOnAreHeard) {
+  IDispatch* general = Menu("General", {{205, "Copy That"}});
+  IDispatch* table = Menu("Table View", {{14, "Next Record"}});
+  SwitchOn(general, true);
+  const std::string wav = Say("next record", "off");
+  events_.id = 0;
+  EXPECT_NE(14, vrspeech::HearFile(wav.c_str()));
+  EXPECT_NE(14, events_.id);
+  SwitchOn(table, true);
+  EXPECT_EQ(14, vrspeech::HearFile(wav.c_str()));
+  general->Release();
+  table->Release();
+}
+
+TEST_F(SpeechEngine, AFileThatIsNoSoundIsAnErrorAndNothingIsReported) {
+  IDispatch* table = Menu("Table View", {{14, "Next Record"}});
+  SwitchOn(table, true);
+  const std::string junk = Scratch() + "/junk.wav";
+  FILE* f = std::fopen(junk.c_str(), "wb");
+  std::fputs("RIFF this is not a sound", f);
+  std::fclose(f);
+  events_.id = 0;
+  EXPECT_EQ(-1, vrspeech::HearFile(junk.c_str()));
+  EXPECT_EQ(-1, vrspeech::HearFile((Scratch() + "/none.wav").c_str()));
+  EXPECT_EQ(0, events_.id);
+  table->Release();
+}
+
+TEST(SpeechRegistration, WithoutTheModelTheClassesAreGone) {
+  setenv("VANDREL_SPEECH_MODEL", "/nonexistent/model", 1);
+  EXPECT_FALSE(vrspeech::RecogniserInstalled());
+  EXPECT_FALSE(vrspeech::RegisterSpeechEngine());
+  HKEY key = nullptr;
+  EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dragon.DgnVCmd", 0, KEY_READ, &key));
+  EXPECT_EQ(nullptr, vrspeech::CreateControl(vrspeech::kVoiceCommandProgId, nullptr, "", 3, 0, 0, 1, 1, nullptr, nullptr));
+  unsetenv("VANDREL_SPEECH_MODEL");
+  if (vrspeech::RecogniserInstalled()) {
+    EXPECT_TRUE(vrspeech::RegisterSpeechEngine());
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, "Dragon.DgnVCmd.1\\CLSID", 0, KEY_READ, &key));
+    char text[64] = {0};
+    LONG size = sizeof text;
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueA(key, nullptr, text, &size));
+    EXPECT_STREQ(vrspeech::kVoiceCommandClassId, text);
+    RegCloseKey(key);
+  }
+}
+
+}  // namespace speech_test
