@@ -269,6 +269,9 @@ void registerLibraryDocuments(bool on);
 void formEventDefault(UIObject* o, void* event);
 // The object an event was raised on, also while the form handles it on the object's behalf.
 std::uint32_t realTarget(const kelBasicEvent* e);
+// The object whose coordinates a mouse event's point is in: its target, or after the event was
+// passed up to a container, the object the engine last aimed it at.
+UIObject* mousePointOwner(const kelMouseEvent* e);
 void libraryErrorDefault(UIObject* o, void* event);
 // The handler of a class's own entries of its handler list (buttons, lists ...), by class type;
 // a class without one logs that its handlers are not built.

@@ -862,6 +862,8 @@ int FFdefineField(FormField* f, const FieldBinding* nb) {
   FieldBinding& b = f->binding;
   const std::uint8_t oldKind = b.kind;
   if (oldKind == kFBUnbound && nb->kind == kFBUnbound) return 0;
+  // A name the writer gave the field stays; a given one follows the new binding.
+  const bool renamable = FFhasDefaultName(f) != 0;
   if (oldKind == kFBSpecial && nb->kind == kFBSpecial && b.specialCode == nb->specialCode &&
       b.tableLink == nb->tableLink)
     return 0;
@@ -927,7 +929,7 @@ int FFdefineField(FormField* f, const FieldBinding* nb) {
     FFsetDisplayType(f, f->displayType);
   }
   FFapplyBindingDefaults(f, 1);
-  if (fieldInDesign(f)) FFnameFromBinding(f);
+  if (fieldInDesign(f) && renamable) FFnameFromBinding(f);
   FFautoSize(f, 1);
   return 0;
 }

@@ -681,13 +681,32 @@ void FFapplyBindingDefaults(FormField* field, int reset) {
   }
 }
 
-int FFnameFromBinding(FormField* field) {
+namespace {
+// The object name a field's binding gives it; empty for bindings that give none.
+void bindingObjectName(FormField* field, char* name, int size) {
   const FieldBinding& b = field->binding;
-  if (b.kind != kFBTable && b.kind != kFBSpecial) return 0;
-  char name[kFMRefTextMax + 40];
-  if (!FMbindingName(field, &b, name, sizeof name, 136)) return 0;
+  name[0] = 0;
+  if (b.kind != kFBTable && b.kind != kFBSpecial) return;
+  if (!FMbindingName(field, &b, name, size, 136)) name[0] = 0;
   UIOlegalizeName(name);
+}
+}  // namespace
+
+int FFnameFromBinding(FormField* field) {
+  char name[kFMRefTextMax + 40];
+  bindingObjectName(field, name, sizeof name);
+  if (!name[0]) return 0;
   return UIOputName(field, name) == 0 ? 1 : 0;
+}
+
+int FFhasDefaultName(FormField* field) {
+  char current[300] = "";
+  UIOgetName(field, current);
+  if (!current[0] || current[0] == '#') return 1;
+  char name[kFMRefTextMax + 40];
+  bindingObjectName(field, name, sizeof name);
+  // (UIOgetName answers at most 31 characters of a name.)
+  return name[0] && std::strncmp(current, name, 31) == 0 ? 1 : 0;
 }
 
 std::int32_t FFrecordIndex(FormField* field) {

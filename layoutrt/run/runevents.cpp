@@ -260,6 +260,7 @@ void formEventDefault(UIObject* o, void* event) {
       if (object && !errorOf(e) && (flagsOf(e) & kEvfPassed) && KELmouseClicked(object) && KELmouseWithin(object)) {
         kelMouseEvent click;
         std::memcpy(&click, e, sizeof click);
+        FDMretargetMouseEvent(object, &click);
         click.errorCode = 0;
         click.eventFlags &= ~kEvfPassed;
         FMcallMethod(object, kEvMouseClick, &click);

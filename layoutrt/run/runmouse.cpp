@@ -4,6 +4,7 @@
 // (a release during its press deferred and replayed once after it); a click on a web address;
 // a press on an object's scroll bar, which the document's scroll tracking follows to the release.
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <vector>
 
@@ -51,6 +52,38 @@ LongPoint originOf(UIObject* o) {
   GlobalObjectBounds(o, &r);
   return LongPoint{r.left, r.top};
 }
+// The object whose coordinates a mouse event's point is in. The engine retargets an event to
+// the object it aims it at, converting the point; when a handler passes the event on, each
+// container up the chain is recorded as its target but the point stays the first object's.
+// So the last retargeting of each event record is remembered, and holds while the record still
+// carries that point and its target is the object or one of its containers.
+struct PointOwner {
+  const kelMouseEvent* event;
+  std::uint32_t object;
+  std::int32_t x, y;
+};
+PointOwner gOwners[16];
+unsigned gNextOwner = 0;
+void notePointOwner(const kelMouseEvent* e, UIObject* o) {
+  for (PointOwner& p : gOwners)
+    if (p.event == e) p.event = nullptr;
+  gOwners[gNextOwner++ % std::size(gOwners)] = PointOwner{e, UIOhandle(o), e->x, e->y};
+}
+bool contains(UIObject* container, UIObject* o) {
+  for (UIObject* c = o; c; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+    if (c == container) return true;
+  return false;
+}
+UIObject* pointOwner(const kelMouseEvent* e) {
+  UIObject* target = UIOfromHandle(e->target);
+  for (const PointOwner& p : gOwners) {
+    if (p.event != e || p.x != e->x || p.y != e->y) continue;
+    UIObject* o = UIOfromHandle(p.object);
+    return o && target && o != target && contains(target, o) ? o : target;
+  }
+  return target;
+}
+
 // The object under a point of the document's area: the innermost one of its shown pages.
 UIObject* hitDocument(UIManager* m, LongPoint p) {
   UIObject* first = m->first;
@@ -197,21 +230,26 @@ int FDMopenAddress(const char* text) {
 
 int FDMretargetMouseEvent(UIObject* o, kelMouseEvent* e) {
   if (!o || !e) return 0;
-  UIObject* old = UIOfromHandle(e->target);
+  UIObject* old = pointOwner(e);
   const LongPoint from = originOf(old), to = originOf(o);
   e->x += from.x - to.x;
   e->y += from.y - to.y;
   e->target = UIOhandle(o);
+  notePointOwner(e, o);
   const bool inside = e->x >= 0 && e->y >= 0 && e->x < o->width && e->y < o->height;
   e->inside = inside ? 1 : 0;
   return inside ? 1 : 0;
 }
 
+namespace layoutrt {
+UIObject* mousePointOwner(const kelMouseEvent* e) { return e ? pointOwner(e) : nullptr; }
+}  // namespace layoutrt
+
 UIObject* FDMhitTestEvent(kelMouseEvent* e) {
   UIObject* target = e ? UIOfromHandle(e->target) : nullptr;
   UIManager* m = documentOf(target);
   if (!m) return nullptr;
-  const LongPoint at = originOf(target);
+  const LongPoint at = originOf(pointOwner(e));
   const LongPoint global{e->x + at.x, e->y + at.y};
   UIObject* hit = hitDocument(m, global);
   if (hit) FDMretargetMouseEvent(hit, e);

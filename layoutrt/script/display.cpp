@@ -394,6 +394,8 @@ std::uint32_t serviceObjectHit(const kelMouseEvent* event) {
   if (!event) return 0;
   kelMouseEvent copy;
   std::memcpy(&copy, event, sizeof copy);
+  // The copy's point is measured from the object that the event's own point belongs to.
+  copy.target = UIOhandle(mousePointOwner(event));
   return UIOhandle(FDMhitTestEvent(&copy));
 }
 

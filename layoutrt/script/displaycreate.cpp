@@ -19,6 +19,7 @@ namespace lrcreate {
 constexpr int kNoMaster = 34072;
 constexpr int kNoPrototype = 34871, kIllegalOperator = 34819, kPageBreakOutsideBand = 34063, kNotAReport = 34055,
               kRunningReport = 35007, kOutsideContainer = 33881, kInUse = 34889;
+constexpr std::uint32_t kPlacingObject = 0x2;  // interaction flag: a new object takes its first bounds
 constexpr int kNotebookTool = 13, kPageTool = 17, kPageBreakTool = 21, kBandTool = 22;
 
 // The UIObject variable a method binds (its by-reference argument).
@@ -108,8 +109,13 @@ UIObject* createFromTool(UIManager* document, UIObject* container, int tool, con
     }
   }
   UIop<UICinsertChildOp>(container, kSlotInsertChild)(container, o, 1, nullptr, 0);
+  // The object takes its first bounds as a newly placed one (a button makes its label).
   const LongRect previous{at.left, at.top, at.right, at.bottom};
+  FormMgr* f = FMrecord(document);
+  const std::uint32_t kept = f ? f->interactionFlags : 0;
+  if (f) f->interactionFlags |= kPlacingObject;
   UIop<UIOboundsChangedOp>(o, kSlotBoundsChanged)(o, &previous);
+  if (f) f->interactionFlags = kept;
   LongRect r = at;
   NormalizeLongRect(&r);
   if (std::memcmp(&r, &at, sizeof r) != 0) UIop<UICsetChildBoundsOp>(container, kSlotSetChildBounds)(container, o, &r);

@@ -638,4 +638,54 @@ TEST_F(AppScripts, AScriptsRunMethodNamesItselfThroughSelf) {
   EXPECT_EQ((std::vector<std::string>{"self=#Script1"}), runScript("  msgInfo(\"self\", self.name)\r\n"));
 }
 
+
+// A click on a form's page reaches the form's mouseClick twice: first before the object clicked
+// (the prefilter), then passed up from it, when the form is recorded as the event's target while
+// the point stays the clicked object's. Both times the object hit is the one under the point:
+// each box at its corners, and the page between them.
+TEST_F(AppScripts, GetObjectHitFindsTheClickedObjectInTheFormsMouseClick) {
+  runForm("", {}, "", [](UIManager* form) {
+    showPage(form);
+    EXPECT_EQ(0, dsvtNewSource(form, kEvMouseClick, "mouseClick",
+                               "method mouseClick(var eventInfo MouseEvent)\r\n"
+                               "  var u UIObject endVar\r\n"
+                               "  eventInfo.getObjectHit(u)\r\n"
+                               "  msgInfo(\"hit\", String(eventInfo.isPreFilter()) + \" \" + u.name)\r\n"
+                               "endMethod\r\n"));
+  });
+  // Box1 spans 0-1000 across, Box2 2000-3000, both 3000-3500 down (twips of the page).
+  const struct {
+    LongPoint at;
+    const char* hit;
+  } clicks[] = {{{100, 3100}, "Box1"}, {{900, 3400}, "Box1"}, {{2100, 3100}, "Box2"},
+                {{2900, 3400}, "Box2"}, {{1500, 3200}, "Page1"}};
+  for (const auto& c : clicks) {
+    LongPoint px = c.at;
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &px, &px, 1);
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(px.x, px.y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(px.x, px.y));
+    std::vector<std::string> seen;
+    for (const auto& m : vrplat::headless::TakeMessageBoxLog()) seen.push_back(m.caption + "=" + m.text);
+    EXPECT_EQ((std::vector<std::string>{std::string("hit=True ") + c.hit, std::string("hit=False ") + c.hit}), seen)
+        << c.at.x << "," << c.at.y;
+  }
+}
+
+// A field placed by a script takes the name of its binding while its name is still a given one
+// (the generated one, or the one its last binding gave it); a name the writer chose stays
+// through a new binding.
+TEST_F(AppScripts, ABoundFieldKeepsTheNameItsWriterGaveIt) {
+  Orders("ORDERS", 3);
+  const std::vector<std::string> seen = runScript(
+      "  var f Form fld UIObject endVar\r\n"
+      "  f.create()\r\n"
+      "  fld.create(FieldTool, 200, 200, 2400, 300, f)\r\n"
+      "  fld.FieldName = \"ORDERS.Name\" msgInfo(\"bound\", fld.Name)\r\n"
+      "  fld.FieldName = \"ORDERS.Id\" msgInfo(\"rebound\", fld.Name)\r\n"
+      "  fld.Name = \"CustName\"\r\n"
+      "  fld.FieldName = \"ORDERS.Name\" msgInfo(\"named\", fld.Name)\r\n"
+      "  f.close()\r\n");
+  EXPECT_EQ((std::vector<std::string>{"bound=ORDERS_Name", "rebound=ORDERS_Id", "named=CustName"}), seen);
+}
+
 }  // namespace writerscript_test

@@ -128,6 +128,9 @@ LRTAPI void FFapplyBindingDefaults(FormField* field, int reset);
 // memo column; nothing while the table is closed.
 LRTAPI void FFtakeColumnRights(FormField* field);
 LRTAPI int FFnameFromBinding(FormField* field);
+// Whether the field's name is still one it was given rather than one its writer chose: none, a
+// generated "#" name, or the name its binding gave it.
+LRTAPI int FFhasDefaultName(FormField* field);
 LRTAPI std::int32_t FFrecordIndex(FormField* field);
 LRTAPI int FFbindingFollowsRecords(const FieldBinding* binding);
 LRTAPI int FFmakeRecordCurrent(FormField* field, int full);
