@@ -400,7 +400,7 @@ struct WmfWriter {
     if (tailBytes % 2) bytes.push_back(0);
   }
   // 16-bit coordinates only; a longer value is kept whole through Long.
-  void Coord(LONG v) {
+  void Coord(long long v) {
     if (v < -32768 || v > 32767) fits = false;
   }
   int Take() {
@@ -423,11 +423,18 @@ bool EmfToWmf(const std::vector<BYTE>& emf, std::vector<BYTE>& wmf) {
   const BYTE* h = emf.data();
   // The frame in the reference device's pixels (the bounds when there is none).
   const double devW = L32(h + 72), devH = L32(h + 76), mmW = L32(h + 80), mmH = L32(h + 84);
-  RECT window{L32(h + 8), L32(h + 12), L32(h + 16) + 1, L32(h + 20) + 1};
+  // Worked in 64 bits: a picture's header may name any place, and one that a 16-bit
+  // coordinate cannot say is refused below (Coord), not overflowed.
+  struct {
+    long long left, top, right, bottom;
+  } window{L32(h + 8), L32(h + 12), (long long)L32(h + 16) + 1, (long long)L32(h + 20) + 1};
   if (L32(h + 32) > L32(h + 24) && mmW > 0 && mmH > 0) {
-    auto px = [](LONG v, double dev, double mm) { return LONG(std::lround(v * dev / (mm * 100))); };
-    window = RECT{px(L32(h + 24), devW, mmW), px(L32(h + 28), devH, mmH), px(L32(h + 32), devW, mmW),
-                  px(L32(h + 36), devH, mmH)};
+    auto px = [](LONG v, double dev, double mm) {
+      const double p = double(v) * dev / (mm * 100);
+      return std::isfinite(p) && std::fabs(p) < 4e18 ? (long long)std::llround(p) : (long long)INT32_MAX * 4;
+    };
+    window = {px(L32(h + 24), devW, mmW), px(L32(h + 28), devH, mmH), px(L32(h + 32), devW, mmW),
+              px(L32(h + 36), devH, mmH)};
   }
   WmfWriter w;
   for (int i = 0; i < 9; ++i) Put16(w.bytes, 0);
