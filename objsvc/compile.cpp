@@ -23,7 +23,7 @@ constexpr std::uint32_t kCalcField = 24, kProc = 27;
 constexpr std::uint32_t kRunCompileFailed = 0x40;
 constexpr int kStopped = 12345;  // a pass stopped at a source with errors
 constexpr UINT kSetStatus = WM_SETSTATUS;
-constexpr int kSyntaxElsewhere = 35056;
+constexpr int kSyntaxElsewhere = 35056, kCompileError = 33851;
 
 bool isSection(std::uint32_t id) { return (id & 0x8000) != 0 && id != kDsvtNone; }
 bool isUserId(std::uint32_t id) { return id > 32 && !(id & 0x8000) && id != kDsvtNone; }
@@ -88,6 +88,21 @@ int eachSlot(UIObject* document, F&& f) {
 
 std::uint32_t ticks() { return GetTickCount(); }
 
+// How a failure names its place: the object by its name, the method as its source slot or the
+// catalog names it.
+std::string methodNameOf(UIObject* o, const DStrio* slot, std::uint32_t id) {
+  if (slot && slot->name && *slot->name) return slot->name;
+  const char* name = DsvtNameForMethodId(DsvtCatalogOf(o), id);
+  if (name && *name) return name;
+  if (id < std::uint32_t(kDsvtBuiltIns) && builtinNames()[id]) return builtinNames()[id];
+  return id == kProc ? "Proc" : "";
+}
+std::string placeOf(UIObject* o, const std::string& method) {
+  char name[80] = {};
+  if (o) UIOgetName(o, name);
+  return "Object '" + std::string(name) + "', method '" + method + "'";
+}
+
 DsvtFieldReferenceService gFieldReference = nullptr;
 
 // One compile of a document.
@@ -142,6 +157,13 @@ struct Run {
     DVtrio* e = o->methods->find(id);
     e->result1 = c.codeStart;
     e->result2 = c.codeSize;
+    DsvtDocumentInfo::Routine r;
+    r.object = UIOhandle(o);
+    r.id = id;
+    r.start = c.codeStart;
+    r.size = c.codeSize;
+    for (const kelContext::LineMark& m : c.lines) r.lines.emplace_back(m.code, m.line);
+    info->routines.push_back(std::move(r));
     delete static_cast<AggregatorInfo*>(e->parameters);
     e->parameters = c.aggregators.release();
     std::free(e->lineTable);
@@ -298,7 +320,7 @@ struct Run {
     twirlStep(document);
     times->zTotal = ticks() - started;
     bool haveError = false;
-    eachSlot(document, [&](UIObject*, DStrio& slot) {
+    eachSlot(document, [&](UIObject* o, DStrio& slot) {
       const DSTerrors* list = slot.messages;
       if (!list) return 0;
       times->Warnings += list->ctWarnings();
@@ -312,6 +334,9 @@ struct Run {
       times->ErrorIsError = warning ? 0 : 1;
       std::snprintf(times->ErrorMessage, sizeof times->ErrorMessage, "%s", text ? text : "");
       haveError = !warning;
+      if (haveError)
+        info->compileError = placeOf(o, methodNameOf(o, &slot, slot.id)) + ", line " + std::to_string(line) +
+                             ", column " + std::to_string(column) + ": " + (text ? text : "");
       return 0;
     });
   }
@@ -438,10 +463,60 @@ int dsvtCompileErrors(UIManager* document) {
   if (!document || !app) return 0;
   OpenErrorStack(app);
   LogErrorStack(app, kSyntaxElsewhere, 1);
+  dsvtLogCompileError(document, 1);
   return int(CloseErrorStack(app));
 }
 
 int dsvtPostErrorReport(UIManager*) { return 0; }
+
+const char* dsvtCompileErrorText(UIManager* document) {
+  DsvtDocumentInfo* d = document ? DsvtDocumentOf(document) : nullptr;
+  return d && !d->compileError.empty() ? d->compileError.c_str() : nullptr;
+}
+
+bool dsvtLogCompileError(UIManager* document, int severity) {
+  const char* text = dsvtCompileErrorText(document);
+  APInfo* app = AppGetInfo();
+  if (!text || !app) return false;
+  LogErrorStackString(app, kCompileError, severity, text);
+  return true;
+}
+
+bool dsvtDescribeCode(std::uint32_t cell, char* out, int size) {
+  if (!out || size <= 0) return false;
+  out[0] = 0;
+  UIManager* document = nullptr;
+  DsvtDocumentInfo* d = documentHoldingCode(cell, &document);
+  if (!d) return false;
+  const std::uint32_t offset = cell - d->bound->codeBase;
+  UIObject* object = nullptr;
+  std::uint32_t id = kDsvtNone, line = 0;
+  for (const DsvtDocumentInfo::Routine& r : d->routines) {
+    if (offset < r.start || offset - r.start >= r.size) continue;
+    object = UIOfromHandle(r.object);
+    id = r.id;
+    for (const auto& [code, at] : r.lines)
+      if (code <= offset) line = at;
+    break;
+  }
+  if (!object) {
+    // A module read from its file: the method whose entry lies last at or before the cell.
+    const std::vector<UIObject*> objects = storedObjects(document);
+    std::uint32_t best = 0;
+    for (const kelexec::kelBoundMethod& m : d->bound->methods) {
+      const std::uint32_t entry = m.method.nativeEntry;
+      if (entry > cell || entry < best || m.object == 0 || m.object > objects.size()) continue;
+      best = entry;
+      object = objects[m.object - 1];
+      id = m.id;
+    }
+  }
+  if (!object) return false;
+  std::string text = placeOf(object, methodNameOf(object, object->sources ? object->sources->find(id) : nullptr, id));
+  if (line) text += ", line " + std::to_string(line);
+  std::snprintf(out, std::size_t(size), "%s", text.c_str());
+  return true;
+}
 
 std::uint16_t dsvtResetErrorsAndDVT(UIObject* o, void*) {
   if (o->methods) {
@@ -593,6 +668,8 @@ int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releas
     return kUIRefused;
   }
   HCURSOR previous = SetCursor(wait);
+  info->routines.clear();
+  info->compileError.clear();
   DsvtCatalog* old = info->catalog;
   info->catalog = DsvtNewCatalog();
   dsvtUnbindModule(document);
