@@ -547,19 +547,25 @@ bool dsvtDescribeCode(std::uint32_t cell, char* out, int size) {
   if (d->routines.empty()) findPlaces(document, d);
   UIObject* object = nullptr;
   std::uint32_t id = kDsvtNone, line = 0;
-  for (const DsvtDocumentInfo::Routine& r : d->routines) {
-    if (offset < r.start || offset - r.start >= r.size) continue;
-    object = UIOfromHandle(r.object);
-    id = r.id;
-    for (const auto& [code, at] : r.lines)
-      if (code <= offset) line = at;
-    break;
-  }
-  if (!object) {
-    // A module read from its file: the method whose entry lies last at or before the cell.
+  if (!d->routines.empty()) {
+    // A cell in no routine of the document's (the module's initialiser or finaliser) has no place.
+    for (const DsvtDocumentInfo::Routine& r : d->routines) {
+      if (offset < r.start || offset - r.start >= r.size) continue;
+      object = UIOfromHandle(r.object);
+      id = r.id;
+      for (const auto& [code, at] : r.lines)
+        if (code <= offset) line = at;
+      break;
+    }
+  } else {
+    // Without sources: the method whose entry lies last at or before the cell, short of the
+    // initialiser and finaliser, which the module holds after its methods.
+    const kelexec::kelBoundModule& b = *d->bound;
+    for (const kelexec::kelCompiledMethod* routine : {&b.initialiser, &b.finaliser})
+      if (routine->entry && cell >= routine->nativeEntry) return false;
     const std::vector<UIObject*> objects = storedObjects(document);
     std::uint32_t best = 0;
-    for (const kelexec::kelBoundMethod& m : d->bound->methods) {
+    for (const kelexec::kelBoundMethod& m : b.methods) {
       const std::uint32_t entry = m.method.nativeEntry;
       if (entry > cell || entry < best || m.object == 0 || m.object > objects.size()) continue;
       best = entry;
