@@ -331,6 +331,7 @@ std::uint16_t kelParser::compile(kelContext& c) {
         s.currentMethod = h->symbol;
   s.lastRoutine = nullptr;
   s.debugLines.clear();
+  s.lineMarks.clear();
   const std::uint32_t codeAt = s.here();
   const std::uint32_t dataAt = s.dataSize;
   const size_t moduleDataAt = s.moduleData.size(), poolAt = s.pool.size();
@@ -366,6 +367,8 @@ std::uint16_t kelParser::compile(kelContext& c) {
   s.headerScan = false;
   c.codeStart = codeAt;
   c.codeSize = s.here() - codeAt;
+  c.lines = std::move(s.lineMarks);
+  s.lineMarks.clear();
   if (s.lastRoutine && s.lastRoutine->entry >= 0) c.entryOffset = std::uint32_t(s.lastRoutine->entry);
   if (c.kind == kelRequestHeaders && s.lastRoutine) {
     c.methodSymbol = s.handleOf(s.lastRoutine->symbol);

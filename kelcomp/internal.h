@@ -372,6 +372,7 @@ struct KCTESTAPI Compiler {
   Symbol* currentMethod = nullptr;
   Routine* lastRoutine = nullptr;
   std::vector<std::uint32_t> debugLines;
+  std::vector<kelContext::LineMark> lineMarks;  // each statement's code start and line
 
   // Scanner.
   const char* src = nullptr;

@@ -709,6 +709,10 @@ Symbol* Compiler::implicitVariable(const Token& t) {
 
 void Compiler::parseStatement() {
   if (!rs) internalError("genstart");
+  if (lineMarks.empty() || lineMarks.back().code != here())
+    lineMarks.push_back({here(), std::uint32_t(tok.line)});
+  else
+    lineMarks.back().line = std::uint32_t(tok.line);
   const Nest nest(*this);
   switch (tok.term) {
     case tIF: return parseIf();

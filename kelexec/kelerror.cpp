@@ -3,6 +3,7 @@
 // the script fail.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
@@ -385,6 +386,21 @@ std::uint32_t kelTFResId(int stringId) {
 }
 
 void kelTFStackOvr() { kelTFError(kelMsgClass, kErrStackOverflow); }
+
+void kelTFNoteWhere(std::uint32_t codeCell) {
+  const kelFormServices* fs = kelGetFormServices();
+  char text[kArgumentBytes];
+  if (!fs || !fs->describeCode || !fs->describeCode(codeCell, text, sizeof text)) return;
+  APInfo* a = errorTarget();
+  if (!a) return;
+  ErrorStackRecord& s = a->errorStack;
+  if (s.count <= 0 || s.count > kMaxLoggedEntries) return;
+  const DWORD code = s.entries[s.count - 1].code;
+  const LONG severity = s.entries[s.count - 1].isError;
+  const LONG before = s.count;
+  LogErrorStackString(a, code, severity, text);
+  if (s.count == before + 1) std::swap(s.entries[s.count - 1], s.entries[s.count - 2]);
+}
 
 void kelTFUIFail() {
   static std::uint32_t delivering = 0;  // the object whose error event is being delivered

@@ -315,6 +315,9 @@ HMENU defaultMenu(std::uint32_t d) {
 void buildMenu(std::uint32_t d, HMENU menu) {
   if (!libraryOf(d) && user().buildMenu) user().buildMenu(d, menu);
 }
+bool describeCode(std::uint32_t cell, char* out, int size) {
+  return user().describeCode && user().describeCode(cell, out, size);
+}
 
 // Every service answers through the registered services as they stand at the call.
 const kelFormServices kMerged{
@@ -345,6 +348,7 @@ const kelFormServices kMerged{
     .menuFlagWord = menuFlagWord,
     .defaultMenu = defaultMenu,
     .buildMenu = buildMenu,
+    .describeCode = describeCode,
 };
 
 }  // namespace

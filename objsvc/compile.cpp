@@ -23,7 +23,7 @@ constexpr std::uint32_t kCalcField = 24, kProc = 27;
 constexpr std::uint32_t kRunCompileFailed = 0x40;
 constexpr int kStopped = 12345;  // a pass stopped at a source with errors
 constexpr UINT kSetStatus = WM_SETSTATUS;
-constexpr int kSyntaxElsewhere = 35056;
+constexpr int kSyntaxElsewhere = 35056, kCompileError = 33851;
 
 bool isSection(std::uint32_t id) { return (id & 0x8000) != 0 && id != kDsvtNone; }
 bool isUserId(std::uint32_t id) { return id > 32 && !(id & 0x8000) && id != kDsvtNone; }
@@ -88,6 +88,21 @@ int eachSlot(UIObject* document, F&& f) {
 
 std::uint32_t ticks() { return GetTickCount(); }
 
+// How a failure names its place: the object by its name, the method as its source slot or the
+// catalog names it.
+std::string methodNameOf(UIObject* o, const DStrio* slot, std::uint32_t id) {
+  if (slot && slot->name && *slot->name) return slot->name;
+  const char* name = DsvtNameForMethodId(DsvtCatalogOf(o), id);
+  if (name && *name) return name;
+  if (id < std::uint32_t(kDsvtBuiltIns) && builtinNames()[id]) return builtinNames()[id];
+  return id == kProc ? "Proc" : "";
+}
+std::string placeOf(UIObject* o, const std::string& method) {
+  char name[80] = {};
+  if (o) UIOgetName(o, name);
+  return "Object '" + std::string(name) + "', method '" + method + "'";
+}
+
 DsvtFieldReferenceService gFieldReference = nullptr;
 
 // One compile of a document.
@@ -101,6 +116,9 @@ struct Run {
   std::map<const DStrio*, kelSymbolHandle*> header;  // the header pass's symbol of each source
   bool errors = false;
   bool warningsCount = true;
+  // A compile that only finds where the routines and their lines lie (of a module read from its
+  // file): the objects, their tables and the catalog stay as they are.
+  bool placesOnly = false;
   kelCompilerTimeInfo* times;
 
   kelSymbolHandle* selfOf(UIObject* o) {
@@ -130,6 +148,10 @@ struct Run {
   }
   // Enters a compiled routine in the object's compiled-method table.
   int enter(UIObject* o, std::uint32_t id, kelContext& c) {
+    if (placesOnly) {
+      note(o, id, c);
+      return 0;
+    }
     DsvtHandler h{};
     h.kind = kHandlerNone;  // an entry point only once the module is bound
     h.method.nativeEntry = c.entryOffset;
@@ -142,6 +164,7 @@ struct Run {
     DVtrio* e = o->methods->find(id);
     e->result1 = c.codeStart;
     e->result2 = c.codeSize;
+    note(o, id, c);
     delete static_cast<AggregatorInfo*>(e->parameters);
     e->parameters = c.aggregators.release();
     std::free(e->lineTable);
@@ -152,6 +175,16 @@ struct Run {
       if (e->lineTable) std::memcpy(e->lineTable, c.debugLines, bytes);
     }
     return 0;
+  }
+  // Where the routine lies and where its statements start.
+  void note(UIObject* o, std::uint32_t id, const kelContext& c) {
+    DsvtDocumentInfo::Routine r;
+    r.object = UIOhandle(o);
+    r.id = id;
+    r.start = c.codeStart;
+    r.size = c.codeSize;
+    for (const kelContext::LineMark& m : c.lines) r.lines.emplace_back(m.code, m.line);
+    info->routines.push_back(std::move(r));
   }
   void count(const DStrio& slot) {
     ++times->MethodCount;
@@ -186,7 +219,8 @@ struct Run {
       if (const int rc = parser->compile(c)) return rc;
     }
     for (UIObject* o : objects) {
-      if (!o->sources && o == static_cast<UIObject*>(document)) o->sources = new (std::nothrow) DStable();
+      if (!o->sources && o == static_cast<UIObject*>(document) && !placesOnly)
+        o->sources = new (std::nothrow) DStable();
       kelContext c;
       c.kind = kelRequestObject;
       c.document = &unit;
@@ -197,7 +231,7 @@ struct Run {
       c.objectMethodCount = o->sources ? std::int32_t(o->sources->count) : 0;
       if (const int rc = parser->compile(c)) return rc;
       self[o] = c.self;
-      if (o->sources) o->sources->scopeToken = std::uint32_t(self.size());
+      if (o->sources && !placesOnly) o->sources->scopeToken = std::uint32_t(self.size());
     }
     return 0;
   }
@@ -239,7 +273,7 @@ struct Run {
         DStrio& slot = t->slots[i];
         if (slot.id == kProc || slot.id == kDsvtNone || isSection(slot.id) || !hasText(slot)) continue;
         if (slot.id == kCalcField) {
-          t->renumber(slot.id, catalog);
+          if (!placesOnly) t->renumber(slot.id, catalog);
           continue;
         }
         kelContext c;
@@ -248,6 +282,10 @@ struct Run {
           return rc;
         }
         header[&slot] = c.methodSymbol;
+        if (placesOnly) {
+          delete[] c.prototype;
+          continue;
+        }
         slot.prototypeToken = std::uint32_t(header.size());
         if (c.prototype && isUserId(slot.id)) {
           char declared[160];
@@ -298,7 +336,7 @@ struct Run {
     twirlStep(document);
     times->zTotal = ticks() - started;
     bool haveError = false;
-    eachSlot(document, [&](UIObject*, DStrio& slot) {
+    eachSlot(document, [&](UIObject* o, DStrio& slot) {
       const DSTerrors* list = slot.messages;
       if (!list) return 0;
       times->Warnings += list->ctWarnings();
@@ -312,6 +350,9 @@ struct Run {
       times->ErrorIsError = warning ? 0 : 1;
       std::snprintf(times->ErrorMessage, sizeof times->ErrorMessage, "%s", text ? text : "");
       haveError = !warning;
+      if (haveError && !placesOnly)
+        info->compileError = placeOf(o, methodNameOf(o, &slot, slot.id)) + ", line " + std::to_string(line) +
+                             ", column " + std::to_string(column) + ": " + (text ? text : "");
       return 0;
     });
   }
@@ -383,10 +424,48 @@ void dropEntries(UIObject* document) {
       for (std::uint32_t i = 0; i < t->count; ++i) t->entries[i].entry.kind = kHandlerNone;
 }
 
+// The routines of a module read from its file, found by compiling the document's sources once
+// more into a writer that is then dropped (the same sources give the same code).
+void findPlaces(UIManager* document, DsvtDocumentInfo* info) {
+  static bool busy = false;
+  if (busy || !dsvtHasAnyKel(document)) return;
+  busy = true;
+  kelexec::kelDLLComp* writer = nullptr;
+  if (kelexec::NewKelDLLComp(1, 0, 1, &writer) == 0 && writer) {
+    kelCompilerTimeInfo scratch{};
+    const bool twirl = gTwirl.on;
+    gTwirl.on = false;
+    {
+      kelParser parser(writer);
+      Run run{document, info};
+      run.placesOnly = true;
+      run.times = &scratch;
+      run.warningsCount = false;
+      run.parser = &parser;
+      run.unit.owner = document;
+      run.unit.fieldReference = gFieldReference;
+      run.objects = storedObjects(document);
+      // The requests need message lists; a module read from its file left none.
+      for (UIObject* o : run.objects)
+        if (o->sources) o->sources->resetErrors();
+      if (run.passes() != 0 || run.errors) info->routines.clear();
+      parser.kelFinish();
+    }
+    gTwirl.on = twirl;
+    writer->release();
+  }
+  busy = false;
+}
+
 int bindCompiled(UIManager* document, kelexec::kelDLLComp* writer, const std::vector<UIObject*>& objects) {
   writer->setObjects(directoryOf(objects));
   if (const int rc = writer->build()) return rc;
-  return dsvtBindModule(document, writer, 0, 0);
+  // The routines this compile found stay the bound module's.
+  DsvtDocumentInfo* info = DsvtDocumentOf(document);
+  std::vector<DsvtDocumentInfo::Routine> routines = std::move(info->routines);
+  const int rc = dsvtBindModule(document, writer, 0, 0);
+  info->routines = std::move(routines);
+  return rc;
 }
 }  // namespace
 
@@ -437,11 +516,69 @@ int dsvtCompileErrors(UIManager* document) {
   APInfo* app = AppGetInfo();
   if (!document || !app) return 0;
   OpenErrorStack(app);
+  // The method and line that did not compile lie under the report (its ">>" entry).
+  dsvtLogCompileError(document, 1);
   LogErrorStack(app, kSyntaxElsewhere, 1);
   return int(CloseErrorStack(app));
 }
 
 int dsvtPostErrorReport(UIManager*) { return 0; }
+
+const char* dsvtCompileErrorText(UIManager* document) {
+  DsvtDocumentInfo* d = document ? DsvtDocumentOf(document) : nullptr;
+  return d && !d->compileError.empty() ? d->compileError.c_str() : nullptr;
+}
+
+bool dsvtLogCompileError(UIManager* document, int severity) {
+  const char* text = dsvtCompileErrorText(document);
+  APInfo* app = AppGetInfo();
+  if (!text || !app) return false;
+  LogErrorStackString(app, kCompileError, severity, text);
+  return true;
+}
+
+bool dsvtDescribeCode(std::uint32_t cell, char* out, int size) {
+  if (!out || size <= 0) return false;
+  out[0] = 0;
+  UIManager* document = nullptr;
+  DsvtDocumentInfo* d = documentHoldingCode(cell, &document);
+  if (!d) return false;
+  const std::uint32_t offset = cell - d->bound->codeBase;
+  if (d->routines.empty()) findPlaces(document, d);
+  UIObject* object = nullptr;
+  std::uint32_t id = kDsvtNone, line = 0;
+  if (!d->routines.empty()) {
+    // A cell in no routine of the document's (the module's initialiser or finaliser) has no place.
+    for (const DsvtDocumentInfo::Routine& r : d->routines) {
+      if (offset < r.start || offset - r.start >= r.size) continue;
+      object = UIOfromHandle(r.object);
+      id = r.id;
+      for (const auto& [code, at] : r.lines)
+        if (code <= offset) line = at;
+      break;
+    }
+  } else {
+    // Without sources: the method whose entry lies last at or before the cell, short of the
+    // initialiser and finaliser, which the module holds after its methods.
+    const kelexec::kelBoundModule& b = *d->bound;
+    for (const kelexec::kelCompiledMethod* routine : {&b.initialiser, &b.finaliser})
+      if (routine->entry && cell >= routine->nativeEntry) return false;
+    const std::vector<UIObject*> objects = storedObjects(document);
+    std::uint32_t best = 0;
+    for (const kelexec::kelBoundMethod& m : b.methods) {
+      const std::uint32_t entry = m.method.nativeEntry;
+      if (entry > cell || entry < best || m.object == 0 || m.object > objects.size()) continue;
+      best = entry;
+      object = objects[m.object - 1];
+      id = m.id;
+    }
+  }
+  if (!object) return false;
+  std::string text = placeOf(object, methodNameOf(object, object->sources ? object->sources->find(id) : nullptr, id));
+  if (line) text += ", line " + std::to_string(line);
+  std::snprintf(out, std::size_t(size), "%s", text.c_str());
+  return true;
+}
 
 std::uint16_t dsvtResetErrorsAndDVT(UIObject* o, void*) {
   if (o->methods) {
@@ -593,6 +730,8 @@ int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releas
     return kUIRefused;
   }
   HCURSOR previous = SetCursor(wait);
+  info->routines.clear();
+  info->compileError.clear();
   DsvtCatalog* old = info->catalog;
   info->catalog = DsvtNewCatalog();
   dsvtUnbindModule(document);
@@ -657,6 +796,7 @@ int dsvtBindModule(UIManager* document, kelexec::kelDLL* module, int delivered, 
   DsvtDocumentInfo* info = document ? DsvtDocumentOf(document) : nullptr;
   if (!info || !module) return kUIRefused;
   dsvtUnbindModule(document);
+  info->routines.clear();
   kelexec::kelBindDocument facts;
   facts.delivered = delivered != 0;
   facts.report = report != 0;

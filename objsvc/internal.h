@@ -124,6 +124,8 @@ void documentsRelease();
 // Lets go of the document's bound module and its environment; with the document given (still
 // whole), the module's finaliser releases its data values first.
 void releaseBound(DsvtDocumentInfo& d, UIManager* document = nullptr);
+// The document whose bound module's code block holds a code cell (null: none).
+DsvtDocumentInfo* documentHoldingCode(std::uint32_t cell, UIManager** document);
 // The built-in names (dsvtInit).
 const char* const* builtinNames();
 // Timer table release (UIOexit).

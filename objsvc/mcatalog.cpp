@@ -6,6 +6,7 @@
 #include <map>
 
 #include "internal.h"
+#include "kelexec/module.h"
 
 namespace objsvc {
 namespace {
@@ -22,6 +23,17 @@ std::map<UIManager*, DsvtDocumentInfo>& documents() {
 }  // namespace
 
 const char* const* builtinNames() { return gBuiltins; }
+
+DsvtDocumentInfo* documentHoldingCode(std::uint32_t cell, UIManager** document) {
+  for (auto& [m, d] : documents()) {
+    const kelexec::kelBoundModule* b = d.bound;
+    if (b && b->codeBase && cell >= b->codeBase && cell - b->codeBase < b->header.codeSize) {
+      if (document) *document = m;
+      return &d;
+    }
+  }
+  return nullptr;
+}
 
 void documentsRelease() {
   for (auto& [m, d] : documents()) DsvtDeleteCatalog(d.catalog), releaseBound(d);

@@ -151,6 +151,7 @@ const kelexec::kelFormServices kServices = [] {
   s.deliverErrorEvent = deliverErrorEvent;
   s.timerEnable = timerEnable;
   s.timerRelease = timerRelease;
+  s.describeCode = dsvtDescribeCode;
   return s;
 }();
 

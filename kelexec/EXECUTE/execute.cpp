@@ -699,8 +699,15 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   do {                          \
     const Resume r = recover(); \
     if (!r.ok) __VA_ARGS__;     \
+    gInterp.failedAt = 0;       \
     sp = r.sp;                  \
     ip = r.ip;                  \
+  } while (0)
+  // The innermost instruction of a failure is the one it is reported at: the instruction the
+  // place in code has just passed.
+#define noteFailure()                                                      \
+  do {                                                                     \
+    if (!gInterp.failedAt) gInterp.failedAt = codeCell(ip > code ? ip - 1 : ip); \
   } while (0)
 
 // Pushes a word with its kind: a cell (the address of a value, argument or temporary, made
@@ -1476,12 +1483,15 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     bad:
       internalError(1434);
     } catch (const kelScriptFailure&) {
+      noteFailure();
       KX_RESUME(throw);
     } catch (const kelScriptError& e) {
       kelLogValueError(e);
+      noteFailure();
       KX_RESUME(throw kelScriptFailure{});
     } catch (const std::bad_alloc&) {
       kelTFRecordError(kelMsgClass, 33025);
+      noteFailure();
       KX_RESUME(throw kelScriptFailure{});
     }
   }
@@ -1492,6 +1502,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
 #undef KX_BREAK
 #undef KX_NEXT
 #undef KX_RESUME
+#undef noteFailure
 }
 
 }  // namespace
@@ -1528,7 +1539,13 @@ int kelCurrentOperandDepth() {
 }
 
 DWORD kelCallMethodGuarded(const kelCompiledMethod* m, std::uint32_t self, const std::uint32_t* args, int argCount) {
-  return kelRunGuarded([&] { kelCallCompiledMethod(m, self, args, argCount); });
+  Interp& I = gInterp;
+  const std::uint32_t outer = I.failedAt;
+  I.failedAt = 0;
+  const DWORD failure = kelRunGuarded([&] { kelCallCompiledMethod(m, self, args, argCount); });
+  if (failure && I.failedAt) kelTFNoteWhere(I.failedAt);
+  I.failedAt = outer;
+  return failure;
 }
 
 }  // namespace kelexec

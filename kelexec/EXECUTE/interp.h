@@ -20,6 +20,9 @@ struct Interp {
   std::uint32_t frame = 0;         // cell address of the running frame, 0 outside methods
   std::uint32_t registration = 0;  // the newest armed frame, 0 for none
   int depth = 0;                   // method activations running
+  // The code cell of the instruction at which the failure now unwinding arose (0: none or
+  // caught by a try block); the guarded call that the failure leaves reports it.
+  std::uint32_t failedAt = 0;
 };
 extern Interp gInterp KX_LOCAL;
 // The registers, for the tests and tools outside the library.

@@ -21,7 +21,7 @@ namespace layoutrt {
 namespace lrmodulefile {
 constexpr int kInvalidName = 33067;
 constexpr int kFileReplaced = 33888;
-constexpr int kSyntaxElsewhere = 35056;
+constexpr int kSyntaxElsewhere = 35056, kCompileError = 33851;
 constexpr unsigned kSaveAnyway = 28653;
 constexpr unsigned kBadFileName = 28529;
 constexpr int kUnnamedDelivery = 35001, kDeliveredWithErrors = 35002, kCannotModify = 33871;
@@ -167,6 +167,9 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
       loadText(27027, text, sizeof text);
       if (HWND desktop = d->owner ? d->owner : app ? app->hwndDesktop : nullptr)
         SendMessageA(desktop, WM_SETSTATUS, 1, LPARAM(text));
+      // The warning names the method and line that did not compile.
+      if (const char* where = dsvtCompileErrorText(document))
+        if (app) LogErrorStackString(app, lrmodulefile::kCompileError, 0, (std::string(text) + " " + where).c_str());
     }
     rc = lrmodulefile::writeCompiled(document, writer, target, force);
   }

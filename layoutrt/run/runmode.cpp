@@ -139,6 +139,8 @@ int failEntry(UIManager* document, FormMgr* f, int rc) {
   FMcloseAllTables(document);
   f->run.runFlags &= ~kFDMTablesOpen;
   FMlogError(document, rc, 1);
+  // What did not compile, and where, goes on top of the refusal.
+  if (rc == kFDMSyntaxErrors) dsvtLogCompileError(document, 1);
   FMcloseErrors(document);
   if (rc == kFDMSyntaxErrors) f->run.modeFlags |= kFDMCompileErrors;
   f->run.runFlags &= ~(kFDMModuleInit | kFDMRunning);

@@ -29,6 +29,7 @@
 #include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/status.h"
+#include "coresvc/resload.h"
 #include "layoutrt/display.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
@@ -2316,6 +2317,56 @@ TEST_F(Delivering, ALibraryIsMadeSavedLoadedAndDeliveredFromAScript) {
   EXPECT_NE("<none>", readAll(path + ".ldl"));
   EXPECT_EQ(0, leftInFolder());
   ClearErrorStack(app);
+}
+
+// Where a script fails, through the documents' own routes: a saved script whose run fails names
+// its method and line, one whose run does not compile names them with the refusal; a form whose
+// methods do not compile saves with a warning naming the method and line, and its open refuses
+// with its texts.
+std::vector<std::string> shownEntries(const ErrorStackRecord& s) {
+  std::vector<std::string> out;
+  for (LONG i = s.count - 1; i >= 0; --i) {
+    const ErrorEntry& e = s.entries[i];
+    char loaded[512] = {};
+    if (!e.text && e.textModule) APloadStringA(nullptr, UINT(e.stringId), loaded, sizeof loaded);
+    std::string text = e.text ? e.text : loaded;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    out.push_back(std::to_string(e.code) + ":" + text);
+  }
+  return out;
+}
+
+TEST_F(Displays, AScriptsFailureNamesItsMethodAndLine) {
+  const std::string failing = saveScript("FAILS", "  var n SmallInt endVar\r\n  n = 1\r\n  n = n / 0\r\n");
+  kelScriptPlay(nullptr, failing.c_str());
+  // The module the run uses was read from the saved file: its lines come from the sources.
+  EXPECT_EQ((std::vector<std::string>{"34849:Cannot divide by zero.", "34849:Object '#Script1', method 'run', line 4"}),
+            shownEntries(app->prevErrorStack));
+  ClearStack(app, 1);
+  const std::string broken = saveScript("BROKEN", "  var n SmallInt endVar\r\n  n = (1\r\n");
+  kelScriptPlay(nullptr, broken.c_str());
+  EXPECT_EQ((std::vector<std::string>{"33851:Object '#Script1', method 'run', line 3, column 7: Syntax error.",
+                                      "33851:Form has KEL syntax errors. Cannot open."}),
+            shownEntries(app->prevErrorStack));
+}
+
+TEST_F(Displays, AFormWhoseMethodsDoNotCompileSavesWithAWarningAndOpensWithItsText) {
+  ClearStack(app, 1);
+  const std::string bad =
+      saveForm("BADSAVE", {{kEvOpen, "open", "method open(var eventInfo Event)\r\n  x = \r\nendMethod\r\n"}});
+  const std::string where = "Object '#Formdata1', method 'open', line 2, column 4: Identifier expected.";
+  EXPECT_EQ((std::vector<std::string>{"33851:Kelscript syntax errors detected.  Saving anyway. " + where}),
+            shownEntries(app->prevErrorStack));
+  ClearStack(app, 1);
+  EXPECT_EQ(6, ExecuteStringInternal(
+                   ("if not f.open(" + literal(bad) + ") then formReturn(6) return endIf formReturn(7)").c_str(),
+                   "var f Form endVar"));
+  const std::vector<std::string> shown = shownEntries(app->prevErrorStack);
+  ASSERT_EQ(4u, shown.size());
+  EXPECT_EQ(0u, shown[0].find("35003:The design object, '")) << shown[0];
+  EXPECT_EQ("35002:The design object has compile errors and will not run.", shown[1]);
+  EXPECT_EQ("33851:" + where, shown[2]);
+  EXPECT_EQ("33851:Form has KEL syntax errors. Cannot open.", shown[3]);
 }
 
 }  // namespace display_test

@@ -1017,8 +1017,8 @@ class ButtonErrors : public ButtonScripts {
 
 // The method's first open fails with warnings; with warnings trapped, the second one fails
 // the method (each call starts the stack afresh). Nothing shows while the method runs: the
-// failure's entries, the engine's under the method's, show together in one report when its call
-// ends, and the push answers the newest code.
+// failure's entries, the engine's under the method's and the place the method failed at between
+// them, show together in one report when its call ends, and the push answers the newest code.
 TEST_F(ButtonErrors, AFailedTCursorCallShowsItsEntriesOnceWhenTheCallEnds) {
   Orders("ORDERS", 1);
   UIObject* button = runButton("ORDERS",
@@ -1032,9 +1032,10 @@ TEST_F(ButtonErrors, AFailedTCursorCallShowsItsEntriesOnceWhenTheCallEnds) {
   EXPECT_EQ(kMethodFailed, rc) << "the newest entry's code";
   ASSERT_EQ(1u, reports.size()) << "one report";
   const std::vector<std::string>& shown = reports[0];
-  ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
+  ASSERT_EQ(3u, shown.size()) << ::testing::PrintToString(shown);
   EXPECT_NE(std::to_string(kMethodFailed), codeOf(shown[0]).substr(0, 5)) << "the engine's entry first";
-  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(shown[1])) << "the method's failure is the newest, an error";
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E Object 'Go', method 'pushButton', line 5", shown[1]);
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(shown[2])) << "the method's failure is the newest, an error";
   EXPECT_TRUE(desk->take(WM_SETSTATUS).empty()) << "no warning went to the status line on its own";
   expectClosed(button);
   // An error outside any script is shown at once, by itself.
@@ -1099,12 +1100,13 @@ TEST_F(ButtonErrors, ANestedProtectedCallShowsNothingUntilTheOuterCallEnds) {
   kelEventDestruct(&event);
   EXPECT_EQ(kMethodFailed, inside.rc) << "the inner event has the newest entry's code";
   EXPECT_EQ(0, inside.reports) << "nothing shown inside the outer call";
-  EXPECT_EQ(2, inside.entries) << "the entries wait for the outer call";
+  EXPECT_EQ(3, inside.entries) << "the entries, and where the method failed, wait for the outer call";
   EXPECT_EQ(1, inside.nesting);
   EXPECT_EQ(1, inside.depth);
   ASSERT_EQ(1u, reports.size()) << "shown once the outer call ended";
-  ASSERT_EQ(2u, reports[0].size());
-  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(reports[0][1]));
+  ASSERT_EQ(3u, reports[0].size());
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E Object 'Go', method 'pushButton', line 4", reports[0][1]);
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(reports[0][2]));
   expectClosed(button);
 }
 // The failure (an edit of a cursor that is not open) reaches the button's own error method as

@@ -1,5 +1,6 @@
 // The compile of a document's methods: the passes, the stop at a source with errors, the
 // warnings rule, calculated fields, the catalog upkeep, and the module bound to the objects.
+#include <cstring>
 #include <string>
 
 #include "coresvc/errstack.h"
@@ -141,6 +142,13 @@ TEST_F(Compile, ASyntaxErrorStopsTheMethodPassAndMarksTheDocument) {
   OpenErrorStack(app());
   EXPECT_EQ(0, dsvtCompileErrors(form) < 0 ? 1 : 0);
   EXPECT_EQ(35056u, newestCode());
+  // Under it, the method and line that did not compile.
+  DWORD detailCode = 0;
+  LPSTR detail = nullptr;
+  GetErrorStack(app(), 1, &detailCode, nullptr, &detail, nullptr);
+  EXPECT_EQ(33851u, detailCode);
+  ASSERT_NE(nullptr, detail);
+  EXPECT_NE(nullptr, std::strstr(detail, "', method 'open', line 1, column ")) << detail;
   CloseErrorStackNoShow(app(), nullptr);
   // Mended, the next compile clears the mark.
   ASSERT_EQ(0, dsvtReplaceSource(first, 0, "method open(var eventInfo Event) endMethod"));

@@ -142,6 +142,13 @@ struct KCAPI kelContext {
   char* prototype;                // kind-7 result for a custom method: 151 bytes, freed by the caller (delete[])
   kelSymbolHandle* methodSymbol;  // kind-7 result, kind-8 input
   std::uint32_t* debugLines;      // count, then the lines; freed by the destructor
+  // Result: where each statement's code starts in the code block and the source line it
+  // starts on, in code order; what a failure's report names its line from.
+  struct LineMark {
+    std::uint32_t code;
+    std::uint32_t line;
+  };
+  std::vector<LineMark> lines;
 };
 
 // What kelFinish hands over: the module as the writer receives it.

@@ -240,6 +240,9 @@ struct kelFormServices {
   std::uint32_t* (*menuFlagWord)(std::uint32_t document);
   HMENU (*defaultMenu)(std::uint32_t document);
   void (*buildMenu)(std::uint32_t document, HMENU defaultMenu);
+  // Where a code cell of a bound module lies, as text naming its object, method and line;
+  // false when no module holds it.
+  bool (*describeCode)(std::uint32_t codeCell, char* out, int size);
 };
 // The design-information record of a document: made with the document, held by it and freed
 // with it. The executor reads its flag word (0x01 set when the record is made, so that a document
@@ -405,6 +408,10 @@ KXAPI void kelTFTrapOnWarnings(int on);
 KXAPI std::uint32_t kelTFResId(int stringId);
 [[noreturn]] KXAPI void kelTFStackOvr();
 KXAPI void kelTFUIFail();
+// Reports where a failure arose (a code cell of a bound module): an entry naming the object,
+// the method and the line, put just under the newest entry with its code, so that the newest
+// entry stays the failure's own; nothing when no module holds the cell.
+KXAPI void kelTFNoteWhere(std::uint32_t codeCell);
 KXAPI int LoadFromKelResource(int stringId, char* buffer, int size);
 // Formats a script message text with its typed placeholders into buffer (at most size - 1
 // characters and a zero; always ending in CR LF when it fits). Answers the length, or -1 when

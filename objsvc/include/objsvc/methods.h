@@ -3,6 +3,9 @@
 // the compiled method, the class's built-in handler or the container, and source editing.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kelexec/kelexec.h"
 #include "objsvc/objsvc.h"
@@ -183,6 +186,15 @@ struct DsvtDocumentInfo {
   kelEnvironment* environment = nullptr;
   // How many protected handler calls of the document's objects are running, nested ones each.
   std::int32_t protectedDepth = 0;
+  // The routines of the last compile: where each lies in the module's code block, whose object
+  // (handle) and method it is, and where its statements start (code offset, source line).
+  struct Routine {
+    std::uint32_t object = 0, id = 0, start = 0, size = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+  };
+  std::vector<Routine> routines;
+  // The last compile's first error, naming its object, method, line and column (empty: none).
+  std::string compileError;
 };
 constexpr std::uint32_t kDocNeedsCompile = 0x2000;
 OBJAPI DsvtDocumentInfo* DsvtDocumentOf(UIObject* o);  // the record of the object's document
@@ -280,7 +292,15 @@ OBJAPI int CompSetTwirl(int on);  // answers the old setting
 OBJAPI int bGetDebugOption(UIManager* document);
 OBJAPI int bKelDebugMode(UIManager* document);
 OBJAPI int bCareAboutWarnings(UIManager* document);
-OBJAPI int dsvtCompileErrors(UIManager* document);  // logs 35056 in its own bracket
+OBJAPI int dsvtCompileErrors(UIManager* document);
+// The first error of the document's last compile, as "Object 'a', method 'b', line n, column
+// m: text", or null when it compiled.
+OBJAPI const char* dsvtCompileErrorText(UIManager* document);
+// Logs that error (33851 with its text) on the application's error stack; answers whether it did.
+OBJAPI bool dsvtLogCompileError(UIManager* document, int severity);
+// Where a code cell of a bound module lies: "Object 'a', method 'b', line n" (no line when the
+// module was not compiled in this session); false when no bound module holds the cell.
+OBJAPI bool dsvtDescribeCode(std::uint32_t codeCell, char* out, int size);  // logs 35056 in its own bracket
 OBJAPI int dsvtPostErrorReport(UIManager* document);
 OBJAPI std::uint16_t dsvtResetErrorsAndDVT(UIObject* o, void* data);
 OBJAPI int dsvtCleanupDVTS(UIManager* document);
