@@ -32,7 +32,7 @@ constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction fl
 constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
 constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;
 constexpr std::uint32_t kDefineCommand = 2505;  // the object's Define dialog
-constexpr std::uint32_t kDataModelCommand = 7402;  // the form's Data Model dialog
+constexpr std::uint32_t kDataModelCommand = 7402;  // the document's Data Model dialog
 
 // The menu-info tables of each desktop, the newest last.
 std::map<HWND, std::vector<std::vector<FMmenuInfo>>>& tables() {
@@ -173,8 +173,8 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       item.itemCount = 7328;
       loadText(4189, item.text, 48);
       if (int rc = parent(o, n, &item)) return rc;
-      // A form in design reaches its data model from its own menu.
-      if (doc->documentType == DOCKIND_FORM && !lrpropmenu::isReport(d) && !(FMrecord(d)->runState & kFMRunMode) &&
+      // A form or report in design reaches its data model from its own menu.
+      if ((doc->documentType == DOCKIND_FORM || doc->documentType == DOCKIND_REPORT) && !(FMrecord(d)->runState & kFMRunMode) &&
           !(r->mode & kFMMenuModeNoDesign)) {
         item = *r;
         item.itemCount = lrpropmenu::kDataModelCommand;

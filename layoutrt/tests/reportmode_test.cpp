@@ -51,6 +51,21 @@ TEST_F(ReportModes, APreviewRunsFromTablesOpenForDesignAndGoesBackToDesign) {
   EXPECT_EQ(nullptr, RMpageDocument(d));
 }
 
+// The mode switch (the design window's View|Run Report) previews a report whose default design
+// was built, although its run state carries the bit of a document that a script opened.
+TEST_F(ReportModes, TheModeSwitchPreviewsAReportWithItsDefaultDesignBuilt) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  FMrecord(d)->runState |= 0x10;
+  ClearErrorStack(AppGetInfo());
+  EXPECT_EQ(0, FMformCommand(d, 7400, 0));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page) << "previewed";
+  EXPECT_EQ(0, AppGetInfo()->errorStack.count) << "nothing refused";
+  EXPECT_EQ(0, FMformCommand(page, 7400, 0));
+  EXPECT_EQ(nullptr, RMpageDocument(d)) << "back to design";
+}
+
 // The data of a previewed report changed (the change notice marks the run): the next page move
 // starts the run again, with a new page cache, and shows the page asked for from it; the status
 // line is not written over after that.
