@@ -121,8 +121,8 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
     const std::uint32_t item = r->itemCount;
-    // A designed form's bindable objects: Define first.
-    if (item == 7225 && form && !lrpropmenu::isReport(form) && !(FMrecord(form)->runState & kFMRunMode) &&
+    // A designed form's or report's bindable objects: Define first.
+    if (item == 7225 && form && !(FMrecord(form)->runState & kFMRunMode) &&
         !(r->mode & kFMMenuModeNoDesign) && !(o->objectFlags & kUIOPrototype) && FMcanDefineObject(o)) {
       FMmenuRequest define = *r;
       define.itemCount = lrpropmenu::kDefineCommand;
@@ -132,8 +132,11 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
       loadText(FMdefineItemText(o), define.text, sizeof define.text);
       if (int rc = parent(o, n, &define)) return rc;
     }
+    // A report's objects keep only their Properties item, in design, for their sheet.
+    const bool reportSheet = form && lrpropmenu::isReport(form) && item == 7225 &&
+                             (FMrecord(form)->documentFlags & kFMDocDesign) && !(r->mode & kFMMenuModeNoDesign);
     if ((!form && (item == 7213 || item == 7342)) ||
-        (form && (lrpropmenu::isReport(form) || (r->mode & kFMMenuModeNoDesign))))
+        (form && !reportSheet && (lrpropmenu::isReport(form) || (r->mode & kFMMenuModeNoDesign))))
       r->entryFlags |= kFMEntryLeftOut;
   } else if (n == 8) {
     const int rc = parent(o, n, request);
