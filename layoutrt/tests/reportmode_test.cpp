@@ -1243,6 +1243,14 @@ TEST_F(ReportDesignMenus, AGroupBandsMenuChoosesItsFieldAndOpensItsSheet) {
   EXPECT_NE(0u, menuOf(d, header, ui::ChooseText("Id")));
   EXPECT_EQ(1u, header->groupField);
 
+  // Written and read back, the report groups on the field.
+  UIManager* back = readBack(d);
+  ASSERT_TRUE(back) << lastMessage();
+  int grouped = 0;
+  for (UIObject* o = back->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && b->groupField == 1) ++grouped;
+  EXPECT_EQ(2, grouped);
+
   // Properties: the band's own sheet.
   EXPECT_EQ(7225u, menuOf(d, header, ui::ChooseCommand(7225)));
   HWND sheet = FindWindowA(nullptr, "Properties for Band");
