@@ -117,7 +117,8 @@ bool inDesign(const FormMgr* f) { return isReport(f) ? (f->documentFlags & kFMDo
 int switchModes(UIManager* d, FormMgr* f, std::intptr_t lParam) {
   const bool design = inDesign(f);
   if (lParam && design) return 0;
-  if (f->runState & kScriptLoaded) {
+  // A report's run state uses the same bit for its built default design: it is not refused.
+  if (!isReport(f) && (f->runState & kScriptLoaded)) {
     FMerror(d, nullptr, kLoadedScriptRefused, 1);
     return 0;
   }
@@ -323,14 +324,16 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     case 7522: return closeDocument(d);
     case 7212: return FMpropertyMenuAt(d, nullptr, nullptr);
     case 7402:
-      if (inDesign(f) && !isReport(f)) FMdataModelDialog(d);
+      if (inDesign(f)) FMdataModelDialog(d);
       return 0;
     case 2505: {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
       if (o && inDesign(f)) FMdefineObjectDialog(d, o);
       return 0;
     }
-    case 7225: case 7226: case 7228: {
+    case 7226:  // the document's own properties (Properties|Form, Properties|Report)
+      return FMpropertySheet(d, d);
+    case 7225: case 7228: {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
       return FMpropertySheet(d, o ? o : static_cast<UIObject*>(d));
     }

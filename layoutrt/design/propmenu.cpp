@@ -32,7 +32,7 @@ constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction fl
 constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
 constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;
 constexpr std::uint32_t kDefineCommand = 2505;  // the object's Define dialog
-constexpr std::uint32_t kDataModelCommand = 7402;  // the form's Data Model dialog
+constexpr std::uint32_t kDataModelCommand = 7402;  // the document's Data Model dialog
 
 // The menu-info tables of each desktop, the newest last.
 std::map<HWND, std::vector<std::vector<FMmenuInfo>>>& tables() {
@@ -121,8 +121,8 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
     const std::uint32_t item = r->itemCount;
-    // A designed form's bindable objects: Define first.
-    if (item == 7225 && form && !lrpropmenu::isReport(form) && !(FMrecord(form)->runState & kFMRunMode) &&
+    // A designed form's or report's bindable objects: Define first.
+    if (item == 7225 && form && !(FMrecord(form)->runState & kFMRunMode) &&
         !(r->mode & kFMMenuModeNoDesign) && !(o->objectFlags & kUIOPrototype) && FMcanDefineObject(o)) {
       FMmenuRequest define = *r;
       define.itemCount = lrpropmenu::kDefineCommand;
@@ -132,8 +132,11 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
       loadText(FMdefineItemText(o), define.text, sizeof define.text);
       if (int rc = parent(o, n, &define)) return rc;
     }
+    // A report's objects keep only their Properties item, in design, for their sheet.
+    const bool reportSheet = form && lrpropmenu::isReport(form) && item == 7225 &&
+                             (FMrecord(form)->documentFlags & kFMDocDesign) && !(r->mode & kFMMenuModeNoDesign);
     if ((!form && (item == 7213 || item == 7342)) ||
-        (form && (lrpropmenu::isReport(form) || (r->mode & kFMMenuModeNoDesign))))
+        (form && !reportSheet && (lrpropmenu::isReport(form) || (r->mode & kFMMenuModeNoDesign))))
       r->entryFlags |= kFMEntryLeftOut;
   } else if (n == 8) {
     const int rc = parent(o, n, request);
@@ -173,8 +176,8 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
       item.itemCount = 7328;
       loadText(4189, item.text, 48);
       if (int rc = parent(o, n, &item)) return rc;
-      // A form in design reaches its data model from its own menu.
-      if (doc->documentType == DOCKIND_FORM && !lrpropmenu::isReport(d) && !(FMrecord(d)->runState & kFMRunMode) &&
+      // A form or report in design reaches its data model from its own menu.
+      if ((doc->documentType == DOCKIND_FORM || doc->documentType == DOCKIND_REPORT) && !(FMrecord(d)->runState & kFMRunMode) &&
           !(r->mode & kFMMenuModeNoDesign)) {
         item = *r;
         item.itemCount = lrpropmenu::kDataModelCommand;

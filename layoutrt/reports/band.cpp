@@ -13,7 +13,10 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/tablelink.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/appinfo.h"
+#include "coresvc/fastmem.h"
 #include "layoutrt/data.h"
+#include "layoutrt/datadefine.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
 #include "objsvc/props.h"
@@ -1047,9 +1050,52 @@ std::uint32_t bandNotify(UIObject* o, FOnotice* n);
 // The record band's menu in a report's design offers, before its common items, the sort of the
 // report's records (added by the base step itself: a report's placed objects leave the common
 // items out).
+// A group band's menu offers its group field among the master table's fields ("Field Name"),
+// each item setting the band's FieldName; the field grouped on is checked.
+int groupFieldItems(UIObject* o, FMmenuRequest* r) {
+  TableLink* master = masterOf(o);
+  if (!master || !r->menu) return 0;
+  const std::vector<std::string> names = DMlinkFields(master);
+  if (names.empty()) return 0;
+  HMENU popup = CreatePopupMenu();
+  if (!popup) return 33026;
+  const ReportBand* b = asBand(o);
+  UIManager* report = reportOf(o);
+  HWND desktop = report ? static_cast<FormDocument*>(static_cast<UIObject*>(report))->owner : nullptr;
+  if (!desktop && AppGetInfo()) desktop = AppGetInfo()->hwndDesktop;
+  constexpr UINT kFirstMenuItem = 10240;  // the first item command of a property menu
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // The entry owns its text, read whole (256 bytes) when the item is chosen.
+    auto* text = static_cast<char*>(fastmalloc(256));
+    if (!text) {
+      DestroyMenu(popup);
+      return 33025;
+    }
+    std::memset(text, 0, 256);
+    std::snprintf(text, 256, "%s", names[i].c_str());
+    FMmenuInfo e{kPRidFieldName, kFMInfoValue | kFMInfoPointer | kFMInfoOwnedText, std::uintptr_t(text), r->extra};
+    // The item's command is that of its entry, the next of the menu's table.
+    UINT command = kFirstMenuItem;
+    for (FMmenuInfo seen{}; CTRLgetMenuInfo(desktop, command, &seen) == 0;) ++command;
+    if (CTRLaddMenuInfo(desktop, &e)) {
+      fastfree(text);
+      DestroyMenu(popup);
+      return 33026;
+    }
+    const bool grouped = b->rangeKind != kRangeRecords && b->groupTable == master && b->groupField == i + 1;
+    AppendMenuA(popup, MF_STRING | (grouped ? MF_CHECKED : 0), command, names[i].c_str());
+  }
+  const std::string title = loadedText(4000 + int(kPRidFieldName), 47);
+  return AppendMenuA(r->menu, MF_POPUP, UINT_PTR(popup), title.empty() ? "Field Name" : title.c_str()) ? 0 : 33026;
+}
+
 int bandMenuStep(UIObject* o, int n, void* request) {
   auto parent = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu);
   auto* r = static_cast<FMmenuRequest*>(request);
+  if (n == 6 && r && r->itemCount == 0 && asBand(o)->bandKind == kBandGroup && inDesign(o)) {
+    if (int rc = groupFieldItems(o, r)) return rc;
+    return parent(o, n, request);
+  }
   if (n != 6 || !r || r->itemCount != 0 || asBand(o)->bandKind != kBandRecord || !inDesign(o))
     return parent(o, n, request);
   FMmenuRequest item = *r;

@@ -10,6 +10,7 @@
 #include "designframe.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/designwin.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "reportfixture.h"
 #include "uidriver/uidriver.h"
@@ -49,6 +50,21 @@ TEST_F(ReportModes, APreviewRunsFromTablesOpenForDesignAndGoesBackToDesign) {
   ASSERT_TRUE(RMpageDocument(d));
   EXPECT_EQ(0, RMmodeChange(d, 0, 0, nullptr)) << "design mode asked of the design document ends the run too";
   EXPECT_EQ(nullptr, RMpageDocument(d));
+}
+
+// The mode switch (the design window's View|Run Report) previews a report whose default design
+// was built, although its run state carries the bit of a document that a script opened.
+TEST_F(ReportModes, TheModeSwitchPreviewsAReportWithItsDefaultDesignBuilt) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  FMrecord(d)->runState |= 0x10;
+  ClearErrorStack(AppGetInfo());
+  EXPECT_EQ(0, FMformCommand(d, 7400, 0));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page) << "previewed";
+  EXPECT_EQ(0, AppGetInfo()->errorStack.count) << "nothing refused";
+  EXPECT_EQ(0, FMformCommand(page, 7400, 0));
+  EXPECT_EQ(nullptr, RMpageDocument(d)) << "back to design";
 }
 
 // The data of a previewed report changed (the change notice marks the run): the next page move
@@ -1170,5 +1186,87 @@ TEST_F(ReportPrinting, AGroupedReportPrintsEveryGroupsSumAndCount) {
                                       "6006", "7007", "18,018.00 3.00", "22,351.00 6.00"}),
             lines)
       << text;
+}
+}  // namespace reportmode_test
+
+namespace reportmode_test {
+// The right button's menus of a report in design: a group band's menu lists the master table's
+// fields under "Field Name" and the chosen one becomes the group's field (checked the next time);
+// its Properties item opens the band's sheet; a table field of the record band offers Define.
+class ReportDesignMenus : public ReportModes {
+ protected:
+  HWND frame = nullptr;
+  void TearDown() override {
+    ui::ClearPopupMenuRules();
+    ui::ClearDialogRules();
+    if (frame) DestroyWindow(frame);
+    ReportModes::TearDown();
+  }
+  // The report shown in a window of its own, so that its menus open over it.
+  bool shown(UIManager* d) {
+    frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 700, 600, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    return frame && CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  }
+  // The menu of the object opened and answered by the rule: the command chosen (0 when none).
+  UINT menuOf(UIManager* d, UIObject* o, const ui::MenuAnswer& answer) {
+    ui::TakeMenuLog();
+    ui::AddPopupMenuRule(answer);
+    POINT at{60, 60};
+    FMpropertyMenu(d, o, 0, 0, &at, 0);
+    const auto log = ui::TakeMenuLog();
+    return log.size() == 1 && log[0].answered ? log[0].command : 0;
+  }
+};
+
+TEST_F(ReportDesignMenus, AGroupBandsMenuChoosesItsFieldAndOpensItsSheet) {
+  UIManager* d = Report(3);
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(shown(d));
+  ASSERT_EQ(0, RMaddGroupBand(d));
+  ReportBand* header = nullptr;
+  for (UIObject* o = d->first; o && !header; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup) header = b;
+  ASSERT_TRUE(header);
+  EXPECT_EQ(kRangeRecords, header->rangeKind) << "a new group band groups records";
+
+  EXPECT_NE(0u, menuOf(d, header, ui::ChooseText("Name")));
+  char name[64] = {};
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(header, kSlotGetProperty)(header, kPRidFieldName, name));
+  EXPECT_STREQ("Name", name);
+  EXPECT_EQ(2u, header->groupField);
+  EXPECT_EQ(FMrecord(d)->dataModel, header->groupTable);
+  ReportBand* footer = static_cast<ReportBand*>(header->partnerBand);
+  ASSERT_TRUE(footer);
+  EXPECT_EQ(2u, footer->groupField) << "both halves";
+  // Chosen again: the other field.
+  EXPECT_NE(0u, menuOf(d, header, ui::ChooseText("Id")));
+  EXPECT_EQ(1u, header->groupField);
+
+  // Written and read back, the report groups on the field.
+  UIManager* back = readBack(d);
+  ASSERT_TRUE(back) << lastMessage();
+  int grouped = 0;
+  for (UIObject* o = back->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandGroup && b->groupField == 1) ++grouped;
+  EXPECT_EQ(2, grouped);
+
+  // Properties: the band's own sheet.
+  EXPECT_EQ(7225u, menuOf(d, header, ui::ChooseCommand(7225)));
+  HWND sheet = FindWindowA(nullptr, "Properties for Band");
+  EXPECT_TRUE(sheet);
+  if (sheet) DestroyWindow(sheet);
+}
+
+TEST_F(ReportDesignMenus, AReportsTableFieldOffersDefine) {
+  UIManager* d = Report(2);
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(shown(d));
+  UIObject* field = nullptr;
+  for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(FMrecordBand(d)))->first; o; o = o->next)
+    if (FFfield(o)) field = o;
+  ASSERT_TRUE(field);
+  ui::AddDialogRule({"", 0}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(2505u, menuOf(d, field, ui::ChooseCommand(2505)));
 }
 }  // namespace reportmode_test
