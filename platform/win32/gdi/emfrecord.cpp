@@ -416,18 +416,15 @@ struct WmfWriter {
 
 std::vector<int> Long(DWORD v) { return {int(v & 0xFFFF), int(v >> 16)}; }
 
-}  // namespace
-
-bool EmfToWmf(const std::vector<BYTE>& emf, std::vector<BYTE>& wmf) {
-  if (emf.size() < 88 || U32(emf.data()) != EMR_HEADER || U32(emf.data() + 40) != ENHMETA_SIGNATURE) return false;
-  const BYTE* h = emf.data();
-  // The frame in the reference device's pixels (the bounds when there is none).
+// The picture's window in the reference device's pixels (the bounds when it has no frame),
+// worked in 64 bits: a header may name any place, and one that a 16-bit coordinate cannot say
+// is refused by the writer (Coord), not overflowed.
+struct PictureWindow {
+  long long left, top, right, bottom;
+};
+PictureWindow WindowOf(const BYTE* h) {
   const double devW = L32(h + 72), devH = L32(h + 76), mmW = L32(h + 80), mmH = L32(h + 84);
-  // Worked in 64 bits: a picture's header may name any place, and one that a 16-bit
-  // coordinate cannot say is refused below (Coord), not overflowed.
-  struct {
-    long long left, top, right, bottom;
-  } window{L32(h + 8), L32(h + 12), (long long)L32(h + 16) + 1, (long long)L32(h + 20) + 1};
+  PictureWindow window{L32(h + 8), L32(h + 12), (long long)L32(h + 16) + 1, (long long)L32(h + 20) + 1};
   if (L32(h + 32) > L32(h + 24) && mmW > 0 && mmH > 0) {
     auto px = [](LONG v, double dev, double mm) {
       const double p = double(v) * dev / (mm * 100);
@@ -436,6 +433,15 @@ bool EmfToWmf(const std::vector<BYTE>& emf, std::vector<BYTE>& wmf) {
     window = {px(L32(h + 24), devW, mmW), px(L32(h + 28), devH, mmH), px(L32(h + 32), devW, mmW),
               px(L32(h + 36), devH, mmH)};
   }
+  return window;
+}
+
+}  // namespace
+
+bool EmfToWmf(const std::vector<BYTE>& emf, std::vector<BYTE>& wmf) {
+  if (emf.size() < 88 || U32(emf.data()) != EMR_HEADER || U32(emf.data() + 40) != ENHMETA_SIGNATURE) return false;
+  const BYTE* h = emf.data();
+  const PictureWindow window = WindowOf(h);
   WmfWriter w;
   for (int i = 0; i < 9; ++i) Put16(w.bytes, 0);
   w.Record(META_SETMAPMODE, {MM_ANISOTROPIC});

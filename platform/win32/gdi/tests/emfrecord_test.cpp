@@ -218,7 +218,28 @@ TEST(EmfRecord, RefusalsSayWhy) {
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(GetWinMetaFileBits(wide, 0, nullptr, MM_ANISOTROPIC, nullptr), 0u);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+
+  // A picture read from elsewhere whose header names a place at the ends of the coordinate
+  // range (its bounds' right and bottom the largest, or its frame wider than any pixel count).
+  std::vector<BYTE> bits(GetEnhMetaFileBits(wide, 0, nullptr));
+  ASSERT_EQ(GetEnhMetaFileBits(wide, UINT(bits.size()), bits.data()), bits.size());
   DeleteEnhMetaFile(wide);
+  auto put = [&](size_t at, std::int32_t v) { std::memcpy(&bits[at], &v, 4); };
+  for (int kind = 0; kind < 2; ++kind) {
+    std::vector<BYTE> odd = bits;
+    bits.swap(odd);
+    if (kind == 0) {
+      put(8, INT32_MIN), put(16, INT32_MAX), put(20, INT32_MAX), put(24, 0), put(32, 0);
+    } else {
+      put(24, INT32_MIN), put(28, 0), put(32, INT32_MAX), put(36, INT32_MAX);
+    }
+    HENHMETAFILE far = SetEnhMetaFileBits(UINT(bits.size()), bits.data());
+    bits.swap(odd);
+    ASSERT_NE(far, nullptr) << kind;
+    EXPECT_EQ(GetWinMetaFileBits(far, 0, nullptr, MM_ANISOTROPIC, nullptr), 0u) << kind;
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << kind;
+    DeleteEnhMetaFile(far);
+  }
 }
 
 }  // namespace emfrecord_test
