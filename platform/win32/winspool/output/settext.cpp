@@ -21,11 +21,11 @@ FT_Face Faces::OpenFitted(const VrPrintOutText& text, const std::string& key) {
   }
   std::vector<uint8_t> fitted;
   if (!FitAdvances(read->second, text.faceIndex, text.ppemX, fitted)) return nullptr;
-  std::vector<uint8_t>& kept = fitted_files_[key];
+  std::vector<uint8_t>& kept = fittedFiles_[key];
   kept = std::move(fitted);
   FT_Face ft = nullptr;
   if (FT_New_Memory_Face(library_, kept.data(), FT_Long(kept.size()), text.faceIndex, &ft) != 0) {
-    fitted_files_.erase(key);
+    fittedFiles_.erase(key);
     return nullptr;
   }
   return ft;

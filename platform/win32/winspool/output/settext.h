@@ -63,7 +63,7 @@ class Faces {
   std::map<std::string, FT_Face> ft_;
   std::map<std::string, cairo_font_face_t*> faces_;
   std::map<std::string, std::vector<uint8_t>> files_;   // the font files read, by path
-  std::map<std::string, std::vector<uint8_t>> fitted_files_;  // their fitted copies, by face and size
+  std::map<std::string, std::vector<uint8_t>> fittedFiles_;  // their fitted copies, by face and size
 };
 
 // The UTF-8 form of one character.
