@@ -542,14 +542,17 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       case kMsgDeviceChange: return DeviceChange(*d, wParam, lParam);
       case kMsgStartDesktop:
+      {
+        const bool starting = !d->started && !d->destroyed;
         DeferredStart(*d);
         d->firstPaintMs = MillisecondsSinceEntry();
         TraceStep("first paint");
         // The scanner link asks the scanner library for its devices, which loads and probes
-        // every backend it has: the desktop is shown first.
-        d->twainAvailable = BindTwain(d->window);
+        // every backend it has: the desktop is shown first. Bound once, by the start itself.
+        if (starting && !d->destroyed) d->twainAvailable = BindTwain(d->window);
         if (Watcher()) SetTimer(kSettledTimer, 500);
         return 0;
+      }
       case kMsgSetRefresh: d->refreshCountdown = static_cast<LONG>(wParam); return 0;
       case kMsgSaveNow: SaveDesktopState(*d, true, wParam != 0); return 0;
       case kMsgSetMdiAccel: d->mdiSysKeys = wParam != 0; return 0;
