@@ -351,6 +351,8 @@ struct FieldRead {
   std::uint32_t fieldState, editorFlags;
   TableLink* link;
   std::uint16_t fieldNumber, offset, length, nullOffset;
+  const ZqeFieldDesc* descs;  // the link's column descriptors, and the column's among them
+  std::uint32_t fields;
   const ZqeFieldDesc* column;
   const std::uint8_t* buffer;
   std::uint32_t recordState, openState;
@@ -382,7 +384,7 @@ inline bool sameWord(const std::uint8_t* a, const std::uint8_t* b) {
   std::memcpy(&y, b, sizeof y);
   return x == y;
 }
-inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+[[gnu::always_inline]] inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8)
       if (!sameWord<std::uint64_t>(a + i, b + i)) return false;
@@ -393,7 +395,7 @@ inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t 
   return n == 0 || *a == *b;
 }
 inline FieldRead& fieldRead(kelexec::kelReadSite* site) { return *reinterpret_cast<FieldRead*>(site->bytes); }
-inline bool engineReportsNoFailure() {
+[[gnu::always_inline]] inline bool engineReportsNoFailure() {
   WORD code = 0;
   return ZqeGetErrorEntry(1, &code, nullptr) == ZQE_OK && code == 0;
 }
@@ -419,7 +421,8 @@ bool answerRead(kelexec::kelReadSite* site, kelDatum* receiver, std::int32_t id,
     return false;
   TableLink* link = k.link;
   if (link->recordBuffer != k.buffer || link->recordState != k.recordState || link->openState != k.openState ||
-      TLfieldDesc(link, k.fieldNumber) != k.column || k.column->offset != k.offset || k.column->length != k.length ||
+      link->fieldDescs != k.descs || link->cursorProps.fields != k.fields || k.column->offset != k.offset ||
+      k.column->length != k.length ||
       k.column->nullOffset != k.nullOffset || k.buffer[k.nullOffset] != k.blank ||
       !sameBytes(k.buffer + k.offset, k.bytes, k.length))
     return false;
@@ -464,7 +467,7 @@ void learnRead(kelexec::kelReadSite* site, kelDatum* receiver, std::int32_t id, 
     return;
   TableLink* link = b.tableLink;
   const ZqeFieldDesc* column = TLfieldDesc(link, b.fieldNumber);
-  if (!column || column->type != ZQE_FLD_ALPHA || column->length > sizeof k.bytes || !link->recordBuffer ||
+  if (!column || !link->fieldDescs || column != &link->fieldDescs[b.fieldNumber - 1] || column->type != ZQE_FLD_ALPHA || column->length > sizeof k.bytes || !link->recordBuffer ||
       (link->openState & TLS_RECORDS_PENDING) || !engineReportsNoFailure())
     return;
   const char* text = kelTextOf(target);
@@ -489,6 +492,8 @@ void learnRead(kelexec::kelReadSite* site, kelDatum* receiver, std::int32_t id, 
   k.editorFlags = f->editorFlags;
   k.link = link;
   k.fieldNumber = b.fieldNumber;
+  k.descs = link->fieldDescs;
+  k.fields = link->cursorProps.fields;
   k.column = column;
   k.offset = column->offset;
   k.length = column->length;
