@@ -783,6 +783,17 @@ std::uint32_t writeWords(const Loop& L, const Op& op, std::uint32_t sp) {
   return at;
 }
 
+// A slot routine's call of an operation, its words written below the stack top `sp`; false when
+// the loop leaves after it (a break is pending, or a value the operations use changed).
+[[gnu::always_inline]] inline bool callSlotOf(Loop& L, const Op& op, std::uint32_t frame, std::uint32_t dataBase,
+                                              std::uint32_t sp) {
+  const std::uint32_t at = writeWords(L, op, sp), setUps = L.setUps, areas = gAreaChanges;
+  gInterp.sp = at;
+  kelCallSlotAt(op.call, at, op.count);
+  gInterp.sp = sp;
+  return !gBreakFlag.load(std::memory_order_relaxed) && stillSet(L, frame, dataBase, setUps, areas);
+}
+
 // A comparison of the kind (kelFastLess ... kelFastNotEqual).
 template <class T>
 inline bool compareAs(std::uint8_t kind, T a, T b) {
@@ -1012,14 +1023,9 @@ h_stepReal : {
 // and the stack top is theirs while it runs (a routine that runs script code builds its frames
 // below them). After it every value is checked again, and the operations set over this frame's
 // values again (a routine may have run this loop in another frame meanwhile).
-h_callSlot : {
-  const std::uint32_t at = writeWords(L, *op, sp), setUps = L.setUps, areas = gAreaChanges;
-  gInterp.sp = at;
-  kelCallSlotAt(op->call, at, op->count);
-  gInterp.sp = sp;
-  if (gBreakFlag.load(std::memory_order_relaxed) || !stillSet(L, frame, dataBase, setUps, areas)) KL_LEAVE();
+h_callSlot:
+  if (!callSlotOf(L, *op, frame, dataBase, sp)) KL_LEAVE();
   KL_NEXT();
-}
 // A property read and the store after it: answered at the read's place while what the forms
 // engine keeps there holds; else both run as calls, and the place learns from what they did.
 h_callRead : {
@@ -1036,17 +1042,9 @@ h_callRead : {
       goto* op->go;
     }
   }
-  std::uint32_t at = writeWords(L, *op, sp), setUps = L.setUps, areas = gAreaChanges;
-  gInterp.sp = at;
-  kelCallSlotAt(op->call, at, op->count);
-  gInterp.sp = sp;
-  if (gBreakFlag.load(std::memory_order_relaxed) || !stillSet(L, frame, dataBase, setUps, areas)) KL_LEAVE();
+  if (!callSlotOf(L, *op, frame, dataBase, sp)) KL_LEAVE();
   ++op;  // the store
-  at = writeWords(L, *op, sp), setUps = L.setUps, areas = gAreaChanges;
-  gInterp.sp = at;
-  kelCallSlotAt(op->call, at, op->count);
-  gInterp.sp = sp;
-  if (gBreakFlag.load(std::memory_order_relaxed) || !stillSet(L, frame, dataBase, setUps, areas)) KL_LEAVE();
+  if (!callSlotOf(L, *op, frame, dataBase, sp)) KL_LEAVE();
   if (const kelReadSiteCalls* calls = gReadCalls) {
     const Op& read = op[-1];
     kelDatum* receiver = operandDatum(L.cells[read.words[0]]);

@@ -1,8 +1,9 @@
 // A running form's script reading a bound field's Value over and over in a loop: a translated
 // loop answers a repeated read at its place while nothing the read goes through has changed, and
-// every change that can reach the read between two of them (the variable bound to another
-// object, the record moved, edited, posted, cancelled or refreshed, another cursor's write, the
-// object deleted, the field bound to another column) is seen as the interpreter sees it.
+// every change that can reach the read between two of them (the String written, the variable
+// bound to another object, the record moved, edited, posted, cancelled, blanked or refreshed,
+// another cursor's write, a write through the data model, the object deleted, the field bound to
+// another column) is seen as the interpreter sees it.
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,6 +50,7 @@ struct Change {
 
 const Change kChanges[] = {
     {"nothing", "", "", "", {"read=O1|O1|O1|O1|O1|O1|"}},
+    {"the String written", "", "      s = \"Other\"", "      s = blank()", {"read=O1|O1|O1|O1|O1|O1|"}},
     {"rebound", "", "      u.attach(\"OrderId\")", "      u.attach(\"Customer\")", {"read=O1|O1|O1|1|O1|O1|"}},
     {"moved", "", "      u.nextRecord()", "      u.priorRecord()", {"read=O1|O1|O1|O2|O1|O1|"}},
     {"edited", "", "      u.edit() u.Value = \"New\"", "      u.Value = \"Newer\"", {"read=O1|O1|O1|New|Newer|Newer|"}},
