@@ -10,7 +10,9 @@
 // anything, wherever the instructions would raise an error. After a call every value is checked
 // again. The interpreter then goes on at that instruction (or after the call) with the words the
 // pushes before it would have left on the stack, so every result and every error comes from
-// where it came before.
+// where it came before. A property read into a temporary with the store of that temporary after
+// it is one operation, which the forms engine may answer at its place (kelReadSiteCalls) while
+// nothing the read went through has changed; otherwise both calls run as above.
 #include "EXECUTE/loops.h"
 
 #include <atomic>

@@ -1,7 +1,8 @@
 // UIObject values over the forms engine's objects: attaching a value (its designation kept
 // while the object lives, else its name looked up again from its scope or the running self),
-// binding by a dotted name, and the traffic of property values between script values and the
-// objects' property records.
+// binding by a dotted name, the traffic of property values between script values and the
+// objects' property records, and a field's Value that a translated loop reads over and over,
+// answered at the place of its read.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,9 @@
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
-#include "objsvc/props.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/ui/display.h"
+#include "objsvc/props.h"
 #include "zqe/zqe.h"
 
 namespace layoutrt::display {
