@@ -10,7 +10,9 @@
 // anything, wherever the instructions would raise an error. After a call every value is checked
 // again. The interpreter then goes on at that instruction (or after the call) with the words the
 // pushes before it would have left on the stack, so every result and every error comes from
-// where it came before.
+// where it came before. A property read into a temporary with the store of that temporary after
+// it is one operation, which the forms engine may answer at its place (kelReadSiteCalls) while
+// nothing the read went through has changed; otherwise both calls run as above.
 #include "EXECUTE/loops.h"
 
 #include <atomic>
@@ -142,6 +144,9 @@ enum OpKind : std::uint8_t {
   // changed any value the operations use.
   kCallSlot,
   kCallProc,
+  // A property read into a temporary (a kCallSlot) and the store of that temporary into a
+  // variable after it (another): the place the forms engine answers both at.
+  kCallRead,
   kOpKinds
 };
 
@@ -161,8 +166,10 @@ struct Op {
   std::uint16_t call = 0;                        // a call's slot offset or selector
   std::uint8_t count = 0;                        // and the slots of its words, the first on top
   std::uint8_t words[4] = {};
+  std::uint8_t site = 0;                         // a read's place (kCallRead)
 };
 constexpr int kMaxCallWords = 4;
+constexpr int kMaxReadSites = 4;  // reads of a loop answered at their places
 
 // A place the interpreter takes over: the instruction (as an offset from the loop's head) and
 // the slots of the words on the stack there, bottom first.
@@ -183,6 +190,8 @@ struct Loop {
   int opCount = 0;
   Exit exits[kMaxExits] = {};
   int exitCount = 0;
+  kelReadSite sites[kMaxReadSites] = {};
+  int siteCount = 0;
   std::uint32_t cells[kMaxSlots] = {};  // the cells the operations were last set up over
   kelDatum* values[kMaxSlots] = {};      // and their values
   // The operations' values with the headers they must keep, for the check after a call.
@@ -203,6 +212,25 @@ struct Loop {
 std::unique_ptr<Loop> gCache[kLoopCacheSize];
 bool gEnabled = true;
 kelLoopCounts gCounts = {};
+const kelReadSiteCalls* gReadCalls = nullptr;
+
+// A property read (a slot call of the receiver, the property id and a temporary) followed by the
+// store of that temporary into a variable becomes one operation whose place the forms engine
+// may answer at. The store stays an operation of its own after it, for a branch that goes there.
+void markReads(Loop& L) {
+  for (int i = 0; i + 1 < L.opCount && L.siteCount < kMaxReadSites; ++i) {
+    Op& read = L.ops[i];
+    const Op& store = L.ops[i + 1];
+    const unsigned slot = read.call / 4;
+    if (read.kind != kCallSlot || store.kind != kCallSlot || (read.call & 3) || read.count != 3 ||
+        (slot != kelSlotGetPropertyAny && slot != kelSlotGetPropertyAny + 1) || L.slots[read.words[1]].kind != kWordSlot ||
+        store.call != 4 * kelSlotConvertInto || store.count != 2 || store.words[0] != read.words[2] ||
+        L.slots[read.words[0]].kind == kWordSlot || L.slots[store.words[1]].kind == kWordSlot)
+      continue;
+    read.kind = kCallRead;
+    read.site = std::uint8_t(L.siteCount++);
+  }
+}
 
 // A translation refused, or given up: the loop stays with the interpreter.
 void refuse(Loop& L) {
@@ -757,6 +785,17 @@ std::uint32_t writeWords(const Loop& L, const Op& op, std::uint32_t sp) {
   return at;
 }
 
+// A slot routine's call of an operation, its words written below the stack top `sp`; false when
+// the loop leaves after it (a break is pending, or a value the operations use changed).
+[[gnu::always_inline]] inline bool callSlotOf(Loop& L, const Op& op, std::uint32_t frame, std::uint32_t dataBase,
+                                              std::uint32_t sp) {
+  const std::uint32_t at = writeWords(L, op, sp), setUps = L.setUps, areas = gAreaChanges;
+  gInterp.sp = at;
+  kelCallSlotAt(op.call, at, op.count);
+  gInterp.sp = sp;
+  return !gBreakFlag.load(std::memory_order_relaxed) && stillSet(L, frame, dataBase, setUps, areas);
+}
+
 // A comparison of the kind (kelFastLess ... kelFastNotEqual).
 template <class T>
 inline bool compareAs(std::uint8_t kind, T a, T b) {
@@ -805,7 +844,7 @@ inline void putLogical(kelDatum* d, bool t) {
       &&h_modInt,    &&h_absInt,   &&h_modNumber, &&h_binInt,    &&h_binReal,       &&h_compare,
       &&h_store,     &&h_stepInt,  &&h_stepReal, &&h_forLong,    &&h_modLong,       &&h_binLong,
       &&h_storeLong, &&h_stepLong, &&h_compareJumpZ, &&h_binLongStore, &&h_stepLongBack,
-      &&h_binRealStore, &&h_stepRealBack, &&h_modIntNumber, &&h_callSlot, &&h_callProc,
+      &&h_binRealStore, &&h_stepRealBack, &&h_modIntNumber, &&h_callSlot, &&h_callProc, &&h_callRead,
   };
   if (!L.bound) {
     for (int i = 0; i < L.opCount; ++i) L.ops[i].go = kHandlers[L.ops[i].kind];
@@ -986,12 +1025,35 @@ h_stepReal : {
 // and the stack top is theirs while it runs (a routine that runs script code builds its frames
 // below them). After it every value is checked again, and the operations set over this frame's
 // values again (a routine may have run this loop in another frame meanwhile).
-h_callSlot : {
-  const std::uint32_t at = writeWords(L, *op, sp), setUps = L.setUps, areas = gAreaChanges;
-  gInterp.sp = at;
-  kelCallSlotAt(op->call, at, op->count);
-  gInterp.sp = sp;
-  if (gBreakFlag.load(std::memory_order_relaxed) || !stillSet(L, frame, dataBase, setUps, areas)) KL_LEAVE();
+h_callSlot:
+  if (!callSlotOf(L, *op, frame, dataBase, sp)) KL_LEAVE();
+  KL_NEXT();
+// A property read and the store after it: answered at the read's place while what the forms
+// engine keeps there holds; else both run as calls, and the place learns from what they did.
+h_callRead : {
+  kelReadSite* site = &L.sites[op->site];
+  const Op* store = op + 1;
+  const std::int32_t id = std::int32_t(L.cells[op->words[1]]);
+  if (const kelReadSiteCalls* calls = gReadCalls) {
+    kelDatum* receiver = operandDatum(L.cells[op->words[0]]);
+    kelDatum* read = operandDatum(L.cells[op->words[2]]);
+    kelDatum* target = operandDatum(L.cells[store->words[1]]);
+    if (receiver && read && target && calls->answer(site, receiver, id, read, target)) {
+      ++gCounts.reads;
+      op = store + 1;
+      goto* op->go;
+    }
+  }
+  if (!callSlotOf(L, *op, frame, dataBase, sp)) KL_LEAVE();
+  ++op;  // the store
+  if (!callSlotOf(L, *op, frame, dataBase, sp)) KL_LEAVE();
+  if (const kelReadSiteCalls* calls = gReadCalls) {
+    const Op& read = op[-1];
+    kelDatum* receiver = operandDatum(L.cells[read.words[0]]);
+    kelDatum* into = operandDatum(L.cells[read.words[2]]);
+    kelDatum* target = operandDatum(L.cells[op->words[1]]);
+    if (receiver && into && target) calls->learn(site, receiver, id, into, target);
+  }
   KL_NEXT();
 }
 h_callProc : {
@@ -1033,6 +1095,7 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
     gRefusedLoops[index] = nullptr;
     Translator t{L, head, jump, frame, dataBase, {}, 0, true, {}, {}, {}};
     L.usable = t.translate();
+    if (L.usable) markReads(L);
     if (L.usable)
       ++gCounts.translated;
     else
@@ -1078,6 +1141,7 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
 }
 
 kelLoopCounts kelLoopStatistics() { return loops::gCounts; }
+void kelSetReadSiteCalls(const kelReadSiteCalls* calls) { loops::gReadCalls = calls; }
 void kelSetLoopTranslation(bool on) { loops::gEnabled = on; }
 
 }  // namespace kelexec

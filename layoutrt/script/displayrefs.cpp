@@ -1,7 +1,8 @@
 // UIObject values over the forms engine's objects: attaching a value (its designation kept
 // while the object lives, else its name looked up again from its scope or the running self),
-// binding by a dotted name, and the traffic of property values between script values and the
-// objects' property records.
+// binding by a dotted name, the traffic of property values between script values and the
+// objects' property records, and a field's Value that a translated loop reads over and over,
+// answered at the place of its read.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,10 @@
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/RTL/strings.h"
+#include "kelrun/ui/display.h"
 #include "objsvc/props.h"
+#include "zqe/zqe.h"
 
 namespace layoutrt::display {
 
@@ -319,6 +323,196 @@ int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destinat
   if (blank) p->flags |= kelFlagBlank;
   return 0;
 }
+
+namespace {
+
+// A field's Value read at one place of a loop and stored into a String variable there
+// (`s = field.Value`), kept at the place after a read that went the whole way: the next read
+// there gives the String the same text without reading again while everything the read went
+// through is as it was. The value designates the same live object of the same window, which is
+// a field of the same class and property list outside a record region, in a running form,
+// bound plainly to the same column of the same table link, not being edited and with no refresh
+// pending; the link stands on the same record buffer in the same state with no records pending,
+// and the column's bytes and blank mark there are those the text was read from (a move, an edit,
+// a post, a cancel, a refresh or another user's write that reached the form changes one of
+// them); and the engine reports no failure since (a read would clear one).
+struct FieldRead {
+  std::uint32_t valid;
+  std::int32_t id;
+  std::uint64_t receiverHeader, readHeader, targetHeader;  // the values' headers (state bits aside)
+  std::uint32_t object, window, bindingFlags;
+  UIObject* o;
+  const UIClassInfo* cls;
+  const PRpropEntry* list;
+  int count;
+  UIOpSlot get;
+  UIManager* manager;
+  const UIClassInfo* managerClass;  // a form's own class, whose record the document holds
+  const FormMgr* record;
+  std::uint32_t fieldState, editorFlags;
+  TableLink* link;
+  std::uint16_t fieldNumber, offset, length, nullOffset;
+  const ZqeFieldDesc* descs;  // the link's column descriptors, and the column's among them
+  std::uint32_t fields;
+  const ZqeFieldDesc* column;
+  const std::uint8_t* buffer;
+  std::uint32_t recordState, openState;
+  std::uint8_t blank;
+  std::uint16_t textLength;
+  std::uint8_t bytes[256];  // the column's bytes as the text was read from them
+  char text[256];
+};
+static_assert(sizeof(FieldRead) <= sizeof(kelexec::kelReadSite) && alignof(FieldRead) <= alignof(kelexec::kelReadSite));
+
+constexpr std::uint64_t kHeaderBits = 0xFFFFFFFFFFFFull;  // table, class and flags
+constexpr std::uint64_t kStateBits = std::uint64_t(kelFlagAssigned | kelFlagBlank | kelFlagError) << 40;
+// (Read as its two parts: a word put together in memory from a narrower copy would wait for
+// the copy's stores.)
+inline std::uint64_t headerOf(const kelDatum* d) {
+  std::uint32_t table;
+  std::uint16_t rest;
+  std::memcpy(&table, d, 4);
+  std::memcpy(&rest, reinterpret_cast<const std::uint8_t*>(d) + 4, 2);
+  return (table | std::uint64_t(rest) << 32) & kHeaderBits & ~kStateBits;
+}
+// Whether n bytes are the same, compared a word at a time; the last word of a length that is
+// no multiple of one overlaps the word before it (a column is a few words; the library's
+// comparison costs more in its set-up than in the comparing).
+template <class W>
+inline bool sameWord(const std::uint8_t* a, const std::uint8_t* b) {
+  W x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+[[gnu::always_inline]] inline bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (!sameWord<std::uint64_t>(a + i, b + i)) return false;
+    return sameWord<std::uint64_t>(a + n - 8, b + n - 8);
+  }
+  if (n >= 4) return sameWord<std::uint32_t>(a, b) && sameWord<std::uint32_t>(a + n - 4, b + n - 4);
+  if (n >= 2) return sameWord<std::uint16_t>(a, b) && sameWord<std::uint16_t>(a + n - 2, b + n - 2);
+  return n == 0 || *a == *b;
+}
+inline FieldRead& fieldRead(kelexec::kelReadSite* site) { return *reinterpret_cast<FieldRead*>(site->bytes); }
+[[gnu::always_inline]] inline bool engineReportsNoFailure() {
+  WORD code = 0;
+  return ZqeGetErrorEntry(1, &code, nullptr) == ZQE_OK && code == 0;
+}
+
+bool answerRead(kelexec::kelReadSite* site, kelDatum* receiver, std::int32_t id, kelDatum* read, kelDatum* target) {
+  const FieldRead& k = fieldRead(site);
+  if (!k.valid || id != k.id || headerOf(receiver) != k.receiverHeader || headerOf(read) != k.readHeader ||
+      headerOf(target) != k.targetHeader)
+    return false;
+  const auto* r = static_cast<const kelReference*>(receiver);
+  if (r->object != k.object || r->window != k.window || r->bindingFlags != k.bindingFlags) return false;
+  UIObject* o = UIOfromHandle(k.object);
+  if (o != k.o || o->cls != k.cls || (o->modeBits & kRecordRegionBit) || k.cls->properties != k.list ||
+      k.cls->propertyCount != k.count || k.cls->ops[kSlotGetProperty] != k.get)
+    return false;
+  auto* f = static_cast<FormField*>(o);
+  const FieldBinding& b = f->binding;
+  if (f->manager != k.manager || k.manager->cls != k.managerClass ||
+      static_cast<FormDocument*>(static_cast<UIObject*>(k.manager))->record != k.record ||
+      (k.record->documentFlags & kFMDocDesign) ||
+      f->state != k.fieldState || f->editorFlags != k.editorFlags || b.kind != kFBTable || b.summaryEntry ||
+      (b.summaryOp & kFBSummaryMask) || b.recordIndex || b.tableLink != k.link || b.fieldNumber != k.fieldNumber)
+    return false;
+  TableLink* link = k.link;
+  if (link->recordBuffer != k.buffer || link->recordState != k.recordState || link->openState != k.openState ||
+      link->fieldDescs != k.descs || link->cursorProps.fields != k.fields || k.column->offset != k.offset ||
+      k.column->length != k.length ||
+      k.column->nullOffset != k.nullOffset || k.buffer[k.nullOffset] != k.blank ||
+      !sameBytes(k.buffer + k.offset, k.bytes, k.length))
+    return false;
+  if (k.window && !IsWindow(kelReference::windowOf(r))) return false;
+  if (!engineReportsNoFailure()) return false;
+  // The String given the text: one that holds it already only changes its state.
+  auto* string = static_cast<kelAnnn*>(target);
+  if (string->length == k.textLength && string->text) {
+    const char* held = kelTextOf(string);
+    if (sameBytes(reinterpret_cast<const std::uint8_t*>(held), reinterpret_cast<const std::uint8_t*>(k.text),
+                  std::size_t(k.textLength) + 1)) {
+      target->flags = std::uint8_t((target->flags & ~(kelFlagBlank | kelFlagError)) | kelFlagAssigned);
+      return true;
+    }
+  }
+  kelSetUnassigned(target);
+  kelStringAssignText(target, k.text, k.textLength);
+  return true;
+}
+
+void learnRead(kelexec::kelReadSite* site, kelDatum* receiver, std::int32_t id, kelDatum* read, kelDatum* target) {
+  FieldRead& k = fieldRead(site);
+  k.valid = 0;
+  if (id != kValueProperty || kelReferenceKindOf(receiver) != 0 || read->classId != kelClassValueProp ||
+      kelIsFixedClass(read) || !kelIsPlainAssigned(read) || target->classId != kelClassString ||
+      !kelIsFixedClass(target) || !kelIsPlainAssigned(target))
+    return;
+  const auto* held = reinterpret_cast<const ValueProp*>(static_cast<kelValueProp*>(read)->record);
+  if (held->type != kVTText || (held->flags & (kVPBlank | kVPError | kVPNA))) return;
+  const auto* r = static_cast<const kelReference*>(receiver);
+  UIObject* o = UIOfromHandle(r->object);
+  if (!o || !o->cls || (o->modeBits & kRecordRegionBit) || !FFreadsOwnValue(o)) return;
+  if (r->window && !IsWindow(kelReference::windowOf(r))) return;
+  auto* f = static_cast<FormField*>(o);
+  const FieldBinding& b = f->binding;
+  const UIClassInfo* managerClass = f->manager ? f->manager->cls : nullptr;
+  const FormMgr* record = FMrecord(f->manager);
+  if (!record || !managerClass ||
+      !(managerClass->key == kFMTypeForm || (managerClass->parent && managerClass->parent->key == kFMTypeForm)) || (record->documentFlags & kFMDocDesign) || (f->state & kFFStateEdited) ||
+      (f->editorFlags & kFERefreshPending) || b.kind != kFBTable || b.summaryEntry || (b.summaryOp & kFBSummaryMask) ||
+      b.recordIndex || !b.tableLink || !b.fieldNumber)
+    return;
+  TableLink* link = b.tableLink;
+  const ZqeFieldDesc* column = TLfieldDesc(link, b.fieldNumber);
+  if (!column || !link->fieldDescs || column != &link->fieldDescs[b.fieldNumber - 1] || column->type != ZQE_FLD_ALPHA || column->length > sizeof k.bytes || !link->recordBuffer ||
+      (link->openState & TLS_RECORDS_PENDING) || !engineReportsNoFailure())
+    return;
+  const char* text = kelTextOf(target);
+  const std::size_t n = text ? std::strlen(text) : 0;
+  if (!text || !n || n >= sizeof k.text) return;
+  k.id = id;
+  k.receiverHeader = headerOf(receiver);
+  k.readHeader = headerOf(read);
+  k.targetHeader = headerOf(target);
+  k.object = r->object;
+  k.window = r->window;
+  k.bindingFlags = r->bindingFlags;
+  k.o = o;
+  k.cls = o->cls;
+  k.list = o->cls->properties;
+  k.count = o->cls->propertyCount;
+  k.get = o->cls->ops[kSlotGetProperty];
+  k.manager = f->manager;
+  k.managerClass = managerClass;
+  k.record = record;
+  k.fieldState = f->state;
+  k.editorFlags = f->editorFlags;
+  k.link = link;
+  k.fieldNumber = b.fieldNumber;
+  k.descs = link->fieldDescs;
+  k.fields = link->cursorProps.fields;
+  k.column = column;
+  k.offset = column->offset;
+  k.length = column->length;
+  k.nullOffset = column->nullOffset;
+  k.buffer = link->recordBuffer;
+  k.recordState = link->recordState;
+  k.openState = link->openState;
+  k.blank = link->recordBuffer[column->nullOffset];
+  std::memcpy(k.bytes, link->recordBuffer + column->offset, column->length);
+  std::memcpy(k.text, text, n + 1);
+  k.textLength = std::uint16_t(n);
+  k.valid = 1;
+}
+
+const kelexec::kelReadSiteCalls kReadSiteCalls{answerRead, learnRead};
+[[gnu::constructor]] void announceReadSites() { kelexec::kelSetReadSiteCalls(&kReadSiteCalls); }
+
+}  // namespace
 
 int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) {
   UIObject* o = UIOfromHandle(object);

@@ -523,8 +523,28 @@ struct kelLoopCounts {
   std::uint64_t refused;     // loops that could not be, or that left their translated form too soon
   std::uint64_t entries;     // runs of a translated loop
   std::uint64_t passes;      // passes round a translated loop, in all
+  std::uint64_t reads;       // property reads answered at their places in a translated loop
 };
 KXAPI kelLoopCounts kelLoopStatistics();
 KXAPI void kelSetLoopTranslation(bool on);
+
+// A property read at one place of a translated loop together with the store of what it read
+// into a variable (`s = field.Value`). The forms engine may keep at the place what it needs to
+// answer the same read and store again, and answer them while all of that still holds; the
+// place's memory is the engine's own (zeroed when the loop is translated).
+struct kelReadSite {
+  alignas(8) std::uint8_t bytes[1024];
+};
+struct kelReadSiteCalls {
+  // The read of property `id` of the receiver into `read` and the store of `read` into
+  // `target`, done as the slot routines would (true); false when the place cannot answer them
+  // and has done nothing.
+  bool (*answer)(kelReadSite* site, kelDatum* receiver, std::int32_t id, kelDatum* read, kelDatum* target);
+  // After the slot routines did them: keeps at the place what the next read may be answered
+  // from, or forgets what it kept.
+  void (*learn)(kelReadSite* site, kelDatum* receiver, std::int32_t id, kelDatum* read, kelDatum* target);
+};
+// Registers the calls (null: every such read runs through its slot routines).
+KXAPI void kelSetReadSiteCalls(const kelReadSiteCalls* calls);
 
 }  // namespace kelexec
