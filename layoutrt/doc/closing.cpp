@@ -6,7 +6,7 @@
 #include "coresvc/forms.h"
 #include "internal.h"
 #include "displaycalls.h"
-#include "layoutrt/commands.h"
+#include "designwindowcalls.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/runcodes.h"
 #include "layoutrt/status.h"
@@ -37,7 +37,7 @@ int KelDestroyDisplay(HWND window, int find) {
   }
   FormMgr* f = FMrecord(d);
   if (f->windowState & kFMWinDestroying) return 1;
-  if (!DSGNcanClose(d)) return 0;
+  if (!FMdesignWindowCallsOf().canClose(d)) return 0;
   if (f->runState & lrclosing::kInModalWait) {
     // Not built: the windows the modal wait disabled (the data views' FDMdisableOtherWindows).
   }

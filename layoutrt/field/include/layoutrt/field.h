@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
@@ -13,8 +14,7 @@ struct TableLink;
 struct SummaryEntry;
 
 // ---- The binding ----------------------------------------------------------------------------------
-// Kinds of binding.
-constexpr std::uint8_t kFBUnbound = 0, kFBTable = 1, kFBCalculated = 2, kFBSpecial = 3, kFBAggregate = 5;
+// Kinds of binding (kFBUnbound ... kFBAggregate, layoutrt/data.h).
 // Summary operators (low five bits of summaryOp) and modifiers.
 constexpr std::uint32_t kFBSumNone = 0, kFBSum = 1, kFBCount = 2, kFBMin = 3, kFBMax = 4, kFBAvg = 5, kFBStd = 6,
                         kFBVar = 7, kFBFirst = 8, kFBLast = 9, kFBPrev = 10, kFBSummaryMask = 0x1F;
