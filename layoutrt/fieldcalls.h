@@ -27,6 +27,7 @@ struct FMfieldCalls {
   int (*putTyped)(UIObject* o, ValueProp* value);
   void (*calcHearNotice)(UIManager* document, TableLink* link, int code, std::uint16_t fieldNumber);
   void (*setModified)(UIManager* document, int on);  // FMsetModified
+  UIObject* (*openDropDown)(UIManager* document);    // FMopenDropDown: the list shown open, or none
 };
 void FMsetFieldCalls(const FMfieldCalls* calls);
 // The registered calls, or the ones that do the least.

@@ -16,9 +16,11 @@ UIManager* noDocument(HWND, const char*, int, const char*, int* exists) {
   if (exists) *exists = 0;
   return nullptr;
 }
+std::uint32_t noCaps(TableLink*) { return 0; }
+void noFit(UIManager*, std::int32_t, std::int32_t) {}
 
-const FMdesignWindowCalls kLeast = {noField, mayClose,  notHandled, noMenus,    noHelp,    noSize,
-                                    noDraw,  noClasses, noWindow,   noActivate, noDocument};
+const FMdesignWindowCalls kLeast = {noField,   mayClose, notHandled, noMenus,    noHelp, noSize, noDraw,
+                                    noClasses, noWindow, noActivate, noDocument, noCaps, noFit};
 const FMdesignWindowCalls* gCalls = nullptr;
 }  // namespace lrdesignwindowcalls
 

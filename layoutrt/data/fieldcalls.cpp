@@ -15,9 +15,10 @@ int noRecord(UIObject*, int) { return 0; }
 int noPut(UIObject*, ValueProp*) { return 0; }
 void noNotice(UIManager*, TableLink*, int, std::uint16_t) {}
 void noModified(UIManager*, int) {}
+UIObject* noDropDown(UIManager*) { return nullptr; }
 
-const FMfieldCalls kLeast = {noBinding, noRenumber, noObject, noFormats, noInvalidate,
-                             noRecord,  noPut,      noNotice, noModified};
+const FMfieldCalls kLeast = {noBinding, noRenumber, noObject, noFormats,  noInvalidate,
+                             noRecord,  noPut,      noNotice, noModified, noDropDown};
 const FMfieldCalls* gCalls = nullptr;
 }  // namespace lrfieldcalls
 

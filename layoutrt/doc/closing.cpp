@@ -7,7 +7,7 @@
 #include "internal.h"
 #include "displaycalls.h"
 #include "designwindowcalls.h"
-#include "layoutrt/reportrun.h"
+#include "reportcalls.h"
 #include "layoutrt/runcodes.h"
 #include "layoutrt/status.h"
 
@@ -62,7 +62,7 @@ int KelDestroyDisplay(HWND window, int find) {
     f->windowState |= kFMWinDestroying;
     // The other document of a running report goes with it.
     if (f->documentFlags & kFMDocReport)
-      if (FormMgr* partner = FMrecord(RMrunOf(d)->partner)) partner->windowState |= kFMWinDestroying;
+      if (FormMgr* partner = FMrecord(FMreportCallsOf().partner(d))) partner->windowState |= kFMWinDestroying;
     syncDesktopRecord(d);
     // Not built: the notice 3028 of a run-mode form (the data views).
     PostMessageA(window, WM_COMMAND, lrclosing::kCloseCommand, 0);

@@ -14,10 +14,10 @@
 #include "reportcalls.h"
 #include "designcalls.h"
 #include "designwindowcalls.h"
+#include "fieldcalls.h"
+#include "shapecalls.h"
 #include "layoutrt/docwindow.h"
 #include "layoutrt/data.h"
-#include "layoutrt/listbutton.h"
-#include "layoutrt/notebook.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "deskproto/messages.h"
@@ -173,7 +173,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       LongRect whole{0, 0, out[1].x + m->scrollX, out[1].y + m->scrollY};
       // An open drop-down list reaches past its field: the form is drawn when the update reaches
       // outside the list, and the list last, over it.
-      UIObject* open = FMopenDropDown(m);
+      UIObject* open = FMfieldCallsOf().openDropDown(m);
       LongRect list{};
       if (open) GlobalObjectBounds(open, &list);
       const LongRect update{out[0].x + m->scrollX, out[0].y + m->scrollY, out[1].x + m->scrollX, out[1].y + m->scrollY};
@@ -187,7 +187,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == kNotebookRepeatCommand) {
-        NotebookRepeatCommand(m, std::uint32_t(lParam));
+        FMshapeCallsOf().notebookRepeat(m, std::uint32_t(lParam));
         return 0;
       }
       // The design tool's command carries the tool (times 65536) as its value.

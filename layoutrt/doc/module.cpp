@@ -9,8 +9,8 @@
 #include "internal.h"
 #include "designwindowcalls.h"
 #include "displaycalls.h"
+#include "shapecalls.h"
 #include "reportcalls.h"
-#include "layoutrt/objexperts.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "layoutrt/status.h"
@@ -53,7 +53,7 @@ struct StartHooks {
   }
   static void stop(APInfo* app) {
     registerLibraryDocuments(false);
-    ObjExpFini(app);
+    FMshapeCallsOf().expertsFini(app);
     FMreleaseStyleSheets(app);
     resetRegistration();
   }

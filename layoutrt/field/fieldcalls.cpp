@@ -4,6 +4,7 @@
 #include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 #include "objsvc/props.h"
 
 namespace lrfieldregister {
@@ -51,7 +52,7 @@ int putTyped(UIObject* o, ValueProp* value) {
   return r;
 }
 
-const FMfieldCalls kFieldCalls = {binding,           renumber, unbind,           formats,      invalidate,
-                                  makeRecordCurrent, putTyped, FFcalcHearNotice, FMsetModified};
+const FMfieldCalls kFieldCalls = {binding,           renumber, unbind,           formats,       invalidate,
+                                  makeRecordCurrent, putTyped, FFcalcHearNotice, FMsetModified, FMopenDropDown};
 [[gnu::constructor]] void announce() { FMsetFieldCalls(&kFieldCalls); }
 }  // namespace lrfieldregister

@@ -1,5 +1,5 @@
 // The document window's own services that its commands use: the deletions it deferred and the
-// page dialog.
+// page dialog; and the private command a notebook's held arrow posts to it.
 #pragma once
 
 #include "layoutrt/layoutrt.h"
@@ -9,3 +9,6 @@
 LRTAPI int FMdeleteDeferred(UIManager* document);
 // The page dialog: the page chosen is shown.
 LRTAPI int FMgoToPage(UIManager* document);
+// The private command a held arrow of a notebook posts to its document's window (the notebook's
+// handle in lParam); the window hands it to the notebook.
+constexpr unsigned kNotebookRepeatCommand = 7523;

@@ -70,8 +70,8 @@ constexpr std::uint32_t kFFSharedPicture = 0x1, kFFComputed = 0x2;
 // Base words the Field uses (the base record's own words): the option word formFlags (kFO...,
 // layoutrt.h), the scroll word scrollFlags (kUIC..., objsvc.h) and the object state `state`
 // (0x8 being edited, 0x40 modified, 0x80 layout in progress).
-constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80,
-                        kFFStateNoRecord = 0x400;  // no record at the field's position (BlankRecord)
+// (kFFStateNoRecord, no record at the field's position, is the data layer's: layoutrt/data.h).
+constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80;
 
 struct FormField : FormObj {
   std::int32_t displayType;
