@@ -262,7 +262,7 @@ uint16_t execute(EkView* v, uint8_t* stream) {
   return result;
 }
 
-// Loading, saving, numbering, undo and read-only state of the whole text.
+// The whole text: loading, saving, numbering, undo and redo, read-only state and memory.
 static bool runDocument(Editor* ed, uint8_t* rec, EkView* v) {
   [[maybe_unused]] EkState& s = ed->st;
   [[maybe_unused]] Ops o{rec};
@@ -832,7 +832,7 @@ static bool runEditing(Editor* ed, uint8_t* rec, EkView* v) {
   return true;
 }
 
-// Reading text, tags, tabs and keyword sets back to the caller.
+// Text, line tags, tabs and keyword sets: read back to the caller, or set.
 static bool runQuery(Editor* ed, uint8_t* rec, EkView* v) {
   [[maybe_unused]] EkState& s = ed->st;
   [[maybe_unused]] Ops o{rec};
