@@ -2,7 +2,7 @@
 // modes and turn its pages, the placed objects ask whether they fit on a page and set up their
 // page operations, through this table, which the run mode registers when the library loads.
 // Until it is there no report runs: a mode change or a page turn answers kFMNotReport, a
-// document is no report and has no page document, an object fits, a link is its own.
+// document is no report and has no page document or partner, an object fits, a link is its own.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +22,7 @@ struct FMreportCalls {
   int (*iconPrint)(UIManager* document, HWND owner);                              // RMiconPrint
   TableLink* (*remapTable)(UIManager* document, TableLink* link, int direction);  // RPremapTable
   std::int32_t (*reportPageValue)(UIManager* design, bool count);                 // RMreportPageValue
+  UIManager* (*partner)(UIManager* document);  // the other document of a running report, or none
 };
 void FMsetReportCalls(const FMreportCalls* calls);
 // The registered calls, or the ones of no report.

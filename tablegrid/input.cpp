@@ -22,12 +22,8 @@ bool Styles(const TVWindow* v, DWORD mask) { return (v->style & mask) != 0; }
 
 }  // namespace
 
-bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
-  if (data & (1 << 29)) {
-    OutputDebugStringA("WM_KEYDOWN with alt\r\n");
-    return TVSysKeyDown(v, key, data);
-  }
-  bool ctrl = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+// Backspace, Tab, Enter, Esc, the arrows and the paging, Insert and Delete keys.
+static bool MoveKeyDown(TVWindow* v, WPARAM key, bool ctrl, bool shift) {
   bool edit = InEditMode(v);
   DWORD skip = edit ? 3 : 2;
   auto extend = [&] { v->extendSelection = shift ? 1 : 0; };
@@ -122,6 +118,13 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
       if (ctrl && shift) return false;
       Command(v, ctrl ? 7432 : shift ? DESKCMD_EDIT_CUT : DESKCMD_EDIT_DELETE);
       return true;
+    default: return false;
+  }
+}
+
+// Ctrl with Space and the letters.
+static bool LetterKeyDown(TVWindow* v, WPARAM key, bool ctrl, bool shift) {
+  switch (key) {
     case VK_SPACE:
       if (!ctrl || !(v->style & TV_STYLE_WINDOW)) return false;
       ScrollColumnIntoView(v, v->currentColumn, 0);
@@ -171,6 +174,13 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
       else if (InEditMode(v))
         Command(v, 7434);
       return true;
+    default: return false;
+  }
+}
+
+// The function keys.
+static bool FunctionKeyDown(TVWindow* v, WPARAM key, bool ctrl, bool shift) {
+  switch (key) {
     case VK_F2:
       if (ctrl && shift) return false;
       if (!ctrl && !shift) {
@@ -193,7 +203,8 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
             EnterFieldView(v);
           return true;
         }
-        if (c.fieldNumber == 0 || c.desc.type != ZQE_FLD_ALPHA || !(v->style & TV_STYLE_WINDOW) || (v->quietFlags & TV_QUIET))
+        if (c.fieldNumber == 0 || c.desc.type != ZQE_FLD_ALPHA || !(v->style & TV_STYLE_WINDOW) ||
+            (v->quietFlags & TV_QUIET))
           return false;
         TVFollowDdeLink(v);
         return true;
@@ -239,6 +250,17 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
       return true;
     default: return false;
   }
+}
+
+bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
+  if (data & (1 << 29)) {
+    OutputDebugStringA("WM_KEYDOWN with alt\r\n");
+    return TVSysKeyDown(v, key, data);
+  }
+  bool ctrl = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+  if (key >= VK_F2 && key <= VK_F12) return FunctionKeyDown(v, key, ctrl, shift);
+  if (key == VK_SPACE || (key >= 'A' && key <= 'Z')) return LetterKeyDown(v, key, ctrl, shift);
+  return MoveKeyDown(v, key, ctrl, shift);
 }
 
 bool TVSysKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
@@ -498,9 +520,7 @@ void StartDrag(TVWindow* v, POINT p) {
       v->dragColumn = v->dropColumn = v->frozenCount;
       ShowDragStatus(v, 4);
       break;
-    default:
-      v->dragMode = -1;
-      break;
+    default: v->dragMode = -1; break;
   }
 }
 

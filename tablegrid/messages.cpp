@@ -74,8 +74,8 @@ LRESULT SetViewColor(TVWindow* v, DWORD* field, DWORD value) {
 
 }  // namespace
 
-LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
-  EngineCalls& e = Engine();
+// Grid lines, the marker, colours, alignment and the property sheet's questions.
+static LRESULT DispatchLookMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   switch (message) {
     case TVM_SET_SPACING: return SetGridSpacing(v, LONG(wParam));
     case TVM_GET_SPACING: Out(lParam, LONG(v->gridLines.spacing)); return 0;
@@ -118,16 +118,16 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_GET_MARKER_COLOR: Out(lParam, v->marker.color); return 0;
     case TVM_SET_HEADING_TEXT_COLOR: return SetLook(v, wParam, &TVColumnProps::headingTextColor, DWORD(lParam), true);
     case TVM_GET_HEADING_TEXT_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::headingTextColor, false);
-    case TVM_SET_HEADING_COLOR: return SetLook(v, wParam, &TVColumnProps::headingColor, DWORD(lParam), true,
-                                                    &TVColumnProps::headingColorSolid);
+    case TVM_SET_HEADING_COLOR:
+      return SetLook(v, wParam, &TVColumnProps::headingColor, DWORD(lParam), true, &TVColumnProps::headingColorSolid);
     case TVM_GET_HEADING_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::headingColor, false);
     case TVM_SET_HEADING_ALIGN:
       return SetLook(v, wParam, &TVColumnProps::headingTextFlags, 0x820 | (DWORD(lParam) & 15), true);
     case TVM_GET_HEADING_ALIGN: return GetLook(v, wParam, lParam, &TVColumnProps::headingTextFlags, true);
     case TVM_SET_DATA_TEXT_COLOR: return SetLook(v, wParam, &TVColumnProps::dataTextColor, DWORD(lParam), false);
     case TVM_GET_DATA_TEXT_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::dataTextColor, false);
-    case TVM_SET_DATA_COLOR: return SetLook(v, wParam, &TVColumnProps::dataColor, DWORD(lParam), false,
-                                                 &TVColumnProps::dataColorSolid);
+    case TVM_SET_DATA_COLOR:
+      return SetLook(v, wParam, &TVColumnProps::dataColor, DWORD(lParam), false, &TVColumnProps::dataColorSolid);
     case TVM_GET_DATA_COLOR: return GetLook(v, wParam, lParam, &TVColumnProps::dataColor, false);
     case TVM_SET_DATA_ALIGN:
       return SetLook(v, wParam, &TVColumnProps::dataTextFlags, 0x820 | (DWORD(lParam) & 15), false);
@@ -141,6 +141,13 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       if (!site || UIop<UIOpropertyOp>(site, kSlotGetProperty)(site, 0x30080, style) != 0) return 0;
       return style[0];
     }
+    default: *handled = false; return 0;
+  }
+}
+
+// Heights, widths, frozen and moved columns, formats, fonts, ranges and preferred forms.
+static LRESULT DispatchColumnMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (message) {
     case TVM_SET_HEADING_HEIGHT: return SetHeight(v, true, DWORD(wParam));
     case TVM_GET_HEADING_HEIGHT: return LRESULT(v->headingHeight);
     case TVM_SET_ROW_HEIGHT: return SetHeight(v, false, DWORD(wParam));
@@ -172,8 +179,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     }
     case TVM_GET_FORMAT: return GetLook(v, wParam, lParam, &TVColumnProps::format, true);
     case TVM_SET_DATA_FONT:
-    case TVM_SET_HEADING_FONT:
-      return SetColumnFont(v, LONG(wParam), WORD(lParam), message == TVM_SET_HEADING_FONT);
+    case TVM_SET_HEADING_FONT: return SetColumnFont(v, LONG(wParam), WORD(lParam), message == TVM_SET_HEADING_FONT);
     case TVM_GET_DATA_FONT:
     case TVM_GET_HEADING_FONT: {
       LONG c = OneColumn(v, wParam);
@@ -234,6 +240,13 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       if (lParam && v->currentColumn < v->columnCount)
         std::memcpy(reinterpret_cast<void*>(lParam), &v->columns[v->currentColumn].desc, sizeof(ZqeFieldDesc));
       return 0;
+    default: *handled = false; return 0;
+  }
+}
+
+// Moving the current cell and scrolling.
+static LRESULT DispatchMoveMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (message) {
     case TVM_GO_TO_CELL: {
       const TVCellAddress* a = reinterpret_cast<const TVCellAddress*>(lParam);
       if (!a) return TV_BAD_ROW;
@@ -287,6 +300,14 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_GO_TO_SEQ_NO: return GoToSequenceNumber(v, LONG(lParam));
     case TVM_SELECT_TO_CELL:
     case TVM_EXTEND_TO_CELL: return SelectToCell(v, LONG(wParam), LONG(lParam), message == TVM_EXTEND_TO_CELL);
+    default: *handled = false; return 0;
+  }
+}
+
+// The current record's sequence number, field texts, cursor, table and headings.
+static LRESULT DispatchRecordMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  [[maybe_unused]] EngineCalls& e = Engine();
+  switch (message) {
     case TVM_GET_SEQ_NO: {
       DWORD n = 0;
       int r = e.getSeqNo(v->cursor, &n);
@@ -320,6 +341,13 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       if (lParam) std::strcpy(reinterpret_cast<char*>(lParam), v->columns[c].heading);
       return 0;
     }
+    default: *handled = false; return 0;
+  }
+}
+
+// The frame, grid and background colours and the scroll bars.
+static LRESULT DispatchFrameMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (message) {
     case TVM_SET_FRAME_COLOR: return SetViewColor(v, &v->frameColor, DWORD(wParam));
     case TVM_GET_FRAME_COLOR: Out(lParam, v->frameColor); return 0;
     case TVM_SET_GRID_COLOR: return SetViewColor(v, &v->gridColor, DWORD(wParam));
@@ -336,6 +364,13 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       UpdateScrollBars(v);
       return 0;
     }
+    default: *handled = false; return 0;
+  }
+}
+
+// Settings, status, searches, deleted records and the links the view hands over.
+static LRESULT DispatchViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (message) {
     case TVM_SETTINGS_CHANGED: return (v->layoutState & TV_LAYOUT_CHANGED) ? 1 : 0;
     case TVM_SAVE_SETTINGS: return SaveViewProperties(v, reinterpret_cast<LPCSTR>(lParam));
     case TVM_LOAD_SETTINGS:
@@ -385,9 +420,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       v->cursorOverride = HCURSOR(wParam);
       if (v->child) SendMessageA(v->child, TVM_SET_CURSOR_OVERRIDE, wParam, lParam);
       return 0;
-    case TVM_ASK_HELP:
-      SendMessageA(v->window, TV_HELP_REQUEST, 0, 0);
-      return 0;
+    case TVM_ASK_HELP: SendMessageA(v->window, TV_HELP_REQUEST, 0, 0); return 0;
     case TVM_VIEWER_KEY:
       // Not built: writing the pending field value (the editing part); nothing is pending in view mode.
       NoteViewerActivity(v, true);
@@ -414,12 +447,21 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case 1329:
     case 1330:
     case 1351: return TV_DDE_NOT_ALLOWED;
-    default: {
-      bool handled = false;
-      LRESULT r = DispatchEditMessage(v, message, wParam, lParam, &handled);
-      return handled ? r : 0;
-    }
+    default: *handled = false; return 0;
   }
+}
+
+LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
+  using Step = LRESULT (*)(TVWindow*, UINT, WPARAM, LPARAM, bool*);
+  for (Step step : {DispatchLookMessage, DispatchColumnMessage, DispatchMoveMessage, DispatchRecordMessage,
+                    DispatchFrameMessage, DispatchViewMessage}) {
+    bool handled = true;
+    LRESULT r = step(v, message, wParam, lParam, &handled);
+    if (handled) return r;
+  }
+  bool handled = false;
+  LRESULT r = DispatchEditMessage(v, message, wParam, lParam, &handled);
+  return handled ? r : 0;
 }
 
 }  // namespace tablegrid

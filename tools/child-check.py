@@ -21,6 +21,8 @@ HELPER = "testsupport/child/include/testsupport/child.h"
 # Files that keep child-process code of their own for now, each left to the work on its driver.
 LEFT = {
     "deskrun/tests/program_test.cpp",
+    "deskrun/tests/program_tables_test.cpp",
+    "deskrun/tests/programfixture.h",
     "deskrun/tests/forms/customersform_x11_test.cpp",
     "deskrun/tests/forms/deskrunfixture.h",
     "deskrun/tests/forms/designmenus_x11_test.cpp",

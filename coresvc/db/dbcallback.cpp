@@ -300,327 +300,378 @@ bool IsPresentationClass(const BYTE* name, WORD length) {
   return text == "METAFILEPICT" || text == "BITMAP" || text == "DIB";
 }
 
+// A step that moved to another state answers this, and the converter goes on without asking
+// the engine anything.
+constexpr DWORD kNextStep = ~DWORD(0);
+
+DWORD Finish(VNMBlobConvRequest* r) {
+  r->state = 42;
+  return VNM_BLOB_DONE;
+}
+
+// A text scanned piece by piece, its line ends rewritten, and the formatted memo header written after it.
+static DWORD ConvertTextStep(VNMBlobConvRequest* r, BlobConvState& s, DWORD& state) {
+  [[maybe_unused]] BYTE* w = s.work;
+  switch (state) {
+    case 0: std::memset(w, 0, 8); return Write(r, 0, 8, 3);
+    case 1: return Read(r, 0, 8, 2);
+    case 2: {
+      WORD count = Get16(w);
+      if (r->count < 8 || count < 1 || Get16(w + 2) != 0) return Fail(r);
+      s.remaining = Get32(w + 4);
+      r->sourcePos = DWORD(count) * 6 + 2;
+      state = 3;
+      return kNextStep;
+    }
+    case 3: {
+      DWORD n = Min(s.remaining, kWork);
+      s.remaining -= n;
+      return Read(r, 0, n, 4);
+    }
+    case 4:
+      s.scanPos = 0;
+      s.dataEnd = WORD(Min(r->count, kWork));
+      state = 5;
+      return kNextStep;
+    case 5: {
+      WORD result = Scan(s);
+      DWORD segEnd = s.scanPos;
+      DWORD next;
+      bool full = s.dataEnd == kWork;
+      switch (result) {
+        case kSplit:
+          // The split bytes are read again with the next piece, so they count as not read.
+          r->sourcePos -= s.termLen;
+          s.remaining += s.termLen;
+          next = full ? 3 : s.endState;
+          s.scanPos = s.dataEnd;
+          break;
+        case 0: next = full ? 3 : s.endState; break;
+        case kEndOfText: next = s.endState; break;
+        case kLoneLineFeed:
+          if (full && s.scanPos == kWork - 1) {
+            r->sourcePos -= 1;
+            s.remaining += 1;
+            s.scanPos = s.dataEnd;
+            next = 3;
+          } else {
+            DWORD lf = s.scanPos;  // below 4095 here
+            s.savedByte = w[lf + 1];
+            w[lf] = 0x0D;
+            w[lf + 1] = 0x0A;
+            segEnd = lf + 2;
+            s.scanPos = WORD(lf + 1);
+            next = 6;
+          }
+          break;
+        case kCrLf:
+          w[s.scanPos] = 0x0A;
+          segEnd = s.scanPos + 1;
+          s.scanPos = WORD(s.scanPos + 2);
+          next = 5;
+          break;
+        case kSoftReturn:
+          s.scanPos = WORD(s.scanPos + 2);
+          next = 5;
+          break;
+        case kControl: return Fail(r);
+        default:
+          s.scanPos = WORD(s.scanPos + s.termLen);
+          next = 5;
+          break;
+      }
+      DWORD length = segEnd - s.segStart;
+      s.total += length;
+      if (!length) {
+        state = next;
+        return kNextStep;
+      }
+      Translate(w + s.segStart, length);
+      return Write(r, s.segStart, length, WORD(next));
+    }
+    case 6:
+      if (s.scanPos < kWork) w[s.scanPos] = BYTE(s.savedByte);
+      state = 5;
+      return kNextStep;
+    case 7:
+      Put16(w, 1);
+      Put16(w + 2, 0);
+      Put32(w + 4, s.total);
+      r->targetPos = 0;
+      return Write(r, 0, 8, 42);
+    default: return Finish(r);
+  }
+}
+
+// The character table asked for, and a text or a whole value copied through it.
+static DWORD ConvertCopyStep(VNMBlobConvRequest* r, BlobConvState& s, DWORD& state) {
+  [[maybe_unused]] BYTE* w = s.work;
+  switch (state) {
+    case 9: return Ask(r, VNM_BLOB_OP_SUBTYPE, 0, 2, 12);
+    case 10: return Ask(r, VNM_BLOB_OP_TABLE, 0, 256, 11);
+    case 11:
+      if (r->count == 256) {
+        if (!s.table) s.table = static_cast<BYTE*>(fastmalloc(256));
+        if (s.table) std::memcpy(s.table, w, 256);
+      }
+      state = s.nextState;
+      return kNextStep;
+    case 12:
+      if (Get16(w) == 22) {
+        state = 10;
+        return kNextStep;
+      }
+      return Ask(r, VNM_BLOB_OP_LENGTH, 0, 0, 15);
+    case 13: return Read(r, 0, kWork, 14);
+    case 14: {
+      DWORD n = Min(r->count, kWork);
+      DWORD next = n == kWork ? 13 : 42;
+      if (!n) {
+        state = next;
+        return kNextStep;
+      }
+      Translate(w, n);
+      return Write(r, 0, n, WORD(next));
+    }
+    case 15: {
+      DWORD length = r->sourcePos;
+      r->sourcePos = 0;
+      r->targetPos = 0;
+      return Ask(r, VNM_BLOB_OP_COPY, 0, length, 42);
+    }
+    default: return Finish(r);
+  }
+}
+
+// A formatted memo's header copied and its text translated.
+static DWORD ConvertFormattedStep(VNMBlobConvRequest* r, BlobConvState& s, DWORD& state) {
+  [[maybe_unused]] BYTE* w = s.work;
+  switch (state) {
+    case 16: return Ask(r, VNM_BLOB_OP_LENGTH, 0, 0, 17);
+    case 17:
+      s.total = r->sourcePos;
+      r->sourcePos = 0;
+      return Read(r, 0, 2, 18);
+    case 18:
+      if (r->count < 2) return Fail(r);
+      return Write(r, 0, 2, 19);
+    case 19: {
+      WORD count = Get16(w);
+      // The entry count is checked before its entries are read, so that they fit the buffer.
+      if (count < 1 || count > 20) return Fail(r);
+      s.termLen = count;
+      DWORD header = DWORD(count) * 6 + 2;
+      s.total = s.total >= header ? s.total - header : 0;
+      return Read(r, 0, DWORD(count) * 6, 20);
+    }
+    case 20:
+      if (r->count < DWORD(s.termLen) * 6) return Fail(r);
+      return Write(r, 0, DWORD(s.termLen) * 6, 21);
+    case 21: {
+      if (s.termLen < 1 || s.termLen > 20 || Get16(w) != 0) return Fail(r);
+      s.remaining = Get32(w + 2);
+      s.total = s.total >= s.remaining ? s.total - s.remaining : 0;
+      state = 22;
+      return kNextStep;
+    }
+    case 22: {
+      DWORD n = Min(s.remaining, kWork);
+      s.remaining -= n;
+      return Read(r, 0, n, 23);
+    }
+    case 23: {
+      DWORD n = Min(r->count, kWork);
+      DWORD next = 22;
+      bool shortRead = n < s.asked;  // the source ended early: nothing more to read
+      Translate(w, n);               // the text only: the table is dropped after the text's last piece
+      if (s.remaining == 0 || shortRead) {
+        fastfree(s.table);
+        s.table = nullptr;
+        s.remaining = shortRead ? 0 : s.total;
+        s.total = 0;
+        if (s.remaining == 0) next = s.endState;
+      }
+      if (!n) {
+        state = next;
+        return kNextStep;
+      }
+      return Write(r, 0, n, WORD(next));
+    }
+    case 24: return Ask(r, VNM_BLOB_OP_LENGTH, 0, 0, s.nextState);
+    default: return Finish(r);
+  }
+}
+
+// An OLE object read into the dBASE object form: its header, class names and a checksummed stream.
+static DWORD ConvertOleToDbaseStep(VNMBlobConvRequest* r, BlobConvState& s, DWORD& state) {
+  [[maybe_unused]] BYTE* w = s.work;
+  switch (state) {
+    case 25:
+      s.remaining = r->sourcePos;
+      r->sourcePos = 0;
+      return Read(r, 0, 2, 26);
+    case 26: {
+      WORD count = Get16(w);
+      if (r->count != 2 || (count != 1 && count != 2)) return Fail(r);
+      s.termLen = count;
+      return Read(r, 0, DWORD(count) * 6 + 2, 27);
+    }
+    case 27: {
+      DWORD header = DWORD(s.termLen) * 6 + 2;
+      if (r->count != header || Get16(w) != 512) return Fail(r);
+      DWORD sum = header;
+      for (WORD i = 0; i < s.termLen; ++i) sum += Get32(w + i * 6 + 2);
+      if (sum != s.remaining || Get16(w + s.termLen * 6) == 0) return Fail(r);
+      r->sourcePos += 240;
+      s.total = r->sourcePos;  // where the object stream starts
+      s.checksum = 0;
+      return Read(r, 0, 12, 28);
+    }
+    case 28: {
+      if (r->count != 12) return Fail(r);
+      s.oleFormat = Get32(w + 4);
+      WORD length = Get16(w + 8);
+      if (s.oleFormat == 3) {
+        s.presClassLen = length;
+        s.classLen = 0;
+        if (DWORD(length) + 8 > kWork) return Fail(r);
+        return Read(r, 0, DWORD(length) + 8, 33);
+      }
+      // The class name must fit the buffer twice: read, and kept at its end for the header.
+      if (2 * DWORD(length) + 29 + 4 > kWork) return Fail(r);
+      s.classLen = length;
+      return Read(r, 0, DWORD(length) + 4, 29);
+    }
+    case 29:
+      if (r->count != DWORD(s.classLen) + 4) return Fail(r);
+      std::memmove(w + kWork - s.classLen, w, s.classLen);
+      r->sourcePos += Get32(w + s.classLen);
+      return Read(r, 0, 4, 30);
+    case 30:
+      if (r->count != 4) return Fail(r);
+      r->sourcePos += Get32(w);
+      return Read(r, 0, 4, 31);
+    case 31:
+      if (r->count != 4) return Fail(r);
+      r->sourcePos += s.oleFormat == 2 ? Get32(w) : Get32(w) + 8;
+      return Read(r, 0, 12, 32);
+    case 32: {
+      if (r->count != 12) return Fail(r);
+      s.presClassLen = Get16(w + 8);
+      if (DWORD(s.presClassLen) + 8 + s.classLen > kWork) return Fail(r);
+      return Read(r, 0, DWORD(s.presClassLen) + 8, 33);
+    }
+    case 33: {
+      DWORD v1 = 0, v2 = 0;
+      if (r->count == DWORD(s.presClassLen) + 8 && IsPresentationClass(w, s.presClassLen)) {
+        v1 = Get32(w + s.presClassLen);
+        v2 = Get32(w + s.presClassLen + 4);
+      }
+      BYTE header[29];
+      Put16(header, 0x1C15);
+      Put16(header + 2, WORD(29 + s.classLen));
+      Put32(header + 4, s.oleFormat);
+      Put16(header + 8, s.dBaseObjText);
+      Put16(header + 10, s.classLen);
+      Put16(header + 12, 20);
+      Put16(header + 14, 29);
+      Put16(header + 16, WORD(v1));
+      Put16(header + 18, WORD(v2));
+      std::memcpy(header + 20, "dBaseObj", 9);
+      std::memmove(w + 29, w + kWork - s.classLen, s.classLen);
+      std::memcpy(w, header, 29);
+      s.remaining = s.remaining >= s.total ? s.remaining - s.total : 0;
+      r->sourcePos = s.total;
+      return Write(r, 0, 29 + DWORD(s.classLen), 34);
+    }
+    case 34: {
+      DWORD n = Min(s.remaining, kWork);
+      s.remaining -= n;
+      if (!n) {
+        BYTE c = BYTE(s.checksum ^ (s.checksum >> 8));
+        Put32(w, 0xFE05AD00u | c);
+        return Write(r, 0, 4, 42);
+      }
+      return Read(r, 0, n, 35);
+    }
+    case 35: {
+      DWORD n = Min(r->count, kWork);
+      // Sixteen bits at a time, the first byte alone when the length is odd.
+      WORD sum = s.checksum;
+      DWORD i = 0;
+      if (n & 1) sum ^= w[i++];
+      for (; i < n; i += 2) sum ^= Get16(w + i);
+      s.checksum = WORD(BYTE(sum) ^ BYTE(sum >> 8));
+      if (!n) {
+        state = 34;
+        return kNextStep;
+      }
+      return Write(r, 0, n, 34);
+    }
+    default: return Finish(r);
+  }
+}
+
+// A dBASE object given back as an OLE object.
+static DWORD ConvertDbaseToOleStep(VNMBlobConvRequest* r, BlobConvState& s, DWORD& state) {
+  [[maybe_unused]] BYTE* w = s.work;
+  switch (state) {
+    case 36:
+      s.remaining = r->sourcePos;
+      r->sourcePos = 0;
+      return Read(r, 0, 4, 37);
+    case 37: {
+      WORD header = Get16(w + 2);
+      if (r->count != 4 || Get16(w) != 0x1C15 || header < 29 || header > kWork) return Fail(r);
+      s.termLen = header;
+      return Read(r, 0, DWORD(header) - 4, 38);
+    }
+    case 38: {
+      WORD header = s.termLen;
+      if (r->count != DWORD(header) - 4 || header != 20 + Get16(w + 4) + Get16(w + 6) ||
+          s.remaining < DWORD(header) + 4)
+        return Fail(r);
+      s.remaining = s.remaining - header - 4;
+      std::memset(w, 0, 250);
+      Put16(w, 1);
+      Put16(w + 2, 512);
+      Put32(w + 4, s.remaining + 242);
+      Put16(w + 8, 1);
+      return Write(r, 0, 250, 40);
+    }
+    case 40: {
+      DWORD n = Min(s.remaining, kWork);
+      s.remaining -= n;
+      if (!n) {
+        state = 42;
+        return kNextStep;
+      }
+      return Read(r, 0, n, 41);
+    }
+    case 41: {
+      DWORD n = Min(r->count, kWork);
+      if (!n) {
+        state = 42;
+        return kNextStep;
+      }
+      return Write(r, 0, n, 40);
+    }
+    default: return Finish(r);
+  }
+}
+
 DWORD Convert(VNMBlobConvRequest* r) {
   BlobConvState& s = conv;
   if (!s.work || !r) return VNM_BLOB_DONE;
-  BYTE* w = s.work;
   DWORD state = r->state;
   for (;;) {
-    switch (state) {
-      case 0: std::memset(w, 0, 8); return Write(r, 0, 8, 3);
-      case 1: return Read(r, 0, 8, 2);
-      case 2: {
-        WORD count = Get16(w);
-        if (r->count < 8 || count < 1 || Get16(w + 2) != 0) return Fail(r);
-        s.remaining = Get32(w + 4);
-        r->sourcePos = DWORD(count) * 6 + 2;
-        state = 3;
-        continue;
-      }
-      case 3: {
-        DWORD n = Min(s.remaining, kWork);
-        s.remaining -= n;
-        return Read(r, 0, n, 4);
-      }
-      case 4:
-        s.scanPos = 0;
-        s.dataEnd = WORD(Min(r->count, kWork));
-        state = 5;
-        continue;
-      case 5: {
-        WORD result = Scan(s);
-        DWORD segEnd = s.scanPos;
-        DWORD next;
-        bool full = s.dataEnd == kWork;
-        switch (result) {
-          case kSplit:
-            // The split bytes are read again with the next piece, so they count as not read.
-            r->sourcePos -= s.termLen;
-            s.remaining += s.termLen;
-            next = full ? 3 : s.endState;
-            s.scanPos = s.dataEnd;
-            break;
-          case 0: next = full ? 3 : s.endState; break;
-          case kEndOfText: next = s.endState; break;
-          case kLoneLineFeed:
-            if (full && s.scanPos == kWork - 1) {
-              r->sourcePos -= 1;
-              s.remaining += 1;
-              s.scanPos = s.dataEnd;
-              next = 3;
-            } else {
-              DWORD lf = s.scanPos;  // below 4095 here
-              s.savedByte = w[lf + 1];
-              w[lf] = 0x0D;
-              w[lf + 1] = 0x0A;
-              segEnd = lf + 2;
-              s.scanPos = WORD(lf + 1);
-              next = 6;
-            }
-            break;
-          case kCrLf:
-            w[s.scanPos] = 0x0A;
-            segEnd = s.scanPos + 1;
-            s.scanPos = WORD(s.scanPos + 2);
-            next = 5;
-            break;
-          case kSoftReturn:
-            s.scanPos = WORD(s.scanPos + 2);
-            next = 5;
-            break;
-          case kControl: return Fail(r);
-          default:
-            s.scanPos = WORD(s.scanPos + s.termLen);
-            next = 5;
-            break;
-        }
-        DWORD length = segEnd - s.segStart;
-        s.total += length;
-        if (!length) {
-          state = next;
-          continue;
-        }
-        Translate(w + s.segStart, length);
-        return Write(r, s.segStart, length, WORD(next));
-      }
-      case 6:
-        if (s.scanPos < kWork) w[s.scanPos] = BYTE(s.savedByte);
-        state = 5;
-        continue;
-      case 7:
-        Put16(w, 1);
-        Put16(w + 2, 0);
-        Put32(w + 4, s.total);
-        r->targetPos = 0;
-        return Write(r, 0, 8, 42);
-      case 9: return Ask(r, VNM_BLOB_OP_SUBTYPE, 0, 2, 12);
-      case 10: return Ask(r, VNM_BLOB_OP_TABLE, 0, 256, 11);
-      case 11:
-        if (r->count == 256) {
-          if (!s.table) s.table = static_cast<BYTE*>(fastmalloc(256));
-          if (s.table) std::memcpy(s.table, w, 256);
-        }
-        state = s.nextState;
-        continue;
-      case 12:
-        if (Get16(w) == 22) {
-          state = 10;
-          continue;
-        }
-        return Ask(r, VNM_BLOB_OP_LENGTH, 0, 0, 15);
-      case 13: return Read(r, 0, kWork, 14);
-      case 14: {
-        DWORD n = Min(r->count, kWork);
-        DWORD next = n == kWork ? 13 : 42;
-        if (!n) {
-          state = next;
-          continue;
-        }
-        Translate(w, n);
-        return Write(r, 0, n, WORD(next));
-      }
-      case 15: {
-        DWORD length = r->sourcePos;
-        r->sourcePos = 0;
-        r->targetPos = 0;
-        return Ask(r, VNM_BLOB_OP_COPY, 0, length, 42);
-      }
-      case 16: return Ask(r, VNM_BLOB_OP_LENGTH, 0, 0, 17);
-      case 17:
-        s.total = r->sourcePos;
-        r->sourcePos = 0;
-        return Read(r, 0, 2, 18);
-      case 18:
-        if (r->count < 2) return Fail(r);
-        return Write(r, 0, 2, 19);
-      case 19: {
-        WORD count = Get16(w);
-        // The entry count is checked before its entries are read, so that they fit the buffer.
-        if (count < 1 || count > 20) return Fail(r);
-        s.termLen = count;
-        DWORD header = DWORD(count) * 6 + 2;
-        s.total = s.total >= header ? s.total - header : 0;
-        return Read(r, 0, DWORD(count) * 6, 20);
-      }
-      case 20:
-        if (r->count < DWORD(s.termLen) * 6) return Fail(r);
-        return Write(r, 0, DWORD(s.termLen) * 6, 21);
-      case 21: {
-        if (s.termLen < 1 || s.termLen > 20 || Get16(w) != 0) return Fail(r);
-        s.remaining = Get32(w + 2);
-        s.total = s.total >= s.remaining ? s.total - s.remaining : 0;
-        state = 22;
-        continue;
-      }
-      case 22: {
-        DWORD n = Min(s.remaining, kWork);
-        s.remaining -= n;
-        return Read(r, 0, n, 23);
-      }
-      case 23: {
-        DWORD n = Min(r->count, kWork);
-        DWORD next = 22;
-        bool shortRead = n < s.asked;  // the source ended early: nothing more to read
-        Translate(w, n);               // the text only: the table is dropped after the text's last piece
-        if (s.remaining == 0 || shortRead) {
-          fastfree(s.table);
-          s.table = nullptr;
-          s.remaining = shortRead ? 0 : s.total;
-          s.total = 0;
-          if (s.remaining == 0) next = s.endState;
-        }
-        if (!n) {
-          state = next;
-          continue;
-        }
-        return Write(r, 0, n, WORD(next));
-      }
-      case 24: return Ask(r, VNM_BLOB_OP_LENGTH, 0, 0, s.nextState);
-      case 25:
-        s.remaining = r->sourcePos;
-        r->sourcePos = 0;
-        return Read(r, 0, 2, 26);
-      case 26: {
-        WORD count = Get16(w);
-        if (r->count != 2 || (count != 1 && count != 2)) return Fail(r);
-        s.termLen = count;
-        return Read(r, 0, DWORD(count) * 6 + 2, 27);
-      }
-      case 27: {
-        DWORD header = DWORD(s.termLen) * 6 + 2;
-        if (r->count != header || Get16(w) != 512) return Fail(r);
-        DWORD sum = header;
-        for (WORD i = 0; i < s.termLen; ++i) sum += Get32(w + i * 6 + 2);
-        if (sum != s.remaining || Get16(w + s.termLen * 6) == 0) return Fail(r);
-        r->sourcePos += 240;
-        s.total = r->sourcePos;  // where the object stream starts
-        s.checksum = 0;
-        return Read(r, 0, 12, 28);
-      }
-      case 28: {
-        if (r->count != 12) return Fail(r);
-        s.oleFormat = Get32(w + 4);
-        WORD length = Get16(w + 8);
-        if (s.oleFormat == 3) {
-          s.presClassLen = length;
-          s.classLen = 0;
-          if (DWORD(length) + 8 > kWork) return Fail(r);
-          return Read(r, 0, DWORD(length) + 8, 33);
-        }
-        // The class name must fit the buffer twice: read, and kept at its end for the header.
-        if (2 * DWORD(length) + 29 + 4 > kWork) return Fail(r);
-        s.classLen = length;
-        return Read(r, 0, DWORD(length) + 4, 29);
-      }
-      case 29:
-        if (r->count != DWORD(s.classLen) + 4) return Fail(r);
-        std::memmove(w + kWork - s.classLen, w, s.classLen);
-        r->sourcePos += Get32(w + s.classLen);
-        return Read(r, 0, 4, 30);
-      case 30:
-        if (r->count != 4) return Fail(r);
-        r->sourcePos += Get32(w);
-        return Read(r, 0, 4, 31);
-      case 31:
-        if (r->count != 4) return Fail(r);
-        r->sourcePos += s.oleFormat == 2 ? Get32(w) : Get32(w) + 8;
-        return Read(r, 0, 12, 32);
-      case 32: {
-        if (r->count != 12) return Fail(r);
-        s.presClassLen = Get16(w + 8);
-        if (DWORD(s.presClassLen) + 8 + s.classLen > kWork) return Fail(r);
-        return Read(r, 0, DWORD(s.presClassLen) + 8, 33);
-      }
-      case 33: {
-        DWORD v1 = 0, v2 = 0;
-        if (r->count == DWORD(s.presClassLen) + 8 && IsPresentationClass(w, s.presClassLen)) {
-          v1 = Get32(w + s.presClassLen);
-          v2 = Get32(w + s.presClassLen + 4);
-        }
-        BYTE header[29];
-        Put16(header, 0x1C15);
-        Put16(header + 2, WORD(29 + s.classLen));
-        Put32(header + 4, s.oleFormat);
-        Put16(header + 8, s.dBaseObjText);
-        Put16(header + 10, s.classLen);
-        Put16(header + 12, 20);
-        Put16(header + 14, 29);
-        Put16(header + 16, WORD(v1));
-        Put16(header + 18, WORD(v2));
-        std::memcpy(header + 20, "dBaseObj", 9);
-        std::memmove(w + 29, w + kWork - s.classLen, s.classLen);
-        std::memcpy(w, header, 29);
-        s.remaining = s.remaining >= s.total ? s.remaining - s.total : 0;
-        r->sourcePos = s.total;
-        return Write(r, 0, 29 + DWORD(s.classLen), 34);
-      }
-      case 34: {
-        DWORD n = Min(s.remaining, kWork);
-        s.remaining -= n;
-        if (!n) {
-          BYTE c = BYTE(s.checksum ^ (s.checksum >> 8));
-          Put32(w, 0xFE05AD00u | c);
-          return Write(r, 0, 4, 42);
-        }
-        return Read(r, 0, n, 35);
-      }
-      case 35: {
-        DWORD n = Min(r->count, kWork);
-        // Sixteen bits at a time, the first byte alone when the length is odd.
-        WORD sum = s.checksum;
-        DWORD i = 0;
-        if (n & 1) sum ^= w[i++];
-        for (; i < n; i += 2) sum ^= Get16(w + i);
-        s.checksum = WORD(BYTE(sum) ^ BYTE(sum >> 8));
-        if (!n) {
-          state = 34;
-          continue;
-        }
-        return Write(r, 0, n, 34);
-      }
-      case 36:
-        s.remaining = r->sourcePos;
-        r->sourcePos = 0;
-        return Read(r, 0, 4, 37);
-      case 37: {
-        WORD header = Get16(w + 2);
-        if (r->count != 4 || Get16(w) != 0x1C15 || header < 29 || header > kWork) return Fail(r);
-        s.termLen = header;
-        return Read(r, 0, DWORD(header) - 4, 38);
-      }
-      case 38: {
-        WORD header = s.termLen;
-        if (r->count != DWORD(header) - 4 || header != 20 + Get16(w + 4) + Get16(w + 6) ||
-            s.remaining < DWORD(header) + 4)
-          return Fail(r);
-        s.remaining = s.remaining - header - 4;
-        std::memset(w, 0, 250);
-        Put16(w, 1);
-        Put16(w + 2, 512);
-        Put32(w + 4, s.remaining + 242);
-        Put16(w + 8, 1);
-        return Write(r, 0, 250, 40);
-      }
-      case 40: {
-        DWORD n = Min(s.remaining, kWork);
-        s.remaining -= n;
-        if (!n) {
-          state = 42;
-          continue;
-        }
-        return Read(r, 0, n, 41);
-      }
-      case 41: {
-        DWORD n = Min(r->count, kWork);
-        if (!n) {
-          state = 42;
-          continue;
-        }
-        return Write(r, 0, n, 40);
-      }
-      case 42:
-      default: r->state = 42; return VNM_BLOB_DONE;
-    }
+    DWORD result = state < 9    ? ConvertTextStep(r, s, state)
+                   : state < 16 ? ConvertCopyStep(r, s, state)
+                   : state < 25 ? ConvertFormattedStep(r, s, state)
+                   : state < 36 ? ConvertOleToDbaseStep(r, s, state)
+                   : state < 42 ? ConvertDbaseToOleStep(r, s, state)
+                                : Finish(r);
+    if (result != kNextStep) return result;
   }
 }
 

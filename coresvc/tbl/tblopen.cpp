@@ -193,6 +193,103 @@ int ReplaceOrFail(TableLink* link, int code) {
   return r;
 }
 
+// The alias a table's name gives (an SQL file names its own), whether that alias is a server's,
+// and whether the name is a query's file.
+void NoteTableKind(TableLink* link, char* alias, char* part) {
+  VNMSession* s = link->session;
+  VNMdecomposeAlias(link->tableName ? link->tableName : "", alias, part);
+  if (HasExtensionOf(link->tableName, 24)) {
+    char name[VNM_PATH_MAX + 2];
+    char full[VNM_PATH_MAX + 2];
+    CopyText(name, link->tableName, VNM_PATH_MAX);
+    std::string text;
+    if (VNMfullPathname(s, name, full) == 0 && ReadWhole(full, text)) {
+      char named[VNM_PATH_MAX + 2];
+      SqlAlias(text, named, sizeof named);
+      if (named[0]) CopyText(alias, named, VNM_PATH_MAX);
+    }
+  }
+  if (alias[0] && VNMisDBserver(s, alias))
+    link->openState |= TLS_SERVER;
+  else
+    link->openState &= ~DWORD(TLS_SERVER);
+  if (alias[0] && VNMisDBpureServer(s, alias))
+    link->linkState |= TLL_PURE_SERVER;
+  else
+    link->linkState &= ~DWORD(TLL_PURE_SERVER);
+  if (link->tableName && !link->qbeStatement && !link->sqlStatement && !IsQuery(link) &&
+      !(link->openState & TLS_SERVER)) {
+    if (HasExtensionOf(link->tableName, 2)) link->linkOptions |= TLO_QBE;
+    if (HasExtensionOf(link->tableName, 24)) link->linkOptions |= TLO_SQL;
+  }
+}
+
+// A query-by-example file's statement read, and its answer's properties and fields.
+int ReadQbeAnswer(TableLink* link) {
+  VNMSession* s = link->session;
+  int r = 0;
+  if (!link->qbeStatement) {
+    bool fromText = link->openState & TLS_QUERY_TEXT;
+    r = ReadQry(LinkWindow(link), link->database, fromText ? link->queryText : link->tableName, fromText ? 0 : 1, 0,
+                &link->qbeStatement, 0);
+    if (r == 0) {
+      VNMreassignClientDBs(s, LinkWindow(link), ClientKey(link));
+      FMgetTableLD(link);
+    }
+  }
+  if (r == 0) r = Calls().qryAnswerProps(link->qbeStatement, 0, &link->cursorProps);
+  if (r == 0 && !link->fieldDescs) {
+    link->fieldDescs = static_cast<ZqeFieldDesc*>(
+        fastmalloc(DWORD(link->cursorProps.fields ? link->cursorProps.fields : 1) * sizeof(ZqeFieldDesc)));
+    if (!link->fieldDescs) r = TL_NO_MEMORY;
+    if (r == 0)
+      r = link->cursor ? Calls().fieldDescs(link->cursor, link->fieldDescs)
+                       : Calls().qryAnswerDescs(link->qbeStatement, link->fieldDescs);
+  }
+  return r;
+}
+
+// An SQL file's statement read, and its answer's properties and fields.
+int ReadSqlAnswer(TableLink* link) {
+  int r = 0;
+  if (!link->sqlStatement) {
+    bool fromText = link->openState & TLS_QUERY_TEXT;
+    LPSTR kept = nullptr;
+    r = ReadSql(LinkWindow(link), link->database, fromText ? link->queryText : link->tableName, fromText ? 0 : 1,
+                &link->sqlStatement, 0, (!fromText && !link->queryText) ? &kept : nullptr);
+    if (kept) link->queryText = kept;
+    if (r == 0) Calls().setProp(link->sqlStatement, ZQE_SPROP_ANSWERTYPE, 2);
+  }
+  if (r == 0) {
+    WORD length = 0;
+    r = Calls().getProp(link->sqlStatement, ZQE_SPROP_CURPROPS, &link->cursorProps, sizeof link->cursorProps, &length);
+  }
+  if (r == 0 && !link->fieldDescs) {
+    DWORD bytes = DWORD(link->cursorProps.fields ? link->cursorProps.fields : 1) * sizeof(ZqeFieldDesc);
+    link->fieldDescs = static_cast<ZqeFieldDesc*>(fastmalloc(bytes));
+    WORD length = 0;
+    r = link->fieldDescs ? Calls().getProp(link->sqlStatement, ZQE_SPROP_FIELDDESCS, link->fieldDescs,
+                                           WORD(bytes > 0xFFFF ? 0xFFFF : bytes), &length)
+                         : int(TL_NO_MEMORY);
+  }
+  return r;
+}
+
+// The filter switched in and the record buffer made when the table is opened for its data.
+int PrepareDataAccess(TableLink* link, DWORD flags) {
+  if (link->cursor && link->filter && (flags & TLOPEN_DATA)) {
+    int r = FLswitchFilterStruct(link, link->filter);
+    if (r) return r;
+  }
+  if ((flags & TLOPEN_DATA) && !link->recordBuffer) {
+    link->recordBuffer =
+        static_cast<BYTE*>(fastmalloc(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1));
+    if (!link->recordBuffer) return TL_NO_MEMORY;
+    link->recordState &= ~DWORD(0x0401);
+  }
+  return 0;
+}
+
 int OpenTable(TableLink* link, DWORD flags) {
   if (!link) return 0;
   // The stack check is asked only once the stack has gone below its mark.
@@ -219,31 +316,7 @@ restart:
     VNMSession* s = link->session;
     bool readOnlyWanted = !(flags & TLOPEN_DATA);
     if (!link->database || !link->cursor) {
-      VNMdecomposeAlias(link->tableName ? link->tableName : "", alias, part);
-      if (HasExtensionOf(link->tableName, 24)) {
-        char name[VNM_PATH_MAX + 2];
-        char full[VNM_PATH_MAX + 2];
-        CopyText(name, link->tableName, VNM_PATH_MAX);
-        std::string text;
-        if (VNMfullPathname(s, name, full) == 0 && ReadWhole(full, text)) {
-          char named[VNM_PATH_MAX + 2];
-          SqlAlias(text, named, sizeof named);
-          if (named[0]) CopyText(alias, named, VNM_PATH_MAX);
-        }
-      }
-      if (alias[0] && VNMisDBserver(s, alias))
-        link->openState |= TLS_SERVER;
-      else
-        link->openState &= ~DWORD(TLS_SERVER);
-      if (alias[0] && VNMisDBpureServer(s, alias))
-        link->linkState |= TLL_PURE_SERVER;
-      else
-        link->linkState &= ~DWORD(TLL_PURE_SERVER);
-      if (link->tableName && !link->qbeStatement && !link->sqlStatement && !IsQuery(link) &&
-          !(link->openState & TLS_SERVER)) {
-        if (HasExtensionOf(link->tableName, 2)) link->linkOptions |= TLO_QBE;
-        if (HasExtensionOf(link->tableName, 24)) link->linkOptions |= TLO_SQL;
-      }
+      NoteTableKind(link, alias, part);
     }
     if ((flags & TLOPEN_RUN_QUERY) && IsQuery(link) && !link->cursor) {
       r = RunQuery(link);
@@ -289,50 +362,13 @@ restart:
     if (link->openState & TLS_SERVER) VNMholdServerDatabase(s, link->database);
     link->currentRow = 0;
     if (link->linkOptions & TLO_QBE) {
-      if (!link->qbeStatement) {
-        bool fromText = link->openState & TLS_QUERY_TEXT;
-        r = ReadQry(LinkWindow(link), link->database, fromText ? link->queryText : link->tableName, fromText ? 0 : 1, 0,
-                    &link->qbeStatement, 0);
-        if (r == 0) {
-          VNMreassignClientDBs(s, LinkWindow(link), ClientKey(link));
-          FMgetTableLD(link);
-        }
-      }
-      if (r == 0) r = Calls().qryAnswerProps(link->qbeStatement, 0, &link->cursorProps);
-      if (r == 0 && !link->fieldDescs) {
-        link->fieldDescs = static_cast<ZqeFieldDesc*>(
-            fastmalloc(DWORD(link->cursorProps.fields ? link->cursorProps.fields : 1) * sizeof(ZqeFieldDesc)));
-        if (!link->fieldDescs) r = TL_NO_MEMORY;
-        if (r == 0)
-          r = link->cursor ? Calls().fieldDescs(link->cursor, link->fieldDescs)
-                           : Calls().qryAnswerDescs(link->qbeStatement, link->fieldDescs);
-      }
+      r = ReadQbeAnswer(link);
       if (r) goto queryFailed;
       link->openState |= TLS_STRUCTURE;
       goto structure;
     }
     if (link->linkOptions & TLO_SQL) {
-      if (!link->sqlStatement) {
-        bool fromText = link->openState & TLS_QUERY_TEXT;
-        LPSTR kept = nullptr;
-        r = ReadSql(LinkWindow(link), link->database, fromText ? link->queryText : link->tableName, fromText ? 0 : 1,
-                    &link->sqlStatement, 0, (!fromText && !link->queryText) ? &kept : nullptr);
-        if (kept) link->queryText = kept;
-        if (r == 0) Calls().setProp(link->sqlStatement, ZQE_SPROP_ANSWERTYPE, 2);
-      }
-      if (r == 0) {
-        WORD length = 0;
-        r = Calls().getProp(link->sqlStatement, ZQE_SPROP_CURPROPS, &link->cursorProps, sizeof link->cursorProps,
-                            &length);
-      }
-      if (r == 0 && !link->fieldDescs) {
-        DWORD bytes = DWORD(link->cursorProps.fields ? link->cursorProps.fields : 1) * sizeof(ZqeFieldDesc);
-        link->fieldDescs = static_cast<ZqeFieldDesc*>(fastmalloc(bytes));
-        WORD length = 0;
-        r = link->fieldDescs ? Calls().getProp(link->sqlStatement, ZQE_SPROP_FIELDDESCS, link->fieldDescs,
-                                               WORD(bytes > 0xFFFF ? 0xFFFF : bytes), &length)
-                             : int(TL_NO_MEMORY);
-      }
+      r = ReadSqlAnswer(link);
       if (r) goto queryFailed;
       link->openState |= TLS_STRUCTURE;
       goto structure;
@@ -348,8 +384,8 @@ restart:
         // answered without a dialog and this open deals with it.
         bool marked = readOnly && !(s->flags & VNMS_OPENING_TABLE);
         if (marked) s->flags |= VNMS_OPENING_TABLE;
-        r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr,
-                              indexFile, link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
+        r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr, indexFile,
+                              link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
                               (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
         if (marked) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
         if (r == 0) {
@@ -376,19 +412,8 @@ restart:
       }
     }
     // Step 9: data access.
-    if (link->cursor && link->filter && (flags & TLOPEN_DATA)) {
-      r = FLswitchFilterStruct(link, link->filter);
-      if (r) goto done;
-    }
-    if ((flags & TLOPEN_DATA) && !link->recordBuffer) {
-      link->recordBuffer =
-          static_cast<BYTE*>(fastmalloc(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1));
-      if (!link->recordBuffer) {
-        r = TL_NO_MEMORY;
-        goto done;
-      }
-      link->recordState &= ~DWORD(0x0401);
-    }
+    r = PrepareDataAccess(link, flags);
+    if (r) goto done;
     FMmarkTableAndDependents(link, TLR_BOF, 0x11);
   structure:
     if (link->cursor && !link->fieldDescs) {

@@ -482,10 +482,11 @@ void Bubble(Canvas& c) {
 
 // ---- the pictures of the cells -------------------------------------------------------------
 
-std::map<std::pair<int, int>, Picture> Pictures() {
-  std::map<std::pair<int, int>, Picture> p;
+using PictureSet = std::map<std::pair<int, int>, Picture>;
+
+// Row 0: design tools, record and page movement.
+void ToolPictures(PictureSet& p) {
   auto at = [&](int row, int column, Picture picture) { p[{row, column}] = std::move(picture); };
-  // Row 0: design tools, record and page movement.
   at(0, 0, Pointer);
   at(0, 1, [](Canvas& c) { Letter(c, 'A'); });
   at(0, 2, [](Canvas& c) { c.Panel(kAqua, 2, 3, 14, 13); });
@@ -564,6 +565,11 @@ std::map<std::pair<int, int>, Picture> Pictures() {
     Page(c);
     Arrow(c, kNavy, 5, 9, 11, 9);
   });
+}
+
+// Rows 1 to 3: editing, fonts, the kinds of documents, running, data and queries.
+void DocumentPictures(PictureSet& p) {
+  auto at = [&](int row, int column, Picture picture) { p[{row, column}] = std::move(picture); };
   // Row 1: editing, fonts, opening.
   at(1, 0, Scissors);
   at(1, 1, Copy);
@@ -678,6 +684,11 @@ std::map<std::pair<int, int>, Picture> Pictures() {
     Linked(c);
     Check(c, kBlue);
   });
+}
+
+// Rows 4 to 7: arranging objects, alignment, the script editor and preview.
+void ArrangePictures(PictureSet& p) {
+  auto at = [&](int row, int column, Picture picture) { p[{row, column}] = std::move(picture); };
   // Row 4: arranging objects.
   for (int k = 0; k < 6; ++k) at(4, k, AlignShapes(k));
   at(4, 6, Adjust(false, true));
@@ -773,6 +784,13 @@ std::map<std::pair<int, int>, Picture> Pictures() {
     Page(c, 1, 1, 11, 15);
     Magnifier(c, 9, 9, 4);
   });
+}
+
+PictureSet Pictures() {
+  PictureSet p;
+  ToolPictures(p);
+  DocumentPictures(p);
+  ArrangePictures(p);
   return p;
 }
 

@@ -262,10 +262,11 @@ uint16_t execute(EkView* v, uint8_t* stream) {
   return result;
 }
 
-static void run(Editor* ed, uint8_t* rec, EkView* v) {
-  EkState& s = ed->st;
-  Ops o{rec};
-  uint8_t& res = rec[1];
+// The whole text: loading, saving, numbering, undo and redo, read-only state and memory.
+static bool runDocument(Editor* ed, uint8_t* rec, EkView* v) {
+  [[maybe_unused]] EkState& s = ed->st;
+  [[maybe_unused]] Ops o{rec};
+  [[maybe_unused]] uint8_t& res = rec[1];
   switch (rec[0]) {
     case 0: break;
     case 1:
@@ -312,24 +313,6 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       break;
     }
     case 8: repaintAll(ed); break;
-    case 9: {
-      uint16_t flags = o.u16();
-      auto pattern = o.ptr<const uint8_t>();
-      auto handle = o.ptr<SearchHandle*>();
-      auto found = o.ptr<uint8_t>();
-      SearchHandle* h = nullptr;
-      res = pattern ? beginSearch(ed, flags, pattern, &h, found) : 4;
-      put(handle, h);
-      break;
-    }
-    case 10: {
-      auto handle = o.ptr<SearchHandle*>();
-      auto found = o.ptr<uint8_t>();
-      SearchHandle* h = nullptr;
-      if (handle) memcpy(&h, handle, sizeof h);
-      if (h && searchOpen(ed, h)) res = findNext(ed, h, found);
-      break;
-    }
     case 11: ed->text.numberLines(); break;
     case 12: {
       bool moved = ed->text.pack();
@@ -352,6 +335,186 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       put(o.ptr<uint32_t>(), origin);
       break;
     }
+    case 65:
+    case 66: undoStep(ed, rec[0] == 66); break;
+    case 67: {
+      auto r = o.ptr<uint8_t>();
+      if (r) {
+        memset(r, 0, 14);
+        uint32_t one = 1;
+        memcpy(r + 6, &one, 4);
+      }
+      ++s.readOnlyCount;
+      notify(ed, 16);
+      break;
+    }
+    case 68:
+      if (s.readOnlyCount) --s.readOnlyCount;
+      notify(ed, 32);
+      break;
+    case 72:
+    case 73: {
+      uint32_t first = o.u32(), count = o.u32();
+      auto arr = o.ptr<uint8_t>();
+      if (!arr) break;
+      uint32_t lines = ed->text.lineCount();
+      for (uint32_t i = 0; i < count; ++i) {
+        uint32_t n = first + i;
+        if (n < 1 || n > lines) {
+          if (rec[0] == 73) break;
+          put(arr + 4 * i, uint32_t(0));
+          continue;
+        }
+        if (rec[0] == 72) {
+          put(arr + 4 * i, ed->text.line(n).origin());
+        } else {
+          uint32_t val;
+          memcpy(&val, arr + 4 * i, 4);
+          ed->text.line(n).setOrigin(val);
+          ed->text.numbered = true;
+        }
+      }
+      break;
+    }
+    case 74: put(o.ptr<uint8_t>(), uint8_t(ed->text.numbered)); break;
+    case 82: put(o.ptr<uint32_t>(), s.undoLimit); break;
+    case 83: setUndoLimit(ed, o.u32()); break;
+    case 84: {
+      auto bytes = o.ptr<uint32_t>();
+      auto blocks = o.ptr<uint16_t>();
+      put(bytes, ed->bytesHeld + kEditorRecordSize);
+      put(blocks, uint16_t(ed->blocksHeld + 1));
+      break;
+    }
+    case 85:
+      if (ed->undo.enabled) {
+        ed->undo.groupPending = true;
+        ed->undo.groupOpen = false;
+      }
+      break;
+    case 86: {
+      uint32_t lost = o.u32();
+      uint8_t zc = o.u8(), zl = o.u8();
+      uint16_t stride = o.u16();
+      auto arr = o.ptr<uint8_t>();
+      auto cb = o.fn<EkRangeFn>();
+      uintptr_t w = o.word();
+      if (arr) ed->text.addRange(arr, lost, zc, zl, stride, cb, w);
+      break;
+    }
+    case 87: ed->text.removeRange(o.ptr<uint8_t>()); break;
+    case 99: {
+      auto cb = o.fn<EkClientUndoFn>();
+      uintptr_t w = o.word();
+      if (recording(ed)) {
+        UndoRec* r = record(ed, uClient);
+        r->client = cb;
+        r->word = w;
+      }
+      break;
+    }
+    case 108: ed->text.dropNumbering(); break;
+    case 116:
+      if (ed->undo.enabled) {
+        s.classFrozen = 1;
+        s.commandClass = o.u8();
+      }
+      break;
+    default: return false;
+  }
+  return true;
+}
+
+// Searching, replacing and the shown match.
+static bool runSearch(Editor* ed, uint8_t* rec, EkView* v) {
+  [[maybe_unused]] EkState& s = ed->st;
+  [[maybe_unused]] Ops o{rec};
+  [[maybe_unused]] uint8_t& res = rec[1];
+  switch (rec[0]) {
+    case 9: {
+      uint16_t flags = o.u16();
+      auto pattern = o.ptr<const uint8_t>();
+      auto handle = o.ptr<SearchHandle*>();
+      auto found = o.ptr<uint8_t>();
+      SearchHandle* h = nullptr;
+      res = pattern ? beginSearch(ed, flags, pattern, &h, found) : 4;
+      put(handle, h);
+      break;
+    }
+    case 10: {
+      auto handle = o.ptr<SearchHandle*>();
+      auto found = o.ptr<uint8_t>();
+      SearchHandle* h = nullptr;
+      if (handle) memcpy(&h, handle, sizeof h);
+      if (h && searchOpen(ed, h)) res = findNext(ed, h, found);
+      break;
+    }
+    case 51: {
+      auto handle = o.ptr<SearchHandle*>();
+      auto text = o.ptr<const uint8_t>();
+      SearchHandle* h = nullptr;
+      if (handle) memcpy(&h, handle, sizeof h);
+      if (h && text && searchOpen(ed, h)) res = replaceMatch(ed, h, text);
+      break;
+    }
+    case 62: {
+      auto handle = o.ptr<SearchHandle*>();
+      SearchHandle* h = nullptr;
+      if (handle) memcpy(&h, handle, sizeof h);
+      if (h && searchOpen(ed, h)) {
+        endSearch(ed, &h);
+        put(handle, h);
+      }
+      break;
+    }
+    case 111: {
+      uint16_t flags = o.u16();
+      auto subject = o.ptr<const uint8_t>();
+      auto pattern = o.ptr<const uint8_t>();
+      auto off = o.ptr<uint32_t>();
+      auto len = o.ptr<uint32_t>();
+      uint32_t a = 0, b = 0;
+      res = subject && pattern ? findOnce(ed, flags, subject, pattern, &a, &b) : 4;
+      put(off, a);
+      put(len, b);
+      break;
+    }
+    case 112:
+      if (s.matchShown) {
+        EkPos p = o.u8() ? s.matchStart : s.matchEnd;
+        moveCursorTo(ed, p.line, p.column, false);
+      }
+      break;
+    case 113:
+      if (s.matchShown) {
+        if (recording(ed)) {
+          UndoRec* r = record(ed, uMatchMark);
+          r->c = s.matchShown;
+          r->blk[0] = s.matchStart;
+          r->blk[1] = s.matchEnd;
+        }
+        dirtyLines(ed, s.matchStart.line, s.matchEnd.line);
+        s.matchShown = 0;
+        s.matchStart = s.matchEnd = EkPos{};
+      }
+      break;
+    case 114: {
+      uint8_t code = o.u8();
+      uint16_t value = o.u16();
+      put(o.ptr<uint8_t>(), uint8_t(uint16_t(condition(ed, code)) == value));
+      break;
+    }
+    default: return false;
+  }
+  return true;
+}
+
+// Cursor moves and scrolling.
+static bool runMotion(Editor* ed, uint8_t* rec, EkView* v) {
+  [[maybe_unused]] EkState& s = ed->st;
+  [[maybe_unused]] Ops o{rec};
+  [[maybe_unused]] uint8_t& res = rec[1];
+  switch (rec[0]) {
     case 16:
       if (v->cursorColumn < kMaxColumn) moveCursorTo(ed, v->cursorLine, v->cursorColumn + 1u);
       break;
@@ -380,21 +543,124 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       motion(ed, 9, false);
       scrollToCursor(ed);
       break;
-    case 33: break;
-    case 34: deleteKey(ed); break;
-    case 35: backspaceKey(ed); break;
-    case 36: hideBlock(ed, false); break;
-    case 37: hideBlock(ed, !opt(ed, 0x8)); break;
-    case 38:
-    case 39: copyBlock(ed, ed, rec[0] == 39); break;
-    case 40:
-      if (o.u8() == 0) {
-        deleteBlock(ed);
-      } else {
-        Pos a = ed->text.mark(4), b = ed->text.mark(5);
-        if (a.line && b.line && a < b) deleteRange(ed, a, b, nullptr);
+    case 48: {
+      uint32_t line = v->cursorLine, col = v->cursorColumn;
+      if (col < v->leftColumn) col = v->leftColumn;
+      if (v->width && col > v->leftColumn + v->width - 1u) col = v->leftColumn + v->width - 1u;
+      if (line < v->topLine) line = v->topLine;
+      if (v->height >= 2 && line > v->topLine + v->height - 2) line = v->topLine + v->height - 2;
+      if (line != v->cursorLine || col != v->cursorColumn) moveCursorTo(ed, line, col, false);
+      break;
+    }
+    case 49: scrollToCursor(ed); break;
+    case 50: {
+      limitCursorLine(ed);
+      if (v->cursorLine < v->paintTop || int64_t(v->cursorLine) > int64_t(v->paintTop) + v->height - 2) {
+        int64_t t = int64_t(v->cursorLine) - (int64_t(v->height) - 1) / 2;
+        v->topLine = uint32_t(t < 1 ? 1 : t);
+      }
+      if (v->cursorColumn < v->leftColumn || int64_t(v->cursorColumn) > int64_t(v->leftColumn) + v->width - 2) {
+        if (v->cursorColumn >= v->width - 1u && v->width > 1)
+          v->leftColumn = uint16_t(v->cursorColumn - 3 * (v->width - 1u) / 4);
+        else
+          v->leftColumn = 1;
       }
       break;
+    }
+    case 58:
+    case 59: {
+      bool right = rec[0] == 58;
+      uint32_t col = v->cursorColumn;
+      if (right && col < kMaxColumn) ++col;
+      if (!right && col > 1) --col;
+      if (!opt(ed, 0x80) && v->cursorLine <= ed->text.lineCount()) {
+        Line l = ed->text.line(v->cursorLine);
+        uint32_t idx, into;
+        byteAt(ed, l, col, idx, into);
+        if (into && idx < l.length()) {
+          col -= into;
+          if (right) col = nextTab(s.tabTable, col);
+        }
+      }
+      moveCursorTo(ed, v->cursorLine, col);
+      break;
+    }
+    case 60:
+      if (v->cursorLine > 1) {
+        uint32_t step = v->height > 2 ? v->height - 2 : 1;
+        uint32_t oldTop = v->topLine;
+        uint32_t top = v->topLine > step ? v->topLine - step : 1;
+        uint32_t moved = oldTop - top;
+        uint32_t line = oldTop == 1 && top == 1 ? 1 : (v->cursorLine > moved ? v->cursorLine - moved : 1);
+        v->topLine = top;
+        goLine(ed, line, false);
+      }
+      break;
+    case 61: {
+      uint32_t step = v->height > 2 ? v->height - 2 : 1;
+      uint32_t count = ed->text.lineCount();
+      uint32_t top = v->topLine + step;
+      v->topLine = top > count ? count : top;
+      uint32_t maxLine = count + (opt(ed, 0x20000) && v->height > 2 ? v->height - 2 : 0);
+      uint32_t line = v->cursorLine + step;
+      goLine(ed, line > maxLine ? maxLine : line, false);
+      break;
+    }
+    case 69: {
+      uint16_t col = o.u16();
+      uint32_t line = o.u32();
+      moveCursorTo(ed, line, col);
+      break;
+    }
+    case 77:
+      if (v->cursorLine <= ed->text.lineCount()) v->topLine = v->cursorLine;
+      break;
+    case 78: {
+      int64_t t = int64_t(v->cursorLine) - v->height + 2;
+      v->topLine = uint32_t(t < 1 ? 1 : t);
+      break;
+    }
+    case 89: moveCursorTo(ed, v->cursorLine, v->leftColumn, false); break;
+    case 90: {
+      uint32_t c = v->leftColumn + (v->width ? v->width - 1u : 0u);
+      moveCursorTo(ed, v->cursorLine, c > kMaxColumn ? kMaxColumn : c, false);
+      break;
+    }
+    case 91: {
+      int64_t t = int64_t(v->cursorLine) - v->height / 2;
+      v->topLine = uint32_t(t < 1 ? 1 : t);
+      break;
+    }
+    case 94: {
+      uint8_t b = o.u8();
+      motion(ed, (b & 15) + ((b & 16) ? 4u : 0u), b & 32);
+      break;
+    }
+    case 97:
+      if (v->cursorLine <= ed->text.lineCount()) {
+        uint32_t c = indentColumn(ed, v->cursorLine);
+        moveCursorTo(ed, v->cursorLine, c ? c : lineEndColumn(ed, v->cursorLine));
+      }
+      break;
+    case 115: moveCursorTo(ed, v->cursorLine, s.rightMargin, false); break;
+    case 118: {
+      uint8_t above = o.u8(), fwd = o.u8();
+      int32_t d = tabDistance(ed, above, fwd);
+      int32_t c = int32_t(v->cursorColumn) + d;
+      if (d && c >= 1 && c <= 1024) moveCursorTo(ed, v->cursorLine, uint32_t(c));
+      break;
+    }
+    default: return false;
+  }
+  return true;
+}
+
+// Bookmarks and marks: setting them, reading them and going to them.
+static bool runMarks(Editor* ed, uint8_t* rec, EkView* v) {
+  [[maybe_unused]] EkState& s = ed->st;
+  [[maybe_unused]] Ops o{rec};
+  [[maybe_unused]] uint8_t& res = rec[1];
+  switch (rec[0]) {
     case 41: {
       Pos anchor = ed->text.mark(1);
       Pos here = cursorPos(ed);
@@ -428,83 +694,78 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       s.bookmarks[b] = ed->text.newMark(cursorPos(ed));
       break;
     }
-    case 44: typeByte(ed, o.u8()); break;
-    case 45: {
-      auto r = o.ptr<EkOffset>();
-      uint32_t value = o.u32();
-      uint16_t mode = o.u16();
-      if (r) offsetToPos(ed, r, value, mode);
+    case 88: {
+      uint16_t col = o.u16();
+      uint32_t line = o.u32();
+      if (line < 1 || line > ed->text.lineCount()) break;
+      Line l = ed->text.line(line);
+      beforeMove(ed, line);
+      setCursor(ed, Pos{line, col > l.length() ? l.length() : col});
+      scrollToCursor(ed);
       break;
     }
-    case 46: {
-      auto r = o.ptr<EkOffset>();
-      auto buf = o.ptr<uint8_t>();
-      uint16_t size = o.u16();
-      auto count = o.ptr<uint16_t>();
-      uint16_t got = 0;
-      if (r && buf) readText(ed, r, buf, size, &got);
-      put(count, got);
-      break;
-    }
-    case 47: {
-      uint32_t n = ed->text.lineCount();
-      if (n == 1 && ed->text.line(1).length() == 0 && ed->text.line(1).kind() == kEndNone) n = 0;
-      put(o.ptr<uint32_t>(), n);
-      break;
-    }
-    case 48: {
-      uint32_t line = v->cursorLine, col = v->cursorColumn;
-      if (col < v->leftColumn) col = v->leftColumn;
-      if (v->width && col > v->leftColumn + v->width - 1u) col = v->leftColumn + v->width - 1u;
-      if (line < v->topLine) line = v->topLine;
-      if (v->height >= 2 && line > v->topLine + v->height - 2) line = v->topLine + v->height - 2;
-      if (line != v->cursorLine || col != v->cursorColumn) moveCursorTo(ed, line, col, false);
-      break;
-    }
-    case 49: scrollToCursor(ed); break;
-    case 50: {
-      limitCursorLine(ed);
-      if (v->cursorLine < v->paintTop || int64_t(v->cursorLine) > int64_t(v->paintTop) + v->height - 2) {
-        int64_t t = int64_t(v->cursorLine) - (int64_t(v->height) - 1) / 2;
-        v->topLine = uint32_t(t < 1 ? 1 : t);
-      }
-      if (v->cursorColumn < v->leftColumn || int64_t(v->cursorColumn) > int64_t(v->leftColumn) + v->width - 2) {
-        if (v->cursorColumn >= v->width - 1u && v->width > 1)
-          v->leftColumn = uint16_t(v->cursorColumn - 3 * (v->width - 1u) / 4);
-        else
-          v->leftColumn = 1;
-      }
-      break;
-    }
-    case 51: {
-      auto handle = o.ptr<SearchHandle*>();
-      auto text = o.ptr<const uint8_t>();
-      SearchHandle* h = nullptr;
-      if (handle) memcpy(&h, handle, sizeof h);
-      if (h && text && searchOpen(ed, h)) res = replaceMatch(ed, h, text);
-      break;
-    }
-    case 52: {
-      Pos p = ed->text.mark(4);
-      uint8_t out = 0;
-      uint32_t count = ed->text.lineCount();
-      if (p.line >= 1 && p.line <= count) {
-        Line l = ed->text.line(p.line);
-        if (p.col < l.length()) {
-          out = l.text()[p.col];
-          ++p.col;
-        } else if (p.line < count) {
-          out = p.col == l.length() ? 13 : 10;
-          if (p.col == l.length())
-            ++p.col;
-          else
-            p = Pos{p.line + 1, 0};
+    case 93: {
+      uint8_t m = o.u8();
+      uint32_t id = m & 15;
+      if (m < 16) {
+        Pos p = ed->text.mark(id);
+        if (p.line && p.line <= ed->text.lineCount()) {
+          beforeMove(ed, p.line);
+          setCursor(ed, p);
+          scrollToCursor(ed);
         }
-        ed->text.setMark(4, p);
+      } else if (id == 2 || id == 3) {
+        markEnd(ed, id);
+      } else if (id < 6) {
+        ed->text.setMark(id, cursorPos(ed));
       }
-      put(o.ptr<uint8_t>(), out);
       break;
     }
+    case 95: {
+      uint32_t id = o.u32();
+      Pos p = ed->text.mark(id);
+      put(o.ptr<EkPos>(), EkPos{uint16_t(p.col), p.line});
+      break;
+    }
+    case 96: {
+      uint32_t id = o.u32();
+      EkPos p;
+      memcpy(&p, rec + o.at, sizeof p);
+      if (ed->text.hasMark(id)) ed->text.setMark(id, Pos{p.line, p.column});
+      break;
+    }
+    case 105: {
+      uint8_t b = o.u8();
+      put(o.ptr<uint32_t>(), b < 10 ? s.bookmarks[b] : 0u);
+      break;
+    }
+    default: return false;
+  }
+  return true;
+}
+
+// Typing, deleting and the block commands.
+static bool runEditing(Editor* ed, uint8_t* rec, EkView* v) {
+  [[maybe_unused]] EkState& s = ed->st;
+  [[maybe_unused]] Ops o{rec};
+  [[maybe_unused]] uint8_t& res = rec[1];
+  switch (rec[0]) {
+    case 33: break;
+    case 34: deleteKey(ed); break;
+    case 35: backspaceKey(ed); break;
+    case 36: hideBlock(ed, false); break;
+    case 37: hideBlock(ed, !opt(ed, 0x8)); break;
+    case 38:
+    case 39: copyBlock(ed, ed, rec[0] == 39); break;
+    case 40:
+      if (o.u8() == 0) {
+        deleteBlock(ed);
+      } else {
+        Pos a = ed->text.mark(4), b = ed->text.mark(5);
+        if (a.line && b.line && a < b) deleteRange(ed, a, b, nullptr);
+      }
+      break;
+    case 44: typeByte(ed, o.u8()); break;
     case 53:
     case 100: {
       auto text = o.ptr<const uint8_t>();
@@ -549,53 +810,76 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       }
       break;
     }
-    case 58:
-    case 59: {
-      bool right = rec[0] == 58;
-      uint32_t col = v->cursorColumn;
-      if (right && col < kMaxColumn) ++col;
-      if (!right && col > 1) --col;
-      if (!opt(ed, 0x80) && v->cursorLine <= ed->text.lineCount()) {
-        Line l = ed->text.line(v->cursorLine);
-        uint32_t idx, into;
-        byteAt(ed, l, col, idx, into);
-        if (into && idx < l.length()) {
-          col -= into;
-          if (right) col = nextTab(s.tabTable, col);
-        }
+    case 70: beginMarking(ed); break;
+    case 71: endMarking(ed); break;
+    case 79: caseBlock(ed, 0); break;
+    case 80: caseBlock(ed, 1); break;
+    case 98: caseBlock(ed, 2); break;
+    case 81: setBlockType(ed, o.u8()); break;
+    case 107: {
+      auto other = o.ptr<EkView>();
+      if (other && other->state && other->state != &s) {
+        Editor* from = editorOf(other->state);
+        EkView* saved = from->st.view;
+        from->st.view = other;
+        copyBlock(ed, from, false);
+        from->st.view = saved;
       }
-      moveCursorTo(ed, v->cursorLine, col);
       break;
     }
-    case 60:
-      if (v->cursorLine > 1) {
-        uint32_t step = v->height > 2 ? v->height - 2 : 1;
-        uint32_t oldTop = v->topLine;
-        uint32_t top = v->topLine > step ? v->topLine - step : 1;
-        uint32_t moved = oldTop - top;
-        uint32_t line = oldTop == 1 && top == 1 ? 1 : (v->cursorLine > moved ? v->cursorLine - moved : 1);
-        v->topLine = top;
-        goLine(ed, line, false);
-      }
+    default: return false;
+  }
+  return true;
+}
+
+// Text, line tags, tabs and keyword sets: read back to the caller, or set.
+static bool runQuery(Editor* ed, uint8_t* rec, EkView* v) {
+  [[maybe_unused]] EkState& s = ed->st;
+  [[maybe_unused]] Ops o{rec};
+  [[maybe_unused]] uint8_t& res = rec[1];
+  switch (rec[0]) {
+    case 45: {
+      auto r = o.ptr<EkOffset>();
+      uint32_t value = o.u32();
+      uint16_t mode = o.u16();
+      if (r) offsetToPos(ed, r, value, mode);
       break;
-    case 61: {
-      uint32_t step = v->height > 2 ? v->height - 2 : 1;
+    }
+    case 46: {
+      auto r = o.ptr<EkOffset>();
+      auto buf = o.ptr<uint8_t>();
+      uint16_t size = o.u16();
+      auto count = o.ptr<uint16_t>();
+      uint16_t got = 0;
+      if (r && buf) readText(ed, r, buf, size, &got);
+      put(count, got);
+      break;
+    }
+    case 47: {
+      uint32_t n = ed->text.lineCount();
+      if (n == 1 && ed->text.line(1).length() == 0 && ed->text.line(1).kind() == kEndNone) n = 0;
+      put(o.ptr<uint32_t>(), n);
+      break;
+    }
+    case 52: {
+      Pos p = ed->text.mark(4);
+      uint8_t out = 0;
       uint32_t count = ed->text.lineCount();
-      uint32_t top = v->topLine + step;
-      v->topLine = top > count ? count : top;
-      uint32_t maxLine = count + (opt(ed, 0x20000) && v->height > 2 ? v->height - 2 : 0);
-      uint32_t line = v->cursorLine + step;
-      goLine(ed, line > maxLine ? maxLine : line, false);
-      break;
-    }
-    case 62: {
-      auto handle = o.ptr<SearchHandle*>();
-      SearchHandle* h = nullptr;
-      if (handle) memcpy(&h, handle, sizeof h);
-      if (h && searchOpen(ed, h)) {
-        endSearch(ed, &h);
-        put(handle, h);
+      if (p.line >= 1 && p.line <= count) {
+        Line l = ed->text.line(p.line);
+        if (p.col < l.length()) {
+          out = l.text()[p.col];
+          ++p.col;
+        } else if (p.line < count) {
+          out = p.col == l.length() ? 13 : 10;
+          if (p.col == l.length())
+            ++p.col;
+          else
+            p = Pos{p.line + 1, 0};
+        }
+        ed->text.setMark(4, p);
       }
+      put(o.ptr<uint8_t>(), out);
       break;
     }
     case 63: put(o.ptr<uint8_t>(), s.keywordSet); break;
@@ -614,56 +898,6 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       repaintAll(ed);
       break;
     }
-    case 65:
-    case 66: undoStep(ed, rec[0] == 66); break;
-    case 67: {
-      auto r = o.ptr<uint8_t>();
-      if (r) {
-        memset(r, 0, 14);
-        uint32_t one = 1;
-        memcpy(r + 6, &one, 4);
-      }
-      ++s.readOnlyCount;
-      notify(ed, 16);
-      break;
-    }
-    case 68:
-      if (s.readOnlyCount) --s.readOnlyCount;
-      notify(ed, 32);
-      break;
-    case 69: {
-      uint16_t col = o.u16();
-      uint32_t line = o.u32();
-      moveCursorTo(ed, line, col);
-      break;
-    }
-    case 70: beginMarking(ed); break;
-    case 71: endMarking(ed); break;
-    case 72:
-    case 73: {
-      uint32_t first = o.u32(), count = o.u32();
-      auto arr = o.ptr<uint8_t>();
-      if (!arr) break;
-      uint32_t lines = ed->text.lineCount();
-      for (uint32_t i = 0; i < count; ++i) {
-        uint32_t n = first + i;
-        if (n < 1 || n > lines) {
-          if (rec[0] == 73) break;
-          put(arr + 4 * i, uint32_t(0));
-          continue;
-        }
-        if (rec[0] == 72) {
-          put(arr + 4 * i, ed->text.line(n).origin());
-        } else {
-          uint32_t val;
-          memcpy(&val, arr + 4 * i, 4);
-          ed->text.line(n).setOrigin(val);
-          ed->text.numbered = true;
-        }
-      }
-      break;
-    }
-    case 74: put(o.ptr<uint8_t>(), uint8_t(ed->text.numbered)); break;
     case 75: put(o.ptr<uint16_t*>(), s.tabTable); break;
     case 76: {
       auto t = o.ptr<const uint16_t>();
@@ -678,116 +912,6 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       release(ed, s.tabTable);
       s.tabTable = nt;
       repaintAll(ed);
-      break;
-    }
-    case 77:
-      if (v->cursorLine <= ed->text.lineCount()) v->topLine = v->cursorLine;
-      break;
-    case 78: {
-      int64_t t = int64_t(v->cursorLine) - v->height + 2;
-      v->topLine = uint32_t(t < 1 ? 1 : t);
-      break;
-    }
-    case 79: caseBlock(ed, 0); break;
-    case 80: caseBlock(ed, 1); break;
-    case 98: caseBlock(ed, 2); break;
-    case 81: setBlockType(ed, o.u8()); break;
-    case 82: put(o.ptr<uint32_t>(), s.undoLimit); break;
-    case 83: setUndoLimit(ed, o.u32()); break;
-    case 84: {
-      auto bytes = o.ptr<uint32_t>();
-      auto blocks = o.ptr<uint16_t>();
-      put(bytes, ed->bytesHeld + kEditorRecordSize);
-      put(blocks, uint16_t(ed->blocksHeld + 1));
-      break;
-    }
-    case 85:
-      if (ed->undo.enabled) {
-        ed->undo.groupPending = true;
-        ed->undo.groupOpen = false;
-      }
-      break;
-    case 86: {
-      uint32_t lost = o.u32();
-      uint8_t zc = o.u8(), zl = o.u8();
-      uint16_t stride = o.u16();
-      auto arr = o.ptr<uint8_t>();
-      auto cb = o.fn<EkRangeFn>();
-      uintptr_t w = o.word();
-      if (arr) ed->text.addRange(arr, lost, zc, zl, stride, cb, w);
-      break;
-    }
-    case 87: ed->text.removeRange(o.ptr<uint8_t>()); break;
-    case 88: {
-      uint16_t col = o.u16();
-      uint32_t line = o.u32();
-      if (line < 1 || line > ed->text.lineCount()) break;
-      Line l = ed->text.line(line);
-      beforeMove(ed, line);
-      setCursor(ed, Pos{line, col > l.length() ? l.length() : col});
-      scrollToCursor(ed);
-      break;
-    }
-    case 89: moveCursorTo(ed, v->cursorLine, v->leftColumn, false); break;
-    case 90: {
-      uint32_t c = v->leftColumn + (v->width ? v->width - 1u : 0u);
-      moveCursorTo(ed, v->cursorLine, c > kMaxColumn ? kMaxColumn : c, false);
-      break;
-    }
-    case 91: {
-      int64_t t = int64_t(v->cursorLine) - v->height / 2;
-      v->topLine = uint32_t(t < 1 ? 1 : t);
-      break;
-    }
-    case 93: {
-      uint8_t m = o.u8();
-      uint32_t id = m & 15;
-      if (m < 16) {
-        Pos p = ed->text.mark(id);
-        if (p.line && p.line <= ed->text.lineCount()) {
-          beforeMove(ed, p.line);
-          setCursor(ed, p);
-          scrollToCursor(ed);
-        }
-      } else if (id == 2 || id == 3) {
-        markEnd(ed, id);
-      } else if (id < 6) {
-        ed->text.setMark(id, cursorPos(ed));
-      }
-      break;
-    }
-    case 94: {
-      uint8_t b = o.u8();
-      motion(ed, (b & 15) + ((b & 16) ? 4u : 0u), b & 32);
-      break;
-    }
-    case 95: {
-      uint32_t id = o.u32();
-      Pos p = ed->text.mark(id);
-      put(o.ptr<EkPos>(), EkPos{uint16_t(p.col), p.line});
-      break;
-    }
-    case 96: {
-      uint32_t id = o.u32();
-      EkPos p;
-      memcpy(&p, rec + o.at, sizeof p);
-      if (ed->text.hasMark(id)) ed->text.setMark(id, Pos{p.line, p.column});
-      break;
-    }
-    case 97:
-      if (v->cursorLine <= ed->text.lineCount()) {
-        uint32_t c = indentColumn(ed, v->cursorLine);
-        moveCursorTo(ed, v->cursorLine, c ? c : lineEndColumn(ed, v->cursorLine));
-      }
-      break;
-    case 99: {
-      auto cb = o.fn<EkClientUndoFn>();
-      uintptr_t w = o.word();
-      if (recording(ed)) {
-        UndoRec* r = record(ed, uClient);
-        r->client = cb;
-        r->word = w;
-      }
       break;
     }
     case 101: {
@@ -821,24 +945,7 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       if (line >= 1 && line <= ed->text.lineCount()) ed->text.line(line).setTag(tag);
       break;
     }
-    case 105: {
-      uint8_t b = o.u8();
-      put(o.ptr<uint32_t>(), b < 10 ? s.bookmarks[b] : 0u);
-      break;
-    }
     case 106: dirty(ed, o.u32(), 1); break;
-    case 107: {
-      auto other = o.ptr<EkView>();
-      if (other && other->state && other->state != &s) {
-        Editor* from = editorOf(other->state);
-        EkView* saved = from->st.view;
-        from->st.view = other;
-        copyBlock(ed, from, false);
-        from->st.view = saved;
-      }
-      break;
-    }
-    case 108: ed->text.dropNumbering(); break;
     case 109: {
       uint8_t sit = 2;
       if (v->cursorLine <= ed->text.lineCount()) {
@@ -853,64 +960,21 @@ static void run(Editor* ed, uint8_t* rec, EkView* v) {
       put(o.ptr<uint8_t>(), sit);
       break;
     }
-    case 111: {
-      uint16_t flags = o.u16();
-      auto subject = o.ptr<const uint8_t>();
-      auto pattern = o.ptr<const uint8_t>();
-      auto off = o.ptr<uint32_t>();
-      auto len = o.ptr<uint32_t>();
-      uint32_t a = 0, b = 0;
-      res = subject && pattern ? findOnce(ed, flags, subject, pattern, &a, &b) : 4;
-      put(off, a);
-      put(len, b);
-      break;
-    }
-    case 112:
-      if (s.matchShown) {
-        EkPos p = o.u8() ? s.matchStart : s.matchEnd;
-        moveCursorTo(ed, p.line, p.column, false);
-      }
-      break;
-    case 113:
-      if (s.matchShown) {
-        if (recording(ed)) {
-          UndoRec* r = record(ed, uMatchMark);
-          r->c = s.matchShown;
-          r->blk[0] = s.matchStart;
-          r->blk[1] = s.matchEnd;
-        }
-        dirtyLines(ed, s.matchStart.line, s.matchEnd.line);
-        s.matchShown = 0;
-        s.matchStart = s.matchEnd = EkPos{};
-      }
-      break;
-    case 114: {
-      uint8_t code = o.u8();
-      uint16_t value = o.u16();
-      put(o.ptr<uint8_t>(), uint8_t(uint16_t(condition(ed, code)) == value));
-      break;
-    }
-    case 115: moveCursorTo(ed, v->cursorLine, s.rightMargin, false); break;
-    case 116:
-      if (ed->undo.enabled) {
-        s.classFrozen = 1;
-        s.commandClass = o.u8();
-      }
-      break;
     case 117: {
       uint8_t above = o.u8(), fwd = o.u8();
       put(o.ptr<uint16_t>(), uint16_t(tabDistance(ed, above, fwd)));
       break;
     }
-    case 118: {
-      uint8_t above = o.u8(), fwd = o.u8();
-      int32_t d = tabDistance(ed, above, fwd);
-      int32_t c = int32_t(v->cursorColumn) + d;
-      if (d && c >= 1 && c <= 1024) moveCursorTo(ed, v->cursorLine, uint32_t(c));
-      break;
-    }
-    default: break;
+    default: return false;
   }
+  return true;
+}
+
+static void run(Editor* ed, uint8_t* rec, EkView* v) {
+  if (runDocument(ed, rec, v) || runSearch(ed, rec, v) || runMotion(ed, rec, v) || runMarks(ed, rec, v) ||
+      runEditing(ed, rec, v))
+    return;
+  runQuery(ed, rec, v);
 }
 
 }  // namespace ek

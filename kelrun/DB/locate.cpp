@@ -520,6 +520,96 @@ static void installSearchFilters(CursorObj* c, LocateState* st, krlocate::Search
 
 // The search of locate and locatePattern: 0 found (the cursor moved onto the record), 1 not
 // found (the cursor where it was), or a code.
+// Another index whose key fields are exactly the searched fields, when the cursor's own order
+// does not cover them; the search's clone is switched to it.
+static bool switchToCoveringIndex(TableLink* l, LocateState* st, const std::vector<WORD>& fields, std::size_t exact,
+                                  bool ignoreCase, ZqeIndexDesc* ix) {
+  EngineOps& e = Engine();
+  ZqeIndexDesc other, remembered;
+  bool found = false, otherCase = false;
+  for (WORD i = 1; i <= l->cursorProps.indexes && !found; ++i) {
+    std::memset(&other, 0, sizeof other);
+    if (e.indexDescAt(st->search, i, &other) != 0) continue;
+    if (other.primary || other.keyFieldCount != exact) continue;
+    bool all = true;
+    for (WORD j = 0; all && j < other.keyFieldCount; ++j) {
+      bool in = false;
+      for (std::size_t k = 0; k < exact; ++k) in = in || fields[k] == other.keyFields[j];
+      all = in;
+    }
+    if (!all) continue;
+    if ((other.caseInsensitive != 0) == ignoreCase) {
+      found = true;
+    } else {
+      remembered = other;
+      otherCase = true;
+    }
+  }
+  if (!found && otherCase) {
+    bool textKey = false;
+    for (WORD j = 0; j < remembered.keyFieldCount; ++j) {
+      const ZqeFieldDesc* d = FMfldDesc(l, remembered.keyFields[j]);
+      textKey = textKey || (d && (d->type == ZQE_FLD_ALPHA || d->type == ZQE_FLD_BLOB));
+    }
+    if (!textKey) {
+      other = remembered;
+      found = true;
+    }
+  }
+  if (!found || e.switchToIndex(st->search, other.name, other.tagName, other.indexId, 0) != 0) return false;
+  st->switched = true;
+  st->searchIndex = other;
+  *ix = other;
+  return true;
+}
+
+// A range over the leading key fields the search gives values for (with the pattern's fixed text
+// as a partial value of the next one), so that the scan reads only the records that can match.
+static void setKeyRange(CursorObj* c, LocateState* st, krlocate::Search& search, const ZqeIndexDesc& ix,
+                        const std::vector<WORD>& fields, std::size_t exact, const krlocate::PatternSearch* pattern,
+                        bool ignoreCase, std::vector<BYTE>& key) {
+  EngineOps& e = Engine();
+  TableLink* l = c->link;
+  int k = krlocate::orderByKey(ix, fields, &st->compare);
+  bool caseRelevant = false;
+  for (int j = 0; j < k; ++j) {
+    const ZqeFieldDesc* d = FMfldDesc(l, ix.keyFields[j]);
+    caseRelevant = caseRelevant || (d && (d->type == ZQE_FLD_ALPHA || d->type == ZQE_FLD_BLOB));
+  }
+  // The pattern's fixed text as a partial value of the next key field.
+  std::string partial;
+  if (pattern && !pattern->blankMode && !pattern->prefix.empty() && k == int(exact) && k < ix.keyFieldCount &&
+      ix.keyFields[k] == fields.back()) {
+    const ZqeFieldDesc* d = FMfldDesc(l, fields.back());
+    if (d && d->type == ZQE_FLD_ALPHA) {
+      partial = pattern->prefix;
+      caseRelevant = true;
+    }
+  }
+  // Blank values have no key to range over.
+  for (int j = 0; j < k; ++j)
+    if (krlocate::blankValue(search.value(st->compare[std::size_t(j)]))) k = j;
+  if (k < int(exact)) partial.clear();
+  const bool caseFits = !caseRelevant || (ix.caseInsensitive != 0) == ignoreCase;
+  if (caseFits && (k > 0 || !partial.empty())) {
+    int r = e.initRecord(st->search, key.data());
+    for (int j = 0; r == 0 && j < k; ++j)
+      r = c->putValue(ix.keyFields[j], key.data(), search.value(st->compare[std::size_t(j)]));
+    if (r == 0 && !partial.empty()) {
+      krlocate::Held text(kelInitString);
+      kelAssignString(text.v(), partial.c_str());
+      r = c->putValue(ix.keyFields[k], key.data(), text.v());
+    }
+    const WORD count = WORD(k + (partial.empty() ? 0 : 1));
+    const WORD length = WORD(partial.size());
+    if (r == 0) r = e.setRange(st->search, 0, count, length, key.data(), 1, count, length, key.data(), 1);
+    if (r == 0) {
+      st->rangeSet = true;
+      st->compare.erase(st->compare.begin(), st->compare.begin() + k);
+    }
+  }
+}
+
 static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart,
                      bool forward, bool ignoreCase, const krlocate::PatternSearch* pattern, int* compareError) {
   *compareError = 0;
@@ -591,94 +681,17 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
       ix = active;
       // Another index whose key fields are exactly searched fields, when the cursor's own
       // order does not cover them.
-      if (native && primaryOrder && !pattern && !(l->linkState & TLL_NO_INDEX_SWITCH) && !krlocate::linkHasRange(l) && exact) {
+      if (native && primaryOrder && !pattern && !(l->linkState & TLL_NO_INDEX_SWITCH) && !krlocate::linkHasRange(l) &&
+          exact) {
         bool covered = keyed;
         for (WORD j = 0; covered && j < active.keyFieldCount; ++j) {
           bool in = false;
           for (std::size_t i = 0; i < exact; ++i) in = in || fields[i] == active.keyFields[j];
           covered = in;
         }
-        if (!covered) {
-          ZqeIndexDesc other, remembered;
-          bool found = false, otherCase = false;
-          for (WORD i = 1; i <= l->cursorProps.indexes && !found; ++i) {
-            std::memset(&other, 0, sizeof other);
-            if (e.indexDescAt(st->search, i, &other) != 0) continue;
-            if (other.primary || other.keyFieldCount != exact) continue;
-            bool all = true;
-            for (WORD j = 0; all && j < other.keyFieldCount; ++j) {
-              bool in = false;
-              for (std::size_t k = 0; k < exact; ++k) in = in || fields[k] == other.keyFields[j];
-              all = in;
-            }
-            if (!all) continue;
-            if ((other.caseInsensitive != 0) == ignoreCase) {
-              found = true;
-            } else {
-              remembered = other;
-              otherCase = true;
-            }
-          }
-          if (!found && otherCase) {
-            bool textKey = false;
-            for (WORD j = 0; j < remembered.keyFieldCount; ++j) {
-              const ZqeFieldDesc* d = FMfldDesc(l, remembered.keyFields[j]);
-              textKey = textKey || (d && (d->type == ZQE_FLD_ALPHA || d->type == ZQE_FLD_BLOB));
-            }
-            if (!textKey) {
-              other = remembered;
-              found = true;
-            }
-          }
-          if (found && e.switchToIndex(st->search, other.name, other.tagName, other.indexId, 0) == 0) {
-            st->switched = true;
-            st->searchIndex = other;
-            ix = other;
-            have = true;
-          }
-        }
+        if (!covered && switchToCoveringIndex(l, st, fields, exact, ignoreCase, &ix)) have = true;
       }
-      if (have && !krlocate::linkHasRange(l)) {
-        int k = krlocate::orderByKey(ix, fields, &st->compare);
-        bool caseRelevant = false;
-        for (int j = 0; j < k; ++j) {
-          const ZqeFieldDesc* d = FMfldDesc(l, ix.keyFields[j]);
-          caseRelevant = caseRelevant || (d && (d->type == ZQE_FLD_ALPHA || d->type == ZQE_FLD_BLOB));
-        }
-        // The pattern's fixed text as a partial value of the next key field.
-        std::string partial;
-        if (pattern && !pattern->blankMode && !pattern->prefix.empty() && k == int(exact) && k < ix.keyFieldCount &&
-            ix.keyFields[k] == fields.back()) {
-          const ZqeFieldDesc* d = FMfldDesc(l, fields.back());
-          if (d && d->type == ZQE_FLD_ALPHA) {
-            partial = pattern->prefix;
-            caseRelevant = true;
-          }
-        }
-        // Blank values have no key to range over.
-        for (int j = 0; j < k; ++j)
-          if (krlocate::blankValue(search.value(st->compare[std::size_t(j)]))) k = j;
-        if (k < int(exact)) partial.clear();
-        const bool caseFits = !caseRelevant || (ix.caseInsensitive != 0) == ignoreCase;
-        if (caseFits && (k > 0 || !partial.empty())) {
-          r = e.initRecord(st->search, key.data());
-          for (int j = 0; r == 0 && j < k; ++j)
-            r = c->putValue(ix.keyFields[j], key.data(), search.value(st->compare[std::size_t(j)]));
-          if (r == 0 && !partial.empty()) {
-            krlocate::Held text(kelInitString);
-            kelAssignString(text.v(), partial.c_str());
-            r = c->putValue(ix.keyFields[k], key.data(), text.v());
-          }
-          const WORD count = WORD(k + (partial.empty() ? 0 : 1));
-          const WORD length = WORD(partial.size());
-          if (r == 0) r = e.setRange(st->search, 0, count, length, key.data(), 1, count, length, key.data(), 1);
-          if (r == 0) {
-            st->rangeSet = true;
-            st->compare.erase(st->compare.begin(), st->compare.begin() + k);
-          }
-          r = 0;
-        }
-      }
+      if (have && !krlocate::linkHasRange(l)) setKeyRange(c, st, search, ix, fields, exact, pattern, ignoreCase, key);
     }
     if (!st->keyLookup) installSearchFilters(c, st, &search, fields, pattern, ignoreCase);
   }

@@ -455,28 +455,14 @@ int modelResult(int code) {
   return code;
 }
 
-int runForm(int number, A a, D* r) {
-  const Form& f = formOf(number);
-  const bool firstRow = number >= 96 && number <= 137;
-  MethodBracket bracket;
-  QueryObj* q = qOf(a[0]);
-  const char* k = f.kinds;
-  // isEmpty: a text that does not load leaves no error and answers true.
-  if (is(f, "isEmpty")) {
-    int res = q->ensureModel(false);
-    if (res) {
-      kelMethodEnter();
-      bracket.leave();
-      return setLogical(r, true);
-    }
-    return setLogical(r, q->model->isEmpty());
-  }
-  if (q->ensureModel(true)) return setLogical(r, false);
-  kelQBEModel* m = q->model.get();
+// A form that is not one of a step's answers this, and the next step is tried.
+constexpr int kOtherForm = -1;
+
+// The answer's options and the statement.
+int answerForm(const Form& f, QueryObj* q, kelQBEModel* m, A a, D* r) {
   auto changed = [&](bool ok) {
     if (ok) q->modelChanged = true;
   };
-  // Answer options and the statement.
   if (is(f, "createQBEString")) {
     std::string t;
     m->queryText(&t);
@@ -532,7 +518,15 @@ int runForm(int number, A a, D* r) {
     return setLogical(r, true);
   }
   if (is(f, "isCreateAuxTables")) return setLogical(r, m->auxTables != 0);
-  // Table images.
+  return kOtherForm;
+}
+
+// The table images.
+int tableForm(const Form& f, QueryObj* q, kelQBEModel* m, A a, D* r) {
+  const char* k = f.kinds;
+  auto changed = [&](bool ok) {
+    if (ok) q->modelChanged = true;
+  };
   if (is(f, "appendTable")) {
     setSmall(r, 0);
     kelDatum* v = kelResolveOperand(a[1]);
@@ -571,6 +565,34 @@ int runForm(int number, A a, D* r) {
   }
   if (is(f, "getRowID")) return setSmall(r, m->rowIdAt(smallArg(a[1]), smallArg(a[2])));
   if (is(f, "getRowNo")) return setSmall(r, m->rowNoOf(smallArg(a[1]), smallArg(a[2])));
+  return kOtherForm;
+}
+
+int runForm(int number, A a, D* r) {
+  const Form& f = formOf(number);
+  const bool firstRow = number >= 96 && number <= 137;
+  MethodBracket bracket;
+  QueryObj* q = qOf(a[0]);
+  const char* k = f.kinds;
+  // isEmpty: a text that does not load leaves no error and answers true.
+  if (is(f, "isEmpty")) {
+    int res = q->ensureModel(false);
+    if (res) {
+      kelMethodEnter();
+      bracket.leave();
+      return setLogical(r, true);
+    }
+    return setLogical(r, q->model->isEmpty());
+  }
+  if (q->ensureModel(true)) return setLogical(r, false);
+  kelQBEModel* m = q->model.get();
+  auto changed = [&](bool ok) {
+    if (ok) q->modelChanged = true;
+  };
+  for (auto step : {answerForm, tableForm}) {
+    int answered = step(f, q, m, a, r);
+    if (answered != kOtherForm) return answered;
+  }
   // Rows and cells: the table first, then the row (-1 in the first-row forms).
   const bool getter =
       is(f, "getCheck") || is(f, "getCriteria") || is(f, "getRowOp") || is(f, "appendRow") || is(f, "insertRow");

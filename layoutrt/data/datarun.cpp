@@ -6,7 +6,7 @@
 
 #include "coresvc/appinfo.h"
 #include "dataint.h"
-#include "layoutrt/calc.h"
+#include "fieldcalls.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
 #include "layoutrt/runcodes.h"
@@ -104,7 +104,7 @@ std::uint32_t notifyDocument(FormMgr* f, TableLink* link, int code, LONG record,
   n.code = std::uint32_t(code);
   // The summaries over the link hear it first (a changed field hands over the former record).
   FFsummariesHearNotice(f->dataModel, link, code, field, code == 21 ? static_cast<std::uint8_t*>(pointer) : nullptr);
-  FFcalcHearNotice(d, link, code, field);
+  FMfieldCallsOf().calcHearNotice(d, link, code, field);
   return FMnotify(d, &n);
 }
 

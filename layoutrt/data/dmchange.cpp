@@ -5,7 +5,8 @@
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "internal.h"
-#include "layoutrt/field.h"
+#include "fieldcalls.h"
+#include "layoutrt/data.h"
 #include "layoutrt/summary.h"
 
 namespace layoutrt {
@@ -24,8 +25,9 @@ struct UseQuery {
 std::uint16_t usesLink(UIObject* o, void* data) {
   auto* q = static_cast<UseQuery*>(data);
   TableLink* shown = nullptr;
-  if (FormField* field = FFfield(o)) {
-    if (field->binding.kind == kFBTable || field->binding.kind == kFBSpecial) shown = field->binding.tableLink;
+  TableLink* bound = nullptr;
+  if (const int kind = FMfieldCallsOf().binding(o, &bound, nullptr); kind >= 0) {
+    if (kind == kFBTable || kind == kFBSpecial) shown = bound;
   } else if (DescendedFrom(o, kFMTypeFormObj)) {
     FOnotice n{};
     n.code = kNoticeLinkOfObject;

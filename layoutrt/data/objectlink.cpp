@@ -7,14 +7,14 @@
 #include "dataint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
-#include "layoutrt/records.h"
+#include "recordcalls.h"
 
 namespace {
 
 // The copy's record number: a repeated record's row; 0 for any other object.
 std::int32_t recordNumberOf(UIObject* object) {
   if (!object || !object->cls || object->cls->key != kFMTypeRecord) return 0;
-  return static_cast<FormRecord*>(object)->row;
+  return FMrecordCallsOf().recordRow(object);
 }
 
 }  // namespace

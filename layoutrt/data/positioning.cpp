@@ -3,8 +3,8 @@
 #include "dataint.h"
 #include "internal.h"
 #include "layoutrt/runcodes.h"
-#include "layoutrt/commands.h"
-#include "layoutrt/field.h"
+#include "designwindowcalls.h"
+#include "fieldcalls.h"
 
 namespace layoutrt {
 namespace {
@@ -106,7 +106,7 @@ int FDMrecordObjectRefresh(UIManager* document, TableLink* link, int outside) {
     r = FMrefreshDependants(f, link, 1, 0, 0);
     FDMexitRefresh(f->dataModel);
   }
-  if (UIObject* focused = FMfocusField(document)) FFmakeRecordCurrent(FFfield(focused), 0);
+  if (UIObject* focused = FMdesignWindowCallsOf().focusField(document)) FMfieldCallsOf().makeRecordCurrent(focused, 0);
   FDMupdateRecordStatus(document, nullptr);
   return r;
 }

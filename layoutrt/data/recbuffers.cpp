@@ -12,8 +12,7 @@
 #include "coresvc/pix.h"
 #include "dataint.h"
 #include "internal.h"
-#include "layoutrt/field.h"
-#include "layoutrt/fieldedit.h"
+#include "fieldcalls.h"
 #include "objsvc/props.h"
 
 namespace layoutrt {
@@ -191,20 +190,8 @@ int FMditto(UIObject* object, TableLink* link, std::uint16_t field) {
     }
   }
   if (read) {
-    if (FormField* f = object ? FFfield(object) : nullptr) {
-      r = FFcanEdit(f, 1);
-      if (r == 0) {
-        if (FFhasTextEditor(f)) {
-          ValueProp text{};
-          NewValueProp(&text);
-          r = ConvertValueProp(&value, &text, kVTText, FFgetFormat(f), nullptr);
-          if (r == 0) r = KELeditSetText(f, VPtext(&text) ? VPtext(&text) : "");
-          FreeValueProp(&text);
-        } else {
-          r = UIOputProperty(f, kPRidValue, &value);
-        }
-        if (r == 0) FFsetModified(f, 1);
-      }
+    if (object && FMfieldCallsOf().binding(object, nullptr, nullptr) >= 0) {
+      r = FMfieldCallsOf().putTyped(object, &value);
     } else {
       OutputDebugStringA("FMditto -- not field\r\n");
     }

@@ -16,7 +16,8 @@
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "internal.h"
-#include "layoutrt/field.h"
+#include "fieldcalls.h"
+#include "layoutrt/data.h"
 #include "layoutrt/structcheck.h"
 
 namespace layoutrt {
@@ -37,8 +38,9 @@ void markUsed(UsedFields& u, std::uint16_t n) {
 }
 std::uint16_t collectUsed(UIObject* o, void* data) {
   auto* u = static_cast<UsedFields*>(data);
-  if (FormField* f = FFfield(o))
-    if (f->binding.kind == kFBTable && f->binding.tableLink == u->link) markUsed(*u, f->binding.fieldNumber);
+  TableLink* link = nullptr;
+  std::uint16_t number = 0;
+  if (FMfieldCallsOf().binding(o, &link, &number) == kFBTable && link == u->link) markUsed(*u, number);
   return 0;
 }
 
@@ -59,19 +61,21 @@ struct Check {
 };
 std::uint16_t checkBinding(UIObject* o, void* data) {
   auto* c = static_cast<Check*>(data);
-  FormField* f = FFfield(o);
-  if (!f || c->answer == kCancelled) return 0;
-  FieldBinding& b = f->binding;
-  if (b.kind != kFBTable || b.tableLink != c->link || !b.fieldNumber) return 0;
+  const FMfieldCalls& field = FMfieldCallsOf();
+  TableLink* link = nullptr;
+  std::uint16_t number = 0;
+  const int kind = field.binding(o, &link, &number);
+  if (kind < 0 || c->answer == kCancelled) return 0;
+  if (kind != kFBTable || link != c->link || !number) return 0;
   int entry = -1;
-  const std::uint16_t now = FMsrMapField(c->link, b.fieldNumber, &entry);
+  const std::uint16_t now = FMsrMapField(c->link, number, &entry);
   if (entry < 0) return 0;  // not remembered
   TLSavedStructure* s = c->link->savedStructure;
   if (now) {
-    if (now != b.fieldNumber) b.fieldNumber = now, c->answer = kChanged;
+    if (now != number) field.renumber(o, now), c->answer = kChanged;
     const ZqeFieldDesc* d = FMfldDesc(c->link, now);
     if (d && (d->type != s->entries[entry].type || d->subType != s->entries[entry].subType)) {
-      FFinvalidate(f, 1);
+      field.invalidate(o, 1);
       c->answer = kChanged;
     }
     return 0;
@@ -89,8 +93,7 @@ std::uint16_t checkBinding(UIObject* o, void* data) {
     }
     s->words[entry] = 1;
   }
-  FieldBinding none{};
-  FFdefineField(f, &none);
+  field.unbind(o);
   c->answer = kChanged;
   return 0;
 }
@@ -210,11 +213,8 @@ void detachToRoot(FormMgr* f, TableLink* l) {
 
 // The objects bound to a link that goes become undefined.
 std::uint16_t undefineBindings(UIObject* o, void* data) {
-  FormField* f = FFfield(o);
-  if (f && f->binding.kind == kFBTable && f->binding.tableLink == data) {
-    FieldBinding none{};
-    FFdefineField(f, &none);
-  }
+  TableLink* link = nullptr;
+  if (FMfieldCallsOf().binding(o, &link, nullptr) == kFBTable && link == data) FMfieldCallsOf().unbind(o);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
+#include "designundo.h"
 #include "propint.h"
 
 namespace layoutrt {

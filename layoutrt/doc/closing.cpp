@@ -6,8 +6,8 @@
 #include "coresvc/forms.h"
 #include "internal.h"
 #include "displaycalls.h"
-#include "layoutrt/commands.h"
-#include "layoutrt/reportrun.h"
+#include "designwindowcalls.h"
+#include "reportcalls.h"
 #include "layoutrt/runcodes.h"
 #include "layoutrt/status.h"
 
@@ -37,7 +37,7 @@ int KelDestroyDisplay(HWND window, int find) {
   }
   FormMgr* f = FMrecord(d);
   if (f->windowState & kFMWinDestroying) return 1;
-  if (!DSGNcanClose(d)) return 0;
+  if (!FMdesignWindowCallsOf().canClose(d)) return 0;
   if (f->runState & lrclosing::kInModalWait) {
     // Not built: the windows the modal wait disabled (the data views' FDMdisableOtherWindows).
   }
@@ -62,7 +62,7 @@ int KelDestroyDisplay(HWND window, int find) {
     f->windowState |= kFMWinDestroying;
     // The other document of a running report goes with it.
     if (f->documentFlags & kFMDocReport)
-      if (FormMgr* partner = FMrecord(RMrunOf(d)->partner)) partner->windowState |= kFMWinDestroying;
+      if (FormMgr* partner = FMrecord(FMreportCallsOf().partner(d))) partner->windowState |= kFMWinDestroying;
     syncDesktopRecord(d);
     // Not built: the notice 3028 of a run-mode form (the data views).
     PostMessageA(window, WM_COMMAND, lrclosing::kCloseCommand, 0);

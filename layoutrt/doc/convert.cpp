@@ -5,7 +5,7 @@
 
 #include "coresvc/printing.h"
 #include "internal.h"
-#include "layoutrt/band.h"
+#include "bandcalls.h"
 #include "layoutrt/convert.h"
 #include "layoutrt/data.h"
 
@@ -26,7 +26,7 @@ void moveTo(UIObject* o, UIObject* into) {
   UICinsertChild(into, o, 1, nullptr, 0);
 }
 // The record band of a report: its first band of kind 0.
-UIObject* recordBand(UIManager* report) { return FMrecordBand(report); }
+UIObject* recordBand(UIManager* report) { return FMbandCallsOf().recordBand(report); }
 void outOfMemory(UIManager* d) { FMerror(d, nullptr, kFMOutOfMemory, 1); }
 
 // The settings a converted document takes from its source.
@@ -120,7 +120,7 @@ void SetBandHeightToContents(UIObject* band) {
   for (UIObject* o = static_cast<UIContainer*>(band)->first; o; o = o->next) bottom = std::max(bottom, o->top + o->height);
   // A band's label strip below its objects stays when the labels show.
   std::int32_t stripTop = 0, stripBottom = 0;
-  if (band->cls && band->cls->key == kFMTypeBand) BandLabelStrips(static_cast<ReportBand*>(band), &stripTop, &stripBottom);
+  FMbandCallsOf().labelStrips(band, &stripTop, &stripBottom);
   bottom += stripBottom;
   LongRect r{band->left, band->top, band->left + band->width, band->top + bottom + 100};
   if (UIObject* c = band->container)
@@ -154,16 +154,16 @@ UIManager* ConvertFormToReport(UIManager* form) {
   }
   // The report's default design gives it its bands; the labels it shows without a data model
   // are hidden again.
-  if (RMdesignMode(report)) {
+  if (FMbandCallsOf().designMode(report)) {
     UIOdestroy(report);
     return nullptr;
   }
-  ToggleBandLables(report);
+  FMbandCallsOf().toggleLabels(report);
   if (!lrconvert::tablesOpen(form)) {
     UIOdestroy(report);
     return nullptr;
   }
-  UIObject* band = FMrecordBand(report);
+  UIObject* band = FMbandCallsOf().recordBand(report);
   if (!band) {
     UIOdestroy(report);
     lrconvert::outOfMemory(form);

@@ -16,8 +16,8 @@
 #include "coresvc/pathutil.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
-#include "layoutrt/field.h"
-#include "layoutrt/fieldedit.h"
+#include "fieldcalls.h"
+#include "layoutrt/data.h"
 #include "layoutrt/structcheck.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
@@ -307,9 +307,10 @@ struct FieldSearch {
 
 void reportFieldOfSearch(UIObject* object, FOnotice* n) {
   auto* s = static_cast<FieldSearch*>(n->data);
-  FormField* f = FFfield(object);
-  if (s->found || !f || f->binding.kind != kFBTable) return;
-  if (f->binding.tableLink == s->link && f->binding.fieldNumber == s->field) s->found = object;
+  TableLink* link = nullptr;
+  std::uint16_t number = 0;
+  if (s->found || FMfieldCallsOf().binding(object, &link, &number) != kFBTable) return;
+  if (link == s->link && number == s->field) s->found = object;
 }
 
 void* cbFindFieldObject(TableLink* link, WORD field) {
@@ -329,13 +330,13 @@ void* cbFindFieldObject(TableLink* link, WORD field) {
 LONG_PTR answerFormats(TLNotifyRecord* record) {
   auto find = record->fieldObject ? reinterpret_cast<void* (*)(TableLink*, WORD)>(record->fieldObject)
                                   : cbFindFieldObject;
-  FormField* f = FFfield(static_cast<UIObject*>(find(record->link, record->field)));
+  const ValueFormat* f = FMfieldCallsOf().formats(static_cast<UIObject*>(find(record->link, record->field)));
   if (!f) return 0;
-  record->formats[0] = f->formats.date;
-  record->formats[1] = f->formats.number;
-  record->formats[2] = f->formats.time;
-  record->formats[3] = f->formats.timestamp;
-  record->formats[4] = f->formats.logical;
+  record->formats[0] = f->date;
+  record->formats[1] = f->number;
+  record->formats[2] = f->time;
+  record->formats[3] = f->timestamp;
+  record->formats[4] = f->logical;
   return 1;
 }
 
@@ -643,7 +644,7 @@ int FMtableOperationEnd(UIManager* document, const VNMTransRequest* operation) {
       }
       if (run.pendingOps == 0) reopen.push_back(l);
     });
-  if (rename) FMsetModified(document, 1);
+  if (rename) FMfieldCallsOf().setModified(document, 1);
   // A table that does not open again (gone under its new name) says why.
   FMopenErrors(document);
   for (TableLink* l : reopen) {

@@ -13,11 +13,11 @@
 #include "internal.h"
 #include "reportcalls.h"
 #include "designcalls.h"
-#include "layoutrt/commands.h"
+#include "designwindowcalls.h"
+#include "fieldcalls.h"
+#include "shapecalls.h"
+#include "layoutrt/docwindow.h"
 #include "layoutrt/data.h"
-#include "layoutrt/listbutton.h"
-#include "layoutrt/notebook.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "deskproto/messages.h"
@@ -173,7 +173,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       LongRect whole{0, 0, out[1].x + m->scrollX, out[1].y + m->scrollY};
       // An open drop-down list reaches past its field: the form is drawn when the update reaches
       // outside the list, and the list last, over it.
-      UIObject* open = FMopenDropDown(m);
+      UIObject* open = FMfieldCallsOf().openDropDown(m);
       LongRect list{};
       if (open) GlobalObjectBounds(open, &list);
       const LongRect update{out[0].x + m->scrollX, out[0].y + m->scrollY, out[1].x + m->scrollX, out[1].y + m->scrollY};
@@ -187,7 +187,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == kNotebookRepeatCommand) {
-        NotebookRepeatCommand(m, std::uint32_t(lParam));
+        FMshapeCallsOf().notebookRepeat(m, std::uint32_t(lParam));
         return 0;
       }
       // The design tool's command carries the tool (times 65536) as its value.
@@ -225,7 +225,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       return FMrouteCommand(m, command, 0);
     }
     case lrdocwindow::kWantMenuEvent: return 1;
-    case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
+    case WM_INITMENU: FMdesignWindowCallsOf().updateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
     case WM_SIZE:
       // The document follows its window: zoomed again at its zoom, so that its extent and
       // scroll bars are those of the new client area.
@@ -239,10 +239,10 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     // The owner-drawn items of the property menus, whose entries the desktop's tables hold.
     case WM_MEASUREITEM:
-      if (CTRLsetMenuSize(lrdocwindow::menuDesktop(m), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return 1;
+      if (FMdesignWindowCallsOf().setMenuSize(lrdocwindow::menuDesktop(m), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return 1;
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case WM_DRAWITEM:
-      if (CTRLmenuDrawItem(lrdocwindow::menuDesktop(m), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return 1;
+      if (FMdesignWindowCallsOf().menuDrawItem(lrdocwindow::menuDesktop(m), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return 1;
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case lrdocwindow::kTableOperation:
     case lrdocwindow::kTableClosing: {
@@ -258,7 +258,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       if (FormMgr* f = FMrecord(m); f && f->tableOperations > 0)
         return FMtableOperationEnd(m, reinterpret_cast<const VNMTransRequest*>(lParam));
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
-    case lrdocwindow::kHelpKey: FMhelpKey(m, 0, 0); return 0;
+    case lrdocwindow::kHelpKey: FMdesignWindowCallsOf().helpKey(m, 0, 0); return 0;
     case lrdocwindow::kErrorReport: dsvtCompileErrors(m); return 0;
     case WM_ACTIVATE:
       // The form activated comes first in the desktop's list of forms.
@@ -275,7 +275,7 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       // A document whose window is its own closes with it, once it agrees (or its close was
       // asked already); another's window closes with its frame.
       if (FormMgr* f = FMrecord(m); f && (f->windowState & lrdocwindow::kOwnWindow)) {
-        if ((f->windowState & lrdocwindow::kClosing) || DSGNcanClose(m)) {
+        if ((f->windowState & lrdocwindow::kClosing) || FMdesignWindowCallsOf().canClose(m)) {
           f->windowState |= lrdocwindow::kClosing;
           syncDesktopRecord(m);
           SendMessageA(window, WM_COMMAND, 7522, 0);
@@ -287,7 +287,8 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
         KelDestroyDisplay(window, 0);
         return 0;
       }
-      if (const FormMgr* f = FMrecord(m); f && f->frame && f->frame != window && DSGNsysCommand(f->frame, wParam, lParam))
+      if (const FormMgr* f = FMrecord(m); f && f->frame && f->frame != window &&
+          FMdesignWindowCallsOf().sysCommand(f->frame, wParam, lParam))
         return 0;
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case lrdocwindow::kButtonHelp:

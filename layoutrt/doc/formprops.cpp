@@ -11,9 +11,8 @@
 #include "coresvc/tablelink.h"
 #include "coresvc/titles.h"
 #include "dataint.h"
-#include "layoutrt/band.h"
+#include "designwindowcalls.h"
 #include "layoutrt/data.h"
-#include "layoutrt/field.h"
 #include "internal.h"
 #include "objsvc/props.h"
 
@@ -390,7 +389,7 @@ int putMargin(const FormCall& c) {
         if (p.right - v < needed) return kPRIllegalValue;
         const std::int32_t dx = v - p.left;
         p.left = v;
-        RMfitBandsToPage(d, dx, 0);
+        FMdesignWindowCallsOf().fitBandsToPage(d, dx, 0);
       }
     } else {
       if (f->pageWidth - v - p.left < needed) return kPRIllegalValue;
@@ -434,7 +433,7 @@ int putPageSize(const FormCall& c) {
   if (p.bottom - 1440 <= p.top) p.top = std::max(p.bottom - 1440, 0);
   f->pageWidth = size[0];
   f->pageHeight = size[1];
-  RMfitBandsToPage(d, p.left - oldLeft, 0);
+  FMdesignWindowCallsOf().fitBandsToPage(d, p.left - oldLeft, 0);
   // Not built: the zoom applied again after the change.
   return changed(c);
 }
@@ -445,7 +444,7 @@ int getPageSize(const FormCall& c) { return c.pair(c.f->pageWidth, c.f->pageHeig
 // refused.
 int putRefreshOption(const FormCall& c) {
   if ((c.f->documentFlags & (kFMDocDesign | kFMDocReport)) != (kFMDocDesign | kFMDocReport)) return kPRCannotAccess;
-  const std::uint32_t caps = RMdataModelCaps(c.f->dataModel);
+  const std::uint32_t caps = FMdesignWindowCallsOf().dataModelCaps(c.f->dataModel);
   std::uint32_t bits = 0;
   switch (*static_cast<const std::int16_t*>(c.value)) {
     case 0: bits = 0x10; break;

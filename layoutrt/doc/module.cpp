@@ -7,11 +7,10 @@
 #include "coresvc/errstack.h"
 #include "coresvc/startup.h"
 #include "internal.h"
+#include "designwindowcalls.h"
 #include "displaycalls.h"
+#include "shapecalls.h"
 #include "reportcalls.h"
-#include "layoutrt/designwin.h"
-#include "layoutrt/objexperts.h"
-#include "layoutrt/quickreport.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "layoutrt/status.h"
@@ -54,7 +53,7 @@ struct StartHooks {
   }
   static void stop(APInfo* app) {
     registerLibraryDocuments(false);
-    ObjExpFini(app);
+    FMshapeCallsOf().expertsFini(app);
     FMreleaseStyleSheets(app);
     resetRegistration();
   }
@@ -73,7 +72,11 @@ struct OpenHooks {
   // the desktop it is opened in.
   static HWND window(HWND desktop, UIManager* document, int mode, const void* placement) {
     if (FMrecord(document) && desktop) static_cast<FormDocument*>(static_cast<UIObject*>(document))->owner = desktop;
-    return CreateDsgnCtn(desktop, document, mode, static_cast<const FMplacement*>(placement));
+    return FMdesignWindowCallsOf().openWindow(desktop, document, mode, static_cast<const FMplacement*>(placement));
+  }
+  // A new form or report in design under a name no document file has yet.
+  static UIManager* newNamed(HWND desktop, const char* name, int kind, const char* table, int* exists) {
+    return FMdesignWindowCallsOf().newNamedDocument(desktop, name, kind, table, exists);
   }
   static HWND design(HWND desktop, UIManager* document, const void* placement) {
     return FMdisplayCallsOf().openDesign(desktop, document, static_cast<const FMplacement*>(placement));
@@ -90,8 +93,7 @@ struct ScriptHooks {
   // meanwhile (its crosstabs put their refreshes off, a close asked for waits), and a close
   // asked for then follows once it is not.
   static void deliver(UIObject* target, std::uint32_t method, void* event) {
-    UIManager* document =
-        FMrecord(target) ? static_cast<UIManager*>(target) : target ? UIOmanager(target) : nullptr;
+    UIManager* document = FMrecord(target) ? static_cast<UIManager*>(target) : target ? UIOmanager(target) : nullptr;
     FormMgr* f = FMrecord(document);
     const std::uint32_t handle = document ? UIOhandle(document) : 0;
     const std::uint32_t held = f ? f->run.modeFlags & kFDMBusy : 0;
@@ -116,10 +118,10 @@ struct ReportHooks {
   static int isPrintOnly(UIManager* document) { return FMreportCallsOf().isPrintOnly(document); }
   static int iconPrint(UIManager* document, HWND owner) { return FMreportCallsOf().iconPrint(document, owner); }
 };
-const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,     OpenHooks::create,     OpenHooks::window,
-                             ScriptHooks::deliver, ScriptHooks::session, OpenHooks::design,     OpenHooks::expert,
-                             ReportHooks::isPrintOnly, ReportHooks::iconPrint, ScriptHooks::runObject,
-                             FMnewNamedDocument};
+const ObjFormsEngine kEngine{StartHooks::start,      StartHooks::stop,       OpenHooks::create,
+                             OpenHooks::window,      ScriptHooks::deliver,   ScriptHooks::session,
+                             OpenHooks::design,      OpenHooks::expert,      ReportHooks::isPrintOnly,
+                             ReportHooks::iconPrint, ScriptHooks::runObject, OpenHooks::newNamed};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }
@@ -185,7 +187,7 @@ int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts) {
     if (!RegisterClassA(&wc)) return 0;
     for (int i = 0; i < 5; ++i) lrmodule::gFormats[i] = RegisterClipboardFormatA(lrmodule::kFormatNames[i]);
     lrmodule::gClassRegistered = true;
-    DSGNregisterWindowClasses();
+    FMdesignWindowCallsOf().registerWindowClasses();
   }
   if (app) {
     RegisterErrorCallback(app, 132, lrmodule::errorCallback);

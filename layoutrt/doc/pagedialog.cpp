@@ -7,7 +7,7 @@
 #include "coresvc/startup.h"
 #include "internal.h"
 #include "reportcalls.h"
-#include "layoutrt/commands.h"
+#include "layoutrt/docwindow.h"
 #include "win32/commctrl.h"
 
 namespace {

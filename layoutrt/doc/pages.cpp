@@ -6,7 +6,7 @@
 #include "coresvc/biostream.h"
 #include "internal.h"
 #include "reportcalls.h"
-#include "layoutrt/designwin.h"
+#include "designwindowcalls.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
@@ -333,7 +333,7 @@ void ShowPage(UIManager* form, int n) {
     // The designer's active object does not stay on a page that is put away. In run mode the
     // active object is the focus, which only the focus moves change.
     if (design && o != chosen && f->activeObject && FMrunCalls().isInside(o, f->activeObject))
-      FMactivate(form, nullptr, LongPoint{});
+      FMdesignWindowCallsOf().activate(form, nullptr, LongPoint{});
   }
   // Not built: the designer's selection of the pages and the OLE objects' visibility.
   if (single) {

@@ -12,9 +12,10 @@ int notPrintOnly(UIManager*) { return 0; }
 int noPrint(UIManager*, HWND) { return kFMNotReport; }
 TableLink* sameLink(UIManager*, TableLink* link, int) { return link; }
 std::int32_t noPageValue(UIManager*, bool) { return -1; }
+UIManager* noPartner(UIManager*) { return nullptr; }
 
-const FMreportCalls kLeast = {fits,   noPageOps,    noMode,  noPage,   noShownPage,
-                              noTurn, notPrintOnly, noPrint, sameLink, noPageValue};
+const FMreportCalls kLeast = {fits,         noPageOps, noMode,   noPage,      noShownPage, noTurn,
+                              notPrintOnly, noPrint,   sameLink, noPageValue, noPartner};
 const FMreportCalls* gCalls = nullptr;
 }  // namespace lrreportcalls
 

@@ -46,7 +46,7 @@ void destroyChildren(FormField* f) {
   f->linked = nullptr;
 }
 LongRect boundsOf(const UIObject* o) { return LongRect{o->left, o->top, o->left + o->width, o->top + o->height}; }
-void setBounds(UIObject* o, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+void setClampedBounds(UIObject* o, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
   o->left = left;
   o->top = top;
   o->width = std::max(0, width);
@@ -210,7 +210,7 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   // A part made while the form runs belongs to the form's window as the others do.
   UIop<UIOmodeChangeOp>(region, kSlotModeChange)(region, 0);
   region->objectFlags |= kUIOVisible;
-  setBounds(region, 15, 15, width, height);
+  setClampedBounds(region, 15, 15, width, height);
   auto* placed = static_cast<FormObj*>(region);
   placed->formFlags = (placed->formFlags | kFONotCopyable) & ~kFORemovable;
   if (out) *out = region;

@@ -8,7 +8,9 @@
 
 namespace lrreportregister {
 using namespace layoutrt;
-const FMreportCalls kReportCalls = {Can_Instantiate, RMsetupPlacedOps, RMmodeChange, RMpageDocument, RMshownPage,
-                                    RMgotoPage,      RMisPrintOnly,    RMiconPrint,  RPremapTable,   RMreportPageValue};
+UIManager* partner(UIManager* document) { return RMrunOf(document)->partner; }
+const FMreportCalls kReportCalls = {Can_Instantiate, RMsetupPlacedOps,  RMmodeChange,  RMpageDocument,
+                                    RMshownPage,     RMgotoPage,        RMisPrintOnly, RMiconPrint,
+                                    RPremapTable,    RMreportPageValue, partner};
 [[gnu::constructor]] void announce() { FMsetReportCalls(&kReportCalls); }
 }  // namespace lrreportregister

@@ -56,52 +56,59 @@ bool KeepsItsPixels(int x, int y, int w, int h, const SourceSide& src, int stret
   return !combines || s.bpp >= 24;
 }
 
+bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide src, DWORD rop);
+
+// On a page kept as drawings, a transfer that ignores the pixels beneath: a solid fill, the
+// source's own pixels, or a picture of the box drawn.
+bool TransferOntoDrawings(DcObject* dst, Raster& d, int x, int y, int w, int h, const SourceSide& src, DWORD rop) {
+  BYTE code = BYTE(rop >> 16);
+  RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+  BrushFill fill;
+  if (!UsesSource(code) && UsesPattern(code) && !MakeBrushFill(dst, dst->brush, d, fill)) return false;
+  bool solid = !UsesPattern(code) || (!fill.none && fill.w == 1 && fill.h == 1 && fill.skip.empty());
+  if (!UsesSource(code) && solid) {
+    RecordFill(d, box.left, box.top, box.right, box.bottom, Rop3(code, UsesPattern(code) ? fill.values[0] : 0, 0, 0));
+    return true;
+  }
+  if (code == 0xCC && KeepsItsPixels(x, y, w, h, src, dst->stretchMode)) {
+    const Raster& s = *src.raster;
+    // Kept from one copy to the next: a picture that recurs on every page then costs no
+    // memory of its own (and the heap is not grown and cut back for each page).
+    thread_local std::vector<uint32_t> pixels;
+    pixels.resize(size_t(src.w) * size_t(src.h));
+    for (int j = 0; j < src.h; ++j) {
+      uint32_t* row = pixels.data() + size_t(j) * size_t(src.w);
+      if (s.WholeWords()) {  // 0x00RRGGBB words already, a row at a time
+        std::memcpy(row, s.WordAt(src.x, src.y + j), size_t(src.w) * 4);
+        for (int i = 0; i < src.w; ++i) row[i] &= 0x00FFFFFFu;
+        continue;
+      }
+      if (s.bpp == 24 && s.bits != nullptr && s.surface == nullptr && d.bpp >= 24) {
+        // Blue, green, red bytes: the same colour in either form, a row at a time.
+        const int py = src.y + j + s.originY;
+        const BYTE* bytes = s.bits + size_t(s.topDown ? py : s.height - 1 - py) * size_t(s.stride) +
+                            size_t(src.x + s.originX) * 3;
+        for (int i = 0; i < src.w; ++i, bytes += 3)
+          row[i] = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16;
+        continue;
+      }
+      for (int i = 0; i < src.w; ++i) row[i] = Convert(s, s.Get(src.x + i, src.y + j), src.bk, d, dst) & 0x00FFFFFFu;
+    }
+    RecordPicture(d, box, pixels, src.w, src.h, dst->stretchMode);
+    return true;
+  }
+  bool done = true;
+  RecordDrawn(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; });
+  return done;
+}
+
 // The destination rectangle (x, y, w, h) from the source rectangle; negative extents
 // mirror. Shrinking combines the source pixels of a destination pixel by the stretch
 // mode: AND (BLACKONWHITE), OR (WHITEONBLACK), or the first one.
 bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide src, DWORD rop) {
   BYTE code = BYTE(rop >> 16);
-  // On a page kept as drawings: a solid fill, or a picture of the box drawn.
-  if (Drawings(d) && IgnoresDestination3(code) && InRange(x) && InRange(y) && InRange(w) && InRange(h)) {
-    RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
-    BrushFill fill;
-    if (!UsesSource(code) && UsesPattern(code) && !MakeBrushFill(dst, dst->brush, d, fill)) return false;
-    bool solid = !UsesPattern(code) || (!fill.none && fill.w == 1 && fill.h == 1 && fill.skip.empty());
-    if (!UsesSource(code) && solid) {
-      RecordFill(d, box.left, box.top, box.right, box.bottom, Rop3(code, UsesPattern(code) ? fill.values[0] : 0, 0, 0));
-      return true;
-    }
-    if (code == 0xCC && KeepsItsPixels(x, y, w, h, src, dst->stretchMode)) {
-      const Raster& s = *src.raster;
-      // Kept from one copy to the next: a picture that recurs on every page then costs no
-      // memory of its own (and the heap is not grown and cut back for each page).
-      thread_local std::vector<uint32_t> pixels;
-      pixels.resize(size_t(src.w) * size_t(src.h));
-      for (int j = 0; j < src.h; ++j) {
-        uint32_t* row = pixels.data() + size_t(j) * size_t(src.w);
-        if (s.WholeWords()) {  // 0x00RRGGBB words already, a row at a time
-          std::memcpy(row, s.WordAt(src.x, src.y + j), size_t(src.w) * 4);
-          for (int i = 0; i < src.w; ++i) row[i] &= 0x00FFFFFFu;
-          continue;
-        }
-        if (s.bpp == 24 && s.bits != nullptr && s.surface == nullptr && d.bpp >= 24) {
-          // Blue, green, red bytes: the same colour in either form, a row at a time.
-          const int py = src.y + j + s.originY;
-          const BYTE* bytes = s.bits + size_t(s.topDown ? py : s.height - 1 - py) * size_t(s.stride) +
-                              size_t(src.x + s.originX) * 3;
-          for (int i = 0; i < src.w; ++i, bytes += 3)
-            row[i] = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16;
-          continue;
-        }
-        for (int i = 0; i < src.w; ++i) row[i] = Convert(s, s.Get(src.x + i, src.y + j), src.bk, d, dst) & 0x00FFFFFFu;
-      }
-      RecordPicture(d, box, pixels, src.w, src.h, dst->stretchMode);
-      return true;
-    }
-    bool done = true;
-    RecordDrawn(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; });
-    return done;
-  }
+  if (Drawings(d) && IgnoresDestination3(code) && InRange(x) && InRange(y) && InRange(w) && InRange(h))
+    return TransferOntoDrawings(dst, d, x, y, w, h, src, rop);
   // Drawing that depends on the pixels beneath: a picture of its box over the page's drawings.
   if (Drawings(d) && InRange(x) && InRange(y) && InRange(w) && InRange(h) && (!UsesSource(code) || src.raster == nullptr || src.raster->page == nullptr)) {
     RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};

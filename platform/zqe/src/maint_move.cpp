@@ -378,6 +378,354 @@ void AfterRewrite(Table& t) {
   NotifyChanged(t, nullptr);
 }
 
+// The table a batch move reads: a cursor's, a server's, or a file's opened with the session's
+// passwords.
+ZqeResult OpenMoveSource(const ZqeBatTblDesc* src, hZqeCur srcCur, std::shared_ptr<Table>& sp) {
+  if (srcCur) {
+    Cursor* c = GetCursor(srcCur);
+    if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
+    sp = c->table;
+  } else if (Database* sdb = ServerDbOf(src)) {
+    if (ZqeResult r = OpenServerTable(*sdb, DescName(src).c_str(), true, sp)) return Report(r, src->tableName);
+  } else {
+    std::string path;
+    ZqeResult r = DescPath(src, path);
+    if (r) return Report(r, "");
+    if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, src->tableName);
+    if ((r = ShareTable(path, true, sp))) return Report(r, src->tableName);
+    DWORD rights = 0;  // the session's passwords must open the source, as for an open
+    if ((r = OpenRights(*sp, &rights))) return Report(r, src->tableName);
+  }
+  return ZQE_OK;
+}
+
+// The source field of each destination field (-1 none): by the field map, else by place.
+struct SourceFields {
+  WORD count;
+  const WORD* map;
+  const Table* s;
+  int operator()(size_t i) const {
+    if (count) return i < count && map[i] >= 1 && map[i] <= s->fields.size() ? map[i] - 1 : -1;
+    return i < s->fields.size() ? int(i) : -1;
+  }
+};
+
+// A copy: a new table (a server's, a dBASE file or a table file) of the source's fields and
+// records ('rows', or all of them).
+ZqeResult CopyToNewTable(const ZqeBatTblDesc* dst, hZqeCur dstCur, const std::shared_ptr<Table>& sp,
+                         const SourceFields& sourceOf, const std::vector<sqlite3_int64>* rows, DWORD* changedCount) {
+  Table& s = *sp;
+  const WORD fieldCount = sourceOf.count;
+  std::string dest;
+  if (dstCur) return Report(ZQE_TABLEINUSE, "");
+  if (!dst) return Report(ZQE_INVALIDPARAM, "");
+  const char* dctx = dst->tableName;
+  NewTable nt;
+  std::vector<std::string> exprs;
+  size_t n = fieldCount ? fieldCount : s.fields.size();
+  for (size_t i = 0; i < n; i++) {
+    int f = sourceOf(i);
+    if (f < 0) return Report(ZQE_INVALIDFIELDNO, dctx);
+    ZqeFieldDesc d = s.fields[size_t(f)].desc;
+    d.fieldNum = WORD(i + 1);
+    nt.fields.push_back(d);
+    exprs.push_back("s." + Quote(s.fields[size_t(f)].nameUtf8));
+  }
+  if (!fieldCount)
+    for (auto& ix : s.indexes) nt.indexes.push_back(IndexDescOf(ix));
+  nt.driver = s.langDriver;
+  // A copy of a protected table is protected: of all its fields, as the table is; of some,
+  // as a query's answer. A dBASE table cannot be, nor a server's (the server keeps its own
+  // rights).
+  const bool prot = !s.server && !ProtectedSource({s.path}).empty();
+  if (Database* ddb = ServerDbOf(dst)) {
+    if (prot) return Report(ZQE_NOTSUPPORTED, dctx);
+    nt.Make(DescName(dst));
+    std::strcpy(nt.block.tableType, "PGSQL");
+    ZqeResult r = CreateFilledServerTable(
+        *ddb, nt.block, [&](const std::shared_ptr<Table>& t) { return FillServerCopy(t, sp, exprs, rows); });
+    if (r) return Report(r, dctx);
+    if (changedCount) *changedCount = rows ? DWORD(rows->size()) : 0;
+    return Report(ZQE_OK, "");
+  }
+  ZqeResult r = DescPath(dst, dest);
+  if (r) return Report(r, "");
+  WholeTableUse destUse;
+  if ((r = MayReplace(dest, destUse))) return ReportLock(r, dctx);
+  if (prot && NamesDbaseTable(dst, dest)) return Report(ZQE_NOTSUPPORTED, dctx);
+  if (NamesDbaseTable(dst, dest)) {
+    std::vector<ZqeIndexDesc> carried;
+    if (!fieldCount) carried = DbaseCopyIndexes(s, dest);
+    if ((r = BuildDbaseCopy(dest, nt, s.path, exprs, rows, carried, sp))) return Report(r, dctx);
+    if (changedCount) *changedCount = rows ? DWORD(rows->size()) : 0;
+    return Report(ZQE_OK, "");
+  }
+  std::string tmp = dest + ".bm";
+  nt.Make(tmp);
+  std::vector<std::string> names;
+  for (const ZqeFieldDesc& f : nt.fields) names.push_back(vrplat::AnsiToUtf8(f.name));
+  if (prot) fieldCount ? PlanAnswerKey(s.path, tmp) : KeyLikeSource(s.path, tmp, true);
+  r = BuildCopy(tmp, nt.block, s.path, exprs, rows, "s.rowid", false, nullptr, nullptr, sp);
+  DropPlannedKey(tmp);
+  if (!r && prot && (r = CarrySecurityTo(tmp, s.path, fieldCount ? &names : nullptr)))
+    for (const char* side : {"", "-wal", "-shm"}) unlink((tmp + side).c_str());
+  if (r) {
+    ForgetFileKey(tmp);
+    return Report(r, dctx);
+  }
+  if ((r = MoveOver(tmp, dest))) return Report(r, dctx);
+  MoveFileKey(tmp, dest);
+  if (changedCount) *changedCount = rows ? DWORD(rows->size()) : 0;
+  return Report(ZQE_OK, "");
+}
+
+// The table a batch move writes, opened, with the rights its mode needs.
+ZqeResult OpenMoveDestination(const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode, const Table& s,
+                              std::shared_ptr<Table>& dp, std::string& dctx) {
+  if (dstCur) {
+    Cursor* c = GetCursor(dstCur);
+    if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
+    if (c->openMode == 1) return Report(ZQE_READONLYFIELD, "");
+    dp = c->table;
+  } else if (Database* ddb = ServerDbOf(dst)) {
+    dctx = dst->tableName;
+    if (ZqeResult r = OpenServerTable(*ddb, DescName(dst).c_str(), false, dp)) return Report(r, dctx);
+  } else {
+    std::string dest;
+    ZqeResult r = DescPath(dst, dest);
+    if (r) return Report(r, "");
+    dctx = dst->tableName;
+    if (!FileExists(dest)) return Report(ZQE_NOSUCHTABLE, dctx);
+    if ((r = ShareTable(dest, false, dp))) return Report(r, dctx);
+  }
+  Table& d = *dp;
+  if (&d == &s) return Report(ZQE_INVALIDPARAM, dctx);
+  if (!d.writable) return Report(ZQE_READONLYFIELD, dctx);
+  {  // the destination's passwords must allow the writes the mode makes
+    DWORD rights = 0x1F;
+    if (dstCur) {
+      rights = GetCursor(dstCur)->rights;
+    } else if (ZqeResult r = OpenRights(d, &rights)) {
+      return Report(r, dctx);
+    }
+    DWORD need = mode == ZQE_BAT_APPEND         ? kRightInsert
+                 : mode == ZQE_BAT_UPDATE       ? kRightModify
+                 : mode == ZQE_BAT_APPENDUPDATE ? kRightInsert | kRightModify
+                                                : kRightDelete;
+    if ((rights & need) != need) return Report(ZQE_NOTABLERIGHTS, dctx);
+  }
+  return ZQE_OK;
+}
+
+// The statements of a move between existing tables.
+struct MoveStatements {
+  std::string x;                 // the source records in the destination's forms
+  std::string cols, vals, sets;  // an insert's columns and values, an update's assignments
+  std::string match;             // a destination record with the key of x's
+  std::string all, allVals;      // every mapped destination field, for the side tables
+  std::vector<const Field*> autoFields;
+};
+
+ZqeResult BuildMoveStatements(const Table& s, const Table& d, const SourceFields& sourceOf, const Index* key, bool some,
+                              const DWORD* recsToMove, MoveStatements& m) {
+  std::string &x = m.x, &cols = m.cols, &vals = m.vals, &sets = m.sets, &match = m.match;
+  std::vector<const Field*>& autoFields = m.autoFields;
+  // x: the source records in the destination's forms, one column zqe_v<i> per mapped field.
+  // Records appended to a table with auto-increment fields get new numbers there, not the
+  // source's: those fields are left out of the insert and numbered afterwards.
+  x = "SELECT ";
+  for (auto& f : d.fields)
+    if (f.desc.type == ZQE_FLD_LONG && f.desc.subType == ZQE_SUB_AUTOINC) autoFields.push_back(&f);
+  bool any = false, anyCol = false;
+  for (size_t i = 0; i < d.fields.size(); i++) {
+    int f = sourceOf(i);
+    if (f < 0) continue;
+    const Field& sf = s.fields[size_t(f)];
+    std::string v = "zqe_v" + std::to_string(i);
+    x += std::string(any ? ", " : "") + ConvExpr("s." + Quote(sf.nameUtf8), sf.desc, d.fields[i].desc) + " AS " + v;
+    // A memo that did not convert leaves the record's value as it was (a new record blank).
+    bool marked = IsBlobConversion(sf.desc, d.fields[i].desc);
+    std::string dc = Quote(d.fields[i].nameUtf8);
+    sets +=
+        std::string(any ? ", " : "") + dc + " = " + (marked ? UnmarkedExpr("x." + v, "main.records." + dc) : "x." + v);
+    any = true;
+    if (std::find(autoFields.begin(), autoFields.end(), &d.fields[i]) != autoFields.end()) continue;
+    cols += std::string(anyCol ? ", " : "") + Quote(d.fields[i].nameUtf8);
+    vals += std::string(anyCol ? ", " : "") + (marked ? UnmarkedExpr("x." + v, "NULL") : "x." + v);
+    anyCol = true;
+  }
+  if (!anyCol && !autoFields.empty()) {
+    cols = Quote(autoFields[0]->nameUtf8);  // only numbers to give: rows of blanks, numbered below
+    vals = "NULL";
+  }
+  if (!any) return ZQE_INCOMPATIBLERECS;
+  x += ", zqe_rowlost() AS zqe_lost, s.rowid AS zqe_srow FROM zqe_src.records AS s";
+  if (some) x += " WHERE s.rowid IN (SELECT id FROM temp.zqe_keep)";
+  x += " ORDER BY s.rowid";
+  if (!some && recsToMove && *recsToMove) x += " LIMIT " + std::to_string(*recsToMove);  // the first n records
+  if (key)
+    for (size_t k = 0; k < key->fields.size(); k++) {
+      const Field& f = d.fields[size_t(key->fields[k])];
+      std::string l = "main.records." + Quote(f.nameUtf8);
+      if (f.desc.type == ZQE_FLD_ALPHA) l += " COLLATE " + Quote(CollationName(d.ld, key->caseInsensitive));
+      match += std::string(k ? " AND " : "") + l + " IS x.zqe_v" + std::to_string(key->fields[k]);
+    }
+  std::string &all = m.all, &allVals = m.allVals;
+  for (size_t i = 0; i < d.fields.size(); i++)
+    if (sourceOf(i) >= 0) {
+      all += std::string(all.empty() ? "" : ", ") + Quote(d.fields[i].nameUtf8);
+      std::string v = "x.zqe_v" + std::to_string(i);
+      bool marked = IsBlobConversion(s.fields[size_t(sourceOf(i))].desc, d.fields[i].desc);
+      allVals += std::string(allVals.empty() ? "" : ", ") + (marked ? UnmarkedExpr(v, "NULL") : v);
+    }
+  return ZQE_OK;
+}
+
+// Nobody else writes the destination, nor the source, while the move runs (a server's
+// tables are held by the server's locks, which the caller takes).
+struct MoveHolds {
+  DWORD ses = 0;
+  std::string dest, source;  // the files held
+
+  ZqeResult Take(const Table& d, const Table& s, const std::string& dctx) {
+    ses = S().currentSession;
+    if (!d.server && !d.path.empty()) {
+      if (ZqeResult r = HoldTable(ses, d.path, ZQE_TLOCK_WRITE)) return Report(r, dctx);
+      dest = d.path;
+    }
+    if (!s.server && !s.path.empty()) {
+      if (ZqeResult r = HoldTable(ses, s.path, ZQE_TLOCK_READ)) return Report(r, s.path);
+      source = s.path;
+    }
+    return ZQE_OK;
+  }
+  ~MoveHolds() {
+    if (!source.empty()) ReleaseTable(ses, source, ZQE_TLOCK_READ);
+    if (!dest.empty()) ReleaseTable(ses, dest, ZQE_TLOCK_WRITE);
+  }
+};
+
+// The path of a side table the caller names, in the destination's database (a server's side
+// tables are the machine's) or the session's first one; a table already there may be replaced.
+ZqeResult SidePath(const ZqeBatTblDesc* dst, const char* name, std::string& path, WholeTableUse& use) {
+  if (!name || !*name) return ZQE_OK;
+  Database* sdb = dst && dst->db ? GetDb(dst->db) : nullptr;
+  if (sdb && sdb->server) sdb = nullptr;  // the side tables of a server's table are the machine's
+  if (!sdb)
+    for (auto& e : S().dbs)
+      if (e.second->session == S().currentSession && !e.second->server) {
+        sdb = e.second.get();
+        break;
+      }
+  if (!sdb || !TablePath(*sdb, name, path)) return ZQE_INVALIDPARAM;
+  return MayReplace(path, use);
+}
+
+// The first column of a query's first row (0 when there is none).
+sqlite3_int64 FirstNumber(sqlite3* db, const char* sql) {
+  sqlite3_int64 n = 0;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+  if (q && sqlite3_step(q) == SQLITE_ROW) n = sqlite3_column_int64(q, 0);
+  sqlite3_finalize(q);
+  return n;
+}
+
+// The moved records ('cond' tells which) appended one by one, so that each one refused for
+// its key is known.
+ZqeResult AppendEach(sqlite3* db, const std::string& cols, const std::string& vals, const std::string& cond,
+                     sqlite3_int64 total, sqlite3_int64& done, std::vector<sqlite3_int64>& violations) {
+  ZqeResult r = ZQE_OK;
+  sqlite3_stmt* q = nullptr;
+  std::string sql = "INSERT OR IGNORE INTO main.records(" + cols + ") SELECT " + vals +
+                    " FROM temp.zqe_bm AS x WHERE x.rowid = ?1" + cond;
+  std::string isNew = "SELECT 1 FROM temp.zqe_bm AS x WHERE x.rowid = ?1" + cond;
+  sqlite3_stmt* nq = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, isNew.c_str(), -1, &nq, nullptr) != SQLITE_OK) {
+    r = MapSqlite(sqlite3_errcode(db));
+  } else {
+    for (sqlite3_int64 n = 1; n <= total && !r; n++) {
+      sqlite3_bind_int64(nq, 1, n);
+      bool candidate = sqlite3_step(nq) == SQLITE_ROW;
+      sqlite3_reset(nq);
+      if (!candidate) continue;
+      sqlite3_bind_int64(q, 1, n);
+      int src = sqlite3_step(q);
+      sqlite3_reset(q);
+      if (src != SQLITE_DONE)
+        r = MapSqlite(src);
+      else if (sqlite3_changes(db))
+        done++;
+      else
+        violations.push_back(n);
+    }
+  }
+  sqlite3_finalize(q);
+  sqlite3_finalize(nq);
+  return r;
+}
+
+// A side table, once the move stands: of the destination's fields (or of 'fields'), filled by
+// 'fill' from the move's records.
+ZqeResult WriteSideTable(Table& d, const Table& s, const std::string& path, const std::string& fill, const char* name,
+                         const std::vector<ZqeFieldDesc>* fields) {
+  ZqeResult r = ZQE_OK;
+  int rc;
+  NewTable nt;
+  if (fields)
+    nt.fields = *fields;
+  else
+    for (auto& f : d.fields) nt.fields.push_back(f.desc);
+  nt.driver = d.langDriver;
+  std::string tmp = path + ".side";
+  nt.Make(tmp);
+  // Records of a protected table are protected here too, as in a query's answer.
+  const std::string from = ProtectedSource({s.path, d.path});
+  std::vector<std::string> names;
+  for (const ZqeFieldDesc& f : nt.fields) names.push_back(vrplat::AnsiToUtf8(f.name));
+  const bool keyed = !from.empty() && PlanAnswerKey(from, tmp);
+  r = CreateTableFile(tmp, 1, &nt.block, name);
+  if (keyed) DropPlannedKey(tmp);
+  if (r) return r;
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(d.db, "ATTACH DATABASE ?1 AS zqe_side", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, tmp.c_str(), -1, SQLITE_TRANSIENT);
+  rc = q ? sqlite3_step(q) : SQLITE_ERROR;
+  sqlite3_finalize(q);
+  if (rc != SQLITE_DONE) {
+    r = MapSqlite(rc);
+  } else {
+    if (!Exec(d.db, fill, &rc)) r = MapSqlite(rc);
+    Exec(d.db, "DETACH DATABASE zqe_side");
+  }
+  if (!r && !from.empty()) r = CarrySecurityTo(tmp, from, &names);
+  if (!r) r = MoveOver(tmp, path);
+  if (!r) MoveFileKey(tmp, path);
+  if (r) {
+    unlink(tmp.c_str());
+    ForgetFileKey(tmp);
+  }
+  return r;
+}
+
+// The problems table's fields: each mapped field as the source has it, under the destination's
+// name.
+void ProblemFields(const Table& s, const Table& d, const SourceFields& sourceOf, std::vector<ZqeFieldDesc>& pf,
+                   std::string& pcols, std::string& pvals) {
+  for (size_t i = 0; i < d.fields.size(); i++) {
+    int f = sourceOf(i);
+    if (f < 0) continue;
+    ZqeFieldDesc fd = s.fields[size_t(f)].desc;
+    std::memcpy(fd.name, d.fields[i].desc.name, sizeof fd.name);
+    if (fd.type == ZQE_FLD_LONG && fd.subType == ZQE_SUB_AUTOINC) fd.subType = 0;  // keeps the source's numbers
+    fd.fieldNum = WORD(pf.size() + 1);
+    pf.push_back(fd);
+    pcols += std::string(pcols.empty() ? "" : ", ") + Quote(d.fields[i].nameUtf8);
+    pvals += std::string(pvals.empty() ? "" : ", ") + "s." + Quote(s.fields[size_t(f)].nameUtf8);
+  }
+}
+
 }  // namespace
 }  // namespace zqe
 
@@ -517,8 +865,7 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
 ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDesc* dst, hZqeCur dstCur, WORD mode,
                     WORD fieldCount, const WORD* srcFieldMap, const char* indexName, const char* tagName, WORD indexId,
                     const char* keyViolName, const char* problemsName, const char* changedName, DWORD* problemCount,
-                    DWORD* keyViolCount, DWORD* changedCount, WORD, WORD abortOnLostProblem, DWORD* recsToMove,
-                    WORD) {
+                    DWORD* keyViolCount, DWORD* changedCount, WORD, WORD abortOnLostProblem, DWORD* recsToMove, WORD) {
   LOCKED_STATE;
   NEED_STARTED;
   if (problemCount) *problemCount = 0;
@@ -538,21 +885,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   }
   // The source.
   std::shared_ptr<Table> sp;
-  if (srcCur) {
-    Cursor* c = GetCursor(srcCur);
-    if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
-    sp = c->table;
-  } else if (Database* sdb = ServerDbOf(src)) {
-    if (ZqeResult r = OpenServerTable(*sdb, DescName(src).c_str(), true, sp)) return Report(r, src->tableName);
-  } else {
-    std::string path;
-    ZqeResult r = DescPath(src, path);
-    if (r) return Report(r, "");
-    if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, src->tableName);
-    if ((r = ShareTable(path, true, sp))) return Report(r, src->tableName);
-    DWORD rights = 0;  // the session's passwords must open the source, as for an open
-    if ((r = OpenRights(*sp, &rights))) return Report(r, src->tableName);
-  }
+  if (ZqeResult r = OpenMoveSource(src, srcCur, sp)) return r;
   Table& s = *sp;
   std::vector<sqlite3_int64> rows;
   bool some = srcCur != 0;
@@ -560,116 +893,18 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     ZqeResult r = CursorRows(srcCur, recsToMove ? *recsToMove : 0, rows);
     if (r) return Report(r, "");
   }
-  // The source field of each destination field (-1 none).
-  auto sourceOf = [&](size_t i) -> int {
-    if (fieldCount)
-      return i < fieldCount && srcFieldMap[i] >= 1 && srcFieldMap[i] <= s.fields.size() ? srcFieldMap[i] - 1 : -1;
-    return i < s.fields.size() ? int(i) : -1;
-  };
+  const SourceFields sourceOf{fieldCount, srcFieldMap, &s};
   for (WORD i = 0; i < fieldCount; i++)
     if (srcFieldMap[i] > s.fields.size()) return Report(ZQE_INVALIDFIELDNO, "");
   Checkpoint(s);
 
-  if (mode == ZQE_BAT_COPY) {
-    std::string dest;
-    if (dstCur) return Report(ZQE_TABLEINUSE, "");
-    if (!dst) return Report(ZQE_INVALIDPARAM, "");
-    const char* dctx = dst->tableName;
-    NewTable nt;
-    std::vector<std::string> exprs;
-    size_t n = fieldCount ? fieldCount : s.fields.size();
-    for (size_t i = 0; i < n; i++) {
-      int f = sourceOf(i);
-      if (f < 0) return Report(ZQE_INVALIDFIELDNO, dctx);
-      ZqeFieldDesc d = s.fields[size_t(f)].desc;
-      d.fieldNum = WORD(i + 1);
-      nt.fields.push_back(d);
-      exprs.push_back("s." + Quote(s.fields[size_t(f)].nameUtf8));
-    }
-    if (!fieldCount)
-      for (auto& ix : s.indexes) nt.indexes.push_back(IndexDescOf(ix));
-    nt.driver = s.langDriver;
-    // A copy of a protected table is protected: of all its fields, as the table is; of some,
-    // as a query's answer. A dBASE table cannot be, nor a server's (the server keeps its own
-    // rights).
-    const bool prot = !s.server && !ProtectedSource({s.path}).empty();
-    if (Database* ddb = ServerDbOf(dst)) {
-      if (prot) return Report(ZQE_NOTSUPPORTED, dctx);
-      nt.Make(DescName(dst));
-      std::strcpy(nt.block.tableType, "PGSQL");
-      ZqeResult r = CreateFilledServerTable(*ddb, nt.block, [&](const std::shared_ptr<Table>& t) {
-        return FillServerCopy(t, sp, exprs, some ? &rows : nullptr);
-      });
-      if (r) return Report(r, dctx);
-      if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
-      return Report(ZQE_OK, "");
-    }
-    ZqeResult r = DescPath(dst, dest);
-    if (r) return Report(r, "");
-    WholeTableUse destUse;
-    if ((r = MayReplace(dest, destUse))) return ReportLock(r, dctx);
-    if (prot && NamesDbaseTable(dst, dest)) return Report(ZQE_NOTSUPPORTED, dctx);
-    if (NamesDbaseTable(dst, dest)) {
-      std::vector<ZqeIndexDesc> carried;
-      if (!fieldCount) carried = DbaseCopyIndexes(s, dest);
-      if ((r = BuildDbaseCopy(dest, nt, s.path, exprs, some ? &rows : nullptr, carried, sp))) return Report(r, dctx);
-      if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
-      return Report(ZQE_OK, "");
-    }
-    std::string tmp = dest + ".bm";
-    nt.Make(tmp);
-    std::vector<std::string> names;
-    for (const ZqeFieldDesc& f : nt.fields) names.push_back(vrplat::AnsiToUtf8(f.name));
-    if (prot) fieldCount ? PlanAnswerKey(s.path, tmp) : KeyLikeSource(s.path, tmp, true);
-    r = BuildCopy(tmp, nt.block, s.path, exprs, some ? &rows : nullptr, "s.rowid", false, nullptr, nullptr, sp);
-    DropPlannedKey(tmp);
-    if (!r && prot && (r = CarrySecurityTo(tmp, s.path, fieldCount ? &names : nullptr)))
-      for (const char* side : {"", "-wal", "-shm"}) unlink((tmp + side).c_str());
-    if (r) {
-      ForgetFileKey(tmp);
-      return Report(r, dctx);
-    }
-    if ((r = MoveOver(tmp, dest))) return Report(r, dctx);
-    MoveFileKey(tmp, dest);
-    if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
-    return Report(ZQE_OK, "");
-  }
+  if (mode == ZQE_BAT_COPY) return CopyToNewTable(dst, dstCur, sp, sourceOf, some ? &rows : nullptr, changedCount);
 
   // The destination exists.
   std::shared_ptr<Table> dp;
   std::string dctx;
-  if (dstCur) {
-    Cursor* c = GetCursor(dstCur);
-    if (!c || c->isList) return Report(ZQE_INVALIDHNDL, "");
-    if (c->openMode == 1) return Report(ZQE_READONLYFIELD, "");
-    dp = c->table;
-  } else if (Database* ddb = ServerDbOf(dst)) {
-    dctx = dst->tableName;
-    if (ZqeResult r = OpenServerTable(*ddb, DescName(dst).c_str(), false, dp)) return Report(r, dctx);
-  } else {
-    std::string dest;
-    ZqeResult r = DescPath(dst, dest);
-    if (r) return Report(r, "");
-    dctx = dst->tableName;
-    if (!FileExists(dest)) return Report(ZQE_NOSUCHTABLE, dctx);
-    if ((r = ShareTable(dest, false, dp))) return Report(r, dctx);
-  }
+  if (ZqeResult r = OpenMoveDestination(dst, dstCur, mode, s, dp, dctx)) return r;
   Table& d = *dp;
-  if (&d == &s) return Report(ZQE_INVALIDPARAM, dctx);
-  if (!d.writable) return Report(ZQE_READONLYFIELD, dctx);
-  {  // the destination's passwords must allow the writes the mode makes
-    DWORD rights = 0x1F;
-    if (dstCur) {
-      rights = GetCursor(dstCur)->rights;
-    } else if (ZqeResult r = OpenRights(d, &rights)) {
-      return Report(r, dctx);
-    }
-    DWORD need = mode == ZQE_BAT_APPEND         ? kRightInsert
-                 : mode == ZQE_BAT_UPDATE       ? kRightModify
-                 : mode == ZQE_BAT_APPENDUPDATE ? kRightInsert | kRightModify
-                                                : kRightDelete;
-    if ((rights & need) != need) return Report(ZQE_NOTABLERIGHTS, dctx);
-  }
   if (fieldCount > d.fields.size()) return Report(ZQE_INCOMPATIBLERECS, dctx);
   // The key that matches source and destination records.
   const Index* key = nullptr;
@@ -681,70 +916,13 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     for (int f : key->fields)
       if (sourceOf(size_t(f)) < 0) return Report(ZQE_INCOMPATIBLERECS, dctx);
   }
-  // x: the source records in the destination's forms, one column zqe_v<i> per mapped field.
-  // Records appended to a table with auto-increment fields get new numbers there, not the
-  // source's: those fields are left out of the insert and numbered afterwards.
-  std::string x = "SELECT ", cols, vals, sets;
-  std::vector<const Field*> autoFields;
-  for (auto& f : d.fields)
-    if (f.desc.type == ZQE_FLD_LONG && f.desc.subType == ZQE_SUB_AUTOINC) autoFields.push_back(&f);
-  bool any = false, anyCol = false;
-  for (size_t i = 0; i < d.fields.size(); i++) {
-    int f = sourceOf(i);
-    if (f < 0) continue;
-    const Field& sf = s.fields[size_t(f)];
-    std::string v = "zqe_v" + std::to_string(i);
-    x += std::string(any ? ", " : "") + ConvExpr("s." + Quote(sf.nameUtf8), sf.desc, d.fields[i].desc) + " AS " + v;
-    // A memo that did not convert leaves the record's value as it was (a new record blank).
-    bool marked = IsBlobConversion(sf.desc, d.fields[i].desc);
-    std::string dc = Quote(d.fields[i].nameUtf8);
-    sets +=
-        std::string(any ? ", " : "") + dc + " = " + (marked ? UnmarkedExpr("x." + v, "main.records." + dc) : "x." + v);
-    any = true;
-    if (std::find(autoFields.begin(), autoFields.end(), &d.fields[i]) != autoFields.end()) continue;
-    cols += std::string(anyCol ? ", " : "") + Quote(d.fields[i].nameUtf8);
-    vals += std::string(anyCol ? ", " : "") + (marked ? UnmarkedExpr("x." + v, "NULL") : "x." + v);
-    anyCol = true;
-  }
-  if (!anyCol && !autoFields.empty()) {
-    cols = Quote(autoFields[0]->nameUtf8);  // only numbers to give: rows of blanks, numbered below
-    vals = "NULL";
-  }
-  if (!any) return Report(ZQE_INCOMPATIBLERECS, dctx);
-  x += ", zqe_rowlost() AS zqe_lost, s.rowid AS zqe_srow FROM zqe_src.records AS s";
-  if (some) x += " WHERE s.rowid IN (SELECT id FROM temp.zqe_keep)";
-  x += " ORDER BY s.rowid";
-  if (!some && recsToMove && *recsToMove) x += " LIMIT " + std::to_string(*recsToMove);  // the first n records
-  std::string match;
-  if (key)
-    for (size_t k = 0; k < key->fields.size(); k++) {
-      const Field& f = d.fields[size_t(key->fields[k])];
-      std::string l = "main.records." + Quote(f.nameUtf8);
-      if (f.desc.type == ZQE_FLD_ALPHA) l += " COLLATE " + Quote(CollationName(d.ld, key->caseInsensitive));
-      match += std::string(k ? " AND " : "") + l + " IS x.zqe_v" + std::to_string(key->fields[k]);
-    }
-
-  // Nobody else writes the destination, nor the source, while the move runs (a server's
-  // tables are held by the server's locks, which the caller takes).
-  DWORD ses = S().currentSession;
-  const std::string noPath;
-  const std::string& heldDest = d.server ? noPath : d.path;
-  const std::string& heldSource = s.server ? noPath : s.path;
-  if (!heldDest.empty())
-    if (ZqeResult lr = HoldTable(ses, heldDest, ZQE_TLOCK_WRITE)) return Report(lr, dctx);
-  if (!heldSource.empty())
-    if (ZqeResult lr = HoldTable(ses, heldSource, ZQE_TLOCK_READ)) {
-      if (!heldDest.empty()) ReleaseTable(ses, heldDest, ZQE_TLOCK_WRITE);
-      return Report(lr, s.path);
-    }
-  struct Holds {
-    DWORD ses;
-    const std::string &dp, &sp;
-    ~Holds() {
-      if (!sp.empty()) ReleaseTable(ses, sp, ZQE_TLOCK_READ);
-      if (!dp.empty()) ReleaseTable(ses, dp, ZQE_TLOCK_WRITE);
-    }
-  } holds{ses, heldDest, heldSource};
+  MoveStatements m;
+  if (ZqeResult r = BuildMoveStatements(s, d, sourceOf, key, some, recsToMove, m)) return Report(r, dctx);
+  const std::string &x = m.x, &cols = m.cols, &vals = m.vals, &sets = m.sets, &match = m.match, &all = m.all,
+                    &allVals = m.allVals;
+  const std::vector<const Field*>& autoFields = m.autoFields;
+  MoveHolds holds;
+  if (ZqeResult hr = holds.Take(d, s, dctx)) return hr;
   BeforeWrite(d, nullptr);
   int rc;
   if (ZqeResult ar = AttachSource(d.db, s.path, sp)) return Report(ar, dctx);
@@ -768,81 +946,23 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   // update modes, the destination's records as they were before the move changed them.
   std::string kvPath, chPath, pbPath;
   WholeTableUse kvUse, chUse, pbUse;
-  auto sidePath = [&](const char* name, std::string& path, WholeTableUse& use) -> ZqeResult {
-    if (!name || !*name) return ZQE_OK;
-    Database* sdb = dst && dst->db ? GetDb(dst->db) : nullptr;
-    if (sdb && sdb->server) sdb = nullptr;  // the side tables of a server's table are the machine's
-    if (!sdb)
-      for (auto& e : S().dbs)
-        if (e.second->session == S().currentSession && !e.second->server) {
-          sdb = e.second.get();
-          break;
-        }
-    if (!sdb || !TablePath(*sdb, name, path)) return ZQE_INVALIDPARAM;
-    return MayReplace(path, use);
-  };
   bool appends = mode == ZQE_BAT_APPEND || mode == ZQE_BAT_APPENDUPDATE;
   bool updates = mode == ZQE_BAT_UPDATE || mode == ZQE_BAT_APPENDUPDATE;
-  if (!r && appends) r = sidePath(keyViolName, kvPath, kvUse);
-  if (!r && updates) r = sidePath(changedName, chPath, chUse);
-  if (!r) r = sidePath(problemsName, pbPath, pbUse);
+  if (!r && appends) r = SidePath(dst, keyViolName, kvPath, kvUse);
+  if (!r && updates) r = SidePath(dst, changedName, chPath, chUse);
+  if (!r) r = SidePath(dst, problemsName, pbPath, pbUse);
   // The source records in the destination's forms, once (the conversion counts its losses).
   run("DROP TABLE IF EXISTS temp.zqe_bm; CREATE TEMP TABLE zqe_bm AS SELECT * FROM (" + x + ")", nullptr);
-  if (!r) {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, "SELECT count(*) FROM temp.zqe_bm", -1, &q, nullptr);
-    if (q && sqlite3_step(q) == SQLITE_ROW) total = sqlite3_column_int64(q, 0);
-    sqlite3_finalize(q);
-  }
-  std::string all;  // every mapped destination field, for the side tables
-  std::string allVals;
-  for (size_t i = 0; i < d.fields.size(); i++)
-    if (sourceOf(i) >= 0) {
-      all += std::string(all.empty() ? "" : ", ") + Quote(d.fields[i].nameUtf8);
-      std::string v = "x.zqe_v" + std::to_string(i);
-      bool marked = IsBlobConversion(s.fields[size_t(sourceOf(i))].desc, d.fields[i].desc);
-      allVals += std::string(allVals.empty() ? "" : ", ") + (marked ? UnmarkedExpr(v, "NULL") : v);
-    }
+  if (!r) total = FirstNumber(d.db, "SELECT count(*) FROM temp.zqe_bm");
   std::vector<sqlite3_int64> violations;  // rows of zqe_bm
   // Appends one by one, so that each refused record is known.
   auto append = [&](const std::string& cond) {
-    if (r) return;
-    sqlite3_stmt* q = nullptr;
-    std::string sql = "INSERT OR IGNORE INTO main.records(" + cols + ") SELECT " + vals +
-                      " FROM temp.zqe_bm AS x WHERE x.rowid = ?1" + cond;
-    std::string isNew = "SELECT 1 FROM temp.zqe_bm AS x WHERE x.rowid = ?1" + cond;
-    sqlite3_stmt* nq = nullptr;
-    if (sqlite3_prepare_v2(d.db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(d.db, isNew.c_str(), -1, &nq, nullptr) != SQLITE_OK) {
-      r = MapSqlite(sqlite3_errcode(d.db));
-    } else {
-      for (sqlite3_int64 n = 1; n <= total && !r; n++) {
-        sqlite3_bind_int64(nq, 1, n);
-        bool candidate = sqlite3_step(nq) == SQLITE_ROW;
-        sqlite3_reset(nq);
-        if (!candidate) continue;
-        sqlite3_bind_int64(q, 1, n);
-        int src = sqlite3_step(q);
-        sqlite3_reset(q);
-        if (src != SQLITE_DONE)
-          r = MapSqlite(src);
-        else if (sqlite3_changes(d.db))
-          done++;
-        else
-          violations.push_back(n);
-      }
-    }
-    sqlite3_finalize(q);
-    sqlite3_finalize(nq);
+    if (!r) r = AppendEach(d.db, cols, vals, cond, total, done, violations);
   };
   if (!r) r = BeginWrite(d);
   sqlite3_int64 lastBefore = 0;  // appended rows come after this row id
-  if (!r && !autoFields.empty() && !d.server) {  // the server numbers the rows it is given itself
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, "SELECT coalesce(max(rowid), 0) FROM main.records", -1, &q, nullptr);
-    if (q && sqlite3_step(q) == SQLITE_ROW) lastBefore = sqlite3_column_int64(q, 0);
-    sqlite3_finalize(q);
-  }
+  if (!r && !autoFields.empty() && !d.server)  // the server numbers the rows it is given itself
+    lastBefore = FirstNumber(d.db, "SELECT coalesce(max(rowid), 0) FROM main.records");
   if (!r) {
     switch (mode) {
       case ZQE_BAT_APPEND:
@@ -877,41 +997,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   // The side tables, once the move stands: a table of the destination's fields.
   auto side = [&](const std::string& path, const std::string& fill, const char* name,
                   const std::vector<ZqeFieldDesc>* fields = nullptr) {
-    if (r || path.empty()) return;
-    NewTable nt;
-    if (fields)
-      nt.fields = *fields;
-    else
-      for (auto& f : d.fields) nt.fields.push_back(f.desc);
-    nt.driver = d.langDriver;
-    std::string tmp = path + ".side";
-    nt.Make(tmp);
-    // Records of a protected table are protected here too, as in a query's answer.
-    const std::string from = ProtectedSource({s.path, d.path});
-    std::vector<std::string> names;
-    for (const ZqeFieldDesc& f : nt.fields) names.push_back(vrplat::AnsiToUtf8(f.name));
-    const bool keyed = !from.empty() && PlanAnswerKey(from, tmp);
-    r = CreateTableFile(tmp, 1, &nt.block, name);
-    if (keyed) DropPlannedKey(tmp);
-    if (r) return;
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, "ATTACH DATABASE ?1 AS zqe_side", -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, tmp.c_str(), -1, SQLITE_TRANSIENT);
-    rc = q ? sqlite3_step(q) : SQLITE_ERROR;
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) {
-      r = MapSqlite(rc);
-    } else {
-      if (!Exec(d.db, fill, &rc)) r = MapSqlite(rc);
-      Exec(d.db, "DETACH DATABASE zqe_side");
-    }
-    if (!r && !from.empty()) r = CarrySecurityTo(tmp, from, &names);
-    if (!r) r = MoveOver(tmp, path);
-    if (!r) MoveFileKey(tmp, path);
-    if (r) {
-      unlink(tmp.c_str());
-      ForgetFileKey(tmp);
-    }
+    if (!r && !path.empty()) r = WriteSideTable(d, s, path, fill, name, fields);
   };
   if (!violations.empty()) {
     if (!r && !kvPath.empty()) r = KeepRows(d.db, violations);
@@ -929,26 +1015,11 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   // Records that lost a value on the way: as they were in the source, under the
   // destination's field names.
   sqlite3_int64 problems = 0;
-  if (!r) {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, "SELECT count(*) FROM temp.zqe_bm WHERE zqe_lost > 0", -1, &q, nullptr);
-    if (q && sqlite3_step(q) == SQLITE_ROW) problems = sqlite3_column_int64(q, 0);
-    sqlite3_finalize(q);
-  }
+  if (!r) problems = FirstNumber(d.db, "SELECT count(*) FROM temp.zqe_bm WHERE zqe_lost > 0");
   if (problems && !pbPath.empty()) {
     std::vector<ZqeFieldDesc> pf;
     std::string pcols, pvals;
-    for (size_t i = 0; i < d.fields.size(); i++) {
-      int f = sourceOf(i);
-      if (f < 0) continue;
-      ZqeFieldDesc fd = s.fields[size_t(f)].desc;
-      std::memcpy(fd.name, d.fields[i].desc.name, sizeof fd.name);
-      if (fd.type == ZQE_FLD_LONG && fd.subType == ZQE_SUB_AUTOINC) fd.subType = 0;  // keeps the source's numbers
-      fd.fieldNum = WORD(pf.size() + 1);
-      pf.push_back(fd);
-      pcols += std::string(pcols.empty() ? "" : ", ") + Quote(d.fields[i].nameUtf8);
-      pvals += std::string(pvals.empty() ? "" : ", ") + "s." + Quote(s.fields[size_t(f)].nameUtf8);
-    }
+    ProblemFields(s, d, sourceOf, pf, pcols, pvals);
     side(pbPath,
          "INSERT INTO zqe_side.records(" + pcols + ") SELECT " + pvals +
              " FROM temp.zqe_bm AS x JOIN zqe_src.records AS s ON s.rowid = x.zqe_srow WHERE x.zqe_lost > 0 ORDER BY "

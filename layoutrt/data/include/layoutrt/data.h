@@ -23,6 +23,10 @@ constexpr int kFDMNotRunMode = 33093, kFDMInvalidTable = 33090, kFDMInvalidField
               kFDMCharsLost = 37386, kFDMBadChars = 33798, kFDMIncomplete = 33869, kFDMIllegalValue = 33793,
               kFDMPastEnd = 33911, kFDMNoLookup = 33803, kFDMLockedHere = 33088, kFDMTransaction = 33885,
               kFDMBlobChanged = 13058, kFDMBlobSettled = 8963, kFDMBadBlobHeader = 33874;
+// Kinds of a Field's binding: none, a table field, a calculation, a special field, a summary.
+constexpr std::uint8_t kFBUnbound = 0, kFBTable = 1, kFBCalculated = 2, kFBSpecial = 3, kFBAggregate = 5;
+// A Field's state bit: no record at the field's position (BlankRecord).
+constexpr std::uint32_t kFFStateNoRecord = 0x400;
 // Read flags of a field read.
 constexpr std::uint32_t kFDMReadBlank = 0x1, kFDMReadLost = 0x40, kFDMReadReread = 0x80;
 

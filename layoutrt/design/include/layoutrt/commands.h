@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "layoutrt/docwindow.h"
 #include "layoutrt/layoutrt.h"
 
 // Carries out a command of a form, report, script or library window: the command's answer. For
@@ -24,11 +25,6 @@ LRTAPI std::int32_t FMmaxPageRight(UIManager* document);
 LRTAPI std::int32_t FMmaxPageBottom(UIManager* document);
 // Menu entry states.
 constexpr std::uint32_t kFMMenuEnabled = 0, kFMMenuDisabled = 3, kFMMenuChecked = 8, kFMMenuChosen = 0x10000;
-// Destroys the objects whose deletion was deferred while deletions were held: 1 when any
-// waited, 0 when none did or deletions are still locked.
-LRTAPI int FMdeleteDeferred(UIManager* document);
-// The page dialog: the page chosen is shown.
-LRTAPI int FMgoToPage(UIManager* document);
 // F1 on a menu item (context type 2): the help topic of the item posted to the desktop.
 struct FMhelpRecord {
   int contextType;  // 2: a menu item

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
@@ -13,8 +14,7 @@ struct TableLink;
 struct SummaryEntry;
 
 // ---- The binding ----------------------------------------------------------------------------------
-// Kinds of binding.
-constexpr std::uint8_t kFBUnbound = 0, kFBTable = 1, kFBCalculated = 2, kFBSpecial = 3, kFBAggregate = 5;
+// Kinds of binding (kFBUnbound ... kFBAggregate, layoutrt/data.h).
 // Summary operators (low five bits of summaryOp) and modifiers.
 constexpr std::uint32_t kFBSumNone = 0, kFBSum = 1, kFBCount = 2, kFBMin = 3, kFBMax = 4, kFBAvg = 5, kFBStd = 6,
                         kFBVar = 7, kFBFirst = 8, kFBLast = 9, kFBPrev = 10, kFBSummaryMask = 0x1F;
@@ -70,8 +70,8 @@ constexpr std::uint32_t kFFSharedPicture = 0x1, kFFComputed = 0x2;
 // Base words the Field uses (the base record's own words): the option word formFlags (kFO...,
 // layoutrt.h), the scroll word scrollFlags (kUIC..., objsvc.h) and the object state `state`
 // (0x8 being edited, 0x40 modified, 0x80 layout in progress).
-constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80,
-                        kFFStateNoRecord = 0x400;  // no record at the field's position (BlankRecord)
+// (kFFStateNoRecord, no record at the field's position, is the data layer's: layoutrt/data.h).
+constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80;
 
 struct FormField : FormObj {
   std::int32_t displayType;

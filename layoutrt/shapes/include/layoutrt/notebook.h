@@ -1,6 +1,7 @@
 // Notebooks: a container of tabbed pages (NotePages), one of them current, the tabs laid out
 // in rows or in one scrolling row with two arrows.
 #pragma once
+#include "layoutrt/docwindow.h"
 #include "layoutrt/layoutrt.h"
 
 struct FormNotebook : FormObj {
@@ -61,7 +62,6 @@ LRTAPI int NotebookRotatePages(UIObject* notebook);
 // 1 when the document's active object (none: its first selected object) is a notebook or
 // lies in one.
 LRTAPI int FMfocusInNotebook(UIManager* document);
-// The private command a held arrow posts to its document's window (the notebook's handle in
-// lParam), and its handling there.
-constexpr unsigned kNotebookRepeatCommand = 7523;
+// The handling of the private command a held arrow posts to its document's window
+// (kNotebookRepeatCommand, layoutrt/docwindow.h).
 LRTAPI void NotebookRepeatCommand(UIManager* document, std::uint32_t notebookHandle);

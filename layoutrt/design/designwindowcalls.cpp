@@ -1,0 +1,18 @@
+// The design window's calls for the families below it, registered when the library loads.
+#include "designwindowcalls.h"
+
+#include "layoutrt/band.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/designwin.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/quickreport.h"
+
+namespace lrdesignwindowregister {
+using namespace layoutrt;
+const FMdesignWindowCalls kDesignWindowCalls = {
+    FMfocusField,    DSGNcanClose,    DSGNsysCommand,     FMupdateMenus,
+    FMhelpKey,       CTRLsetMenuSize, CTRLmenuDrawItem,   DSGNregisterWindowClasses,
+    CreateDsgnCtn,   FMactivate,      FMnewNamedDocument, RMdataModelCaps,
+    RMfitBandsToPage};
+[[gnu::constructor]] void announce() { FMsetDesignWindowCalls(&kDesignWindowCalls); }
+}  // namespace lrdesignwindowregister

@@ -1,0 +1,10 @@
+// The shapes' calls for the documents, registered when the library loads.
+#include "shapecalls.h"
+
+#include "layoutrt/notebook.h"
+#include "layoutrt/objexperts.h"
+
+namespace lrshaperegister {
+const FMshapeCalls kShapeCalls = {NotebookRepeatCommand, ObjExpFini};
+[[gnu::constructor]] void announce() { FMsetShapeCalls(&kShapeCalls); }
+}  // namespace lrshaperegister
