@@ -119,7 +119,8 @@ class AppScripts : public FormScripts {
 
 // A script opens a saved form and reaches its objects through dotted paths from the Form value:
 // it reads and writes a field's Value and a box's Color and pushes a button, whose method sees
-// what the script wrote; a name the form lacks fails with the object's name.
+// what the script wrote; a name the form lacks fails with the object's name, a last name that
+// is neither an object nor a property of the one before it as a property that object lacks.
 TEST_F(AppScripts, AScriptReachesAFormsObjectsThroughDottedPathsFromItsFormValue) {
   const std::string file = savedForm("  msgInfo(\"go\", String(Spare.Value) + \" \" + String(Box1.Color = Red))\r\n");
   const std::vector<std::string> seen = runScript(
@@ -131,9 +132,15 @@ TEST_F(AppScripts, AScriptReachesAFormsObjectsThroughDottedPathsFromItsFormValue
       "  msgInfo(\"colour\", String(f.Box1.Color = Red) + String(f.Page1.Box2.Color = Red))\r\n"
       "  f.Go.pushButton()\r\n"
       "  try f.Nowhere.Value = 1 onFail msgInfo(\"nowhere\", String(errorCode())) endTry\r\n"
+      "  try f.Box1.Colour = Red onFail msgInfo(\"misnamed\", String(errorCode())) endTry\r\n"
+      "  try msgInfo(\"never\", f.Box2.Colour) onFail msgInfo(\"misread\", String(errorCode())) endTry\r\n"
+      "  try f.Box1.Nowhere.Color = Red onFail msgInfo(\"inner\", String(errorCode())) endTry\r\n"
       "  f.close()\r\n");
   EXPECT_EQ((std::vector<std::string>{"customer=O1", "colour=TrueFalse", "go=5 True",
-                                      "nowhere=" + std::to_string(std::int16_t(34890))}),
+                                      "nowhere=" + std::to_string(std::int16_t(34890)),
+                                      "misnamed=" + std::to_string(std::int16_t(34886)),
+                                      "misread=" + std::to_string(std::int16_t(34886)),
+                                      "inner=" + std::to_string(std::int16_t(34890))}),
             seen);
 }
 
@@ -422,13 +429,18 @@ TEST_F(AppScripts, AFormValueTakesKeyCharAndMovesToANamedObject) {
 }
 
 // A property that an object refuses fails with a message that names the property, the object
-// and its type; a name that finds no object names the name and the object the method runs for.
+// and its type; a name that finds no object names the name and the object the method runs for;
+// a misspelt property after a UIObject variable names the property, the object and its type.
 TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
   UIObject* go = runForm(
-      "  var s String endVar\r\n"
+      "  var s String u, w UIObject endVar\r\n"
       "  try Box1.Value = 1 onFail msgInfo(\"set\", errorMessage()) endTry\r\n"
       "  try s = Box2.Value onFail msgInfo(\"get\", errorMessage()) endTry\r\n"
-      "  try self.Nowhere.Color = Red onFail msgInfo(\"none\", errorMessage()) endTry\r\n");
+      "  try self.Nowhere.Color = Red onFail msgInfo(\"none\", errorMessage()) endTry\r\n"
+      "  u.attach(Box1) w.attach(Box2)\r\n"
+      "  try u.Colour = Red onFail msgInfo(\"misnamed\", errorMessage()) endTry\r\n"
+      "  try s = w.Colour onFail msgInfo(\"misread\", errorMessage()) endTry\r\n"
+      "  try u.Nowhere.Color = Red onFail msgInfo(\"inner\", String(errorCode())) endTry\r\n");
   EXPECT_EQ((std::vector<std::string>{
                 "set=An error occurred when setting the property named 'Value' of the object named 'Box1' of type "
                 "'Box'.\r\n",
@@ -436,7 +448,12 @@ TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
                 "type 'Box'.\r\n",
                 "none=You have tried to reference the object named 'SELF.NOWHERE' from the object named 'Go'. The "
                 "referenced object could not be found. The name is either incorrect or the object is not visible "
-                "from 'Go'.\r\n"}),
+                "from 'Go'.\r\n",
+                "misnamed=You have tried to access the property named 'COLOUR' which does not belong to the object "
+                "named 'Box1' of type 'Box'.\r\n",
+                "misread=You have tried to access the property named 'COLOUR' which does not belong to the object "
+                "named 'Box2' of type 'Box'.\r\n",
+                "inner=" + std::to_string(std::int16_t(34890))}),
             push(go));
 }
 
