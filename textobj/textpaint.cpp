@@ -608,9 +608,22 @@ int txtComputeExtent(TEXTOBJ* t, LongPoint* needed) {
     return 0;
   }
   if (need.x != t->width || need.y != t->height) {
-    t->width = need.x;
-    t->height = need.y;
-    t->textFlags |= kTxBoundsStale;
+    UIObject* c = t->container;
+    if ((t->textFlags & kTxNoNegotiate) || !c) {
+      t->width = need.x;
+      t->height = need.y;
+      t->textFlags |= kTxBoundsStale;
+    } else {
+      // The new frame goes through the container, which places it as it places its children (a
+      // button centres its label); what the frame leaves is drawn again, and what it now takes.
+      const bool narrower = need.x < t->width, grown = need.x > t->width || need.y > t->height;
+      const auto redisplay = UIop<UIOinvalidateOp>(t, kSlotInvalidate);
+      if (narrower) redisplay(t, nullptr, 0);
+      const LongRect r{t->left, t->top, t->left + need.x, t->top + need.y};
+      UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, t, &r);
+      t->textFlags |= kTxBoundsStale;
+      if (grown) redisplay(t, nullptr, 0);
+    }
   }
   return changed ? 1 : 0;
 }
