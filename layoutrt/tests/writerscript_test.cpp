@@ -18,6 +18,7 @@
 #include "formscripts.h"
 #include "layoutrt/display.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/records.h"
 #include "oleobj.h"
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
@@ -199,6 +200,81 @@ TEST_F(AppScripts, AScriptMakesAFormBindsItsFieldAndTableFrameAndOpensIt) {
       "  msgInfo(\"frame\", f.Lines.TableName)\r\n"
       "  f.close()\r\n");
   EXPECT_EQ((std::vector<std::string>{"bound=ORDERS.DB", "who=O1", "frame=ORDERS.DB"}), seen);
+}
+
+// A table frame a script binds to ORDERS through its TableName shows the orders in its rows when
+// the form's data model holds ORDERS alone and when it also holds CUSTOMER, not linked to it (a
+// field bound to CUSTOMER first): the frame's fields stay bound to ORDERS, and the saved form
+// opened as the desktop opens it draws each row's record.
+TEST_F(AppScripts, AScriptsTableFrameShowsItsRowsBesideAnUnlinkedTable) {
+  Orders("ORDERS", 10);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUSTOMER",
+                                              {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "C1"}, {"2", "C2"}}));
+  const struct {
+    const char* field;
+    const char* file;
+    std::vector<std::string> roots;
+  } cases[] = {{"ORDERS.Name", "ALONE", {"ORDERS"}}, {"CUSTOMER.Name", "BESIDE", {"CUSTOMER", "ORDERS"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string file = Path(c.file);
+    const std::vector<std::string> seen = runScript(
+        "  var f Form fld, tf UIObject endVar\r\n"
+        "  f.create()\r\n"
+        "  fld.create(FieldTool, 200, 200, 2400, 300, f)\r\n"
+        "  fld.FieldName = \"" + std::string(c.field) + "\"\r\n"
+        "  tf.create(TableFrameTool, 200, 800, 4000, 1500, f)\r\n"
+        "  tf.Name = \"Lines\"\r\n"
+        "  tf.TableName = " + literal(Path("ORDERS.DB")) + "\r\n"
+        "  msgInfo(\"bound\", f.ORDERS_Name.FieldName)\r\n"
+        "  f.save(" + literal(file) + ")\r\n"
+        "  f.close()\r\n");
+    EXPECT_EQ((std::vector<std::string>{"bound=Name"}), seen);
+
+    UIManager* form = CreateDesignManager(desk->window(), (file + ".fsl").c_str(), 0, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(form);
+    docs.push_back(form);
+    std::vector<std::string> roots;
+    for (TableLink* l = FMrecord(form)->dataModel; l; l = l->next) {
+      std::string name = l->tableName;
+      name = name.substr(name.find_last_of('\\') + 1);
+      roots.push_back(name.substr(0, name.find('.')));
+    }
+    EXPECT_EQ(c.roots, roots);
+    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, form, 0, nullptr);
+    ASSERT_TRUE(window);
+    auto* t = static_cast<FormTable*>(UICfindName(FormPageNth(form, 1), "LINES", 1, 0));
+    ASSERT_TRUE(t && t->rowRecord && t->rowRecord->link);
+    InvalidateRect(window, nullptr, TRUE);
+    MSG m;
+    for (int i = 0; i < 100 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+    UpdateWindow(window);
+    // Every row's cells draw text: dark pixels inside each field, away from its edges.
+    int rows = 0;
+    for (FormRecord* r = t->rowRecord; r; r = r->nextCopy, ++rows) {
+      for (UIObject* cell = r->first; cell; cell = cell->next) {
+        FormField* f = FFfield(cell);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(kFBTable, f->binding.kind) << nameOf(cell);
+        LongRect b;
+        GlobalObjectBounds(cell, &b);
+        LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+        UIop<UIMpointsOp>(form, kSlotPos2Pix)(form, p, p, 2);
+        int ink = 0;
+        for (int y = p[0].y + 2; y < p[1].y - 2; ++y)
+          for (int x = p[0].x + 2; x < p[1].x - 2; ++x)
+            if (GetRValue(vrplat::uidriver::PixelAt(window, x, y)) < 0x80) ++ink;
+        EXPECT_GT(ink, 0) << "row " << r->row << " " << nameOf(cell);
+      }
+    }
+    EXPECT_EQ(5, rows);
+    FMdesignMode(form);
+    DestroyWindow(frame);
+  }
 }
 
 // A mouse event's object hit is the object under its point, found by the form's hit test: each
