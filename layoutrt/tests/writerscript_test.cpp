@@ -70,9 +70,6 @@ class AppScripts : public FormScripts {
     // What the run posted (a closed document's window goes so) is served as the desktop would.
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    // A form that the script made keeps its design window in this desktop after its close: it
-    // goes before the engine stops.
-    while (HWND left = FindWindowExA(desk->window(), nullptr, "RT-FormMgr32", nullptr)) DestroyWindow(left);
     vrplat::uidriver::ClearDialogRules();
     stackInto(out);
     ClearErrorStack(app);
@@ -275,6 +272,36 @@ TEST_F(AppScripts, AScriptsTableFrameShowsItsRowsBesideAnUnlinkedTable) {
     FMdesignMode(form);
     DestroyWindow(frame);
   }
+}
+
+// The document windows left in this desktop (its own or inside frames), by class.
+std::vector<std::string> documentWindows(HWND desktop) {
+  std::vector<std::string> out;
+  std::function<void(HWND)> walk = [&](HWND w) {
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[64] = {};
+      GetClassNameA(c, cls, int(sizeof cls));
+      if (std::string(cls) == "RT-FormMgr32") out.push_back(cls);
+      walk(c);
+    }
+  };
+  walk(desktop);
+  return out;
+}
+
+// A form a script makes (in design, in a desktop that embeds the forms engine) goes with its
+// window when the script closes it, saved or not; one it opens from the file goes the same way.
+TEST_F(AppScripts, AFormAScriptMadeGoesWithItsWindowWhenClosed) {
+  Orders("ORDERS", 3);
+  const std::string file = Path("GONE");
+  const std::vector<std::string> seen = runScript(
+      "  var f, g Form b UIObject endVar\r\n"
+      "  f.create() msgInfo(\"closed\", String(f.close()))\r\n"
+      "  f.create() b.create(BoxTool, 100, 100, 500, 300, f) f.save(" + literal(file) + ")\r\n"
+      "  msgInfo(\"saved\", String(f.close()))\r\n"
+      "  g.open(" + literal(file) + ") msgInfo(\"opened\", String(g.close()))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"closed=True", "saved=True", "opened=True"}), seen);
+  EXPECT_EQ(std::vector<std::string>{}, documentWindows(desk->window()));
 }
 
 // A mouse event's object hit is the object under its point, found by the form's hit test: each
