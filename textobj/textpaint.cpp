@@ -609,20 +609,29 @@ int txtComputeExtent(TEXTOBJ* t, LongPoint* needed) {
   }
   if (need.x != t->width || need.y != t->height) {
     UIObject* c = t->container;
-    if ((t->textFlags & kTxNoNegotiate) || !c) {
+    // A text being drawn, or one its container is placing, takes the frame itself.
+    if ((t->textFlags & kTxNoNegotiate) || !c || gPainting > 0) {
       t->width = need.x;
       t->height = need.y;
       t->textFlags |= kTxBoundsStale;
     } else {
       // The new frame goes through the container, which places it as it places its children (a
-      // button centres its label); what the frame leaves is drawn again, and what it now takes.
-      const bool narrower = need.x < t->width, grown = need.x > t->width || need.y > t->height;
-      const auto redisplay = UIop<UIOinvalidateOp>(t, kSlotInvalidate);
-      if (narrower) redisplay(t, nullptr, 0);
+      // button centres its label); when it moved or changed size, what it left is drawn again,
+      // and what it now takes.
+      LongRect was;
+      GlobalObjectBounds(t, &was);
       const LongRect r{t->left, t->top, t->left + need.x, t->top + need.y};
+      const std::uint32_t kept = t->textFlags & kTxNoNegotiate;
+      t->textFlags |= kTxNoNegotiate;
       UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, t, &r);
-      t->textFlags |= kTxBoundsStale;
-      if (grown) redisplay(t, nullptr, 0);
+      t->textFlags = (t->textFlags & ~kTxNoNegotiate) | kept | kTxBoundsStale;
+      LongRect now;
+      GlobalObjectBounds(t, &now);
+      if (std::memcmp(&was, &now, sizeof was) != 0)
+        if (UIManager* m = managerOf(t)) {
+          UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, t, &was, 1);
+          UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, t, &now, 1);
+        }
     }
   }
   return changed ? 1 : 0;
