@@ -470,7 +470,7 @@ bool valueArgument(void* source, const char t[2], char* out, int size, bool* con
     const int k = s->numbers++;
     return k == 0 ? e.number : k == 1 ? e.number2 : e.number3;
   };
-  if (is("ds") || is("mn") || is("uc") || is("un")) {
+  if (is("ds") || is("mn") || is("uc") || is("un") || is("up")) {
     const int k = s->texts++;
     const char* text = e.texts[0] ? (k < 4 ? e.texts[k] : nullptr) : (k == 0 ? e.text : nullptr);
     std::snprintf(out, std::size_t(size), "%s", text ? text : "");

@@ -595,7 +595,9 @@ int layoutLines(RichTextStore* s, int32_t li, int32_t p, int32_t endPos, int32_t
   int rc = spliceLines(s, li, oi - li, fresh.data(), int32_t(fresh.size()));
   if (rc) return rc;
   s->textHeight += newHeight - oldHeight;
-  if (!(s->mode & ES_MODE_WRAP)) s->layoutWidth = std::max(s->layoutWidth, widest);
+  // Without wrapping the layout is as wide as the widest line: a pass over the whole text
+  // measures it afresh (a text made shorter gets narrower), a pass over some lines can only widen it.
+  if (!(s->mode & ES_MODE_WRAP)) s->layoutWidth = li == 0 && textEnd ? widest : std::max(s->layoutWidth, widest);
   return s->callbacks->linesLaidOut(s, top, top + oldHeight, top + y, 0x02);
 }
 

@@ -608,9 +608,31 @@ int txtComputeExtent(TEXTOBJ* t, LongPoint* needed) {
     return 0;
   }
   if (need.x != t->width || need.y != t->height) {
-    t->width = need.x;
-    t->height = need.y;
-    t->textFlags |= kTxBoundsStale;
+    UIObject* c = t->container;
+    // A text being drawn, or one its container is placing, takes the frame itself.
+    if ((t->textFlags & kTxNoNegotiate) || !c || gPainting > 0) {
+      t->width = need.x;
+      t->height = need.y;
+      t->textFlags |= kTxBoundsStale;
+    } else {
+      // The new frame goes through the container, which places it as it places its children (a
+      // button centres its label); when it moved or changed size, what it left is drawn again,
+      // and what it now takes.
+      LongRect was;
+      GlobalObjectBounds(t, &was);
+      const LongRect r{t->left, t->top, t->left + need.x, t->top + need.y};
+      const std::uint32_t kept = t->textFlags & kTxNoNegotiate;
+      t->textFlags |= kTxNoNegotiate;
+      UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, t, &r);
+      t->textFlags = (t->textFlags & ~kTxNoNegotiate) | kept | kTxBoundsStale;
+      LongRect now;
+      GlobalObjectBounds(t, &now);
+      if (std::memcmp(&was, &now, sizeof was) != 0)
+        if (UIManager* m = managerOf(t)) {
+          UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, t, &was, 1);
+          UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, t, &now, 1);
+        }
+    }
   }
   return changed ? 1 : 0;
 }

@@ -59,6 +59,11 @@ std::uint32_t objectOf(D* v) {
   attach(v, 2);
   return ref(v)->object;
 }
+// The object whose Value is read or written.
+std::uint32_t valueObjectOf(D* v) {
+  attach(v, 2 | kAttachForValue);
+  return ref(v)->object;
+}
 // A fresh value cache: what the last read left goes.
 D* freshCache(D* v) {
   D* c = cacheOf(v);
@@ -68,20 +73,20 @@ D* freshCache(D* v) {
 }
 // The designated object's Value read into the cache; answers the cache.
 D* readValue(D* v, void* = nullptr) {
-  const std::uint32_t object = objectOf(v);
+  const std::uint32_t object = valueObjectOf(v);
   D* c = freshCache(v);
   need("UIObject")->getProperty(object, kValueProperty, c);
   return c;
 }
 // Writes a (resolved) value into the Value property.
 int writeValue(D* v, D* value) {
-  const std::uint32_t object = objectOf(v);
+  const std::uint32_t object = valueObjectOf(v);
   return need("UIObject")->setProperty(object, kValueProperty, value) == 0;
 }
 // The value reference: attached, the cache itself (the dispatchers write results there and the
 // commit stores it).
 D* valueReference(D* v, void*) {
-  if (!attach(v, 2)) {
+  if (!attach(v, 2 | kAttachForValue)) {
     kelClearAssigned(cacheOf(v));
     kelScriptError e{kelMsgClass, kErrObjectNotFound};
     e.text = kept(kelReference::nameOf(ref(v)));
@@ -113,7 +118,7 @@ int valueClassId(D* v) { return kelValueClassId(readValue(v)); }
 // Commit: the cache, marked assigned, written into the Value property.
 void markAssigned(D* v) {
   v->flags = std::uint8_t((v->flags | kelFlagAssigned) & ~(kelFlagBlank | kelFlagError));
-  if (!attach(v, 2)) return;
+  if (!attach(v, 2 | kAttachForValue)) return;
   D* c = cacheOf(v);
   c->flags |= kelFlagAssigned;
   writeValue(v, c);
@@ -127,13 +132,13 @@ void setNull(D* v) {
   markAssigned(v);
 }
 int assign(D* t, D* s, int) {
-  attach(t, 2);
+  attach(t, 2 | kAttachForValue);
   return writeValue(t, kelResolveOperand(s));
 }
 // A property record, taken into a holder of its own and written as it is; with flag 0x01 the
 // record's data goes with it (and is freed here), else it stays its owner's.
 int assignValueProp(D* t, std::uint8_t* record, int flags) {
-  attach(t, 2);
+  attach(t, 2 | kAttachForValue);
   kelValueProp holder;
   kelInitValueProp(&holder);
   std::uint8_t work[32];
@@ -170,9 +175,16 @@ int assignLong(D* t, std::int32_t n) {
   return assign(t, l.v(), 0);
 }
 int attachSlot(D* v, std::uint32_t, int flags) { return attach(v, flags) ? 1 : 0; }
+// Attached without raising, as an unattached value reads; a path that found nothing when it was
+// bound raises as its Value would.
+bool attachQuietly(D* v) {
+  if (attach(v, 0)) return true;
+  if (ref(v)->bindingFlags & kelBoundByPath) attach(v, 2 | kAttachForValue);
+  return false;
+}
 // Fill a property record: the Value when attached, else a blank record of type 0.
 void toValueProp(D* v, std::uint8_t* record) {
-  if (!attach(v, 0)) {
+  if (!attachQuietly(v)) {
     std::memset(record, 0, 32);
     record[8] = 0x01;
     return;
@@ -184,7 +196,7 @@ void toValueProp(D* v, std::uint8_t* record) {
 // unattached, the target takes this value's state with 0x08 added.
 template <int Slot>
 int storeInto(D* s, D* t) {
-  if (!attach(s, 0)) {
+  if (!attachQuietly(s)) {
     t->flags = std::uint8_t(s->flags | 0x08);
     return 0;
   }
@@ -216,12 +228,12 @@ int compare(D* l, D* r, D* z) {
 
 // Properties: the receiver attached (raising), the value resolved, the object's property.
 int putProperty(D* v, std::int32_t id, D* value) {
-  const std::uint32_t object = objectOf(v);
+  const std::uint32_t object = id == kValueProperty ? valueObjectOf(v) : objectOf(v);
   need("UIObject properties")->setProperty(object, id, kelResolveOperand(value));
   return 1;
 }
 int getProperty(D* v, std::int32_t id, D* destination) {
-  const std::uint32_t object = objectOf(v);
+  const std::uint32_t object = id == kValueProperty ? valueObjectOf(v) : objectOf(v);
   need("UIObject properties")->getProperty(object, id, kelResolve(destination));
   return 1;
 }
@@ -317,7 +329,20 @@ int kelBindNamedObject(kelDatum* name, std::uint32_t within, kelDatum* result) {
   auto* r = ref(result);
   if (r->valueCache.table.handle) kelClear(&r->valueCache);
   kelReference::retypeAs(kelClassUIObject, r);
-  return need("UIObject")->bindByName(r, within, text) ? 1 : 0;
+  try {
+    return need("UIObject")->bindByName(r, within, text) ? 1 : 0;
+  } catch (const kelScriptError& e) {
+    // A path whose last name finds nothing may end in a property name the writer got wrong: the
+    // value keeps the path and its use tells which it was (its Value read or written, or a
+    // property of an object that is not there). A single name from an object (not from a
+    // document) stands within that object.
+    const bool single = !std::strchr(text, '.');
+    const kelDisplayServices* s = need("UIObject");
+    if (e.messageId != kErrObjectNotFound || (single && (!s->documentOf || s->documentOf(within) == within))) throw;
+    kelReference::attachTo(r, text, within, 0, kelClassUIObject);
+    r->bindingFlags |= kelBoundByPath;
+    return 0;
+  }
 }
 
 int kelReferenceKindOf(const kelDatum* v) {

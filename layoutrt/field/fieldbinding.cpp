@@ -105,6 +105,9 @@ int fieldRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::ui
   FormField* f = static_cast<FormField*>(o);
   if (!FOBcanBindInto(o, gov, govAnswer)) return 0;
   if (!link) return 1;
+  // Inside a record region the field keeps the table it shows, whichever root of the data model
+  // that table stands under.
+  if (!(govAnswer & 0x400) && link == realLink(f->binding.tableLink)) return 1;
   if (mode & 0x1) return 0;
   const FormMgr* m = FMrecord(fieldDocument(f));
   if (!m || !m->dataModel) return 1;

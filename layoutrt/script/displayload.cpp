@@ -57,12 +57,10 @@ bool hasDocumentArea(HWND desktop) {
   return client && strcasecmp(cls, "MDIClient") == 0;
 }
 
-// Run mode in the desktop's document area. A desktop without a document area of its own gets
-// the document in a frame of its own.
-HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
-  if (hasDocumentArea(desktop)) return DSGNopenRun(desktop, document, at);
-  const FormMgr* f = FMrecord(document);
-  if (f && (f->documentFlags & kFMDocDialog)) return FMopenAsDialog(document, nullptr);
+// The document in a frame of its own in a desktop without a document area, run (mode flags 0) or
+// in design (2): the frame, or null when the document's window could not be made; the document's
+// window into `work` when asked.
+HWND openInFrame(HWND desktop, UIManager* document, int modeFlags, const FMplacement* at, HWND* work = nullptr) {
   static const bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = frameProc;
@@ -75,14 +73,25 @@ HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
   HWND frame = registered ? CreateWindowExA(0, kFrameClass, "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, r.right, r.bottom,
                                             desktop, nullptr, nullptr, nullptr)
                           : nullptr;
-  if (!frame) return CreateFormMgrWindow(desktop, nullptr, 1, document, 0, at);
-  HWND work = CreateFormMgrWindow(frame, nullptr, kWorkArea, document, 0, nullptr);
-  if (!work) {
+  HWND own = nullptr;
+  if (!work) work = &own;
+  if (!frame) return *work = CreateFormMgrWindow(desktop, nullptr, 1, document, modeFlags, at);
+  *work = CreateFormMgrWindow(frame, nullptr, kWorkArea, document, modeFlags, nullptr);
+  if (!*work) {
     DestroyWindow(frame);
     return nullptr;
   }
-  if (IsWindowVisible(work)) ShowWindow(frame, SW_SHOW);
+  if (IsWindowVisible(*work)) ShowWindow(frame, SW_SHOW);
   return frame;
+}
+
+// Run mode in the desktop's document area. A desktop without a document area of its own gets
+// the document in a frame of its own.
+HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
+  if (hasDocumentArea(desktop)) return DSGNopenRun(desktop, document, at);
+  const FormMgr* f = FMrecord(document);
+  if (f && (f->documentFlags & kFMDocDialog)) return FMopenAsDialog(document, nullptr);
+  return openInFrame(desktop, document, 0, at);
 }
 }  // namespace lrdisplayload
 
@@ -118,9 +127,11 @@ HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placem
     return nullptr;
   }
   // A desktop with a document area gets a design window; a program that embeds the forms engine
-  // (no document area) has the document's window in it.
+  // (no document area) has the document in a frame of its own, which it closes with, as it runs;
+  // the answer is the document's window.
   if (lrdisplayload::hasDocumentArea(desktop)) return CreateDsgnCtn(desktop, document, 2, placement);
-  return CreateFormMgrWindow(desktop, nullptr, 1, document, 2, placement);
+  HWND work = nullptr;
+  return lrdisplayload::openInFrame(desktop, document, 2, placement, &work) ? work : nullptr;
 }
 
 UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind, const FMplacement* placement,

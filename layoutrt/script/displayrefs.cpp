@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
@@ -100,6 +101,27 @@ std::uint32_t findByName(const char* name, std::uint32_t container, int walkOutw
   return found ? UIOhandle(found) : 0;
 }
 
+// A value's Value reached through a path whose last name names nothing inside the object before
+// it (the object its dotted name gives, or the scope of a name bound within an object): the writer
+// meant a property that the object does not have (34886, naming it, the object and its type); any
+// other name that finds nothing is a missing object (34890).
+[[noreturn]] void notFoundAt(const kelReference* r, const char* name, std::uint32_t scope, int flags) {
+  if (!(flags & kAttachForValue)) notFound(name);
+  const char* dot = std::strrchr(name, '.');
+  const char* property = dot ? dot + 1 : name;
+  std::uint32_t owner = 0;
+  if (dot && *property)
+    owner = findByName(std::string(name, dot).c_str(), scope, 1, nullptr);
+  else if (!dot && (r->bindingFlags & kelBoundByPath))
+    owner = scope;
+  UIObject* o = owner ? UIOfromHandle(owner) : nullptr;
+  if (!o) notFound(name);
+  char objectName[64] = "";
+  UIOgetName(o, objectName);
+  const char* type = o->cls && o->cls->className ? o->cls->className : "";
+  kelRaisePropertyError(kErrPropertyNotFound, property, 0, objectName, type);
+}
+
 bool attachBuiltin(kelReference* r, int kind, int flags) {
   r->object = r->scope = 0;
   kelClearAssigned(r);
@@ -135,7 +157,7 @@ bool serviceAttach(kelReference* r, int kind, int flags) {
   const std::uint32_t object = findByName(name, scope, 1, &found);
   if (!object) {
     r->object = 0;
-    if (flags & 2) notFound(name);
+    if (flags & 2) notFoundAt(r, name, scope, flags);
     return false;
   }
   if (found) kelReference::retypeAs(found, r);

@@ -18,6 +18,7 @@
 #include "formscripts.h"
 #include "layoutrt/display.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/records.h"
 #include "oleobj.h"
 #include "layoutrt/status.h"
 #include "uidriver/uidriver.h"
@@ -69,9 +70,6 @@ class AppScripts : public FormScripts {
     // What the run posted (a closed document's window goes so) is served as the desktop would.
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    // A form that the script made keeps its design window in this desktop after its close: it
-    // goes before the engine stops.
-    while (HWND left = FindWindowExA(desk->window(), nullptr, "RT-FormMgr32", nullptr)) DestroyWindow(left);
     vrplat::uidriver::ClearDialogRules();
     stackInto(out);
     ClearErrorStack(app);
@@ -119,7 +117,8 @@ class AppScripts : public FormScripts {
 
 // A script opens a saved form and reaches its objects through dotted paths from the Form value:
 // it reads and writes a field's Value and a box's Color and pushes a button, whose method sees
-// what the script wrote; a name the form lacks fails with the object's name.
+// what the script wrote; a name the form lacks fails with the object's name, a last name that
+// is neither an object nor a property of the one before it as a property that object lacks.
 TEST_F(AppScripts, AScriptReachesAFormsObjectsThroughDottedPathsFromItsFormValue) {
   const std::string file = savedForm("  msgInfo(\"go\", String(Spare.Value) + \" \" + String(Box1.Color = Red))\r\n");
   const std::vector<std::string> seen = runScript(
@@ -131,9 +130,15 @@ TEST_F(AppScripts, AScriptReachesAFormsObjectsThroughDottedPathsFromItsFormValue
       "  msgInfo(\"colour\", String(f.Box1.Color = Red) + String(f.Page1.Box2.Color = Red))\r\n"
       "  f.Go.pushButton()\r\n"
       "  try f.Nowhere.Value = 1 onFail msgInfo(\"nowhere\", String(errorCode())) endTry\r\n"
+      "  try f.Box1.Colour = Red onFail msgInfo(\"misnamed\", String(errorCode())) endTry\r\n"
+      "  try msgInfo(\"never\", f.Box2.Colour) onFail msgInfo(\"misread\", String(errorCode())) endTry\r\n"
+      "  try f.Box1.Nowhere.Color = Red onFail msgInfo(\"inner\", String(errorCode())) endTry\r\n"
       "  f.close()\r\n");
   EXPECT_EQ((std::vector<std::string>{"customer=O1", "colour=TrueFalse", "go=5 True",
-                                      "nowhere=" + std::to_string(std::int16_t(34890))}),
+                                      "nowhere=" + std::to_string(std::int16_t(34890)),
+                                      "misnamed=" + std::to_string(std::int16_t(34886)),
+                                      "misread=" + std::to_string(std::int16_t(34886)),
+                                      "inner=" + std::to_string(std::int16_t(34890))}),
             seen);
 }
 
@@ -192,6 +197,111 @@ TEST_F(AppScripts, AScriptMakesAFormBindsItsFieldAndTableFrameAndOpensIt) {
       "  msgInfo(\"frame\", f.Lines.TableName)\r\n"
       "  f.close()\r\n");
   EXPECT_EQ((std::vector<std::string>{"bound=ORDERS.DB", "who=O1", "frame=ORDERS.DB"}), seen);
+}
+
+// A table frame a script binds to ORDERS through its TableName shows the orders in its rows when
+// the form's data model holds ORDERS alone and when it also holds CUSTOMER, not linked to it (a
+// field bound to CUSTOMER first): the frame's fields stay bound to ORDERS, and the saved form
+// opened as the desktop opens it draws each row's record.
+TEST_F(AppScripts, AScriptsTableFrameShowsItsRowsBesideAnUnlinkedTable) {
+  Orders("ORDERS", 10);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUSTOMER",
+                                              {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "C1"}, {"2", "C2"}}));
+  const struct {
+    const char* field;
+    const char* file;
+    std::vector<std::string> roots;
+  } cases[] = {{"ORDERS.Name", "ALONE", {"ORDERS"}}, {"CUSTOMER.Name", "BESIDE", {"CUSTOMER", "ORDERS"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string file = Path(c.file);
+    const std::vector<std::string> seen = runScript(
+        "  var f Form fld, tf UIObject endVar\r\n"
+        "  f.create()\r\n"
+        "  fld.create(FieldTool, 200, 200, 2400, 300, f)\r\n"
+        "  fld.FieldName = \"" + std::string(c.field) + "\"\r\n"
+        "  tf.create(TableFrameTool, 200, 800, 4000, 1500, f)\r\n"
+        "  tf.Name = \"Lines\"\r\n"
+        "  tf.TableName = " + literal(Path("ORDERS.DB")) + "\r\n"
+        "  msgInfo(\"bound\", f.ORDERS_Name.FieldName)\r\n"
+        "  f.save(" + literal(file) + ")\r\n"
+        "  f.close()\r\n");
+    EXPECT_EQ((std::vector<std::string>{"bound=Name"}), seen);
+
+    UIManager* form = CreateDesignManager(desk->window(), (file + ".fsl").c_str(), 0, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(form);
+    docs.push_back(form);
+    std::vector<std::string> roots;
+    for (TableLink* l = FMrecord(form)->dataModel; l; l = l->next) {
+      std::string name = l->tableName;
+      name = name.substr(name.find_last_of('\\') + 1);
+      roots.push_back(name.substr(0, name.find('.')));
+    }
+    EXPECT_EQ(c.roots, roots);
+    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, form, 0, nullptr);
+    ASSERT_TRUE(window);
+    auto* t = static_cast<FormTable*>(UICfindName(FormPageNth(form, 1), "LINES", 1, 0));
+    ASSERT_TRUE(t && t->rowRecord && t->rowRecord->link);
+    InvalidateRect(window, nullptr, TRUE);
+    MSG m;
+    for (int i = 0; i < 100 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+    UpdateWindow(window);
+    // Every row's cells draw text: dark pixels inside each field, away from its edges.
+    int rows = 0;
+    for (FormRecord* r = t->rowRecord; r; r = r->nextCopy, ++rows) {
+      for (UIObject* cell = r->first; cell; cell = cell->next) {
+        FormField* f = FFfield(cell);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(kFBTable, f->binding.kind) << nameOf(cell);
+        LongRect b;
+        GlobalObjectBounds(cell, &b);
+        LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+        UIop<UIMpointsOp>(form, kSlotPos2Pix)(form, p, p, 2);
+        int ink = 0;
+        for (int y = p[0].y + 2; y < p[1].y - 2; ++y)
+          for (int x = p[0].x + 2; x < p[1].x - 2; ++x)
+            if (GetRValue(vrplat::uidriver::PixelAt(window, x, y)) < 0x80) ++ink;
+        EXPECT_GT(ink, 0) << "row " << r->row << " " << nameOf(cell);
+      }
+    }
+    EXPECT_EQ(5, rows);
+    FMdesignMode(form);
+    DestroyWindow(frame);
+  }
+}
+
+// The document windows left in this desktop (its own or inside frames), by class.
+std::vector<std::string> documentWindows(HWND desktop) {
+  std::vector<std::string> out;
+  std::function<void(HWND)> walk = [&](HWND w) {
+    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[64] = {};
+      GetClassNameA(c, cls, int(sizeof cls));
+      if (std::string(cls) == "RT-FormMgr32") out.push_back(cls);
+      walk(c);
+    }
+  };
+  walk(desktop);
+  return out;
+}
+
+// A form a script makes (in design, in a desktop that embeds the forms engine) goes with its
+// window when the script closes it, saved or not; one it opens from the file goes the same way.
+TEST_F(AppScripts, AFormAScriptMadeGoesWithItsWindowWhenClosed) {
+  Orders("ORDERS", 3);
+  const std::string file = Path("GONE");
+  const std::vector<std::string> seen = runScript(
+      "  var f, g Form b UIObject endVar\r\n"
+      "  f.create() msgInfo(\"closed\", String(f.close()))\r\n"
+      "  f.create() b.create(BoxTool, 100, 100, 500, 300, f) f.save(" + literal(file) + ")\r\n"
+      "  msgInfo(\"saved\", String(f.close()))\r\n"
+      "  g.open(" + literal(file) + ") msgInfo(\"opened\", String(g.close()))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"closed=True", "saved=True", "opened=True"}), seen);
+  EXPECT_EQ(std::vector<std::string>{}, documentWindows(desk->window()));
 }
 
 // A mouse event's object hit is the object under its point, found by the form's hit test: each
@@ -422,13 +532,18 @@ TEST_F(AppScripts, AFormValueTakesKeyCharAndMovesToANamedObject) {
 }
 
 // A property that an object refuses fails with a message that names the property, the object
-// and its type; a name that finds no object names the name and the object the method runs for.
+// and its type; a name that finds no object names the name and the object the method runs for;
+// a misspelt property after a UIObject variable names the property, the object and its type.
 TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
   UIObject* go = runForm(
-      "  var s String endVar\r\n"
+      "  var s String u, w UIObject endVar\r\n"
       "  try Box1.Value = 1 onFail msgInfo(\"set\", errorMessage()) endTry\r\n"
       "  try s = Box2.Value onFail msgInfo(\"get\", errorMessage()) endTry\r\n"
-      "  try self.Nowhere.Color = Red onFail msgInfo(\"none\", errorMessage()) endTry\r\n");
+      "  try self.Nowhere.Color = Red onFail msgInfo(\"none\", errorMessage()) endTry\r\n"
+      "  u.attach(Box1) w.attach(Box2)\r\n"
+      "  try u.Colour = Red onFail msgInfo(\"misnamed\", errorMessage()) endTry\r\n"
+      "  try s = w.Colour onFail msgInfo(\"misread\", errorMessage()) endTry\r\n"
+      "  try u.Nowhere.Color = Red onFail msgInfo(\"inner\", String(errorCode())) endTry\r\n");
   EXPECT_EQ((std::vector<std::string>{
                 "set=An error occurred when setting the property named 'Value' of the object named 'Box1' of type "
                 "'Box'.\r\n",
@@ -436,7 +551,12 @@ TEST_F(AppScripts, ScriptErrorsNameTheObjectAndWhatFailed) {
                 "type 'Box'.\r\n",
                 "none=You have tried to reference the object named 'SELF.NOWHERE' from the object named 'Go'. The "
                 "referenced object could not be found. The name is either incorrect or the object is not visible "
-                "from 'Go'.\r\n"}),
+                "from 'Go'.\r\n",
+                "misnamed=You have tried to access the property named 'COLOUR' which does not belong to the object "
+                "named 'Box1' of type 'Box'.\r\n",
+                "misread=You have tried to access the property named 'COLOUR' which does not belong to the object "
+                "named 'Box2' of type 'Box'.\r\n",
+                "inner=" + std::to_string(std::int16_t(34890))}),
             push(go));
 }
 

@@ -501,3 +501,36 @@ TEST_F(Layout, OneLinePlainTextsAreMeasuredWhole) {
 }
 
 }  // namespace layout_test
+
+namespace layout_test {
+// Without wrapping a layout is as wide as its widest line: a text made shorter narrows it, and a
+// pass over the lines an edit touched keeps the width of a wider line that it did not touch.
+TEST_F(Layout, AnUnwrappedLayoutIsAsWideAsItsWidestLine) {
+  auto unwrapped = [&](const std::string& text) {
+    esSelect(&s, 0);
+    esDeleteSelection(&s);
+    ASSERT_EQ(0, esInsertText(&s, text.data(), int32_t(text.size()), 0));
+    esSelect(&s, 0);
+    ASSERT_EQ(0, esSetFont(&s, arial, 0));
+    esSetSelecting(&s, 0);
+    s.mode &= ~ES_MODE_WRAP;
+    ASSERT_EQ(0, esLayoutAll(&s));
+  };
+  const std::string longer = "A much longer line of text";
+  unwrapped(longer);
+  const int32_t wide = s.layoutWidth;
+  EXPECT_GE(wide, W(longer.c_str()));
+  unwrapped("Short");
+  EXPECT_GE(s.layoutWidth, W("Short"));
+  EXPECT_LT(s.layoutWidth, W(longer.c_str())) << "narrower with the shorter text";
+
+  unwrapped(longer + "\r\nab");
+  ASSERT_EQ(2, esLineCount(&s));
+  const int32_t both = s.layoutWidth;
+  EXPECT_GE(both, W(longer.c_str()));
+  esMoveCaretTo(&s, 0, int32_t(longer.size() + 4));
+  ASSERT_EQ(0, esInsertText(&s, "c", 1, 0));
+  ASSERT_EQ(0, esLayoutAll(&s));
+  EXPECT_EQ(both, s.layoutWidth) << "the first line is still the widest";
+}
+}  // namespace layout_test

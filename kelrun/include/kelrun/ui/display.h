@@ -34,7 +34,13 @@ constexpr int kErrDocumentNotOpen = 34995, kErrDocumentNotOpenWarn = 34994, kErr
               kErrBadDocumentName = 34997, kErrFormWaiting = 35000, kErrCompileErrors = 35002,
               kErrCannotOpenDesign = 35003, kErrSaveInViewMode = 35005, kErrWaitRecord = 34993,
               kErrWaitDebugDialog = 35006, kErrPlayNotFound = 34872, kErrSyntaxElsewhere = 35056,
-              kErrBadRestartOption = 34074, kErrObjectNotFound = 34890, kErrClassMismatch = 34835;
+              kErrBadRestartOption = 34074, kErrObjectNotFound = 34890, kErrClassMismatch = 34835,
+              kErrPropertyNotFound = 34886;
+// The attach flag of a value whose own Value is wanted (kelDisplayServices::attach).
+constexpr int kAttachForValue = 0x04;
+// The binding flag of a value bound by a path from a value (kel$bind) that found nothing: the
+// path stands within the value's object (its scope), and using the value raises.
+constexpr std::uint32_t kelBoundByPath = 0x02;
 
 #pragma pack(push, 1)
 // The UIObject value's record (class id 20, 98 bytes).
@@ -45,7 +51,7 @@ struct KELCPPAPI kelReference : kelDatum {
   std::uint32_t window;    // the window of the designated object's document when it was bound
   std::uint16_t objectId;  // the designated object's id within its document
   kelAnyType valueCache;   // the designated object's Value while it is read or converted
-  std::uint32_t bindingFlags;  // 0x01: bound directly, never resolved again by name
+  std::uint32_t bindingFlags;  // 0x01: bound directly, never resolved again by name; kelBoundByPath
   std::uint32_t spare[2];      // zero
 
   // Frees the name, clears the cache, drops name, object and scope, zeroes the binding flags and
@@ -169,7 +175,9 @@ struct kelDisplayServices {
   int (*layoutDevice)(std::uint32_t object);
   // Attaches a UIObject value relative to the current self: a designation that still holds is
   // kept, else the name is looked up again (kind: 0 a plain value, 1..6 the built-in reference
-  // of that kind, found afresh). Flag 0x02 raises on failure; false when nothing is designated.
+  // of that kind, found afresh). Flag 0x02 raises on failure; flag kAttachForValue says that the
+  // value's own Value is wanted (a dotted name whose last part finds nothing inside the object
+  // before it then fails as a property that object lacks); false when nothing is designated.
   bool (*attach)(kelReference* v, int kind, int flags);
   // Reads a property of an object into a script value, and writes one from a script value
   // (already resolved); 0 or the error code, the errors raised as the script sees them.
