@@ -25,6 +25,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/selection.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -106,6 +107,18 @@ UIObject* defaultPasteTarget(UIManager* d, const FormMgr* f) {
   if (doc->documentType != DOCKIND_NONE && doc->documentType != DOCKIND_FORM) return nullptr;
   const int current = FormPageCurrent(d);
   return current ? FormPageNth(d, current) : nullptr;
+}
+
+// Where a design pastes the placed objects of a copy: with a band selected first into that band,
+// with another object selected into that object's container, with nothing selected into the
+// document's paste target. A text edited in place takes its own paste.
+UIObject* designObjectsTarget(UIManager* d, const FormMgr* f, const std::vector<UIObject*>& selection) {
+  if (!designMode(f) || memoWindow(f) || f->activeObject) return nullptr;
+  if (selection.empty()) return defaultPasteTarget(d, f);
+  UIObject* first = selection.front();
+  if (typeOf(first) == kTypeBand) return first;
+  UIObject* into = first->container;
+  return into && !(into->objectFlags & kUIOManager) ? into : nullptr;
 }
 
 UINT formatOfKind(std::uint16_t kind) {
@@ -550,6 +563,9 @@ int FMcutCopyPaste(UIManager* document, int operation) {
   } else {
     lrclipboard::collectSelected(document, selection);
     o = selection.empty() ? f->activeObject : selection.front();
+    if (operation == 2 && IsClipboardFormatAvailable(FMclipboardFormat(1)) &&
+        lrclipboard::designObjectsTarget(document, f, selection))
+      return 0;
     if (!o && operation == 2) o = lrclipboard::defaultPasteTarget(document, f);
     if (!o) return operation == 2 ? lrclipboard::kPasteRefused : lrclipboard::kNoObject;
   }
@@ -973,6 +989,40 @@ int FMSaveNativeRichText(UIObject* o, BIOSTRUCT* s) {
   d->modeBits &= ~kUIMLoading;
   UIObject* one[1] = {o};
   return FMsaveClipboardFile(d, s, 1, one);
+}
+
+int FDMpasteObjects(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  std::vector<UIObject*> selection;
+  lrclipboard::collectSelected(document, selection);
+  UIObject* target = lrclipboard::designObjectsTarget(document, f, selection);
+  if (!target) return -1;
+  if (!OpenClipboard(document->window)) {
+    FMerror(document, nullptr, lrclipboard::kClipboardBusy, 1);
+    return lrclipboard::kClipboardBusy;
+  }
+  HANDLE data = IsClipboardFormatAvailable(FMclipboardFormat(1)) ? GetClipboardData(FMclipboardFormat(1)) : nullptr;
+  if (!data) {
+    CloseClipboard();
+    return -1;
+  }
+  int rc = kFMOutOfMemory;
+  if (BIOSTRUCT* s = lrclipboard::memoryReader(data)) {
+    // The pasted objects come selected, in place of what was.
+    FOBselectAll(document, 0, 0);
+    UIObject* pasted = nullptr;
+    rc = FMloadClipboardFile(document, s, target, &pasted);
+    bioClose(s, nullptr);
+  }
+  CloseClipboard();
+  if (rc) {
+    FMerror(document, nullptr, FMsubstituteError(rc, lrclipboard::kPasteRefused), 1);
+    return rc;
+  }
+  FMsetModified(document, 1);
+  UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
+  return 0;
 }
 
 int FDMpasteIntoObject(UIManager* document) {

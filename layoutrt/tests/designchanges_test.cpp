@@ -430,4 +430,58 @@ TEST_F(DesignChanges, TheDesignWindowHandsTheDesktopItsOwnMenu) {
   desk->answerMessage = nullptr;
 }
 
+// Copy and Cut put the selected box on the clipboard and Paste follows it; each paste places a
+// new box on the page, selected alone; a cut box comes back from the clipboard.
+TEST_F(DesignChanges, CopyAndCutEnablePasteAndPastePlacesTheObjects) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  UIObject* page = FormPageNth(d, 1);
+  auto pasteEnabled = [&] {
+    FMupdateMenus(d, nullptr);
+    return (GetMenuFlag(DESKCMD_EDIT_PASTE) & kFMMenuDisabled) == 0;
+  };
+  auto selectedOnes = [&] {
+    std::vector<UIObject*> out;
+    for (UIObject* o : children(page))
+      if (static_cast<FormObj*>(o)->selectState & 0x1) out.push_back(o);
+    return out;
+  };
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  EXPECT_FALSE(pasteEnabled()) << "nothing copied yet";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_COPY));
+  EXPECT_TRUE(pasteEnabled()) << "after Copy";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_PASTE));
+  std::vector<UIObject*> all = children(page);
+  ASSERT_EQ(2u, all.size());
+  UIObject* copy = all.back();
+  EXPECT_NE(box, copy);
+  EXPECT_STREQ("Box", copy->cls->className);
+  EXPECT_EQ(box->width, copy->width);
+  EXPECT_EQ(box->height, copy->height);
+  EXPECT_EQ((std::vector<UIObject*>{copy}), selectedOnes()) << "the pasted box alone is selected";
+  EXPECT_TRUE(FMrecord(d)->state & kFMStModified);
+  // Control+V pastes once more.
+  SetFocus(d->window);
+  vrplat::uidriver::PressKey('V', vrplat::uidriver::kControl);
+  pump();
+  EXPECT_EQ(3u, children(page).size());
+
+  // Cut takes the first box away and Paste brings a box like it back.
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  const std::int32_t width = box->width;
+  EXPECT_EQ(0, command(DESKCMD_EDIT_CUT));
+  all = children(page);
+  EXPECT_EQ(all.end(), std::find(all.begin(), all.end(), box)) << "cut";
+  EXPECT_TRUE(pasteEnabled()) << "after Cut";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_PASTE));
+  ASSERT_EQ(3u, children(page).size());
+  EXPECT_EQ(width, children(page).back()->width);
+}
+
 }  // namespace designchanges_test
