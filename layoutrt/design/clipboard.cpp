@@ -26,6 +26,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/shapes.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -926,9 +927,9 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
     GlobalObjectBounds(target, &at);
     LongPoint p = f->lastMouse;
     if ((f->displayFlags & kFMDispSnap) && f->gridX > 0 && f->gridY > 0) {
-      const std::int32_t gx = std::max(1, f->gridX / 16), gy = std::max(1, f->gridY / 16);
-      p.x = (p.x + gx / 2) / gx * gx;
-      p.y = (p.y + gy / 2) / gy * gy;
+      // The grid's lines lie in the document's own coordinates, the window's plus the scroll.
+      p.x = FMsnapToGridX(document, p.x + document->scrollX) - document->scrollX;
+      p.y = FMsnapToGridY(document, p.y + document->scrollY) - document->scrollY;
     }
     LongRect inner{0, 0, target->width, target->height};
     UIop<UICinnerRectOp>(target, kSlotInnerRect)(target, &inner);

@@ -1,5 +1,7 @@
 // The document's window: made for a document (CreateFormMgrWindow), attached to it, painted
 // through the document's draw with its pages' backgrounds, and titled.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +140,61 @@ void fmDraw(UIObject* o, const LongRect* area) {
   lrdocwindow::parentDrawOf("UIManager")(o, area);
 }
 
+// The design grid over a page in design: a dot on every grid line crossing, the lines where
+// snapping puts an edge (origin + k x interval). Where the crossings would lie closer than a few
+// pixels only those of every major division are drawn.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+void drawDesignGrid(UIManager* m, const FormMgr* f, UIObject* page, const LongRect* area) {
+  constexpr int kClosest = 4;  // pixels
+  if (!(f->documentFlags & kFMDocDesign) || (f->runState & kFMRunMode) || !(f->displayFlags & kFMDispShowGrid) ||
+      (m->managerFlags & kUIMgrPrinter) || f->gridX <= 0 || f->gridY <= 0)
+    return;
+  LongRect b{};
+  GlobalObjectBounds(page, &b);
+  if (area) {
+    b.left = std::max(b.left, area->left), b.top = std::max(b.top, area->top);
+    b.right = std::min(b.right, area->right), b.bottom = std::min(b.bottom, area->bottom);
+  }
+  if (b.left >= b.right || b.top >= b.bottom) return;
+  // The step in grid lines: 1, else a major division, else as many divisions as it takes.
+  auto pixelsOfSpan = [&](std::int64_t twips) {
+    const RECT r = lrdocwindow::pixelsOf(m, LongRect{0, 0, std::int32_t(twips), std::int32_t(twips)});
+    return std::min(r.right - r.left, r.bottom - r.top);
+  };
+  const std::int64_t interval = std::min(f->gridX, f->gridY);
+  std::int64_t step = 1;
+  if (pixelsOfSpan(interval / 16) < kClosest) {
+    const std::int64_t major = std::max<std::int64_t>(1, f->gridSubdivisions);
+    step = major;
+    while (pixelsOfSpan(interval * step / 16) < kClosest && step < (1 << 20)) step += major;
+  }
+  // Grid lines in the document's own coordinates (the window's plus the scroll position).
+  struct Lines {
+    std::int64_t origin, interval, first, last;
+    std::int64_t at(std::int64_t k) const { return origin + floorDiv(k * interval, 16); }
+  };
+  auto linesOver = [&](std::int32_t lo, std::int32_t hi, std::int32_t origin, std::int32_t interval) {
+    Lines l{origin, interval, 0, 0};
+    l.first = floorDiv((std::int64_t(lo) - origin) * 16, interval * step) * step;
+    while (l.at(l.first) < lo) l.first += step;
+    l.last = floorDiv((std::int64_t(hi) - origin) * 16, interval * step) * step;
+    return l;
+  };
+  const Lines xs = linesOver(b.left + m->scrollX, b.right + m->scrollX, f->gridOrigin[0], f->gridX);
+  const Lines ys = linesOver(b.top + m->scrollY, b.bottom + m->scrollY, f->gridOrigin[1], f->gridY);
+  if (xs.last < xs.first || ys.last < ys.first) return;
+  const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
+  std::vector<int> columns;
+  for (std::int64_t i = xs.first; i <= xs.last; i += step) {
+    const RECT r = lrdocwindow::pixelsOf(m, LongRect{std::int32_t(xs.at(i) - m->scrollX), 0, 0, 0});
+    columns.push_back(r.left);
+  }
+  for (std::int64_t j = ys.first; j <= ys.last; j += step) {
+    const RECT r = lrdocwindow::pixelsOf(m, LongRect{0, std::int32_t(ys.at(j) - m->scrollY), 0, 0});
+    for (int x : columns) SetPixel(m->dc, x, r.top, dot);
+  }
+}
+
 // A page shows its background (and then its objects) unless another page is the one shown.
 void pageDraw(UIObject* o, const LongRect* area) {
   auto* p = static_cast<FormPage*>(o);
@@ -149,6 +206,7 @@ void pageDraw(UIObject* o, const LongRect* area) {
     const bool drawn = !printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF));
     FOBdrawBox(o, drawn ? area : nullptr, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle,
                FormFrame{FRAME_NONE, 0, 0});
+    if (f) drawDesignGrid(m, f, o, area);
   }
   lrdocwindow::parentDrawOf("FormObj")(o, area);
 }

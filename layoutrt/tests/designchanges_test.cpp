@@ -484,4 +484,53 @@ TEST_F(DesignChanges, CopyAndCutEnablePasteAndPastePlacesTheObjects) {
   EXPECT_EQ(width, children(page).back()->width);
 }
 
+// Show Grid dots the page on the grid's crossings (90 twips, an inch in sixteenths), and Snap to
+// Grid puts a dragged box's edges on those same lines.
+TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
+  UIObject* box = placeBox(300, 250);
+  ASSERT_NE(nullptr, box);
+  FormMgr* f = FMrecord(d);
+  f->gridUnits = 1, f->gridMajor = 1, f->gridSubdivisions = 16, f->gridX = f->gridY = 1440;
+  f->gridOrigin[0] = f->gridOrigin[1] = 0;
+  f->displayFlags &= ~(kFMDispShowGrid | kFMDispSnap);
+  const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
+  UIObject* page = FormPageNth(d, 1);
+  const LongRect p = boundsOf(page);
+  // Crossings near the page's top left, where no object lies, and the pixels between them.
+  auto dotsSeen = [&](int* between) {
+    RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump();
+    HDC dc = GetDC(d->window);
+    int seen = 0;
+    *between = 0;
+    const std::int32_t x0 = (p.left + d->scrollX) / 90 * 90 + 180, y0 = (p.top + d->scrollY) / 90 * 90 + 180;
+    for (int k = 0; k < 6; ++k) {
+      const POINT at = pixelOf(LongPoint{x0 + 90 * k, y0 + 90 * (k % 3)});
+      seen += GetPixel(dc, at.x, at.y) == dot;
+      *between += GetPixel(dc, at.x + 2, at.y + 2) == dot;
+    }
+    ReleaseDC(d->window, dc);
+    return seen;
+  };
+  int between = 0;
+  EXPECT_EQ(0, dotsSeen(&between)) << "no grid shown";
+  EXPECT_EQ(0, command(7317));
+  EXPECT_EQ(6, dotsSeen(&between)) << "a dot on each crossing";
+  EXPECT_EQ(0, between) << "and none between them";
+
+  // Snapping: a drag by an odd amount leaves the box's left and top on grid lines.
+  EXPECT_EQ(0, command(7300));
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  const LongRect before = boundsOf(box);
+  const POINT centre = pixelOf(LongPoint{(before.left + before.right) / 2, (before.top + before.bottom) / 2});
+  drag(centre, POINT{centre.x + 37, centre.y + 23});
+  const LongRect after = boundsOf(box);
+  EXPECT_FALSE(same(before, after)) << "moved";
+  EXPECT_EQ(0, (after.left + d->scrollX) % 90) << after.left;
+  EXPECT_EQ(0, (after.top + d->scrollY) % 90) << after.top;
+  EXPECT_EQ(0, command(7317));
+  EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
+}
+
 }  // namespace designchanges_test
