@@ -524,6 +524,69 @@ TEST_F(DesignWindows, TheGeneralPageRenamesTheObjectAndResetReloadsIt) {
   DestroyWindow(sheet);
 }
 
+// Escape and the close box close the modeless sheet while nothing waits to be applied (Reset is
+// disabled then); with a change typed, Escape is Reset and the sheet stays. The application
+// record holds the sheet's window while it is open, for the desktop's key routing.
+TEST_F(DesignWindows, EscapeAndTheCloseBoxCloseTheSheet) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  APInfo* app = AppGetInfo();
+  HWND desktop = app->hwndDesktop;
+  auto open = [&] {
+    SendMessageA(frame, WM_COMMAND, 7225, 0);
+    return pumpSheet(app);
+  };
+  auto escape = [](HWND sheet) {
+    HWND page = pageOfSheet(sheet);
+    MSG m{GetDlgItem(page, 3102), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+    return SendMessageA(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&m));
+  };
+  auto destroyAsked = [&](HWND sheet) {
+    bool asked = false;
+    for (MSG m; PeekMessageA(&m, desktop, WM_DESTROYLATER, WM_DESTROYLATER, PM_REMOVE);)
+      asked = asked || reinterpret_cast<HWND>(m.wParam) == sheet;
+    return asked;
+  };
+  struct Case {
+    const char* what;
+    bool closeBox;
+  } cases[] = {{"Escape", false}, {"the close box", true}};
+  for (const Case& c : cases) {
+    HWND sheet = open();
+    ASSERT_NE(nullptr, sheet) << c.what;
+    EXPECT_EQ(DWORD(reinterpret_cast<std::uintptr_t>(sheet)), app->modelessSheets[1]);
+    HWND name = GetDlgItem(pageOfSheet(sheet), 3102), reset = GetDlgItem(sheet, IDCANCEL);
+    ASSERT_NE(nullptr, name);
+    if (!c.closeBox) {
+      // A change typed: Escape takes it back and the sheet stays.
+      typeText(name, "Unwanted");
+      ASSERT_TRUE(IsWindowEnabled(reset));
+      EXPECT_TRUE(escape(sheet));
+      pumpSheet(app);
+      EXPECT_EQ("Box1", textOf(name)) << "Escape pressed Reset";
+      EXPECT_EQ(sheet, PRSHTmodelessWindow(app));
+      EXPECT_EQ("Box1", nameOf(box));
+    }
+    ASSERT_FALSE(IsWindowEnabled(reset)) << c.what;
+    if (c.closeBox)
+      SendMessageA(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+      EXPECT_TRUE(escape(sheet)) << "the sheet takes the key";
+    pumpSheet(app);
+    EXPECT_EQ(nullptr, PRSHTmodelessWindow(app)) << c.what << " closes the sheet";
+    EXPECT_EQ(0u, app->modelessSheets[1]);
+    EXPECT_TRUE(destroyAsked(sheet)) << c.what;
+    EXPECT_EQ("Box1", nameOf(box)) << "nothing applied";
+    DestroyWindow(sheet);
+  }
+}
+
 // The modeless sheet follows the document: a click on another object shows that object; a name
 // changed elsewhere reaches the page of the object shown, and one of another object does not; a
 // selection made while the sheet applies is shown once the apply is over. When a window that is
