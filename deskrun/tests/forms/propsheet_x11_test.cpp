@@ -100,4 +100,47 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
   EXPECT_GT(reds, (name.right - name.left - 4) * (name.bottom - name.top - 4) / 2) << "the field is red";
   endDesktop();
 }
+// With nothing to reset, Escape closes the sheet, and so does the close box (the display's
+// request to close its window).
+TEST_F(SheetOnTheDesktop, EscapeAndTheCloseBoxCloseTheSheet) {
+  const std::string file = saveForm();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(381, 430, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+  openDesigning(frame, "designed.fsl", "Vandrel Varevur - Form Design : DESIGNED.FSL", started.errors);
+  if (HasFatalFailure()) return;
+  const int x = 24 + (1500 + 1200) / 15, y = 119 + (900 + 150) / 15;  // the field Name
+  auto openSheet = [&] {
+    click(frame, x, y);
+    click(frame, x, y, Button3);
+    settledShot(frame, width, height);
+    key(frame, XK_r);
+    return waitFor("Properties for Field", 30);
+  };
+  auto gone = [&] {
+    for (int tries = 0; tries < 100 && findWindow("Properties for Field"); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return findWindow("Properties for Field") == 0;
+  };
+  ::Window sheet = openSheet();
+  ASSERT_NE(0u, sheet) << shown();
+  key(sheet, XK_Escape);
+  EXPECT_TRUE(gone()) << "Escape closes the sheet";
+  sheet = openSheet();
+  ASSERT_NE(0u, sheet) << shown();
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = sheet;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, sheet, False, NoEventMask, &close);
+  XFlush(display);
+  EXPECT_TRUE(gone()) << "the close box closes the sheet";
+  endDesktop();
+}
 }  // namespace propsheet_x11_test
