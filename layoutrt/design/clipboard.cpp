@@ -690,8 +690,15 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
   if (count > 1 || lrclipboard::typeOf(root) == lrclipboard::kTypeBand) {
     const bool band = count == 1;
     UIObject* source = band ? root : (root->container ? root->container : document);
+    // The clones in the group are the copied objects under their own names: while the group is
+    // in the document they are not renamed to differ from their sources.
+    const std::uint32_t keptNames = document->deferral & kUIDefKeepNames;
+    document->deferral |= kUIDefKeepNames;
     group = lrclipboard::makeGroup(document, source);
-    if (!group) return kFMOutOfMemory;
+    if (!group) {
+      document->deferral = (document->deferral & ~kUIDefKeepNames) | keptNames;
+      return kFMOutOfMemory;
+    }
     std::vector<UIObject*> inside;
     if (band) {
       for (UIObject* c = static_cast<UIContainer*>(root)->first; c; c = c->next) inside.push_back(c);
@@ -699,6 +706,7 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
       inside.assign(objects, objects + count);
     }
     rc = lrclipboard::fillGroup(group, inside);
+    document->deferral = (document->deferral & ~kUIDefKeepNames) | keptNames;
     root = group;
   }
   FMclassTable t{};

@@ -464,6 +464,10 @@ TEST_F(DesignChanges, CopyAndCutEnablePasteAndPastePlacesTheObjects) {
   EXPECT_EQ(box->width, copy->width);
   EXPECT_EQ(box->height, copy->height);
   EXPECT_EQ((std::vector<UIObject*>{copy}), selectedOnes()) << "the pasted box alone is selected";
+  char source[256] = {}, pasted[256] = {};
+  UIOgetName(box, source);
+  UIOgetName(copy, pasted);
+  EXPECT_STRCASENE(source, pasted) << "the copy has a name of its own";
   EXPECT_TRUE(FMrecord(d)->state & kFMStModified);
   // Control+V pastes once more.
   SetFocus(d->window);

@@ -524,6 +524,44 @@ TEST_F(DesignWindows, TheGeneralPageRenamesTheObjectAndResetReloadsIt) {
   DestroyWindow(sheet);
 }
 
+// A name that another object of the form has already is refused with the conflict message,
+// and neither object changes; the case of the letters makes no other name.
+TEST_F(DesignWindows, TheGeneralPageRefusesANameAnotherObjectHas) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Amount");
+  field->left = 4320, field->top = 2880, field->width = 1440, field->height = 360;
+  const LPARAM onField = pixelOf(d, LongPoint{bounds(field).left + 100, bounds(field).top + 100});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, onField);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, onField);
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  APInfo* app = AppGetInfo();
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND page = pageOfSheet(sheet);
+  HWND name = GetDlgItem(page, 3102);
+  ASSERT_NE(nullptr, name);
+  ASSERT_EQ("Amount", textOf(name));
+  for (const char* taken : {"Box1", "BOX1"}) {
+    vrplat::headless::TakeMessageBoxLog();
+    typeText(name, taken);
+    pressSheetButton(sheet, 12321);
+    const auto boxes = vrplat::headless::TakeMessageBoxLog();
+    ASSERT_EQ(1u, boxes.size()) << taken;
+    EXPECT_EQ("The name specified conflicts with an existing one.\nChoose a different name.", boxes[0].text);
+    EXPECT_EQ("Amount", nameOf(field)) << taken;
+    EXPECT_EQ("Box1", nameOf(box));
+    EXPECT_EQ(page, pageOfSheet(sheet)) << "the page stays";
+  }
+  typeText(name, "Total");
+  pressSheetButton(sheet, 12321);
+  EXPECT_EQ("Total", nameOf(field)) << "a free name is taken";
+  PRSHTdestroyModeless(app);
+}
+
 // Escape and the close box close the modeless sheet while nothing waits to be applied (Reset is
 // disabled then); with a change typed, Escape is Reset and the sheet stays. The application
 // record holds the sheet's window while it is open, for the desktop's key routing.
