@@ -10,6 +10,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/forms.h"
 #include "deskproto/messages.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
@@ -339,6 +340,15 @@ LRESULT CALLBACK sheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         selectionNotice(s, held);
       }
       return 0;
+    case WM_COMMAND: {
+      // OK and Apply put what every page holds: one step of the design's undo.
+      if (LOWORD(wParam) != IDOK && LOWORD(wParam) != kApplyButton) break;
+      UIManager* owner = s->object ? PRSHTfindDocument(s->object) : nullptr;
+      const FormMgr* f = owner ? FMrecord(owner) : nullptr;
+      if (!f || !(f->documentFlags & kFMDocDesign)) break;
+      lrdesignundo::StepsAsOne together(owner);
+      return CallWindowProcA(previous, window, message, wParam, lParam);
+    }
     case PSM_CHANGED:
     case PSM_UNCHANGED: {
       const LRESULT r = CallWindowProcA(previous, window, message, wParam, lParam);

@@ -1275,6 +1275,59 @@ TEST_F(DesignWindows, AnApplyOfTheSheetMarksTheDesignChanged) {
   PRSHTdestroyModeless(app);
 }
 
+// What one Apply of the sheet puts is one step of the design's undo: a colour chosen for a
+// transparent box (the page clears Transparent with it) is taken back whole, Transparent and
+// colour together, and done again whole; so is Transparent checked with another colour.
+TEST_F(DesignWindows, UndoTakesBackAWholeApplyOfTheSheet) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  std::int32_t on = 1;
+  alignas(8) std::uint8_t v[256] = {};
+  std::memcpy(v, &on, sizeof on);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotPutProperty)(box, 0x24, v));
+  const std::int32_t transparentColour = propertyOf(box, 0x25);
+  // The box selected: the design window puts what the sheet applies on the selection too.
+  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  const std::int32_t formColour = propertyOf(d, 0x25);
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, box));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND general = pageOfSheet(sheet);
+  HWND colours = GetDlgItem(general, 3111), transparent = GetDlgItem(general, 3114);
+  auto state = [&] { return std::pair{propertyOf(box, 0x24), propertyOf(box, 0x25)}; };
+  const auto before = state();
+  ASSERT_EQ(1, before.first);
+
+  choose(colours, 10);  // Red
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  const auto red = state();
+  ASSERT_EQ(0, red.first);
+  ASSERT_EQ(0x0000FF, red.second & 0xFFFFFF);
+  EXPECT_EQ(0, FMformCommand(d, DESKCMD_EDIT_UNDO, 0));
+  EXPECT_EQ(before, state()) << "transparent again, with its colour";
+  EXPECT_EQ(transparentColour, propertyOf(box, 0x25));
+  EXPECT_FALSE(FMundoAvailable(d, 0)) << "one step";
+  EXPECT_EQ(0, FMformCommand(d, DESKCMD_EDIT_REDO, 0));
+  EXPECT_EQ(red, state());
+
+  pumpSheet(app);
+  choose(colours, 12);  // Blue, and Transparent checked again
+  SendMessageA(transparent, BM_CLICK, 0, 0);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(1, propertyOf(box, 0x24));
+  EXPECT_EQ(0, FMformCommand(d, DESKCMD_EDIT_UNDO, 0));
+  EXPECT_EQ(red, state()) << "red and not transparent, as before that Apply";
+  EXPECT_EQ(formColour, propertyOf(d, 0x25)) << "the form keeps its own colour";
+  PRSHTdestroyModeless(app);
+}
+
 // The pages of single rows add their own behaviour: the General page with scroll bars shows no
 // colour for a bitmap, the Run Time page with the tab order lists the other tab stops, the
 // Record Layout page shows the counts and turns "Variable height" off for left-right filling,
