@@ -147,6 +147,12 @@ class DesignWindows : public docfile_test::DocFileBase {
     GlobalObjectBounds(o, &r);
     return r;
   }
+  // A click inside an object of the design window (a little in from its top left corner).
+  static void clickOn(UIManager* d, UIObject* o, std::int32_t in = 200) {
+    const LPARAM at = pixelOf(d, LongPoint{bounds(o).left + in, bounds(o).top + in});
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+  }
   // A field put on the form of a new design window, shown in the modeless sheet.
   HWND sheetOfNewField(UIObject** field) {
     HWND frame = openDesign(savedForm("Orders.fsl"));
@@ -534,9 +540,7 @@ TEST_F(DesignWindows, TheGeneralPageRefusesANameAnotherObjectHas) {
   UIObject* box = boxOf(d);
   UIObject* field = add(FormPageNth(d, 1), "Field", "Amount");
   field->left = 4320, field->top = 2880, field->width = 1440, field->height = 360;
-  const LPARAM onField = pixelOf(d, LongPoint{bounds(field).left + 100, bounds(field).top + 100});
-  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, onField);
-  SendMessageA(d->window, WM_LBUTTONUP, 0, onField);
+  clickOn(d, field, 100);
   SendMessageA(frame, WM_COMMAND, 7225, 0);
   APInfo* app = AppGetInfo();
   HWND sheet = pumpSheet(app);
@@ -571,9 +575,7 @@ TEST_F(DesignWindows, EscapeAndTheCloseBoxCloseTheSheet) {
   UIManager* d = DSGNgetFormMgr(frame);
   ASSERT_NE(nullptr, d);
   UIObject* box = boxOf(d);
-  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
-  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
-  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  clickOn(d, box);
   APInfo* app = AppGetInfo();
   HWND desktop = app->hwndDesktop;
   auto open = [&] {
@@ -1289,9 +1291,7 @@ TEST_F(DesignWindows, UndoTakesBackAWholeApplyOfTheSheet) {
   ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotPutProperty)(box, 0x24, v));
   const std::int32_t transparentColour = propertyOf(box, 0x25);
   // The box selected: the design window puts what the sheet applies on the selection too.
-  const LPARAM inside = pixelOf(d, LongPoint{bounds(box).left + 200, bounds(box).top + 200});
-  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, inside);
-  SendMessageA(d->window, WM_LBUTTONUP, 0, inside);
+  clickOn(d, box);
   const std::int32_t formColour = propertyOf(d, 0x25);
   APInfo* app = AppGetInfo();
   ASSERT_EQ(1, PRSHTcreateModeless(app, box));

@@ -9,19 +9,26 @@ using namespace data_test;
 using xdesk_fixture::Picture;
 using xdesk_fixture::readText;
 
-class SheetOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {};
+class SheetOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
+ protected:
+  const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
+  // The saved form opened in design on a desktop started for it: the form's file.
+  std::string startDesigning(xdesk_fixture::Started& started) {
+    const std::string file = saveForm();
+    if (HasFailure()) return file;
+    startOnDisplay(381, 430, "", started);
+    if (HasFatalFailure()) return file;
+    openDesigning(started.xid, "designed.fsl", designing, started.errors);
+    return file;
+  }
+};
 
 TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSavedAndOpenedAgain) {
-  const std::string file = saveForm();
-  if (HasFailure()) return;
   xdesk_fixture::Started started;
-  startOnDisplay(381, 430, "", started);
-  if (HasFatalFailure()) return;
+  const std::string file = startDesigning(started);
+  if (HasFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-  openDesigning(frame, "designed.fsl", designing, started.errors);
-  if (HasFatalFailure()) return;
   const Picture opened = keptShot(frame, width, height, "sheet_design_opened");
   // The field Name: its box in the frame's picture (the design window's page starts at (24, 119),
   // right of the vertical ruler's scale and below the horizontal ruler).
@@ -103,15 +110,11 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
 // With nothing to reset, Escape closes the sheet, and so does the close box (the display's
 // request to close its window).
 TEST_F(SheetOnTheDesktop, EscapeAndTheCloseBoxCloseTheSheet) {
-  const std::string file = saveForm();
-  if (HasFailure()) return;
   xdesk_fixture::Started started;
-  startOnDisplay(381, 430, "", started);
-  if (HasFatalFailure()) return;
+  startDesigning(started);
+  if (HasFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  openDesigning(frame, "designed.fsl", "Vandrel Varevur - Form Design : DESIGNED.FSL", started.errors);
-  if (HasFatalFailure()) return;
   const int x = 24 + (1500 + 1200) / 15, y = 119 + (900 + 150) / 15;  // the field Name
   auto openSheet = [&] {
     click(frame, x, y);
