@@ -1,6 +1,7 @@
 // The document's window: made for a document (CreateFormMgrWindow), attached to it, painted
 // through the document's draw with its pages' backgrounds, and titled.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -157,16 +158,16 @@ void drawDesignGrid(UIManager* m, const FormMgr* f, UIObject* page, const LongRe
   }
   if (b.left >= b.right || b.top >= b.bottom) return;
   // The step in grid lines: 1, else a major division, else as many divisions as it takes.
-  auto pixelsOfSpan = [&](std::int64_t twips) {
-    const RECT r = lrdocwindow::pixelsOf(m, LongRect{0, 0, std::int32_t(twips), std::int32_t(twips)});
-    return std::min(r.right - r.left, r.bottom - r.top);
-  };
-  const std::int64_t interval = std::min(f->gridX, f->gridY);
+  constexpr std::int32_t kSpan = 14400;  // ten inches, measured once
+  const RECT span = lrdocwindow::pixelsOf(m, LongRect{0, 0, kSpan, kSpan});
+  const double perTwip = double(std::min(span.right - span.left, span.bottom - span.top)) / kSpan;
+  if (perTwip <= 0) return;
+  const double spacing = double(std::min(f->gridX, f->gridY)) / 16 * perTwip;  // pixels a line
   std::int64_t step = 1;
-  if (pixelsOfSpan(interval / 16) < kClosest) {
+  if (spacing < kClosest) {
     const std::int64_t major = std::max<std::int64_t>(1, f->gridSubdivisions);
-    step = major;
-    while (pixelsOfSpan(interval * step / 16) < kClosest && step < (1 << 20)) step += major;
+    const double majors = std::ceil(kClosest / (spacing * double(major)));
+    step = major * std::int64_t(std::min(majors, double(1 << 20)));
   }
   // Grid lines in the document's own coordinates (the window's plus the scroll position).
   struct Lines {

@@ -521,6 +521,19 @@ TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
   EXPECT_EQ(0, command(7317));
   EXPECT_EQ(6, dotsSeen(&between)) << "a dot on each crossing";
   EXPECT_EQ(0, between) << "and none between them";
+  // At 25 % the sixteenths would lie closer than a few pixels: the inches alone are dotted.
+  ASSERT_EQ(0, command(7301));
+  RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  pump();
+  {
+    HDC dc = GetDC(d->window);
+    const std::int32_t x0 = (p.left + d->scrollX) / 1440 * 1440 + 1440, y0 = (p.top + d->scrollY) / 1440 * 1440 + 1440;
+    const POINT inch = pixelOf(LongPoint{x0, y0}), sixteenth = pixelOf(LongPoint{x0 + 720, y0 + 720});
+    EXPECT_EQ(dot, GetPixel(dc, inch.x, inch.y)) << "an inch crossing";
+    EXPECT_NE(dot, GetPixel(dc, sixteenth.x, sixteenth.y)) << "a sixteenth's crossing between inches";
+    ReleaseDC(d->window, dc);
+  }
+  ASSERT_EQ(0, command(7303));
 
   // Snapping: a drag by an odd amount leaves the box's left and top on grid lines.
   EXPECT_EQ(0, command(7300));
