@@ -5,6 +5,7 @@
 #include "parser.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -434,7 +435,15 @@ bool RouteDesktopKey(DesktopRecord* desk, MSG* msg, HWND desktop) {
   APInfo* app = desk->app;
   HWND target = other ? other : child ? child : desktop;
   if (msg->message == WM_KEYDOWN && (!modifiers || ctrlTab)) {
-    if (child && IsWindow(child) && SendMessageA(child, kMsgKeyDownEvent, msg->wParam, msg->lParam)) return true;
+    // The application's modeless dialog is the designer's property sheet: its keys (Tab,
+    // Escape, Ctrl+Tab through the pages) are the sheet's dialog keys.
+    HWND modeless = app ? reinterpret_cast<HWND>(std::uintptr_t(app->modelessSheets[1])) : nullptr;
+    if (modeless && (!IsWindow(modeless) || (msg->hwnd != modeless && !IsChild(modeless, msg->hwnd))))
+      modeless = nullptr;
+    if (child && IsWindow(child) &&
+        ((modeless && SendMessageA(modeless, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(msg))) ||
+         SendMessageA(child, kMsgKeyDownEvent, msg->wParam, msg->lParam)))
+      return true;
     if (msg->wParam == VK_F1) {
       if (HelpAvailable()) SendMessageA(target, kMsgHelpKey, 0, 0);  // else F1 is disabled
       return true;

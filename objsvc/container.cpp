@@ -82,13 +82,15 @@ UIObject* scopeOf(UIObject* c) {
   return s;
 }
 
-// The path of a name in a scope, "SCOPE.NAME" in capitals, cut at 255 characters.
+// The path of a name in a scope, "SCOPE.NAME" in capitals, cut at 255 characters. A scope
+// without a path (a window manager that has no name) is searched for the name alone: an empty
+// first step would find nothing, and every name would pass for free.
 void scopedLookup(UIObject* scope, const char* name, char* lookup) {
   char path[256];
   UIOpathName(scope, scope, path);
   size_t at = 0;
   for (const char* p = path; *p && at < 255; ++p) lookup[at++] = *p;
-  if (at < 255) lookup[at++] = '.';
+  if (at > 0 && at < 255) lookup[at++] = '.';
   for (const char* p = name; *p && at < 255; ++p) lookup[at++] = *p;
   lookup[at] = 0;
   upperAnsi(lookup);

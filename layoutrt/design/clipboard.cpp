@@ -25,6 +25,8 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/selection.h"
+#include "layoutrt/shapes.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -106,6 +108,18 @@ UIObject* defaultPasteTarget(UIManager* d, const FormMgr* f) {
   if (doc->documentType != DOCKIND_NONE && doc->documentType != DOCKIND_FORM) return nullptr;
   const int current = FormPageCurrent(d);
   return current ? FormPageNth(d, current) : nullptr;
+}
+
+// Where a design pastes the placed objects of a copy: with a band selected first into that band,
+// with another object selected into that object's container, with nothing selected into the
+// document's paste target. A text edited in place takes its own paste.
+UIObject* designObjectsTarget(UIManager* d, const FormMgr* f, const std::vector<UIObject*>& selection) {
+  if (!designMode(f) || memoWindow(f) || f->activeObject) return nullptr;
+  if (selection.empty()) return defaultPasteTarget(d, f);
+  UIObject* first = selection.front();
+  if (typeOf(first) == kTypeBand) return first;
+  UIObject* into = first->container;
+  return into && !(into->objectFlags & kUIOManager) ? into : nullptr;
 }
 
 UINT formatOfKind(std::uint16_t kind) {
@@ -550,6 +564,9 @@ int FMcutCopyPaste(UIManager* document, int operation) {
   } else {
     lrclipboard::collectSelected(document, selection);
     o = selection.empty() ? f->activeObject : selection.front();
+    if (operation == 2 && IsClipboardFormatAvailable(FMclipboardFormat(1)) &&
+        lrclipboard::designObjectsTarget(document, f, selection))
+      return 0;
     if (!o && operation == 2) o = lrclipboard::defaultPasteTarget(document, f);
     if (!o) return operation == 2 ? lrclipboard::kPasteRefused : lrclipboard::kNoObject;
   }
@@ -673,8 +690,15 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
   if (count > 1 || lrclipboard::typeOf(root) == lrclipboard::kTypeBand) {
     const bool band = count == 1;
     UIObject* source = band ? root : (root->container ? root->container : document);
+    // The clones in the group are the copied objects under their own names: while the group is
+    // in the document they are not renamed to differ from their sources.
+    const std::uint32_t keptNames = document->deferral & kUIDefKeepNames;
+    document->deferral |= kUIDefKeepNames;
     group = lrclipboard::makeGroup(document, source);
-    if (!group) return kFMOutOfMemory;
+    if (!group) {
+      document->deferral = (document->deferral & ~kUIDefKeepNames) | keptNames;
+      return kFMOutOfMemory;
+    }
     std::vector<UIObject*> inside;
     if (band) {
       for (UIObject* c = static_cast<UIContainer*>(root)->first; c; c = c->next) inside.push_back(c);
@@ -682,6 +706,7 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
       inside.assign(objects, objects + count);
     }
     rc = lrclipboard::fillGroup(group, inside);
+    document->deferral = (document->deferral & ~kUIDefKeepNames) | keptNames;
     root = group;
   }
   FMclassTable t{};
@@ -910,9 +935,9 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
     GlobalObjectBounds(target, &at);
     LongPoint p = f->lastMouse;
     if ((f->displayFlags & kFMDispSnap) && f->gridX > 0 && f->gridY > 0) {
-      const std::int32_t gx = std::max(1, f->gridX / 16), gy = std::max(1, f->gridY / 16);
-      p.x = (p.x + gx / 2) / gx * gx;
-      p.y = (p.y + gy / 2) / gy * gy;
+      // The grid's lines lie in the document's own coordinates, the window's plus the scroll.
+      p.x = FMsnapToGridX(document, p.x + document->scrollX) - document->scrollX;
+      p.y = FMsnapToGridY(document, p.y + document->scrollY) - document->scrollY;
     }
     LongRect inner{0, 0, target->width, target->height};
     UIop<UICinnerRectOp>(target, kSlotInnerRect)(target, &inner);
@@ -973,6 +998,40 @@ int FMSaveNativeRichText(UIObject* o, BIOSTRUCT* s) {
   d->modeBits &= ~kUIMLoading;
   UIObject* one[1] = {o};
   return FMsaveClipboardFile(d, s, 1, one);
+}
+
+int FDMpasteObjects(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  std::vector<UIObject*> selection;
+  lrclipboard::collectSelected(document, selection);
+  UIObject* target = lrclipboard::designObjectsTarget(document, f, selection);
+  if (!target) return -1;
+  if (!OpenClipboard(document->window)) {
+    FMerror(document, nullptr, lrclipboard::kClipboardBusy, 1);
+    return lrclipboard::kClipboardBusy;
+  }
+  HANDLE data = IsClipboardFormatAvailable(FMclipboardFormat(1)) ? GetClipboardData(FMclipboardFormat(1)) : nullptr;
+  if (!data) {
+    CloseClipboard();
+    return -1;
+  }
+  int rc = kFMOutOfMemory;
+  if (BIOSTRUCT* s = lrclipboard::memoryReader(data)) {
+    // The pasted objects come selected, in place of what was.
+    FOBselectAll(document, 0, 0);
+    UIObject* pasted = nullptr;
+    rc = FMloadClipboardFile(document, s, target, &pasted);
+    bioClose(s, nullptr);
+  }
+  CloseClipboard();
+  if (rc) {
+    FMerror(document, nullptr, FMsubstituteError(rc, lrclipboard::kPasteRefused), 1);
+    return rc;
+  }
+  FMsetModified(document, 1);
+  UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
+  return 0;
 }
 
 int FDMpasteIntoObject(UIManager* document) {

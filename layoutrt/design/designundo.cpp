@@ -53,6 +53,38 @@ class BoundsStep : public FMundoStep {
 
 constexpr std::size_t kValueSize = 256;
 
+// Steps done together: taken back last first, done again in their order.
+class StepGroup : public FMundoStep {
+ public:
+  void undo(UIManager* d) override {
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)->undo(d);
+  }
+  void redo(UIManager* d) override {
+    for (auto& step : steps) step->redo(d);
+  }
+  std::vector<std::unique_ptr<FMundoStep>> steps;
+};
+
+// The group being gathered for a document (one at a time: the designer's commands run on the
+// UI thread, one after the other).
+struct Gathering {
+  UIManager* document = nullptr;
+  std::unique_ptr<StepGroup> group;
+};
+Gathering& gathering() {
+  static Gathering g;
+  return g;
+}
+
+void pushStep(UIManager* document, FMundoStep* step) {
+  Gathering& g = gathering();
+  if (g.group && g.document == document) {
+    g.group->steps.emplace_back(step);
+    return;
+  }
+  FMpushUndoStep(document, step);
+}
+
 // Whether a property's value is all in its bytes (no text or block it points to), so that the
 // bytes read before a change put it back: the scalar types, texts kept in place, and compounds
 // of such parts.
@@ -152,6 +184,23 @@ class DeleteStep : public FMundoStep {
 
 }  // namespace
 
+StepsAsOne::StepsAsOne(UIManager* document) : document_(document), outermost_(!gathering().group) {
+  if (!outermost_) return;
+  gathering().document = document;
+  gathering().group = std::make_unique<StepGroup>();
+}
+
+StepsAsOne::~StepsAsOne() {
+  if (!outermost_) return;
+  std::unique_ptr<StepGroup> group = std::move(gathering().group);
+  gathering().document = nullptr;
+  if (group->steps.size() == 1) {
+    FMpushUndoStep(document_, group->steps.front().release());
+  } else if (!group->steps.empty()) {
+    FMpushUndoStep(document_, group.release());
+  }
+}
+
 BoundsRecord::BoundsRecord(UIManager* document, const std::vector<UIObject*>& objects) : document_(document) {
   for (UIObject* o : objects)
     if (o && o->container) before_.push_back(placeOf(o));
@@ -168,14 +217,16 @@ void BoundsRecord::commit() {
     before.push_back(was);
     after.push_back(now);
   }
-  if (moved) FMpushUndoStep(document_, new BoundsStep(std::move(before), std::move(after)));
+  if (moved) pushStep(document_, new BoundsStep(std::move(before), std::move(after)));
 }
 
 int putProperty(UIManager* document, UIObject* o, std::uint32_t property, const void* value) {
   alignas(8) std::uint8_t before[kValueSize] = {}, after[kValueSize] = {};
   if (!heldByValue(property) || UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, property, before) != 0) {
     // A value that points elsewhere (or one that cannot be read) cannot be kept for later: the
-    // change is not recorded, and the steps before it no longer apply.
+    // change is not recorded, and the steps before it no longer apply, those gathered with it
+    // neither.
+    if (Gathering& g = gathering(); g.group && g.document == document) g.group->steps.clear();
     FMclearUndoStack(document);
     return UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, property, const_cast<void*>(value));
   }
@@ -186,7 +237,7 @@ int putProperty(UIManager* document, UIObject* o, std::uint32_t property, const 
   const int rc = UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, property, put);
   const std::size_t size = PRgetPropertyCatalog()[property & 0xFFFF].size;
   if (rc == 0 && std::memcmp(before, after, size) != 0)
-    FMpushUndoStep(document, new PropertyStep(UIOhandle(o), property, before, after));
+    pushStep(document, new PropertyStep(UIOhandle(o), property, before, after));
   return rc;
 }
 
@@ -198,7 +249,7 @@ int deleteObjects(UIManager* document, const std::vector<UIObject*>& objects) {
   for (UIObject* o : objects) held.push_back(DeleteStep::Held{o, 0, 0});
   auto* step = new DeleteStep(std::move(held));
   step->takeOut(document);
-  FMpushUndoStep(document, step);
+  pushStep(document, step);
   return 0;
 }
 

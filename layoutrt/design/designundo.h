@@ -2,6 +2,7 @@
 // deletions, each taken back and done again through the document's undo stack.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "internal.h"
@@ -24,6 +25,20 @@ class BoundsRecord {
  private:
   UIManager* document_;
   std::vector<Place> before_;
+};
+
+// While one is alive, the steps recorded for the document are kept as one step, taken back and
+// done again together (the properties a property page applies at once); scopes nest.
+class StepsAsOne {
+ public:
+  explicit StepsAsOne(UIManager* document);
+  ~StepsAsOne();
+  StepsAsOne(const StepsAsOne&) = delete;
+  StepsAsOne& operator=(const StepsAsOne&) = delete;
+
+ private:
+  UIManager* document_;
+  bool outermost_;
 };
 
 // The property put on the object, the value it had before kept for undo: the put's answer.

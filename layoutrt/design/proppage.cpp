@@ -2,9 +2,11 @@
 // procedure all pages share and the two property operations of the controls.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "coresvc/appinfo.h"
 #include "deskproto/messages.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propmenu.h"
@@ -84,6 +86,10 @@ bool PropPage::OnKillActive(HWND sheetWindow) {
 }
 
 LRESULT PropPage::OnApply(bool closing) {
+  // What the page's controls put on a designed object is one step of the design's undo.
+  std::optional<lrdesignundo::StepsAsOne> together;
+  if (UIManager* owner = sheet && sheet->object ? UIOmanager(sheet->object) : nullptr)
+    if (const FormMgr* f = FMrecord(owner); f && (f->documentFlags & kFMDocDesign)) together.emplace(owner);
   if (sheet) sheet->mode |= kSheetApplying;
   for (PropControl* c : controls)
     if (c && !c->Apply()) {

@@ -1,6 +1,7 @@
 // The designer's property sheets: a modal sheet for one object, and one modeless sheet per
 // application that stays beside the design windows and is rebuilt when it is given another
 // object. The pages are the ones the object's class lists through its property-sheet steps.
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/forms.h"
 #include "deskproto/messages.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/propsheet.h"
@@ -338,6 +340,15 @@ LRESULT CALLBACK sheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         selectionNotice(s, held);
       }
       return 0;
+    case WM_COMMAND: {
+      // OK and Apply put what every page holds: one step of the design's undo.
+      if (LOWORD(wParam) != IDOK && LOWORD(wParam) != kApplyButton) break;
+      UIManager* owner = s->object ? PRSHTfindDocument(s->object) : nullptr;
+      const FormMgr* f = owner ? FMrecord(owner) : nullptr;
+      if (!f || !(f->documentFlags & kFMDocDesign)) break;
+      lrdesignundo::StepsAsOne together(owner);
+      return CallWindowProcA(previous, window, message, wParam, lParam);
+    }
     case PSM_CHANGED:
     case PSM_UNCHANGED: {
       const LRESULT r = CallWindowProcA(previous, window, message, wParam, lParam);
@@ -345,6 +356,28 @@ LRESULT CALLBACK sheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       HWND apply = GetDlgItem(window, kApplyButton);
       EnableWindow(GetDlgItem(window, IDCANCEL), apply && IsWindowEnabled(apply));
       return r;
+    }
+    case WM_CLOSE: {
+      // The close box closes the sheet also while Reset is disabled (nothing to reset), which
+      // the sheet itself would take as a Cancel that cannot be pressed.
+      HWND reset = GetDlgItem(window, IDCANCEL);
+      if (!reset || IsWindowEnabled(reset)) break;
+      EnableWindow(reset, TRUE);
+      const LRESULT r = CallWindowProcA(previous, window, message, wParam, lParam);
+      if (IsWindow(reset) && sheetOfWindow(window)) EnableWindow(reset, FALSE);  // still open
+      return r;
+    }
+    case PSM_ISDIALOGMESSAGE: {
+      // Escape presses Reset while there is something to reset, else it closes the sheet as
+      // the close box does.
+      const auto* m = reinterpret_cast<const MSG*>(lParam);
+      HWND reset = GetDlgItem(window, IDCANCEL);
+      if (m && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && reset && !IsWindowEnabled(reset) &&
+          (m->hwnd == window || IsChild(window, m->hwnd))) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return TRUE;
+      }
+      break;
     }
     case WM_DESTROY: {
       // The window goes before the sheet was let go (the desktop ending): the sheet follows it.
@@ -381,7 +414,10 @@ void detach(PropSheet* s) {
     s->oldWndProc = nullptr;
   }
   auto& sheets = modeless();
-  if (auto it = sheets.find(s->app); it != sheets.end() && it->second == s) sheets.erase(it);
+  if (auto it = sheets.find(s->app); it != sheets.end() && it->second == s) {
+    sheets.erase(it);
+    if (s->app) s->app->modelessSheets[1] = 0;
+  }
 }
 
 void release(PropSheet* s) {
@@ -479,6 +515,8 @@ int PRSHTcreateModeless(APInfo* app, UIObject* object) {
     return 0;
   }
   modeless()[app] = s;
+  // The application record keeps the sheet's window for the desktop's key routing.
+  app->modelessSheets[1] = DWORD(reinterpret_cast<std::uintptr_t>(s->hwnd));
   attach(s);
   return 1;
 }

@@ -1,5 +1,8 @@
 // The document's window: made for a document (CreateFormMgrWindow), attached to it, painted
 // through the document's draw with its pages' backgrounds, and titled.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +141,61 @@ void fmDraw(UIObject* o, const LongRect* area) {
   lrdocwindow::parentDrawOf("UIManager")(o, area);
 }
 
+// The design grid over a page in design: a dot on every grid line crossing, the lines where
+// snapping puts an edge (origin + k x interval). Where the crossings would lie closer than a few
+// pixels only those of every major division are drawn.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+void drawDesignGrid(UIManager* m, const FormMgr* f, UIObject* page, const LongRect* area) {
+  constexpr int kClosest = 4;  // pixels
+  if (!(f->documentFlags & kFMDocDesign) || (f->runState & kFMRunMode) || !(f->displayFlags & kFMDispShowGrid) ||
+      (m->managerFlags & kUIMgrPrinter) || f->gridX <= 0 || f->gridY <= 0)
+    return;
+  LongRect b{};
+  GlobalObjectBounds(page, &b);
+  if (area) {
+    b.left = std::max(b.left, area->left), b.top = std::max(b.top, area->top);
+    b.right = std::min(b.right, area->right), b.bottom = std::min(b.bottom, area->bottom);
+  }
+  if (b.left >= b.right || b.top >= b.bottom) return;
+  // The step in grid lines: 1, else a major division, else as many divisions as it takes.
+  constexpr std::int32_t kSpan = 14400;  // ten inches, measured once
+  const RECT span = lrdocwindow::pixelsOf(m, LongRect{0, 0, kSpan, kSpan});
+  const double perTwip = double(std::min(span.right - span.left, span.bottom - span.top)) / kSpan;
+  if (perTwip <= 0) return;
+  const double spacing = double(std::min(f->gridX, f->gridY)) / 16 * perTwip;  // pixels a line
+  std::int64_t step = 1;
+  if (spacing < kClosest) {
+    const std::int64_t major = std::max<std::int64_t>(1, f->gridSubdivisions);
+    const double majors = std::ceil(kClosest / (spacing * double(major)));
+    step = major * std::int64_t(std::min(majors, double(1 << 20)));
+  }
+  // Grid lines in the document's own coordinates (the window's plus the scroll position).
+  struct Lines {
+    std::int64_t origin, interval, first, last;
+    std::int64_t at(std::int64_t k) const { return origin + floorDiv(k * interval, 16); }
+  };
+  auto linesOver = [&](std::int32_t lo, std::int32_t hi, std::int32_t origin, std::int32_t interval) {
+    Lines l{origin, interval, 0, 0};
+    l.first = floorDiv((std::int64_t(lo) - origin) * 16, interval * step) * step;
+    while (l.at(l.first) < lo) l.first += step;
+    l.last = floorDiv((std::int64_t(hi) - origin) * 16, interval * step) * step;
+    return l;
+  };
+  const Lines xs = linesOver(b.left + m->scrollX, b.right + m->scrollX, f->gridOrigin[0], f->gridX);
+  const Lines ys = linesOver(b.top + m->scrollY, b.bottom + m->scrollY, f->gridOrigin[1], f->gridY);
+  if (xs.last < xs.first || ys.last < ys.first) return;
+  const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
+  std::vector<int> columns;
+  for (std::int64_t i = xs.first; i <= xs.last; i += step) {
+    const RECT r = lrdocwindow::pixelsOf(m, LongRect{std::int32_t(xs.at(i) - m->scrollX), 0, 0, 0});
+    columns.push_back(r.left);
+  }
+  for (std::int64_t j = ys.first; j <= ys.last; j += step) {
+    const RECT r = lrdocwindow::pixelsOf(m, LongRect{0, std::int32_t(ys.at(j) - m->scrollY), 0, 0});
+    for (int x : columns) SetPixel(m->dc, x, r.top, dot);
+  }
+}
+
 // A page shows its background (and then its objects) unless another page is the one shown.
 void pageDraw(UIObject* o, const LongRect* area) {
   auto* p = static_cast<FormPage*>(o);
@@ -149,6 +207,7 @@ void pageDraw(UIObject* o, const LongRect* area) {
     const bool drawn = !printing || (p->patternStyle && p->colour != (0x40000000u | 0xFFFFFF));
     FOBdrawBox(o, drawn ? area : nullptr, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle,
                FormFrame{FRAME_NONE, 0, 0});
+    if (f) drawDesignGrid(m, f, o, area);
   }
   lrdocwindow::parentDrawOf("FormObj")(o, area);
 }

@@ -228,8 +228,11 @@ int collectSummaries(UIManager* form, const Records& r, Collected& out, std::int
     }
     out.perRow = std::max<std::size_t>(out.seriesNames.size(), 1);
     const std::size_t limit = recordLimit(r.chartType(), out.perRow);
-    // The window over the categories, kept inside them.
-    const std::size_t window = std::max<std::size_t>(r.word(20), 1), total = categories.size();
+    // The window over the categories, kept inside them; a chart that shows all its records at
+    // once (a pie, a column, an XY chart) has no window and shows every category.
+    const bool all = (chartCapabilities(r.chartType()) & kCapAllRecords) != 0;
+    const std::size_t total = categories.size();
+    const std::size_t window = all ? std::max<std::size_t>(total, 1) : std::max<std::size_t>(r.word(20), 1);
     const std::size_t start = std::size_t(std::clamp<std::int64_t>(windowStart ? *windowStart : 0, 0,
                                                                    std::int64_t(total > window ? total - window : 0)));
     if (windowStart) *windowStart = std::int32_t(start);
@@ -303,18 +306,28 @@ int collectRecords(UIManager* form, const Records& r, Collected& out, std::int32
 
   TableLink* clone = FMcreateClonedCursor(source, 1050);
   if (!clone) return kErrOutOfMemory;
-  const LONG current = FMseqNo(source);
-  if (current > 0) FMmoveSeqNo(clone, current);
-  // The record window: MaxXValues records from the current one, moved back from the table's
-  // end so that it never runs past it.
-  const LONG window = std::max<LONG>(r.word(20), 1);
-  const std::int64_t start = windowStart ? *windowStart : 0;
-  const LONG ahead = LONG(std::clamp<std::int64_t>(start + window - 1, -kMostRecords * 65536LL, kMostRecords * 65536LL));
-  const LONG forward = moveBy(clone, ahead);
-  const LONG back = -moveBy(clone, -(window - 1));
-  if (windowStart) *windowStart = std::int32_t(forward - back);
-  std::size_t count = back == window - 1 ? std::size_t(window) : std::size_t(back) + 1;
-  if (FMnumberRecords(clone) <= 0) count = 0;
+  std::size_t count = 0;
+  if (chartCapabilities(type) & kCapAllRecords) {
+    // A chart that shows all its records at once (a pie, a column, an XY chart) has no record
+    // window: every record of the link from its first, up to the limit.
+    const LONG records = FMnumberRecords(clone);
+    if (records > 0 && FMmoveSeqNo(clone, 1) == 0) count = std::size_t(records);
+    if (windowStart) *windowStart = 0;
+  } else {
+    const LONG current = FMseqNo(source);
+    if (current > 0) FMmoveSeqNo(clone, current);
+    // The record window: MaxXValues records from the current one, moved back from the table's
+    // end so that it never runs past it.
+    const LONG window = std::max<LONG>(r.word(20), 1);
+    const std::int64_t start = windowStart ? *windowStart : 0;
+    const LONG ahead =
+        LONG(std::clamp<std::int64_t>(start + window - 1, -kMostRecords * 65536LL, kMostRecords * 65536LL));
+    const LONG forward = moveBy(clone, ahead);
+    const LONG back = -moveBy(clone, -(window - 1));
+    if (windowStart) *windowStart = std::int32_t(forward - back);
+    count = back == window - 1 ? std::size_t(window) : std::size_t(back) + 1;
+    if (FMnumberRecords(clone) <= 0) count = 0;
+  }
   if (count > limit) count = limit;
 
   std::size_t points = count;

@@ -11,6 +11,7 @@
 #include "docfixture.h"
 #include "coresvc/fastmem.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/selection.h"
 #include "testsupport/child.h"
 
 
@@ -307,6 +308,58 @@ TEST_F(Clipboard, CopyingABandCopiesWhatIsInIt) {
   EXPECT_EQ(200, inside[1]->left - inside[0]->left);
   UIOdestroy(group);
   EXPECT_EQ(std::vector<UIObject*>({a, b}), children(band));
+}
+
+// In design the copied objects go into the container of the first selected object (a band
+// selected first takes them itself), or with nothing selected into the page or the first band;
+// a report refuses a button and keeps what it had.
+TEST_F(Clipboard, ADesignPastesTheCopiedObjectsBesideTheSelection) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* box = add(page, "Box", "A");
+  UIObject* button = add(page, "Button", "Go");
+  box->width = button->width = 720, box->height = button->height = 360;
+  UIManager* r = newOf("Report");
+  UIObject* band = add(r, "Band", "Record");
+  UIObject* field = add(band, "Field", "F");
+  field->width = 1440, field->height = 360;
+  band->width = 10000, band->height = 2000;
+  EXPECT_EQ(-1, FDMpasteObjects(d)) << "nothing on the clipboard";
+  EXPECT_EQ(33883, FMcutCopyPaste(d, 2));
+
+  select({box});
+  ASSERT_EQ(0, FMcopyToClipboard(d, 1, nullptr));
+  EXPECT_EQ(0, FMcutCopyPaste(d, 2));
+  ASSERT_EQ(0, FDMpasteObjects(d));
+  std::vector<UIObject*> got = children(page);
+  ASSERT_EQ(3u, got.size());
+  EXPECT_STREQ("Box", got.back()->cls->className);
+  EXPECT_FALSE(placed(box)->selectState & 0x1) << "the pasted box is selected in place of the source";
+  EXPECT_TRUE(placed(got.back())->selectState & 0x1);
+  placed(got.back())->selectState &= ~0x1u;
+  EXPECT_EQ(0, FMcutCopyPaste(d, 2)) << "nothing selected: into the current page";
+  ASSERT_EQ(0, FDMpasteObjects(d));
+  EXPECT_EQ(4u, children(page).size());
+
+  struct Case {
+    const char* what;
+    UIObject* selected;
+  } cases[] = {{"a field of the band selected", field}, {"the band selected", band}, {"nothing selected", nullptr}};
+  std::size_t expected = 1;
+  for (const Case& c : cases) {
+    FOBselectAll(r, 0, 0);
+    if (c.selected) select({c.selected});
+    EXPECT_EQ(0, FMcutCopyPaste(r, 2)) << c.what;
+    ASSERT_EQ(0, FDMpasteObjects(r)) << c.what;
+    EXPECT_EQ(++expected, children(band).size()) << c.what;
+    EXPECT_EQ(band, children(band).back()->container);
+  }
+  for (UIObject* o : children(page)) placed(o)->selectState &= ~0x1u;
+  select({button});
+  ASSERT_EQ(0, FMcopyToClipboard(d, 1, nullptr));
+  FOBselectAll(r, 0, 0);
+  EXPECT_EQ(33813, FDMpasteObjects(r)) << "no button in a report";
+  EXPECT_EQ(expected, children(band).size());
 }
 
 TEST_F(Clipboard, ACopyInARunningFormWritesEveryClassOfTheObjectsItHolds) {

@@ -430,4 +430,124 @@ TEST_F(DesignChanges, TheDesignWindowHandsTheDesktopItsOwnMenu) {
   desk->answerMessage = nullptr;
 }
 
+// Copy and Cut put the selected box on the clipboard and Paste follows it; each paste places a
+// new box on the page, selected alone; a cut box comes back from the clipboard.
+TEST_F(DesignChanges, CopyAndCutEnablePasteAndPastePlacesTheObjects) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  UIObject* page = FormPageNth(d, 1);
+  auto pasteEnabled = [&] {
+    FMupdateMenus(d, nullptr);
+    return (GetMenuFlag(DESKCMD_EDIT_PASTE) & kFMMenuDisabled) == 0;
+  };
+  auto selectedOnes = [&] {
+    std::vector<UIObject*> out;
+    for (UIObject* o : children(page))
+      if (static_cast<FormObj*>(o)->selectState & 0x1) out.push_back(o);
+    return out;
+  };
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  EXPECT_FALSE(pasteEnabled()) << "nothing copied yet";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_COPY));
+  EXPECT_TRUE(pasteEnabled()) << "after Copy";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_PASTE));
+  std::vector<UIObject*> all = children(page);
+  ASSERT_EQ(2u, all.size());
+  UIObject* copy = all.back();
+  EXPECT_NE(box, copy);
+  EXPECT_STREQ("Box", copy->cls->className);
+  EXPECT_EQ(box->width, copy->width);
+  EXPECT_EQ(box->height, copy->height);
+  EXPECT_EQ((std::vector<UIObject*>{copy}), selectedOnes()) << "the pasted box alone is selected";
+  char source[256] = {}, pasted[256] = {};
+  UIOgetName(box, source);
+  UIOgetName(copy, pasted);
+  EXPECT_STRCASENE(source, pasted) << "the copy has a name of its own";
+  EXPECT_TRUE(FMrecord(d)->state & kFMStModified);
+  // Control+V pastes once more.
+  SetFocus(d->window);
+  vrplat::uidriver::PressKey('V', vrplat::uidriver::kControl);
+  pump();
+  EXPECT_EQ(3u, children(page).size());
+
+  // Cut takes the first box away and Paste brings a box like it back.
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  const std::int32_t width = box->width;
+  EXPECT_EQ(0, command(DESKCMD_EDIT_CUT));
+  all = children(page);
+  EXPECT_EQ(all.end(), std::find(all.begin(), all.end(), box)) << "cut";
+  EXPECT_TRUE(pasteEnabled()) << "after Cut";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_PASTE));
+  ASSERT_EQ(3u, children(page).size());
+  EXPECT_EQ(width, children(page).back()->width);
+}
+
+// Show Grid dots the page on the grid's crossings (90 twips, an inch in sixteenths), and Snap to
+// Grid puts a dragged box's edges on those same lines.
+TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
+  UIObject* box = placeBox(300, 250);
+  ASSERT_NE(nullptr, box);
+  FormMgr* f = FMrecord(d);
+  f->gridUnits = 1, f->gridMajor = 1, f->gridSubdivisions = 16, f->gridX = f->gridY = 1440;
+  f->gridOrigin[0] = f->gridOrigin[1] = 0;
+  f->displayFlags &= ~(kFMDispShowGrid | kFMDispSnap);
+  const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
+  UIObject* page = FormPageNth(d, 1);
+  const LongRect p = boundsOf(page);
+  // Crossings near the page's top left, where no object lies, and the pixels between them.
+  auto dotsSeen = [&](int* between) {
+    RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump();
+    HDC dc = GetDC(d->window);
+    int seen = 0;
+    *between = 0;
+    const std::int32_t x0 = (p.left + d->scrollX) / 90 * 90 + 180, y0 = (p.top + d->scrollY) / 90 * 90 + 180;
+    for (int k = 0; k < 6; ++k) {
+      const POINT at = pixelOf(LongPoint{x0 + 90 * k, y0 + 90 * (k % 3)});
+      seen += GetPixel(dc, at.x, at.y) == dot;
+      *between += GetPixel(dc, at.x + 2, at.y + 2) == dot;
+    }
+    ReleaseDC(d->window, dc);
+    return seen;
+  };
+  int between = 0;
+  EXPECT_EQ(0, dotsSeen(&between)) << "no grid shown";
+  EXPECT_EQ(0, command(7317));
+  EXPECT_EQ(6, dotsSeen(&between)) << "a dot on each crossing";
+  EXPECT_EQ(0, between) << "and none between them";
+  // At 25 % the sixteenths would lie closer than a few pixels: the inches alone are dotted.
+  ASSERT_EQ(0, command(7301));
+  RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  pump();
+  {
+    HDC dc = GetDC(d->window);
+    const std::int32_t x0 = (p.left + d->scrollX) / 1440 * 1440 + 1440, y0 = (p.top + d->scrollY) / 1440 * 1440 + 1440;
+    const POINT inch = pixelOf(LongPoint{x0, y0}), sixteenth = pixelOf(LongPoint{x0 + 720, y0 + 720});
+    EXPECT_EQ(dot, GetPixel(dc, inch.x, inch.y)) << "an inch crossing";
+    EXPECT_NE(dot, GetPixel(dc, sixteenth.x, sixteenth.y)) << "a sixteenth's crossing between inches";
+    ReleaseDC(d->window, dc);
+  }
+  ASSERT_EQ(0, command(7303));
+
+  // Snapping: a drag by an odd amount leaves the box's left and top on grid lines.
+  EXPECT_EQ(0, command(7300));
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  const LongRect before = boundsOf(box);
+  const POINT centre = pixelOf(LongPoint{(before.left + before.right) / 2, (before.top + before.bottom) / 2});
+  drag(centre, POINT{centre.x + 37, centre.y + 23});
+  const LongRect after = boundsOf(box);
+  EXPECT_FALSE(same(before, after)) << "moved";
+  EXPECT_EQ(0, (after.left + d->scrollX) % 90) << after.left;
+  EXPECT_EQ(0, (after.top + d->scrollY) % 90) << after.top;
+  EXPECT_EQ(0, command(7317));
+  EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
+}
+
 }  // namespace designchanges_test

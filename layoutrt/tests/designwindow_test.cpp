@@ -147,6 +147,12 @@ class DesignWindows : public docfile_test::DocFileBase {
     GlobalObjectBounds(o, &r);
     return r;
   }
+  // A click inside an object of the design window (a little in from its top left corner).
+  static void clickOn(UIManager* d, UIObject* o, std::int32_t in = 200) {
+    const LPARAM at = pixelOf(d, LongPoint{bounds(o).left + in, bounds(o).top + in});
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(d->window, WM_LBUTTONUP, 0, at);
+  }
   // A field put on the form of a new design window, shown in the modeless sheet.
   HWND sheetOfNewField(UIObject** field) {
     HWND frame = openDesign(savedForm("Orders.fsl"));
@@ -522,6 +528,103 @@ TEST_F(DesignWindows, TheGeneralPageRenamesTheObjectAndResetReloadsIt) {
     asked = asked || reinterpret_cast<HWND>(m.wParam) == sheet;
   EXPECT_TRUE(asked);
   DestroyWindow(sheet);
+}
+
+// A name that another object of the form has already is refused with the conflict message,
+// and neither object changes; the case of the letters makes no other name.
+TEST_F(DesignWindows, TheGeneralPageRefusesANameAnotherObjectHas) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  UIObject* field = add(FormPageNth(d, 1), "Field", "Amount");
+  field->left = 4320, field->top = 2880, field->width = 1440, field->height = 360;
+  clickOn(d, field, 100);
+  SendMessageA(frame, WM_COMMAND, 7225, 0);
+  APInfo* app = AppGetInfo();
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND page = pageOfSheet(sheet);
+  HWND name = GetDlgItem(page, 3102);
+  ASSERT_NE(nullptr, name);
+  ASSERT_EQ("Amount", textOf(name));
+  for (const char* taken : {"Box1", "BOX1"}) {
+    vrplat::headless::TakeMessageBoxLog();
+    typeText(name, taken);
+    pressSheetButton(sheet, 12321);
+    const auto boxes = vrplat::headless::TakeMessageBoxLog();
+    ASSERT_EQ(1u, boxes.size()) << taken;
+    EXPECT_EQ("The name specified conflicts with an existing one.\nChoose a different name.", boxes[0].text);
+    EXPECT_EQ("Amount", nameOf(field)) << taken;
+    EXPECT_EQ("Box1", nameOf(box));
+    EXPECT_EQ(page, pageOfSheet(sheet)) << "the page stays";
+  }
+  typeText(name, "Total");
+  pressSheetButton(sheet, 12321);
+  EXPECT_EQ("Total", nameOf(field)) << "a free name is taken";
+  PRSHTdestroyModeless(app);
+}
+
+// Escape and the close box close the modeless sheet while nothing waits to be applied (Reset is
+// disabled then); with a change typed, Escape is Reset and the sheet stays. The application
+// record holds the sheet's window while it is open, for the desktop's key routing.
+TEST_F(DesignWindows, EscapeAndTheCloseBoxCloseTheSheet) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  ASSERT_NE(nullptr, d);
+  UIObject* box = boxOf(d);
+  clickOn(d, box);
+  APInfo* app = AppGetInfo();
+  HWND desktop = app->hwndDesktop;
+  auto open = [&] {
+    SendMessageA(frame, WM_COMMAND, 7225, 0);
+    return pumpSheet(app);
+  };
+  auto escape = [](HWND sheet) {
+    HWND page = pageOfSheet(sheet);
+    MSG m{GetDlgItem(page, 3102), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+    return SendMessageA(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&m));
+  };
+  auto destroyAsked = [&](HWND sheet) {
+    bool asked = false;
+    for (MSG m; PeekMessageA(&m, desktop, WM_DESTROYLATER, WM_DESTROYLATER, PM_REMOVE);)
+      asked = asked || reinterpret_cast<HWND>(m.wParam) == sheet;
+    return asked;
+  };
+  struct Case {
+    const char* what;
+    bool closeBox;
+  } cases[] = {{"Escape", false}, {"the close box", true}};
+  for (const Case& c : cases) {
+    HWND sheet = open();
+    ASSERT_NE(nullptr, sheet) << c.what;
+    EXPECT_EQ(DWORD(reinterpret_cast<std::uintptr_t>(sheet)), app->modelessSheets[1]);
+    HWND name = GetDlgItem(pageOfSheet(sheet), 3102), reset = GetDlgItem(sheet, IDCANCEL);
+    ASSERT_NE(nullptr, name);
+    if (!c.closeBox) {
+      // A change typed: Escape takes it back and the sheet stays.
+      typeText(name, "Unwanted");
+      ASSERT_TRUE(IsWindowEnabled(reset));
+      EXPECT_TRUE(escape(sheet));
+      pumpSheet(app);
+      EXPECT_EQ("Box1", textOf(name)) << "Escape pressed Reset";
+      EXPECT_EQ(sheet, PRSHTmodelessWindow(app));
+      EXPECT_EQ("Box1", nameOf(box));
+    }
+    ASSERT_FALSE(IsWindowEnabled(reset)) << c.what;
+    if (c.closeBox)
+      SendMessageA(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+      EXPECT_TRUE(escape(sheet)) << "the sheet takes the key";
+    pumpSheet(app);
+    EXPECT_EQ(nullptr, PRSHTmodelessWindow(app)) << c.what << " closes the sheet";
+    EXPECT_EQ(0u, app->modelessSheets[1]);
+    EXPECT_TRUE(destroyAsked(sheet)) << c.what;
+    EXPECT_EQ("Box1", nameOf(box)) << "nothing applied";
+    DestroyWindow(sheet);
+  }
 }
 
 // The modeless sheet follows the document: a click on another object shows that object; a name
@@ -1171,6 +1274,57 @@ TEST_F(DesignWindows, AnApplyOfTheSheetMarksTheDesignChanged) {
   pumpSheet(app);
   EXPECT_EQ(0x0000FF, propertyOf(box, 0x25) & 0xFFFFFF);
   EXPECT_TRUE(FMrecord(d)->state & kFMStModified);
+  PRSHTdestroyModeless(app);
+}
+
+// What one Apply of the sheet puts is one step of the design's undo: a colour chosen for a
+// transparent box (the page clears Transparent with it) is taken back whole, Transparent and
+// colour together, and done again whole; so is Transparent checked with another colour.
+TEST_F(DesignWindows, UndoTakesBackAWholeApplyOfTheSheet) {
+  HWND frame = openDesign(savedForm("Orders.fsl"));
+  ASSERT_NE(nullptr, frame);
+  UIManager* d = DSGNgetFormMgr(frame);
+  UIObject* box = boxOf(d);
+  std::int32_t on = 1;
+  alignas(8) std::uint8_t v[256] = {};
+  std::memcpy(v, &on, sizeof on);
+  ASSERT_EQ(0, UIop<UIOpropertyOp>(box, kSlotPutProperty)(box, 0x24, v));
+  const std::int32_t transparentColour = propertyOf(box, 0x25);
+  // The box selected: the design window puts what the sheet applies on the selection too.
+  clickOn(d, box);
+  const std::int32_t formColour = propertyOf(d, 0x25);
+  APInfo* app = AppGetInfo();
+  ASSERT_EQ(1, PRSHTcreateModeless(app, box));
+  HWND sheet = pumpSheet(app);
+  ASSERT_NE(nullptr, sheet);
+  HWND general = pageOfSheet(sheet);
+  HWND colours = GetDlgItem(general, 3111), transparent = GetDlgItem(general, 3114);
+  auto state = [&] { return std::pair{propertyOf(box, 0x24), propertyOf(box, 0x25)}; };
+  const auto before = state();
+  ASSERT_EQ(1, before.first);
+
+  choose(colours, 10);  // Red
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  const auto red = state();
+  ASSERT_EQ(0, red.first);
+  ASSERT_EQ(0x0000FF, red.second & 0xFFFFFF);
+  EXPECT_EQ(0, FMformCommand(d, DESKCMD_EDIT_UNDO, 0));
+  EXPECT_EQ(before, state()) << "transparent again, with its colour";
+  EXPECT_EQ(transparentColour, propertyOf(box, 0x25));
+  EXPECT_FALSE(FMundoAvailable(d, 0)) << "one step";
+  EXPECT_EQ(0, FMformCommand(d, DESKCMD_EDIT_REDO, 0));
+  EXPECT_EQ(red, state());
+
+  pumpSheet(app);
+  choose(colours, 12);  // Blue, and Transparent checked again
+  SendMessageA(transparent, BM_CLICK, 0, 0);
+  pressSheetButton(sheet, 12321);
+  pumpSheet(app);
+  EXPECT_EQ(1, propertyOf(box, 0x24));
+  EXPECT_EQ(0, FMformCommand(d, DESKCMD_EDIT_UNDO, 0));
+  EXPECT_EQ(red, state()) << "red and not transparent, as before that Apply";
+  EXPECT_EQ(formColour, propertyOf(d, 0x25)) << "the form keeps its own colour";
   PRSHTdestroyModeless(app);
 }
 

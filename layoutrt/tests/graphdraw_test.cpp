@@ -353,6 +353,36 @@ TEST_F(GraphData, ARunningGraphChartsItsRecords) {
   EXPECT_NE(design, running) << "the records' values, not the samples";
 }
 
+// A chart with a record window (a bar chart) shows MaxXValues records from the current one; a
+// pie and an XY chart show every record of the table from its first, whatever MaxXValues says.
+TEST_F(GraphData, PiesColumnsAndXYChartsShowAllTheirRecords) {
+  Orders("ORDERS", 12);
+  UIManager* d = formOver("ORDERS");
+  Run(d);
+  TableLink* link = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, FMmoveSeqNo(link, 5));
+  struct Case {
+    int type;
+    std::size_t points;
+    const char* first;
+  };
+  for (const Case& k : {Case{1, 8, "O5"}, Case{20, 12, "O1"}, Case{gr::kChartXY, 12, nullptr}}) {
+    gr::Collected c;
+    std::int32_t start = 0;
+    ASSERT_EQ(0, gr::collectRecords(d, boundChart(k.type, 8, 8, k.first ? 2 : 1, 1), c, &start)) << k.type;
+    EXPECT_EQ(k.points, c.points) << "type " << k.type;
+    if (k.first) {
+      ASSERT_FALSE(c.labels.empty());
+      EXPECT_EQ(k.first, c.labels[0]) << "type " << k.type;
+    } else {
+      ASSERT_EQ(24u, c.values.size());
+      EXPECT_EQ(1, c.values[0]) << "XY from the first record";
+      EXPECT_EQ(12, c.values[22]);
+    }
+    EXPECT_EQ(5, FMseqNo(link)) << "the user's record stays";
+  }
+}
+
 TEST_F(GraphData, TheFocusArrivesOnlyWhereTheChartHasARecordWindow) {
   Orders("ORDERS", 1);
   struct Case {
@@ -522,6 +552,13 @@ TEST_F(GraphSummaries, SummaryKindsChartTheirCategoriesInOrder) {
   EXPECT_EQ(1, start);
   EXPECT_EQ((std::vector<double>{20, 5, m, m}), values(c));
   EXPECT_EQ((std::vector<std::string>{"North", "South", "", ""}), labels(c));
+  // A pie has no window over the categories: all three, whatever MaxXValues says.
+  gr::Records pie = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}}, 1, 2);
+  pie.main[9] = 20;
+  start = 1;
+  ASSERT_EQ(0, gr::collectRecords(d, pie, c, &start));
+  EXPECT_EQ(0, start);
+  EXPECT_EQ((std::vector<std::string>{"", "North", "South"}), labels(c));
   // Without a category or a value there is nothing to summarise.
   gr::Records noValue = summaryChart(2, {{1, 0, 4, 4, kRPSum, 0}});
   noValue.bindings.pop_back();

@@ -9,19 +9,26 @@ using namespace data_test;
 using xdesk_fixture::Picture;
 using xdesk_fixture::readText;
 
-class SheetOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {};
+class SheetOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
+ protected:
+  const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
+  // The saved form opened in design on a desktop started for it: the form's file.
+  std::string startDesigning(xdesk_fixture::Started& started) {
+    const std::string file = saveForm();
+    if (HasFailure()) return file;
+    startOnDisplay(381, 430, "", started);
+    if (HasFatalFailure()) return file;
+    openDesigning(started.xid, "designed.fsl", designing, started.errors);
+    return file;
+  }
+};
 
 TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSavedAndOpenedAgain) {
-  const std::string file = saveForm();
-  if (HasFailure()) return;
   xdesk_fixture::Started started;
-  startOnDisplay(381, 430, "", started);
-  if (HasFatalFailure()) return;
+  const std::string file = startDesigning(started);
+  if (HasFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
-  openDesigning(frame, "designed.fsl", designing, started.errors);
-  if (HasFatalFailure()) return;
   const Picture opened = keptShot(frame, width, height, "sheet_design_opened");
   // The field Name: its box in the frame's picture (the design window's page starts at (24, 119),
   // right of the vertical ruler's scale and below the horizontal ruler).
@@ -98,6 +105,45 @@ TEST_F(SheetOnTheDesktop, TheColourAndFontPagesChangeAFieldThatKeepsThemWhenSave
       reds += c[0] > 200 && c[1] < 60 && c[2] < 60;
     }
   EXPECT_GT(reds, (name.right - name.left - 4) * (name.bottom - name.top - 4) / 2) << "the field is red";
+  endDesktop();
+}
+// With nothing to reset, Escape closes the sheet, and so does the close box (the display's
+// request to close its window).
+TEST_F(SheetOnTheDesktop, EscapeAndTheCloseBoxCloseTheSheet) {
+  xdesk_fixture::Started started;
+  startDesigning(started);
+  if (HasFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+  const int x = 24 + (1500 + 1200) / 15, y = 119 + (900 + 150) / 15;  // the field Name
+  auto openSheet = [&] {
+    click(frame, x, y);
+    click(frame, x, y, Button3);
+    settledShot(frame, width, height);
+    key(frame, XK_r);
+    return waitFor("Properties for Field", 30);
+  };
+  auto gone = [&] {
+    for (int tries = 0; tries < 100 && findWindow("Properties for Field"); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return findWindow("Properties for Field") == 0;
+  };
+  ::Window sheet = openSheet();
+  ASSERT_NE(0u, sheet) << shown();
+  key(sheet, XK_Escape);
+  EXPECT_TRUE(gone()) << "Escape closes the sheet";
+  sheet = openSheet();
+  ASSERT_NE(0u, sheet) << shown();
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = sheet;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, sheet, False, NoEventMask, &close);
+  XFlush(display);
+  EXPECT_TRUE(gone()) << "the close box closes the sheet";
   endDesktop();
 }
 }  // namespace propsheet_x11_test

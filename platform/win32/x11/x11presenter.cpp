@@ -55,6 +55,7 @@ struct Presented {
   ::Window icon = 0;    // the icon window of a minimised window without a window manager
   bool overrideRedirect = false;
   bool takesNoFocus = false;  // a tool window: a window manager gives it no input focus
+  ::Window transientFor = 0;  // the X window of the owner it stands over, as last given
   std::string title;
   bool titleSet = false;
   std::vector<uint32_t> shown;  // what the X window shows
@@ -308,6 +309,22 @@ void SetHints(Connection& c, const Presented& p, int state) {
   XFree(wm);
 }
 
+// The window stands over the nearest of its owners that is shown on the display (an owner
+// hidden or not yet shown hands the hint on to its own owner); it is given again once that one
+// is shown, or when the owner changes.
+void SetTransient(Connection& c, Presented& p, const TopLevel& top) {
+  const Presented* over = nullptr;
+  for (HWND owner = top.owner; owner != nullptr && over == nullptr; owner = GetWindow(owner, GW_OWNER))
+    over = FindByHandle(c, owner);
+  const ::Window to = over != nullptr ? over->xid : 0;
+  if (to == p.transientFor) return;
+  if (to != 0)
+    XSetTransientForHint(c.display, p.xid, to);
+  else
+    XDeleteProperty(c.display, p.xid, XA_WM_TRANSIENT_FOR);
+  p.transientFor = to;
+}
+
 void Create(Connection& c, Presented& p, const TopLevel& top) {
   XSetWindowAttributes attributes{};
   attributes.background_pixel = WhitePixel(c.display, c.screen);
@@ -350,9 +367,7 @@ void Create(Connection& c, Presented& p, const TopLevel& top) {
   unsigned long handle = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(top.handle));
   XChangeProperty(c.display, p.xid, c.windowHandle, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&handle), 1);
-  if (top.owner != nullptr) {
-    if (Presented* owner = FindByHandle(c, top.owner)) XSetTransientForHint(c.display, p.xid, owner->xid);
-  }
+  SetTransient(c, p, top);
 }
 
 // Brings the X windows of the calling thread in line with its top-level windows.
@@ -383,6 +398,7 @@ void Reconcile(Connection& c, DWORD thread) {
       p = &c.windows.back();
       Create(c, *p, *top);
     }
+    SetTransient(c, *p, *top);
     if (!SameRect(p->rect, top->rect)) {
       XMoveResizeWindow(c.display, p->xid, top->rect.left, top->rect.top, static_cast<unsigned>(Width(top->rect)),
                         static_cast<unsigned>(Height(top->rect)));
@@ -440,7 +456,14 @@ void Reconcile(Connection& c, DWORD thread) {
     if (p != nullptr && p->mapped) order.push_back(p->xid);
   }
   if (order != c.stacking) {
-    if (order.size() > 1) XRestackWindows(c.display, order.data(), static_cast<int>(order.size()));
+    if (c.managed) {
+      // A manager's frames hold the windows and a restack of framed windows asks it nothing it
+      // keeps: each window is raised in turn from the bottom, so an owned window (a message
+      // box over its dialog) ends above its owner.
+      for (auto w = order.rbegin(); w != order.rend(); ++w) XRaiseWindow(c.display, *w);
+    } else if (order.size() > 1) {
+      XRestackWindows(c.display, order.data(), static_cast<int>(order.size()));
+    }
     c.stacking = order;
   }
 }

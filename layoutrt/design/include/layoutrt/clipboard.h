@@ -14,6 +14,9 @@ LRTAPI int FDMcopyObject(UIManager* document, UIObject* object);
 LRTAPI int FMdeleteSelection(UIManager* document);
 // Pastes into the document's active object: 0 or the code reported.
 LRTAPI int FDMpasteIntoObject(UIManager* document);
+// The placed objects of a copy pasted into a design: 0, an error (already reported), or -1 when
+// the design has no place for them or the clipboard holds none.
+LRTAPI int FDMpasteObjects(UIManager* document);
 // Writes the objects (several, or one band, go as a temporary group) as a clipboard file.
 LRTAPI int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* stream, int count, UIObject* const* objects);
 // Reads a clipboard file: with a target the object is inserted into it (a temporary group

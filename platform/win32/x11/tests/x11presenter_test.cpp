@@ -83,6 +83,85 @@ std::vector<Got> Only(UINT message) {
   return out;
 }
 
+// A modal dialog and the message box it opens (owned by one of its controls, as a page's error
+// box is): while the box is up it lies above the dialog, and the dialog above its frame, in the
+// root's stacking (XQueryTree gives it bottom first; a window manager's frames stand for the
+// windows they hold); a click on the dialog meanwhile leaves the box above it.
+namespace stacking {
+struct Probe {
+  HWND frame = nullptr, dialog = nullptr, box = nullptr;
+  int ticks = 0, clickedAt = 0;
+  bool seen = false;
+  int frameLevel = -1, dialogLevel = -1, boxLevel = -1, dialogAfter = -1, boxAfter = -1;
+  int (*level)(HWND) = nullptr;
+  void (*click)(HWND) = nullptr;
+};
+Probe* probe = nullptr;
+
+// The frame's timer looks at the stacking while the box's loop runs, and ends the box once all
+// three windows are shown, or after a while.
+void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
+  Probe& p = *probe;
+  ++p.ticks;
+  if (!p.box && p.dialog) p.box = FindWindowA(nullptr, "Wrong Value");
+  if (p.box && !p.seen) {
+    p.frameLevel = p.level(p.frame), p.dialogLevel = p.level(p.dialog), p.boxLevel = p.level(p.box);
+    p.seen = p.frameLevel >= 0 && p.dialogLevel >= 0 && p.boxLevel >= 0 && p.boxLevel > p.dialogLevel &&
+             p.ticks > 20;
+  }
+  if (p.seen && !p.clickedAt) {
+    p.click(p.dialog);
+    p.clickedAt = p.ticks;
+  }
+  if (p.clickedAt && p.ticks > p.clickedAt + 20) {
+    p.dialogAfter = p.level(p.dialog), p.boxAfter = p.level(p.box);
+  }
+  if ((p.clickedAt && p.ticks > p.clickedAt + 20) || p.ticks > 400) {
+    if (p.box && IsWindow(p.box)) PostMessageA(p.box, WM_COMMAND, IDOK, 0);
+  }
+}
+
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  Probe& p = *probe;
+  switch (message) {
+    case WM_INITDIALOG: {
+      p.dialog = dialog;
+      HWND edit = CreateWindowExA(0, "EDIT", "12x", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 120, 24, dialog,
+                                  reinterpret_cast<HMENU>(100), nullptr, nullptr);
+      SetFocus(edit);
+      SetTimer(dialog, 1, 30, nullptr);
+      return FALSE;
+    }
+    case WM_TIMER:
+      KillTimer(dialog, 1);
+      MessageBoxA(GetDlgItem(dialog, 100), "A number goes here.", "Wrong Value", MB_OK | MB_ICONSTOP);
+      EndDialog(dialog, 1);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 2);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+// Runs the dialog over the frame; the levels seen while the box was up.
+Probe Run(HWND frame, int (*level)(HWND), void (*click)(HWND)) {
+  Probe p;
+  p.frame = frame, p.level = level, p.click = click;
+  probe = &p;
+  alignas(4) WORD tmpl[32] = {};
+  DLGTEMPLATE header{};
+  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+  header.x = 40, header.y = 30, header.cx = 200, header.cy = 120;
+  std::memcpy(tmpl, &header, sizeof header);  // no menu, the default class, no title
+  const UINT_PTR timer = SetTimer(frame, 77, 15, Look);
+  DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(tmpl), frame, DialogProc, 0);
+  KillTimer(frame, timer);
+  probe = nullptr;
+  return p;
+}
+}  // namespace stacking
+
 class X11Presenter : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -662,6 +741,34 @@ TEST_F(X11Presenter, AClickOnAnOwnerKeepsItsOwnedWindowAbove) {
   EXPECT_EQ(GetWindow(owner, GW_HWNDPREV), sheet);
 }
 
+// The place of a root child in the root's stacking, bottom first; -1 when it is none.
+int RootLevelOf(Display* display, ::Window w) {
+  ::Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  int at = -1;
+  if (w != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i)
+      if (children[i] == w) at = static_cast<int>(i);
+  }
+  if (children != nullptr) XFree(children);
+  return at;
+}
+
+TEST_F(X11Presenter, AMessageBoxOfAModalDialogStaysAboveIt) {
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 600, 450, "Frame");
+  ASSERT_TRUE(PumpUntil([&] { return XWindowOf(frame) != 0; }));
+  const stacking::Probe p = stacking::Run(
+      frame, [](HWND w) { return RootLevelOf(display, XWindowOf(w)); },
+      [](HWND w) {
+        SendButton(XWindowOf(w), Button1, true, 6, 40);
+        SendButton(XWindowOf(w), Button1, false, 6, 40);
+      });
+  ASSERT_TRUE(p.seen) << "frame " << p.frameLevel << ", dialog " << p.dialogLevel << ", box " << p.boxLevel;
+  EXPECT_GT(p.dialogLevel, p.frameLevel);
+  EXPECT_GT(p.boxLevel, p.dialogLevel);
+  EXPECT_GT(p.boxAfter, p.dialogAfter) << "after a click on the dialog";
+}
+
 TEST_F(X11Presenter, MinimisedWithoutAWindowManagerShowsAnIconThatRestores) {
   HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 70, 200, 140, "Iconised");
   ::Window xid = 0;
@@ -906,6 +1013,32 @@ TEST_F(X11PresenterUnderWindowManager, TheFrameKeepsItsPlaceAndOneCaptionMovesMi
 
 // A floating tool window (a toolbar shown beside a window without activating it) is mapped
 // by the manager without the input focus: the window it serves stays the active one.
+TEST_F(X11PresenterUnderWindowManager, AMessageBoxOfAModalDialogStaysAboveIt) {
+  HWND frame = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 600, 450, "Frame");
+  ASSERT_TRUE(PumpUntil([&] { return Framed(frame) != 0; }));
+  // A window's place is that of the root child that holds it (the manager's frame).
+  auto level = [](HWND w) {
+    ::Window x = Framed(w);
+    for (::Window up = x; up != 0;) {
+      ::Window root, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, up, &root, &parent, &children, &count)) return -1;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return RootLevelOf(display, up);
+      up = parent;
+    }
+    return -1;
+  };
+  const stacking::Probe p = stacking::Run(frame, level, [](HWND w) {
+    SendButton(Framed(w), Button1, true, 6, 40);
+    SendButton(Framed(w), Button1, false, 6, 40);
+  });
+  ASSERT_TRUE(p.seen) << "frame " << p.frameLevel << ", dialog " << p.dialogLevel << ", box " << p.boxLevel;
+  EXPECT_GT(p.dialogLevel, p.frameLevel);
+  EXPECT_GT(p.boxLevel, p.dialogLevel);
+  EXPECT_GT(p.boxAfter, p.dialogAfter) << "after a click on the dialog";
+}
+
 TEST_F(X11PresenterUnderWindowManager, AToolWindowShownBesideTheActiveWindowLeavesItActive) {
   HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400, "Served");
   ::Window xid = 0;
