@@ -1,9 +1,9 @@
 // A grouped report made on the desktop program under a virtual X server, from a working folder
 // that holds only the example application's tables: a new report over ORDERS, Report|Add Band,
 // the group's field chosen as CustNo in the group band's own menu, a field placed in the group
-// footer and defined as the Sum of the amount, the report saved, opened again (read back from
-// its file and run in preview) and printed: each customer's total is SQLite's sum of that
-// customer's amounts over the same file.
+// footer and defined as the Sum of the amount, the report saved (the file read back here holds
+// that design), opened again (read from its file and run in preview) and printed: each
+// customer's total is SQLite's sum of that customer's amounts over the same file.
 #include <X11/keysym.h>
 
 #include <cctype>
@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "designdesk.h"
+#include "featlog/featlog.h"
+#include "layoutrt/band.h"
+#include "textobj/textobj.h"
 
 namespace groupreport_x11_test {
 using designdesk_fixture::DesignOnTheDesktop;
@@ -25,6 +28,47 @@ class GroupReportOnTheDesktop : public DesignOnTheDesktop {
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
     ASSERT_EQ(0, system(("cp '" + from + "'/*.DB '" + hostRoot + "/work/'").c_str()));
+    // The desktop's documents are read here as the desktop reads them: with the table of the
+    // features its texts record, and the text objects themselves.
+    ASSERT_EQ(1, InitV10FeaturesQueue());
+    ASSERT_EQ(0, txtInit(0));
+    ASSERT_TRUE(FormTextRegister(desk->window()));
+  }
+  void TearDown() override {
+    if (!IsSkipped()) txtExit(0);
+    DesignOnTheDesktop::TearDown();
+  }
+  // The group bands of the saved report as the file holds them: each half's group field
+  // ("header CustNo"), and the fields of the footer by what they show ("footer Sum(...)").
+  std::vector<std::string> savedGroups(const std::string& file) {
+    std::vector<std::string> out;
+    UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 2, 2, nullptr, nullptr);
+    EXPECT_TRUE(d) << "the saved report reads back: " << lastMessage();
+    if (!d) return out;
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    EXPECT_EQ(0, FMopenAllTables(d));
+    auto walk = [&](auto&& self, UIObject* o) -> void {
+      for (; o; o = o->next) {
+        if (layoutrt::ReportBand* b = layoutrt::FMasBand(o); b && b->bandKind == layoutrt::kBandGroup) {
+          const bool header = (b->bandFlags & layoutrt::kBandHeader) != 0;
+          char field[300] = "";
+          if (b->groupTable) FMfieldName(b->groupTable, WORD(b->groupField), field);
+          out.push_back(std::string(header ? "header " : "footer ") + field);
+          if (!header)
+            for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+              if (FormField* f = FFfield(c)) {
+                char shows[300] = "";
+                FMbindingName(f, &f->binding, shows, sizeof shows, 0x04);
+                out.push_back(std::string("footer ") + shows);
+              }
+        }
+        if (o->objectFlags & kUIOContainer) self(self, static_cast<UIContainer*>(o)->first);
+      }
+    };
+    walk(walk, static_cast<UIContainer*>(static_cast<UIObject*>(d))->first);
+    FMcloseAllTables(d);
+    UIOdestroy(d);
+    return out;
   }
   void typeText(::Window w, const std::string& text) {
     for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
@@ -143,6 +187,8 @@ TEST_F(GroupReportOnTheDesktop, AReportGroupedByCustomerTotalsEachCustomersOrder
   // Saved as the close asks, opened again: read from its file and run in preview.
   closeSaving(frame);
   if (HasFatalFailure()) return;
+  EXPECT_EQ((std::vector<std::string>{"header CustNo", "footer CustNo", "footer Sum(orders.Amount)"}),
+            savedGroups(work + "\\grpcust.rsl"));
   openReport(started, "grpcust.rsl", "Report : GRPCUST.RSL");
   if (HasFatalFailure()) return;
   testsupport::WaitXIdle(display, frame);
