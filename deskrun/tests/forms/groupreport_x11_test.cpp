@@ -1,9 +1,10 @@
 // A grouped report made on the desktop program under a virtual X server, from a working folder
 // that holds only the example application's tables: a new report over ORDERS, Report|Add Band,
 // the group's field chosen as CustNo in the group band's own menu, a field placed in the group
-// footer and defined as the Sum of the amount, the report saved (the file read back here holds
-// that design), opened again (read from its file and run in preview) and printed: each
-// customer's total is SQLite's sum of that customer's amounts over the same file.
+// footer and defined as the Sum of the amount, the report run from its design (View|Run Report)
+// and back, saved (the file read back here holds that design), opened again (read from its file
+// and run in preview) and printed: each customer's total is SQLite's sum of that customer's
+// amounts over the same file.
 #include <X11/keysym.h>
 
 #include <cctype>
@@ -183,6 +184,16 @@ TEST_F(GroupReportOnTheDesktop, AReportGroupedByCustomerTotalsEachCustomersOrder
   waitGone("Define Field");
   ASSERT_EQ(0u, findWindow("Define Field")) << shown();
   keptShot(frame, width, height, "groupreport_design");
+
+  // View|Run Report: the preview, with no message; the same item takes it back to the design.
+  choose(frame, XK_v, 0);
+  const std::string previewing = "Vandrel Varevur - Report : GRPCUST.RSL";
+  EXPECT_EQ(previewing, titleSaying(frame, previewing)) << shown() << readText(started.errors);
+  testsupport::WaitXIdle(display, frame);
+  EXPECT_EQ(0u, findWindow("Vandrel")) << "no message: " << shown();
+  choose(frame, XK_v, 0);
+  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown();
+  testsupport::WaitXIdle(display, frame);
 
   // Saved as the close asks, opened again: read from its file and run in preview.
   closeSaving(frame);
