@@ -1,5 +1,6 @@
 // The Define dialog of a design's objects: the tables of the data model and, for a field, the
-// table's fields; a field is bound to the chosen table field, a table frame, a multi-record or a
+// table's fields and the summaries; a field is bound to the chosen table field (or to the chosen
+// summary of it: Sum, Count ... Prev, as a group footer totals its group), a table frame, a multi-record or a
 // crosstab to the chosen table (their columns, rows and cells from its fields), a graph to the
 // table with the chosen category and value fields. What the object refuses is shown and changes
 // nothing.
@@ -19,14 +20,19 @@
 #include "layoutrt/datadefine.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/summary.h"
 #include "objsvc/props.h"
 #include "objsvc/propids.h"
 
 namespace layoutrt {
 namespace lrdefine {
 constexpr int kDialog = 7331;
-constexpr int kTables = 101, kFields = 102, kValues = 103, kFieldsLabel = 104, kValuesLabel = 105;
+constexpr int kTables = 101, kFields = 102, kValues = 103, kFieldsLabel = 104, kValuesLabel = 105, kSummaries = 106,
+              kSummariesLabel = 107;
 constexpr unsigned kNoTables = 7340, kChooseField = 7344;
+// The summary list: "(None)", then the operators 1 to 10 by their names (Sum ... Prev).
+constexpr unsigned kNoSummary = 28287, kFirstSummaryName = 28351;
+constexpr int kSummaryCount = 10;
 constexpr char kRecordProp[] = "df";
 
 enum class Kind { None, Field, Table, Graph, Crosstab };
@@ -98,6 +104,16 @@ TableLink* currentTable(const Define& d) {
   return FMtableFromName(d.document, name, 0);
 }
 
+// The summary the field shows: its binding's operator, 0 for none.
+std::uint32_t currentSummary(const Define& d) {
+  const FormField* f = d.kind == Kind::Field ? FFfield(d.object) : nullptr;
+  return f && f->binding.kind == kFBTable ? f->binding.summaryOp & kFBSummaryMask : 0;
+}
+std::uint32_t chosenSummary(HWND dialog) {
+  const LRESULT at = SendDlgItemMessageA(dialog, kSummaries, CB_GETCURSEL, 0, 0);
+  return at > 0 && at <= kSummaryCount ? std::uint32_t(at) : 0;
+}
+
 void init(HWND dialog, const Define& d) {
   SetWindowTextA(dialog, text(captionOf(d.kind)).c_str());
   HWND combo = GetDlgItem(dialog, kTables);
@@ -115,6 +131,16 @@ void init(HWND dialog, const Define& d) {
   show(dialog, kFieldsLabel, fields);
   show(dialog, kValues, d.kind == Kind::Graph);
   show(dialog, kValuesLabel, d.kind == Kind::Graph);
+  show(dialog, kSummaries, d.kind == Kind::Field);
+  show(dialog, kSummariesLabel, d.kind == Kind::Field);
+  if (d.kind == Kind::Field) {
+    HWND summaries = GetDlgItem(dialog, kSummaries);
+    SendMessageA(summaries, CB_ADDSTRING, 0, LPARAM(text(kNoSummary).c_str()));
+    for (int op = 1; op <= kSummaryCount; ++op)
+      SendMessageA(summaries, CB_ADDSTRING, 0, LPARAM(text(kFirstSummaryName + unsigned(op) - 1).c_str()));
+    const std::uint32_t op = currentSummary(d);
+    SendMessageA(summaries, CB_SETCURSEL, WPARAM(op <= std::uint32_t(kSummaryCount) ? op : 0), 0);
+  }
   fillFields(dialog, d);
 }
 
@@ -136,7 +162,15 @@ int bind(HWND dialog, Define& d) {
       b.kind = kFBTable;
       b.tableLink = link;
       b.fieldNumber = number;
-      b.valueType = FMfieldType(link, number);
+      const std::uint16_t type = FMfieldType(link, number);
+      // A summary the field's type does not take (the Sum of a text) is refused.
+      if (const std::uint32_t op = chosenSummary(dialog)) {
+        if (!FFaggAllowsType(type, op)) return kFDMInvalidField;
+        b.summaryOp = op;
+        b.valueType = FFsummaryType(op, type, FMfieldSubType(link, number));
+      } else {
+        b.valueType = type;
+      }
       FieldBinding* given = &b;
       return UIOputProperty(d.object, kPRidDefineField, &given);
     }

@@ -174,6 +174,73 @@ TEST_F(DataDefine, TheDefineDialogBindsAFieldATableFrameAndAGraphToTheDataModel)
   EXPECT_EQ((std::vector<std::uint16_t>{2, 3}), bound) << "CustNo by category, Amount as the value";
 }
 
+// A field defined as a summary of a table field: the summary list offers "(None)" and the
+// operators by name, shows the field's own summary when the dialog opens again, and "(None)"
+// binds the plain field once more. A summary the field's type does not take (the Sum of a text)
+// is refused where it is chosen: the dialog stays open and the field keeps its binding.
+TEST_F(DataDefine, TheDefineDialogBindsAFieldToASummaryOfTheChosenField) {
+  Tables();
+  UIManager* d = Form("CUST");
+  TableLink* cust = FMrecord(d)->dataModel;
+  TableLink* ord = Top(d, "ORD");
+  UIObject* field = add(add(d, "Page", "Page1"), "Field", "Total");
+  const FormField* total = FFfield(field);
+  // The table, the field and the summary (its place in the list) chosen; the summaries
+  // offered and the one shown on opening noted.
+  std::vector<std::string> offered;
+  LRESULT shownOnOpening = -1;
+  auto choose = [&](int table, const char* entry, int summary) {
+    return ui::Run([=, &offered, &shownOnOpening](HWND dialog) {
+      shownOnOpening = SendDlgItemMessageA(dialog, 106, CB_GETCURSEL, 0, 0);
+      offered.clear();
+      const LRESULT n = SendDlgItemMessageA(dialog, 106, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < n; ++i) {
+        char text[64] = {};
+        SendDlgItemMessageA(dialog, 106, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        offered.push_back(text);
+      }
+      SendDlgItemMessageA(dialog, 101, CB_SETCURSEL, WPARAM(table), 0);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, 101)));
+      const LRESULT at = SendDlgItemMessageA(dialog, 102, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(entry));
+      SendDlgItemMessageA(dialog, 102, LB_SETCURSEL, WPARAM(at), 0);
+      SendDlgItemMessageA(dialog, 106, CB_SETCURSEL, WPARAM(summary), 0);
+    });
+  };
+  ui::AddDialogRule({"", 7331}, {choose(1, "Amount", 1), ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(1, FMdefineObjectDialog(d, field)) << lastMessage();
+  EXPECT_EQ((std::vector<std::string>{"(None)", "Sum", "Count", "Min", "Max", "Avg", "Std", "Var", "First", "Last",
+                                      "Prev"}),
+            offered);
+  EXPECT_EQ(0, shownOnOpening) << "an unbound field shows no summary";
+  EXPECT_EQ(kFBTable, total->binding.kind);
+  EXPECT_EQ(ord, total->binding.tableLink);
+  EXPECT_EQ(3, total->binding.fieldNumber);
+  EXPECT_EQ(kFBSum, total->binding.summaryOp & kFBSummaryMask);
+  EXPECT_EQ(FFsummaryType(kFBSum, ZQE_FLD_LONG, 0), total->binding.valueType);
+
+  // Count of the customer's name; opened again, the dialog shows the Sum the field had.
+  ui::AddDialogRule({"", 7331}, {choose(0, "Name", 2), ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(1, FMdefineObjectDialog(d, field)) << lastMessage();
+  EXPECT_EQ(LRESULT(kFBSum), shownOnOpening);
+  EXPECT_EQ(cust, total->binding.tableLink);
+  EXPECT_EQ(kFBCount, total->binding.summaryOp & kFBSummaryMask);
+
+  // The Sum of a text is refused: OK leaves the dialog up (Cancel closes it), nothing changes.
+  ui::AddDialogRule({"", 7331}, {choose(0, "Name", 1), ui::PressButton(IDOK), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, FMdefineObjectDialog(d, field));
+  EXPECT_EQ(LRESULT(kFBCount), shownOnOpening);
+  EXPECT_EQ(cust, total->binding.tableLink);
+  EXPECT_EQ(2, total->binding.fieldNumber);
+  EXPECT_EQ(kFBCount, total->binding.summaryOp & kFBSummaryMask);
+
+  // "(None)": the plain field again.
+  ui::AddDialogRule({"", 7331}, {choose(1, "Amount", 0), ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(1, FMdefineObjectDialog(d, field)) << lastMessage();
+  EXPECT_EQ(ord, total->binding.tableLink);
+  EXPECT_EQ(0u, total->binding.summaryOp & kFBSummaryMask);
+  EXPECT_EQ(ZQE_FLD_LONG, total->binding.valueType);
+}
+
 // The Data Model dialog works on a plan that OK carries out: tables of the working folder added,
 // the orders linked under the customers; a table that a field shows cannot be removed, which is
 // said at once, and OK then leaves the data model as it was.

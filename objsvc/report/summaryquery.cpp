@@ -183,12 +183,12 @@ int SummaryQuery::mapFieldToQueryField(TableLink* link, WORD field, int op) cons
   return 0;
 }
 
-// A table as the query names it: the link's name, or its full name.
+// A table as the query names it: its full name (the folder its alias stands for, or a server
+// alias with the name), which the engine resolves without the session's own aliases such as
+// :WORK:; the link's name when it has no full name.
 std::string SummaryQuery::nameOf(TableLink* link) const {
-  if (fullNames_) {
-    char full[3 * MAX_PATH] = "";
-    if (FMfullTableName(link, full, 0) == 0 && full[0]) return full;
-  }
+  char full[3 * MAX_PATH] = "";
+  if (FMfullTableName(link, full, 0) == 0 && full[0]) return full;
   return link->tableName ? link->tableName : "";
 }
 
@@ -305,7 +305,6 @@ int SummaryQuery::makeTreeQuery(TableLink* top, bool showLinks, hZqeStmt* stmt, 
   if (!top) return 33090;
   if (top->linkOptions & TLO_QUERY_KINDS) return 33875;
   SummaryQuery q;
-  q.fullNames_ = true;
   if (int rc = q.collectTree(top, -1, showLinks)) return rc;
   if (q.entries_.empty()) return 33870;
   if (!top->database) return 37377;

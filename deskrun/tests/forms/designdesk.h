@@ -28,6 +28,44 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     }
     return found;
   }
+  // A key with Alt held, as a dialog's mnemonics take it.
+  void alt(::Window xid, KeySym symbol) {
+    press(xid, XK_Alt_L, true, 0);
+    key(xid, symbol, Mod1Mask);
+    press(xid, XK_Alt_L, false, Mod1Mask);
+  }
+  ::Window dialogTitled(const std::string& title) {
+    const ::Window w = waitFor(title, 30);
+    if (w) settle(w);
+    return w;
+  }
+  void waitGone(const std::string& title) {
+    for (int tries = 0; tries < 200 && findWindow(title); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // A button of the floating Design Object bar (its 14 tools in one row): its centre.
+  POINT toolButton(::Window tools, int tool) {
+    XWindowAttributes a{};
+    if (!tools || !XGetWindowAttributes(display, tools, &a)) return POINT{0, 0};
+    const int border = (a.width - (4 + 23 * 14)) / 2, caption = a.height - border - 26;
+    return POINT{border + 2 + 23 * tool + 11, caption + (a.height - caption - border) / 2};
+  }
+  // The tool chosen on the floating bar and its object dragged over the rectangle of the frame
+  // (the first click on the frame's caption brings it back to the front).
+  void placeByDragging(::Window frame, ::Window tools, int tool, const RECT& r, int width) {
+    const POINT b = toolButton(tools, tool);
+    click(tools, b.x, b.y);
+    click(frame, width / 2, 8);
+    drag(frame, r.left, r.top, r.right, r.bottom);
+  }
+  // The right button on the object, and the menu's item chosen by its mnemonic.
+  void menuItem(::Window frame, POINT at, KeySym mnemonic, const char* png, int width, int height) {
+    const xdesk_fixture::Picture before = settledShot(frame, width, height);
+    click(frame, at.x, at.y, Button3);
+    const RECT under{at.x + 4, at.y + 4, at.x + 90, at.y + 90};
+    keptChangedShot(frame, width, height, before, under, png);
+    key(frame, mnemonic);
+  }
   std::string titleOf(::Window xid) {
     char* name = nullptr;
     std::string out;

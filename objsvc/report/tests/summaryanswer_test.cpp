@@ -121,6 +121,21 @@ TEST_F(SummaryAnswers, WithoutAColumnFieldOneGroupFollowsTheRows) {
   SummaryAnswer::free(a);
 }
 
+// A table named through the session's working-folder alias, as the desktop's documents name
+// theirs: the engine knows no alias of that name, so the query must name the table's folder.
+TEST_F(SummaryAnswers, ATableNamedByTheWorkingAliasIsSummarised) {
+  ASSERT_NE(nullptr, Sales());
+  TableLink* sales = FMcreateTableLink(session, ":WORK:sales.db");
+  ASSERT_NE(nullptr, sales);
+  links.push_back(sales);
+  ASSERT_EQ(0, FMopenTable(sales, TLOPEN_DATA));
+  SummaryAnswer* a = nullptr;
+  const std::vector<SummaryRequestField> request{{sales, 2, 0}, {sales, 4, kRPSum}};
+  ASSERT_EQ(0, SummaryAnswer::make(request, 1, 0, 1, &a));
+  EXPECT_EQ((std::vector<std::string>{"Ann|13", "Bob|13"}), Rows(a));
+  SummaryAnswer::free(a);
+}
+
 // 126 column values of two value fields fill 253 of the 254 fields; a 127th answers 33808 and
 // leaves nothing behind. A request without values or headings, and a table without records.
 TEST_F(SummaryAnswers, LimitsAndErrors) {

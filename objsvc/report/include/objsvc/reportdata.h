@@ -765,7 +765,6 @@ class OBJTESTAPI SummaryQuery {
   std::vector<TableLink*> tables_;
   std::vector<Entry> entries_;  // grouped by table, in table order
   std::vector<std::pair<int, std::vector<std::pair<WORD, WORD>>>> masters_;  // per detail: its master and pairs
-  bool fullNames_ = false;  // tables named by their full names
   bool letters_ = false;    // answer fields named (nameAnswerFields)
 };
 
