@@ -6,6 +6,7 @@
 #include "RTL/olevariant.h"
 #include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/routines.h"
+#include <cstring>
 #include <string>
 #include <vector>
 #include "numeric_fixtures.h"
@@ -348,6 +349,67 @@ TEST_F(OleAuto, MemberIdsAreAskedOnceAndNeverServeAnotherObject) {
   kelDestroy(y.v());
   EXPECT_EQ(0u, first.refs);
   EXPECT_EQ(0u, second.refs);
+}
+
+// A name is known by its text, not by where the text lies: the same place rewritten with
+// another name, or cut shorter, reaches that name's own member, and the same name at another
+// place reaches the same member.
+TEST_F(OleAuto, AMemberNameRewrittenInPlaceIsAskedAgain) {
+  struct Named : oletest::CountedDispatch {
+    int lookups = 0;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+      ++lookups;
+      const std::u16string n(reinterpret_cast<const char16_t*>(names[0]));
+      if (count != 1) return DISP_E_UNKNOWNNAME;
+      if (n == u"Count") ids[0] = 1;
+      else if (n == u"Total") ids[0] = 2;
+      else if (n == u"Coun") ids[0] = 3;
+      else if (n == u"Counts") ids[0] = 4;
+      else return DISP_E_UNKNOWNNAME;
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                     UINT*) override {
+      result->vt = VT_I4;
+      result->lVal = member;
+      return S_OK;
+    }
+  } server;
+  Slot x, answer;
+  kelInitOleAuto(x.v());
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DISPATCH;
+  v.pdispVal = &server;
+  using Form = int (*)(kelDatum*, void*);
+  ASSERT_EQ(S_OK, reinterpret_cast<Form>(x.v()->table->slot[kelSlotFromVariant])(x.v(), &v));
+  auto read = [&](const char* name) {
+    kelInitLongInt(answer.v());
+    kelOleCall c;
+    c.object = x.v();
+    c.kind = DISPATCH_PROPERTYGET;
+    c.name = name;
+    c.result = answer.v();
+    kelOleInvoke(c);
+    return static_cast<kelLongInt*>(answer.v())->value;
+  };
+  char place[8] = "Count";
+  EXPECT_EQ(1, read(place));
+  EXPECT_EQ(1, read(place));
+  EXPECT_EQ(1, server.lookups);
+  std::strcpy(place, "Total");
+  EXPECT_EQ(2, read(place));
+  std::strcpy(place, "Coun");
+  EXPECT_EQ(3, read(place));
+  std::strcpy(place, "Counts");
+  EXPECT_EQ(4, read(place));
+  std::strcpy(place, "Count");
+  EXPECT_EQ(1, read(place));
+  const std::string elsewhere = "Count";
+  EXPECT_EQ(1, read(elsewhere.c_str()));
+  EXPECT_EQ(1, read(place));
+  kelDestroy(x.v());
+  EXPECT_EQ(0u, server.refs);
 }
 
 // Member names are whole however long: two long names alike in their first 60 characters
