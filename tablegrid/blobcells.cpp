@@ -62,9 +62,11 @@ void MemoRenderer(CellPaintRecord* c) {
   }
   Fill(c);
   RichTextStore* store = nullptr;
-  if (FPgetMemoBlob(b->link, b->fieldNumber, b->record, b->subType, &store, nullptr, 1) != 0 || !store) return;
+  std::uint32_t read = 0;
+  if (FPgetMemoBlob(b->link, b->fieldNumber, b->record, b->subType, &store, &read, 1) != 0 || !store) return;
   const PRmemoCalls* calls = PRmemoCallsOf();
-  if (calls && !calls->blank(store)) {
+  // The read tells whether the memo is blank, as the text library's blank test told it.
+  if (calls && !(read & kFDMReadBlank)) {
     // A plain memo takes the grid's font and text colour; a formatted one keeps its own.
     MemoFontAttributes plain{static_cast<HFONT>(GetCurrentObject(c->dc, OBJ_FONT)), 0, GetTextColor(c->dc)};
     RECT r = c->cell;

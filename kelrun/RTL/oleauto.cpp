@@ -68,11 +68,13 @@ void hold(D* v, int which, IUnknown* p) { setHandle(v, which, p ? interfaces().a
 // Member ids the servers answered, by the value's handle of its dispatch interface and the
 // name as written. A server keeps an object's ids while the object lives; letting go of any
 // dispatch interface turns the epoch, which empties the cache, so an id is never used for an
-// object other than the one that gave it. An entry holds its name in place, so that the
-// per-thread cache needs neither construction nor destruction; a longer name is looked up
-// on every call.
+// object other than the one that gave it. An entry is found by the handle and the place of the
+// name's text (a compiled access hands the same text of its module every time) and holds the
+// name in place, so text at that place that now reads otherwise misses; the per-thread cache
+// needs neither construction nor destruction; a longer name is looked up on every call.
 std::atomic<std::uint32_t> gDispatchEpoch{1};
 struct MemberId {
+  const char* text;
   std::uint32_t handle;
   std::uint32_t epoch;  // 0: never filled (the epoch starts at 1)
   DISPID id;
@@ -80,12 +82,17 @@ struct MemberId {
   char name[48];
 
   static constexpr std::size_t kLongest = sizeof name;
-  bool holds(std::uint32_t h, std::uint32_t e, const char* n, std::size_t l) const {
-    return handle == h && epoch == e && length == l && std::memcmp(name, n, l) == 0;
+  bool holds(std::uint32_t h, std::uint32_t e, const char* n) const {
+    if (text != n || handle != h || epoch != e) return false;
+    // The kept name has no NUL in it, so the walk stops at the first byte that differs and
+    // never reads past the end of a shorter text.
+    for (std::size_t i = 0; i < length; ++i)
+      if (name[i] != n[i]) return false;
+    return n[length] == 0;
   }
   void keep(std::uint32_t h, std::uint32_t e, DISPID member, const char* n, std::size_t l) {
     if (l > kLongest) return;
-    handle = h, epoch = e, id = member, length = std::uint32_t(l);
+    text = n, handle = h, epoch = e, id = member, length = std::uint32_t(l);
     std::memcpy(name, n, l);
   }
 };
@@ -99,12 +106,13 @@ __attribute__((tls_model("initial-exec"))) thread_local MemberId* tMemberIds = n
   thread_local std::unique_ptr<MemberId[]> own(new MemberId[kMemberIds]());
   return tMemberIds = own.get();
 }
-inline MemberId& memberSlot(std::uint32_t handle, const char* name, std::size_t length) {
+inline MemberId& memberSlot(std::uint32_t handle, const char* name) {
   MemberId* cache = tMemberIds ? tMemberIds : newMemberIds();
-  std::uint32_t hash = 2166136261u ^ handle;
-  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ std::uint8_t(name[i])) * 16777619u;
-  return cache[(hash ^ (hash >> 16)) & (kMemberIds - 1)];
+  const std::uint64_t key =
+      (std::uint64_t(reinterpret_cast<std::uintptr_t>(name)) ^ (std::uint64_t(handle) << 40)) * 0x9E3779B97F4A7C15ull;
+  return cache[key >> 58];
 }
+static_assert(kMemberIds == 64, "the slot is the key's top six bits");
 
 // Releases every interface and drops the assigned, blank and failed bits.
 void clear(D* v) {
@@ -504,6 +512,12 @@ bool answersInPlace(VARTYPE vt, unsigned cls) {
   }
 }
 
+// Whether a plain scalar answer is stored straight into a variable of a fixed class that is
+// its own: the FromVariant slot would check the same and convert nothing.
+inline bool answersScalarInPlace(VARTYPE vt, const D* target) {
+  return vt != VT_BSTR && answersInPlace(vt, target->classId) && kelIsFixedClass(target);
+}
+
 // The bit of a compiled property id that makes the result cell an assignment's variable (of a
 // scalar class), which takes the answer as the assignment from an AnyType would.
 constexpr std::uint32_t kReadIntoTarget = 0x80000000u;
@@ -523,15 +537,15 @@ void invoke(kelOleCall& c, bool intoTarget = false) {
   const char* name = c.name ? c.name : "";
   const int kind = c.kind;
 
-  const std::size_t length = std::strlen(name);
   const std::uint32_t handle = handleAt(object, kDispatch);
   const std::uint32_t epoch = gDispatchEpoch.load(std::memory_order_relaxed);
-  MemberId& known = memberSlot(handle, name, length);
+  MemberId& known = memberSlot(handle, name);
   DISPID member = DISPID_UNKNOWN;
   HRESULT hr = S_OK;
-  if (known.holds(handle, epoch, name, length)) {
+  if (known.holds(handle, epoch, name)) {
     member = known.id;
   } else {
+    const std::size_t length = std::strlen(name);
     std::u16string wide(length + 1, u'\0');
     const int w = MultiByteToWideChar(CP_ACP, 0, name, int(length) + 1, reinterpret_cast<LPWSTR>(wide.data()),
                                       int(length) + 1);
@@ -616,6 +630,11 @@ void invoke(kelOleCall& c, bool intoTarget = false) {
     raiseMember(38918, name);
   }
   D* target = kelResolveOperand(c.result);
+  if (intoTarget && answersScalarInPlace(result.vt, target)) {
+    // What the FromVariant slot ends in for a variable of the answer's own class.
+    reinterpret_cast<int (*)(D*, void*)>(target->table->slot[kelSlotStoreFromVariant])(target, &result);
+    return;
+  }
   if (intoTarget && !answersInPlace(result.vt, target->classId)) {
     // The answer of another class goes through a scratch AnyType into the variable, with the
     // assignment's conversion and its errors.

@@ -6,6 +6,7 @@
 #include "RTL/olevariant.h"
 #include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/routines.h"
+#include <cstring>
 #include <string>
 #include <vector>
 #include "numeric_fixtures.h"
@@ -350,51 +351,93 @@ TEST_F(OleAuto, MemberIdsAreAskedOnceAndNeverServeAnotherObject) {
   EXPECT_EQ(0u, second.refs);
 }
 
-// Member names are whole however long: two long names alike in their first 60 characters
-// each reach their own member, read alternately.
-TEST_F(OleAuto, LongMemberNamesAreNeverTakenForOneAnother) {
-  const std::string stem(60, 'M');
-  struct Named : oletest::CountedDispatch {
-    std::u16string a, b;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-      const std::u16string n(reinterpret_cast<const char16_t*>(names[0]));
-      if (count != 1 || (n != a && n != b)) return DISP_E_UNKNOWNNAME;
-      ids[0] = n == a ? 1 : 2;
-      return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                                     UINT*) override {
-      result->vt = VT_I4;
-      result->lVal = member;
-      return S_OK;
-    }
-  } server;
-  server.a = std::u16string(stem.begin(), stem.end()) + u"A";
-  server.b = std::u16string(stem.begin(), stem.end()) + u"B";
+// A server whose members are its names in order (the first is member 1), counting the
+// look-ups of names, and a value bound to it that reads a member by name.
+struct NamedServer : oletest::CountedDispatch {
+  std::vector<std::u16string> names;
+  int lookups = 0;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* asked, UINT count, LCID, DISPID* ids) override {
+    ++lookups;
+    const std::u16string n(reinterpret_cast<const char16_t*>(asked[0]));
+    for (std::size_t i = 0; count == 1 && i < names.size(); ++i)
+      if (names[i] == n) {
+        ids[0] = DISPID(i + 1);
+        return S_OK;
+      }
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
+    result->vt = VT_I4;
+    result->lVal = member;
+    return S_OK;
+  }
+};
+struct BoundValue {
   Slot x, answer;
-  kelInitOleAuto(x.v());
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_DISPATCH;
-  v.pdispVal = &server;
-  using Form = int (*)(kelDatum*, void*);
-  ASSERT_EQ(S_OK, reinterpret_cast<Form>(x.v()->table->slot[kelSlotFromVariant])(x.v(), &v));
-  const std::string a = stem + "A", b = stem + "B";
-  auto read = [&](const std::string& name) {
+  explicit BoundValue(IDispatch* server) {
+    kelInitOleAuto(x.v());
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = server;
+    using Form = int (*)(kelDatum*, void*);
+    EXPECT_EQ(S_OK, reinterpret_cast<Form>(x.v()->table->slot[kelSlotFromVariant])(x.v(), &v));
+  }
+  ~BoundValue() { kelDestroy(x.v()); }
+  std::int32_t read(const char* name) {
     kelInitLongInt(answer.v());
     kelOleCall c;
     c.object = x.v();
     c.kind = DISPATCH_PROPERTYGET;
-    c.name = name.c_str();
+    c.name = name;
     c.result = answer.v();
     kelOleInvoke(c);
     return static_cast<kelLongInt*>(answer.v())->value;
-  };
-  for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(1, read(a));
-    EXPECT_EQ(2, read(b));
   }
-  kelDestroy(x.v());
+};
+
+// A name is known by its text, not by where the text lies: the same place rewritten with
+// another name, or cut shorter, or made longer, reaches that name's own member, and the same
+// name at another place reaches the same member.
+TEST_F(OleAuto, AMemberNameRewrittenInPlaceIsAskedAgain) {
+  NamedServer server;
+  server.names = {u"Count", u"Total", u"Coun", u"Counts"};
+  {
+    BoundValue value(&server);
+    char place[8] = "Count";
+    EXPECT_EQ(1, value.read(place));
+    EXPECT_EQ(1, value.read(place));
+    EXPECT_EQ(1, server.lookups);
+    std::strcpy(place, "Total");
+    EXPECT_EQ(2, value.read(place));
+    std::strcpy(place, "Coun");
+    EXPECT_EQ(3, value.read(place));
+    std::strcpy(place, "Counts");
+    EXPECT_EQ(4, value.read(place));
+    std::strcpy(place, "Count");
+    EXPECT_EQ(1, value.read(place));
+    const std::string elsewhere = "Count";
+    EXPECT_EQ(1, value.read(elsewhere.c_str()));
+    EXPECT_EQ(1, value.read(place));
+  }
+  EXPECT_EQ(0u, server.refs);
+}
+
+// Member names are whole however long: two long names alike in their first 60 characters
+// each reach their own member, read alternately.
+TEST_F(OleAuto, LongMemberNamesAreNeverTakenForOneAnother) {
+  const std::string stem(60, 'M');
+  NamedServer server;
+  server.names = {std::u16string(stem.begin(), stem.end()) + u"A", std::u16string(stem.begin(), stem.end()) + u"B"};
+  {
+    BoundValue value(&server);
+    const std::string a = stem + "A", b = stem + "B";
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(1, value.read(a.c_str()));
+      EXPECT_EQ(2, value.read(b.c_str()));
+    }
+  }
   EXPECT_EQ(0u, server.refs);
 }
 

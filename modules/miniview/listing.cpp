@@ -8,6 +8,14 @@ namespace miniviewlisting {
 
 std::string SortKey(const std::string& name) {
   const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+  // Most keys fit a buffer of the stack and take one call; a longer one asks its size first.
+  char room[512];
+  const int once = LCMapStringA(LOCALE_USER_DEFAULT, flags, name.c_str(), -1, room, int(sizeof room));
+  if (once > 0) {
+    std::size_t n = std::size_t(once);
+    while (n > 0 && room[n - 1] == '\0') --n;
+    return std::string(room, n);
+  }
   int size = LCMapStringA(LOCALE_USER_DEFAULT, flags, name.c_str(), -1, nullptr, 0);
   if (size <= 0) return name;
   std::string key(size_t(size), '\0');

@@ -23,6 +23,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "fsinternal.h"
@@ -183,21 +185,49 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
       }
     }
   }
-  search->entries.reserve(search->entries.size() + listing.size());
-  // The entries are looked up in the folder itself, not from the root each time.
-  const int folderFd = open(dir.host.empty() ? "/" : dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The entries the pattern takes, in order, then their facts, each a system call of its own:
+  // a large folder's are asked for by a few threads at once.
+  std::vector<const fs::DirEntry*> taken;
+  taken.reserve(listing.size());
   for (const auto& [folded, index] : order) {
     const fs::DirEntry& e = listing[index];
-    if (!fs::WildcardMatches(name, e.ansi) && (e.shortName.empty() || !fs::WildcardMatches(name, e.shortName)))
-      continue;
-    fs::HostInfo info;
-    const bool found = folderFd >= 0 ? fs::HostInfoAt(folderFd, e.host, info) : fs::HostInfoOf(HostChild(dir.host, e.host), info);
-    if (!found) continue;  // gone meanwhile
+    if (fs::WildcardMatches(name, e.ansi) || (!e.shortName.empty() && fs::WildcardMatches(name, e.shortName)))
+      taken.push_back(&e);
+  }
+  std::vector<fs::HostInfo> infos(taken.size());
+  std::vector<char> found(taken.size(), 0);
+  // The entries are looked up in the folder itself, not from the root each time.
+  const int folderFd = open(dir.host.empty() ? "/" : dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto lookUp = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; i++)
+      found[i] = folderFd >= 0 ? fs::HostInfoAt(folderFd, taken[i]->host, infos[i])
+                               : fs::HostInfoOf(HostChild(dir.host, taken[i]->host), infos[i]);
+  };
+  constexpr size_t kPerThread = 4096;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min({size_t(4), cores, std::max(size_t(1), taken.size() / kPerThread)});
+  const size_t part = (taken.size() + parts - 1) / parts;
+  std::vector<std::thread> helpers;
+  size_t rest = 0;
+  for (size_t k = 1; k < parts; k++) {
+    try {
+      helpers.emplace_back(lookUp, k * part, std::min(taken.size(), (k + 1) * part));
+    } catch (const std::system_error&) {
+      rest = k * part;  // no thread to be had: the rest is looked up here
+      break;
+    }
+  }
+  lookUp(0, std::min(taken.size(), part));
+  if (rest) lookUp(rest, taken.size());
+  for (std::thread& t : helpers) t.join();
+  if (folderFd >= 0) close(folderFd);
+  search->entries.reserve(search->entries.size() + taken.size());
+  for (size_t i = 0; i < taken.size(); i++) {
+    if (!found[i]) continue;  // gone meanwhile
     WIN32_FIND_DATAA d;
-    FillFindData(info, e.host, e.ansi, e.shortName, d);
+    FillFindData(infos[i], taken[i]->host, taken[i]->ansi, taken[i]->shortName, d);
     search->entries.push_back(d);
   }
-  if (folderFd >= 0) close(folderFd);
   if (search->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

@@ -299,8 +299,9 @@ void PutDigits(std::string& out, uint32_t v, int digits) {
   out.append(buf, digits);
 }
 
-std::string KeyBytes(const SortKey& key) {
-  std::string out;
+void KeyBytesInto(const SortKey& key, std::string& out) {
+  out.clear();
+  out.reserve(key.units.size() * 5 + key.specials.size() * 8 + 4);
   for (const SortUnit& u : key.units) PutDigits(out, u.primary, 3);
   out.push_back('\1');
   for (const SortUnit& u : key.units) PutDigits(out, u.secondary, 1);
@@ -312,7 +313,26 @@ std::string KeyBytes(const SortKey& key) {
     PutDigits(out, p.second, 4);
   }
   out.push_back('\0');
-  return out;
+}
+
+// A text's sort key into the caller's buffer, as Deliver hands a text (the key ends in its
+// 0). The thread's key and bytes are kept between calls, so that the keys of a listing's
+// names allocate nothing once they have grown to its longest.
+int DeliverSortKey(const char16_t* s, size_t n, DWORD flags, char* dest, int destLength) {
+  thread_local SortKey key;
+  thread_local std::string bytes;
+  key.units.clear();
+  key.specials.clear();
+  BuildKey(s, n, flags, key);
+  KeyBytesInto(key, bytes);
+  const int needed = static_cast<int>(bytes.size());
+  if (destLength == 0) return needed;
+  if (destLength < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(dest, bytes.data(), bytes.size());
+  return needed;
 }
 
 int CompareWide(DWORD flags, const char16_t* a, int aLength, const char16_t* b, int bLength) {
@@ -589,12 +609,8 @@ WINBASEAPI int WINAPI LCMapStringW(LCID, DWORD flags, LPCWSTR src, int srcLength
     return 0;
   }
   if (!ValidMapFlags(flags, true)) return 0;
-  if (flags & LCMAP_SORTKEY) {
-    SortKey key;
-    BuildKey(src, text::Length(src, srcLength), flags, key);
-    std::string bytes = KeyBytes(key);
-    return Deliver(std::string(bytes.data(), bytes.size() - 1), reinterpret_cast<char*>(dest), destLength);
-  }
+  if (flags & LCMAP_SORTKEY)
+    return DeliverSortKey(src, text::Length(src, srcLength), flags, reinterpret_cast<char*>(dest), destLength);
   size_t n = srcLength < 0 ? text::Length(src, -1) + 1 : static_cast<size_t>(srcLength);
   std::u16string out(src, n);
   for (char16_t& c : out) {
@@ -618,11 +634,11 @@ WINBASEAPI int WINAPI LCMapStringA(LCID, DWORD flags, LPCSTR src, int srcLength,
   }
   if (!ValidMapFlags(flags, false)) return 0;
   if (flags & LCMAP_SORTKEY) {
-    std::u16string w = text::ByteToUtf16(text::kAnsi, src, srcLength);
-    SortKey key;
-    BuildKey(w.data(), w.size(), flags, key);
-    std::string bytes = KeyBytes(key);
-    return Deliver(std::string(bytes.data(), bytes.size() - 1), dest, destLength);
+    thread_local std::u16string w;
+    const size_t n = text::Length(src, srcLength);
+    w.resize(n);
+    for (size_t i = 0; i < n; ++i) w[i] = text::ToUnicode(text::kAnsi, static_cast<unsigned char>(src[i]));
+    return DeliverSortKey(w.data(), n, flags, dest, destLength);
   }
   size_t n = srcLength < 0 ? std::strlen(src) + 1 : static_cast<size_t>(srcLength);
   std::string out(src, n);

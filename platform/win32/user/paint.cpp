@@ -1165,16 +1165,15 @@ WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* sc
       done = Meet(done, bounded);
       int w = done.right - done.left, h = done.bottom - done.top;
       if (w > 0 && h > 0) {
-        std::vector<uint32_t> copy(static_cast<size_t>(w) * h);
+        // In place, row by row: upwards from the top when the pixels move up, from the bottom
+        // when they move down, so that every source row is read before it is written over;
+        // within a row the move may overlap.
         uint32_t* px = s.pixels->data();
-        for (int y = 0; y < h; ++y) {
-          std::memcpy(copy.data() + static_cast<size_t>(y) * w,
-                      px + static_cast<size_t>(done.top - dy + y) * s.width + (done.left - dx),
-                      static_cast<size_t>(w) * 4);
-        }
-        for (int y = 0; y < h; ++y) {
-          std::memcpy(px + static_cast<size_t>(done.top + y) * s.width + done.left,
-                      copy.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
+        for (int k = 0; k < h; ++k) {
+          const int y = dy > 0 ? h - 1 - k : k;
+          std::memmove(px + static_cast<size_t>(done.top + y) * s.width + done.left,
+                       px + static_cast<size_t>(done.top - dy + y) * s.width + (done.left - dx),
+                       static_cast<size_t>(w) * 4);
         }
       }
     }

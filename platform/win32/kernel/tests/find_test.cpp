@@ -2,7 +2,9 @@
 // names, file attributes and folders.
 #include <utime.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fsfixture.h"
@@ -168,6 +170,42 @@ TEST_F(FindTest, EntryData) {
   ASSERT_TRUE(Find(Dos("sub\\*"), d));
   EXPECT_STREQ(d.cFileName, ".");
   EXPECT_EQ(d.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A folder large enough that its entries are looked up in parts: every entry once, in the
+// order of the upper-case names, each with its own size and kind.
+TEST_F(FindTest, ALargeFolderListsEveryEntryWithItsOwnData) {
+  constexpr int kFiles = 12300;
+  MakeDir("Big");
+  for (int i = 0; i < kFiles; i++) {
+    const int n = int((long(i) * 7919) % kFiles);  // written in no order
+    char name[32];
+    std::snprintf(name, sizeof name, "Big/%s%05d.txt", n % 2 ? "f" : "F", n);
+    Write(name, std::string(size_t(n % 7), 'x'));
+  }
+  MakeDir("Big/G folder");
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA(Dos("Big\\*").c_str(), &d);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<WIN32_FIND_DATAA> all;
+  do all.push_back(d);
+  while (FindNextFileA(h, &d));
+  const DWORD ended = GetLastError();
+  FindClose(h);
+  EXPECT_EQ(ended, DWORD(ERROR_NO_MORE_FILES));
+  ASSERT_EQ(all.size(), size_t(kFiles + 3));
+  EXPECT_STREQ(all[0].cFileName, ".");
+  EXPECT_STREQ(all[1].cFileName, "..");
+  for (int n = 0; n < kFiles; n++) {
+    const WIN32_FIND_DATAA& e = all[size_t(n) + 2];
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%05d.txt", n % 2 ? "f" : "F", n);
+    ASSERT_STREQ(e.cFileName, name);
+    ASSERT_EQ(e.nFileSizeLow, DWORD(n % 7)) << name;
+    ASSERT_EQ(e.dwFileAttributes, DWORD(FILE_ATTRIBUTE_ARCHIVE)) << name;
+  }
+  EXPECT_STREQ(all.back().cFileName, "G folder");
+  EXPECT_EQ(all.back().dwFileAttributes, DWORD(FILE_ATTRIBUTE_DIRECTORY));
 }
 
 TEST_F(FindTest, OemFileApis) {

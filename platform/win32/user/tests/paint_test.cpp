@@ -473,6 +473,35 @@ TEST_F(Paint, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
   EXPECT_EQ(r.top, 50);
 }
 
+// Every pixel of a scrolled part lands where the scroll puts it, whichever way the part
+// moves, its source and target overlapping: each pixel of a pattern in which no two are alike
+// is found again at its place moved.
+TEST_F(Paint, ScrollWindowMovesOverlappingPixelsInEveryDirection) {
+  HWND w = Shown(WS_POPUP | WS_VISIBLE);
+  UpdateWindow(w);
+  const RECT part{20, 10, 120, 70};
+  auto colour = [](int x, int y) { return RGB(x, y, (x * 7 + y * 3) & 0xFF); };
+  struct Move {
+    int dx, dy;
+  } moves[] = {{0, -7}, {0, 7}, {5, 0}, {-5, 0}, {3, -4}, {-3, 4}, {4, 6}, {-6, -2}};
+  for (const Move& m : moves) {
+    HDC dc = GetDC(w);
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int x = part.left; x < part.right; ++x) SetPixel(dc, x, y, colour(x, y));
+    ReleaseDC(w, dc);
+    ScrollWindowEx(w, m.dx, m.dy, &part, &part, nullptr, nullptr, 0);
+    int wrong = 0;
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int x = part.left; x < part.right; ++x) {
+        const int fromX = x - m.dx, fromY = y - m.dy;
+        if (fromX < part.left || fromX >= part.right || fromY < part.top || fromY >= part.bottom) continue;
+        wrong += vrplat::ui::ReadPixel(w, x, y, false) != colour(fromX, fromY) ? 1 : 0;
+      }
+    EXPECT_EQ(wrong, 0) << "moved by " << m.dx << ", " << m.dy;
+    Drain();
+  }
+}
+
 TEST_F(Paint, PictureOfACaptionedWindowWithAChild) {
   HWND w = CreateWindowExA(0, kClass, "Picture", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 240, 160, nullptr, nullptr,
                            kInstance, nullptr);
