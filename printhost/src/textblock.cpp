@@ -772,19 +772,30 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     upright[number] = h;
     return h;
   };
+  // Characters are measured by the realised fonts' own tables.
+  std::map<uint32_t, std::shared_ptr<const FontCharacterMap>> characters;
+  auto charactersOf = [&](uint32_t number) -> const FontCharacterMap* {
+    auto it = characters.find(number);
+    if (it != characters.end()) return it->second.get();
+    const JobFont* f = fonts ? fonts->Find(number) : nullptr;
+    auto map = f ? gfx->CharactersOf(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), frame.Escapement()) : nullptr;
+    return characters.emplace(number, std::move(map)).first->second.get();
+  };
   bool unknownFont = false;
   auto measure = [&](uint32_t font, uint16_t code) -> int32_t {
-    HFONT f = fontOf(font);
-    if (!f) {
+    const FontCharacterMap* map = charactersOf(font);
+    if (!map) {
       unknownFont = true;
       return 0;
     }
-    HGDIOBJ old = SelectObject(dc, f);
-    INT w = 0;
-    UINT glyph = GlyphOf(code) ? GlyphOf(code) : '?';
-    if (!GetCharWidth32A(dc, glyph, glyph, &w)) w = 0;
-    SelectObject(dc, old);
-    return w;
+    return map->Width(code);
+  };
+  // The glyph a character is drawn with: one the font does not hold shows as '?' where it
+  // takes room, and as nothing where it takes none.
+  auto glyphOf = [&](uint32_t font, const TextChar& c) -> char {
+    const FontCharacterMap* map = charactersOf(font);
+    uint8_t g = map ? map->Glyph(c.code) : GlyphOf(c.code);
+    return char(g ? g : c.advance == 0 ? ' ' : '?');
   };
   // Each font's kerning pairs, loaded when its first run is laid out.
   std::map<uint32_t, KerningTable> kerned;
@@ -940,7 +951,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         if (k + 1 < j) w += s.chars[k + 1].shiftX;
         runWidth += w;
         // A glyph set in the middle of its column: the pen moves to the next one's lead.
-        bytes += char(GlyphOf(c.code) ? GlyphOf(c.code) : '?');
+        bytes += glyphOf(st.font, c);
         advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
       }
       HFONT f = fontOf(st.font);

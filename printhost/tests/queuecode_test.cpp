@@ -381,6 +381,45 @@ TEST(JobFonts, FontAskedForAgainTheSameWayIsNotRealisedAgain) {
   DeleteDC(dc);
 }
 
+TEST(JobFonts, CharactersAreMeasuredByTheRealisedFontsTables) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  GdiGraphics g(dc);
+  JobFont sans{1, 200, 0, u"DejaVu Sans"};
+  auto map = g.CharactersOf(sans, 50);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(g.CharactersOf(sans, 50), map) << "read once a realised font";
+  HGDIOBJ old = SelectObject(dc, g.FontFor(sans, 50));
+  auto device = [&](UINT c) {
+    INT w = 0;
+    GetCharWidth32A(dc, c, c, &w);
+    return int32_t(w);
+  };
+  const int32_t space = device(' '), wide = device('W'), narrow = device('i');
+  SelectObject(dc, old);
+  ASSERT_GT(wide, narrow);
+  EXPECT_EQ(map->DefaultWidth(), space) << "the set-0 space";
+  EXPECT_EQ(map->Count(0), 224) << "set 0 from index 32";
+  struct Case {
+    uint16_t character;
+    int32_t width;
+    uint8_t glyph;
+  } cases[] = {
+      {0x0057, wide, 'W'},      {0x0069, narrow, 'i'}, {0x0020, space, ' '},
+      {0x001F, 0, 0},           // set 0 below its index 32
+      {0x0C57, wide, 0x57},     // set 12: its own table, its index as the glyph
+      {0x0141, 0, 0},           // a counted set the font holds nothing of
+      {0x2605, 0, 0},           // set 38 within its 86, none held
+      {0x2656, 0, 0},           // set 38 past its end
+      {0x1441, space, 0},       // a set not counted: the default width
+      {0x5041, space, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(map->Width(c.character), c.width) << std::hex << c.character;
+    EXPECT_EQ(map->Glyph(c.character), c.glyph) << std::hex << c.character;
+  }
+  DeleteDC(dc);
+}
+
 // ---- drawing records -------------------------------------------------------------------------
 
 // Records each call it gets, by name and arguments.
@@ -2071,6 +2110,81 @@ TEST_F(QueueCode, JobPrintsItsPagesOnThePdfFilePrinter) {
   for (char c : PdfText(pdf))
     if (c != ' ') text += c;
   for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+// The words of a PDF's first page with their left edges (points), as pdftotext finds them.
+std::vector<std::pair<std::string, double>> PdfWords(const std::string& pdf) {
+  std::vector<std::pair<std::string, double>> words;
+  std::string html = pdf + ".html";
+  if (std::system(("pdftotext -bbox -f 1 -l 1 '" + pdf + "' '" + html + "'").c_str()) != 0) return words;
+  std::ifstream in(html);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t at = s.find("<word "); at != std::string::npos; at = s.find("<word ", at + 1)) {
+    size_t x = s.find("xMin=\"", at), open = s.find('>', at), close = s.find("</word>", at);
+    if (x == std::string::npos || open == std::string::npos || close == std::string::npos) break;
+    words.emplace_back(s.substr(open + 1, close - open - 1), std::atof(s.c_str() + x + 6));
+  }
+  return words;
+}
+
+// A text block printed on the 300 dpi PDF File printer: each word starts where the widths of
+// the realised font's tables put it; characters the font does not hold take no room.
+TEST_F(QueueCode, PrintedWordsStandWhereTheFontTablesPutThem) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  const std::vector<uint16_t> text = {'i', 'i', 'i', ' ', 0x001F, 'l', 'l', 'l', ' ', 0x0C57, 0x0C57, ' ',
+                                      'm', 'm', 'm', 0x0141, ' ', 'W', 'W', 'W', 'W', ' ', 'e', 'n', 'd'};
+  Bytes run;
+  run.u8(1);
+  for (uint16_t c : text) run.u16(c);
+  Writer w;
+  w.Setup("Widths");
+  w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+  w.Record(148, Bytes().u16(600).zeros(2).u16(600).zeros(2));
+  w.Record(146, Bytes().u32(1));
+  w.Record(139, Header(0, 0, 8000)).Record(169, run).Record(142);
+  w.Record(71);
+  w.Record(69);
+  RunJob(w);
+  ASSERT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::vector<std::pair<std::string, double>> words = PdfWords(out.path + "/job.pdf");
+
+  // The same widths from the font library for the printer.
+  HDC printer = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(printer, nullptr);
+  const int dpi = GetDeviceCaps(printer, LOGPIXELSX);
+  GdiGraphics g(printer);
+  auto map = g.CharactersOf(JobFont{1, 200, 0, u"DejaVu Sans"}, 200 * dpi / 1200);
+  ASSERT_NE(map, nullptr);
+  std::vector<std::pair<std::string, double>> expected;
+  std::string word;
+  int32_t pen = 0, start = 0;
+  for (uint16_t c : text) {
+    if (c == ' ') {
+      if (!word.empty()) expected.emplace_back(word, start);
+      word.clear();
+    } else if (map->Glyph(c)) {
+      if (word.empty()) start = pen;
+      word += char(map->Glyph(c));
+    }
+    pen += map->Width(c);
+  }
+  expected.emplace_back(word, start);
+  DeleteDC(printer);
+  EXPECT_EQ(map->Width(0x001F), 0);
+  EXPECT_EQ(map->Width(0x0141), 0);
+  ASSERT_EQ(words.size(), expected.size());
+  // The PDF's text keeps the faces' own advances where the device's differ by less than the
+  // writer's tolerance: a word is within half a pixel of its place after the word before it,
+  // and within a pixel of its place on the line.
+  const double pixel = 72.0 / dpi;
+  for (size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].first, expected[i].first);
+    double at = words[i].second - words[0].second, want = double(expected[i].second - expected[0].second) * pixel;
+    EXPECT_NEAR(at, want, pixel) << expected[i].first;
+    if (i == 0) continue;
+    double step = words[i].second - words[i - 1].second;
+    EXPECT_NEAR(step, double(expected[i].second - expected[i - 1].second) * pixel, pixel / 2) << expected[i].first;
+  }
 }
 
 // The page the job draws on the printer, rendered from the PDF by pdftoppm at the printer's
