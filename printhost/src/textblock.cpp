@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "printhost/records.h"
 #include "maker/skpi110.h"
@@ -207,15 +208,19 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   // The character before, for kerning: none at a segment's start or a font's change.
   int64_t kernFont = -1;
   uint16_t kernBefore = 0;
-  auto open = [&](const uint8_t* p, size_t n) {
-    kernFont = -1;
-    TextSegment s;
+  // A segment's justification, right edge and percentages from its header; the left edge.
+  auto settings = [&](TextSegment& s, const uint8_t* p, size_t n) {
     s.justification = n >= 1 ? p[0] : 0;
-    int32_t left = n >= 3 ? Device(int16_t(Get16(p + 1)), dpi) : 0;
     s.right = n >= 7 ? Device(Get16(p + 5), dpi) : 0;
     s.growth = n >= 11 ? int16_t(Get16(p + 9)) - 100 : 0;
     int32_t shrink = n >= 13 ? int16_t(Get16(p + 11)) : 0;
     s.shrink = shrink == 100 ? 0 : shrink;
+    return n >= 3 ? Device(int16_t(Get16(p + 1)), dpi) : 0;
+  };
+  auto open = [&](const uint8_t* p, size_t n) {
+    kernFont = -1;
+    TextSegment s;
+    int32_t left = settings(s, p, n);
     // A negative left edge starts the segment that far left of the block.
     if (left < 0) s.start = left, left = 0;
     s.left = left;
@@ -284,6 +289,36 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     s.chars.push_back(c);
     layout.embedded.push_back(std::move(e));
   };
+  // A block continued in the next (record 161): the next one's header resets the segment's
+  // settings and its text goes on in the segment behind a placeholder. A continuation that
+  // adds nothing is taken back.
+  bool continuing = false;
+  struct Joint {
+    size_t segment = SIZE_MAX, at = 0, leaders = 0, links = 0, embedded = 0;
+  } joint;
+  auto takeBackEmpty = [&]() {
+    if (joint.segment != SIZE_MAX && joint.segment + 1 == layout.segments.size() &&
+        layout.segments.back().chars.size() == joint.at + 1 && layout.leaders.size() == joint.leaders &&
+        layout.links.size() == joint.links && layout.embedded.size() == joint.embedded)
+      layout.segments.back().chars.pop_back();
+    joint = Joint();
+  };
+  auto goOn = [&](const uint8_t* p, size_t n) {
+    TextSegment& s = layout.segments.back();
+    settings(s, p, n);
+    kernFont = -1;
+    TextChar c;
+    c.code = 1;
+    c.flags = 1;
+    c.style = styleIndex();
+    c.baseline = baseline;
+    if (pendingTab) c.flags |= 0x20;
+    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
+    pendingX = pendingY = 0;
+    pendingTab = false;
+    joint = {layout.segments.size() - 1, s.chars.size(), layout.leaders.size(), layout.links.size(), layout.embedded.size()};
+    s.chars.push_back(c);
+  };
   size_t at = 0;
   while (at + kRecordHead <= records.size()) {
     uint8_t code = records[at];
@@ -295,7 +330,14 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     const uint8_t* p = &records[at + kRecordHead];
     at += kRecordHead + length;
     switch (code) {
-      case kQcSegment: open(p, length); break;
+      case kQcSegment:
+        if (std::exchange(continuing, false) && !layout.segments.empty()) goOn(p, length);
+        else open(p, length);
+        break;
+      case kQcContinuedBlock:
+        takeBackEmpty();
+        continuing = true;
+        break;
       case kQcTextFont:
         if (length >= 4) style.font = Get32(p);
         break;
@@ -476,6 +518,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         return layout;
     }
   }
+  takeBackEmpty();
   // A link still open ends with the block's line and is kept for the next block.
   if (openLink >= 0 && !layout.segments.empty()) {
     TextLink end;

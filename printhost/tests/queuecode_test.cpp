@@ -1100,6 +1100,49 @@ TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
   EXPECT_EQ(error, kErrRead) << "a record cut short";
 }
 
+TEST(TextLayout, ContinuedBlockGoesOnInTheSegmentItContinues) {
+  auto measure = [](uint32_t, uint16_t code) { return int32_t(code == 32 ? 6 : 10); };
+  uint32_t error = 0;
+  // The continuation's header gives the segment its justification, edge and percentages; its
+  // text follows a placeholder in the same segment, in the style the block ended with.
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 1000)},
+                                               {87, Bytes().u32(0x4000)},
+                                               {169, Text("ab cd ")},
+                                               {161, Bytes()},
+                                               {139, Header(1, 0, 2000, 300, 50)},
+                                               {169, Text("ef gh")}}),
+                                 TextStyle{1}, 1200, measure, &error);
+  ASSERT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 1u);
+  const TextSegment& s = l.segments[0];
+  ASSERT_EQ(s.chars.size(), 12u);
+  EXPECT_EQ(s.chars[6].code, 1);
+  EXPECT_EQ(s.chars[6].flags & 1, 1) << "a placeholder";
+  EXPECT_EQ(s.chars[6].advance, 0);
+  EXPECT_EQ(s.chars[7].code, 'e');
+  EXPECT_EQ(l.styles[s.chars[7].style].attributes, 0x4000u) << "the style goes on";
+  EXPECT_EQ(s.spaces.size(), 3u);
+  EXPECT_EQ(s.justification, 1);
+  EXPECT_EQ(s.right, 2000);
+  EXPECT_EQ(s.growth, 200);
+
+  // Justified as one: the spaces of both parts take the line's free room.
+  TextSegment justified = s;
+  JustifySegment(justified, 0, 0);
+  EXPECT_EQ(justified.Width(), 2000);
+  for (int32_t e : justified.spaceExtra) EXPECT_GT(e, 0);
+
+  // A continuation that adds nothing is taken back, and one with no block after it stays.
+  for (const auto& tail : {std::vector<std::pair<uint8_t, Bytes>>{{161, Bytes()}, {139, Header(1, 0, 2000)}},
+                           std::vector<std::pair<uint8_t, Bytes>>{{161, Bytes()}}}) {
+    std::vector<std::pair<uint8_t, Bytes>> body{{139, Header(0, 0, 1000)}, {169, Text("ab")}};
+    body.insert(body.end(), tail.begin(), tail.end());
+    TextLayout empty = LayOutTextBlock(BlockRecords(body), TextStyle{1}, 1200, measure, &error);
+    ASSERT_EQ(empty.segments.size(), 1u);
+    EXPECT_EQ(empty.segments[0].chars.size(), 2u) << tail.size();
+  }
+}
+
 TEST(TextLayout, KerningShiftsTheSecondOfAPairWithinAFontRun) {
   // The pairs of a real face, as the job font's device font gives them.
   HDC dc = CreateCompatibleDC(nullptr);
@@ -1246,6 +1289,47 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   EXPECT_GE(turned[2], 300);
   EXPECT_GT(turned[3] - turned[2], turned[1] - turned[0]) << "taller than wide";
   EXPECT_NEAR(turned[3] - turned[2], left[1] - left[0], 3) << "as long as the line across";
+}
+
+TEST(TextLayout, ContinuedBlockOnItsTextPointIsDrawnAsOneLine) {
+  // A fully justified line of two blocks, the first continued, at 1200 dpi: on the page it is
+  // the line of one block holding both texts; a block on another text point is its own.
+  auto page = [](const std::vector<std::vector<std::pair<uint8_t, Bytes>>>& blocks, Surface& surface) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 100, "DejaVu Sans"));
+    w.Record(146, Bytes().u32(1));
+    for (const auto& block : blocks)
+      for (const auto& r : block) w.Record(r.first, r.second);
+    w.Record(71);
+    size_t objects = 0;
+    RenderPage(w, surface, [&objects](PagePass& pass) { objects = pass.Layers()[0].objects.size(); });
+    return objects;
+  };
+  auto at = [](int x, int y) { return Bytes().u16(uint32_t(x)).zeros(2).u16(uint32_t(y)).zeros(2); };
+  Surface whole(1600, 600), joined(1600, 600), elsewhere(1600, 600);
+  size_t one = page({{{148, at(100, 300)}, {139, Header(1, 0, 1400)}, {169, Text("ii ii ii ii")}, {142, Bytes()}}}, whole);
+  size_t two = page({{{148, at(100, 300)}, {139, Header(0, 0, 1400)}, {169, Text("ii ii ")}, {161, Bytes()}},
+                     {{148, at(100, 300)}, {139, Header(1, 0, 1400)}, {169, Text("ii ii")}, {142, Bytes()}}},
+                    joined);
+  size_t apart = page({{{148, at(100, 300)}, {139, Header(0, 0, 1400)}, {169, Text("ii ii ")}, {161, Bytes()}},
+                       {{148, at(100, 500)}, {139, Header(1, 0, 1400)}, {169, Text("ii ii")}, {142, Bytes()}}},
+                      elsewhere);
+  EXPECT_EQ(one, 1u);
+  EXPECT_EQ(two, 1u) << "the continuation went on in the block";
+  EXPECT_EQ(apart, 2u);
+  int differ = 0, right = -1;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1600; ++x) {
+      differ += whole.At(x, y) != joined.At(x, y);
+      if (joined.At(x, y) != 0xFFFFFF) right = std::max(right, x);
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(right, 100 + 1400 - 40) << "justified to the right edge";
+  int elsewhereRight = -1;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 1600; ++x)
+      if (elsewhere.At(x, y) != 0xFFFFFF) elsewhereRight = std::max(elsewhereRight, x);
+  EXPECT_LT(elsewhereRight, 100 + 700) << "the first block left-aligned on its own";
 }
 
 TEST(TextLayout, LeaderCellsRunOnTheirGridBetweenTheTexts) {

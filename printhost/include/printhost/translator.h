@@ -774,6 +774,9 @@ class PHAPI PagePass {
   std::vector<std::pair<int32_t, int32_t>> textStack_;
   int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
   int textBlock_ = -1;
+  // A text block that ended continued (record 161): the next block on its text point and
+  // angle goes on in it. Its index in layer_, or -1.
+  int continued_ = -1;
   GlyphCache glyphs_;  // outlines of outlined text, for the job
   std::set<uint8_t> notDrawn_;
   // A link the page's last text block left open.
