@@ -2491,6 +2491,16 @@ TEST_F(DrawingRecordsOnPdf, FillModesMixesGradientsPatternsAndTextures) {
   EXPECT_NEAR(mean(310, 16), 128, 24) << "the pattern: blue and white columns";
   EXPECT_EQ(mean(310, 0), 255);
   EXPECT_GT(std::abs(channel(330, 16) - channel(331, 16)) + std::abs(channel(331, 16) - channel(332, 16)), 100);
+  // The pattern at the device's resolution: a column a pixel, so that every other pixel
+  // has the same colour and some neighbours are far apart (the renderer blends neighbours
+  // where a picture's place is not a whole pixel, by a little more from one to the next).
+  int unlike = 0, sharpest = 0;
+  for (int x = 310; x < 390; ++x) {
+    unlike += std::abs(channel(x + 2, 16) - channel(x, 16)) > 40;
+    sharpest = std::max(sharpest, std::abs(channel(x + 1, 16) - channel(x, 16)));
+  }
+  EXPECT_EQ(unlike, 0) << "columns of the pattern wider than a pixel";
+  EXPECT_GT(sharpest, 200);
   EXPECT_NEAR(mean(510, 16), 128, 24) << "the texture: red and blue pixels";
   EXPECT_NEAR(mean(510, 0), 128, 24);
   EXPECT_LT(mean(510, 8), 10);
