@@ -55,26 +55,30 @@ TEST_F(QueueCode, PrintedWordsStandWhereTheFontTablesPutThem) {
   HDC printer = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
   ASSERT_NE(printer, nullptr);
   const int dpi = GetDeviceCaps(printer, LOGPIXELSX);
-  GdiGraphics g(printer);
-  auto map = g.CharactersOf(JobFont{1, 200, 0, u"DejaVu Sans"}, 200 * dpi / 1200);
-  ASSERT_NE(map, nullptr);
   std::vector<std::pair<std::string, double>> expected;
-  std::string word;
-  int32_t pen = 0, start = 0;
-  for (uint16_t c : text) {
-    if (c == ' ') {
-      if (!word.empty()) expected.emplace_back(word, start);
-      word.clear();
-    } else if (map->Glyph(c)) {
-      if (word.empty()) start = pen;
-      word += char(map->Glyph(c));
+  int32_t unheld[2] = {-1, -1};
+  {
+    // The graphics object goes before the context it draws on.
+    GdiGraphics g(printer);
+    auto map = g.CharactersOf(JobFont{1, 200, 0, u"DejaVu Sans"}, 200 * dpi / 1200);
+    std::string word;
+    int32_t pen = 0, start = 0;
+    for (uint16_t c : map ? text : std::vector<uint16_t>()) {
+      if (c == ' ') {
+        if (!word.empty()) expected.emplace_back(word, start);
+        word.clear();
+      } else if (map->Glyph(c)) {
+        if (word.empty()) start = pen;
+        word += char(map->Glyph(c));
+      }
+      pen += map->Width(c);
     }
-    pen += map->Width(c);
+    if (map) expected.emplace_back(word, start), unheld[0] = map->Width(0x001F), unheld[1] = map->Width(0x0141);
   }
-  expected.emplace_back(word, start);
   DeleteDC(printer);
-  EXPECT_EQ(map->Width(0x001F), 0);
-  EXPECT_EQ(map->Width(0x0141), 0);
+  ASSERT_FALSE(expected.empty()) << "the font's characters";
+  EXPECT_EQ(unheld[0], 0);
+  EXPECT_EQ(unheld[1], 0);
   ASSERT_EQ(words.size(), expected.size());
   // The PDF's text keeps the faces' own advances where the device's differ by less than the
   // writer's tolerance: a word is within half a pixel of its place after the word before it,
