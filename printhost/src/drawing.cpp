@@ -7,6 +7,7 @@
 #include <functional>
 #include "printhost/records.h"
 
+#include "maker/sklk110.h"
 #include "maker/skpi110.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
@@ -450,9 +451,111 @@ HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
     document_->ReleaseFont(realised_.front().actual);
     realised_.erase(realised_.begin());
   }
-  realised_.push_back({font.face, font.style, height, escapement, actual, f});
+  realised_.push_back({font.face, font.style, height, escapement, actual, f, nullptr});
   ++fontsRealised;
   return f;
+}
+
+std::shared_ptr<const FontCharacterMap> GdiGraphics::CharactersOf(const JobFont& font, long height, int escapement) {
+  HFONT f = Realise(font, height, escapement);
+  if (!f) return nullptr;
+  for (RealisedFont& r : realised_) {
+    if (r.font != f) continue;
+    if (!r.characters) {
+      auto map = std::make_shared<FontCharacterMap>();
+      if (!map->Build(document_, r.actual)) return nullptr;
+      r.characters = std::move(map);
+    }
+    return r.characters;
+  }
+  return nullptr;
+}
+
+// ---- a realised font's characters ------------------------------------------------------------
+
+bool FontCharacterMap::Place(uint16_t character, int* set, int* position) {
+  int s = character >> 8, index = character & 0xFF;
+  if (s == 0) {
+    if (index < 32) return false;
+    index -= 32;
+  } else if (s == 38) {
+    if (index > 85) return false;
+  }
+  if (s <= 14) *set = s;
+  else if (s >= 36 && s <= 38) *set = s - 36 + 15;
+  else return false;
+  *position = index;
+  return true;
+}
+
+bool FontCharacterMap::Build(CSKTDocument* document, CActualFont* font) {
+  if (!document || !font) return false;
+  std::vector<int> widths(static_cast<size_t>(kSktWidthsLong));
+  uint8_t map[kSktMapBytes];
+  LOGFONTA lf{};
+  TEXTMETRICA tm{};
+  SKTFontMetrics metrics;
+  SKTConvert prepare(&metrics);
+  if (!document->GetFontWidths(font, widths.data(), kSktWidthsLong) || !document->GetFontMap(font, map) ||
+      !document->GetWindowsFontMetrics(font, &lf, &tm, nullptr) || !document->GetFontMetrics(font, &metrics))
+    return false;
+  // The font's glyph range, all single-byte codes when it names none.
+  int low = std::min<int>(tm.tmFirstChar, tm.tmLastChar), high = std::max<int>(tm.tmFirstChar, tm.tmLastChar);
+  if (low == 0 && high == 0) high = 255;
+  // The library's positions: 0 to 255 set 0 by its index, 256 to 511 set 12 by its index.
+  struct Entry {
+    uint16_t character;
+    uint8_t glyph;
+    int32_t width;
+  };
+  std::vector<Entry> entries;
+  counts_.fill(0);
+  symbolWidths_.fill(0);
+  for (int p = 0; p < 512; ++p) {
+    int glyph = map[2 * p] | map[2 * p + 1] << 8;
+    if (glyph == 0 || glyph < low || glyph > high || glyph > 255) continue;
+    uint16_t character = uint16_t(p < 256 ? p : (12 << 8) | (p - 256));
+    if (p >= 256) {
+      symbolWidths_[size_t(p - 256)] = widths[size_t(p)];
+      continue;
+    }
+    int set = 0, position = 0;
+    if (!Place(character, &set, &position)) continue;
+    entries.push_back({character, uint8_t(glyph), widths[size_t(p)]});
+    counts_[size_t(set)] = std::max(counts_[size_t(set)], position + 1);
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.character < b.character; });
+  int total = 0;
+  for (int s = 0; s < kSets; ++s) offsets_[size_t(s)] = total, total += counts_[size_t(s)];
+  glyphs_.assign(size_t(total), 0);
+  widths_.assign(size_t(total), 0);
+  for (const Entry& e : entries) {
+    int set = 0, position = 0;
+    Place(e.character, &set, &position);
+    size_t at = size_t(offsets_[size_t(set)] + position);
+    glyphs_[at] = e.glyph, widths_[at] = e.width;
+  }
+  defaultWidth_ = counts_[0] > 0 && glyphs_[0] ? widths_[0] : metrics.nw.defaultWidth;
+  return true;
+}
+
+int32_t FontCharacterMap::Width(uint16_t character) const {
+  int s = character >> 8;
+  if (s == 12) return symbolWidths_[character & 0xFF];
+  int set = 0, position = 0;
+  if (!Place(character, &set, &position)) return (s <= 14 || (s >= 36 && s <= 38)) ? 0 : defaultWidth_;
+  if (position >= counts_[size_t(set)]) return 0;
+  return widths_[size_t(offsets_[size_t(set)] + position)];
+}
+
+uint8_t FontCharacterMap::Glyph(uint16_t character) const {
+  int s = character >> 8;
+  if (s == 12) return uint8_t(character);
+  if (s >= 15 && s <= 35) return 0;
+  if (s > 35) return TpiGetAnsi(character);
+  int set = 0, position = 0;
+  if (!Place(character, &set, &position) || position >= counts_[size_t(set)]) return 0;
+  return glyphs_[size_t(offsets_[size_t(set)] + position)];
 }
 
 void GdiGraphics::BeginBlock(int dpiX, int dpiY, double x, double y, double angle) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "printhost/records.h"
 #include "printhost/support.h"
@@ -49,6 +50,7 @@ PageLayer& PagePass::Layer(uint16_t id) {
 void PagePass::Clear() {
   layers_.clear();
   textBlock_ = -1;
+  continued_ = -1;
   layer_ = nullptr;
   current_ = -1;
   group_ = nullptr;
@@ -151,8 +153,24 @@ void PagePass::Place(const QueueRecord& r) {
 int PagePass::Structure(const QueueRecord& r, bool* collected) {
   const uint8_t* at = r.bytes;
   const uint8_t code = r.Code();
+  // Only the next text block continues one: an object, group or layer between ends it.
+  if (code != kQcSegment) continued_ = -1;
   switch (code) {
     case kQcSegment: {
+      // A block on the text point and angle of a continued one carries on in it.
+      int continued = std::exchange(continued_, -1);
+      if (continued >= 0 && size_t(continued) < layer_->objects.size()) {
+        const PageObject& c = layer_->objects[size_t(continued)];
+        if (c.kind == 3 && c.x == textX_ && c.y == textY_ && c.angle == angle_ && c.parent == current_) {
+          textBlock_ = continued;
+          int open = current_;
+          current_ = textBlock_;
+          Copy(r, nullptr);
+          current_ = open;
+          *collected = true;
+          break;
+        }
+      }
       PageObject o;
       o.kind = 3;
       o.angle = angle_;
@@ -298,9 +316,16 @@ int PagePass::Collect(uint8_t* endCode) {
         textBlock_ = -1;
         continue;
       }
-      if (code == kQcBlockEnd || code == kQcContinuedBlock) {
+      if (code == kQcBlockEnd) {
         textBlock_ = -1;
         reader_.SkipPayload(r);
+      } else if (code == kQcContinuedBlock) {
+        // The block goes on in the next one; the record stays in it to mark where.
+        int open = current_;
+        current_ = textBlock_;
+        if (Copy(r, nullptr)) continued_ = textBlock_;
+        current_ = open;
+        textBlock_ = -1;
       } else if (code == kQcFontDefinition) {
         JobFont font;
         if (reader_.ReadPayload(r, p, 1 << 16) && ParseFontDefinition(p.data(), p.size(), &font) && fonts)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "printhost/records.h"
 #include "maker/skpi110.h"
@@ -183,6 +184,53 @@ std::vector<uint16_t> TextCharacters(const uint8_t* p, size_t length) {
   return out;
 }
 
+// A segment's justification, right edge and percentages from its header record; its left edge.
+int32_t SegmentSettings(TextSegment& s, const uint8_t* p, size_t n, int dpi) {
+  s.justification = n >= 1 ? p[0] : 0;
+  s.right = n >= 7 ? Device(Get16(p + 5), dpi) : 0;
+  s.growth = n >= 11 ? int16_t(Get16(p + 9)) - 100 : 0;
+  int32_t shrink = n >= 13 ? int16_t(Get16(p + 11)) : 0;
+  s.shrink = shrink == 100 ? 0 : shrink;
+  return n >= 3 ? Device(int16_t(Get16(p + 1)), dpi) : 0;
+}
+
+// A block continued in the next (record 161): the next one's header resets the segment's
+// settings and its text goes on in the segment behind a placeholder. A continuation that adds
+// nothing is taken back.
+struct Continuation {
+  bool pending = false;
+  size_t segment = SIZE_MAX, at = 0, leaders = 0, links = 0, embedded = 0;
+  // Where the placeholder goes, before it is added.
+  void Mark(const TextLayout& l) {
+    *this = {false, l.segments.size() - 1, l.segments.back().chars.size(), l.leaders.size(), l.links.size(),
+             l.embedded.size()};
+  }
+  void TakeBackEmpty(TextLayout& l) {
+    if (segment != SIZE_MAX && segment + 1 == l.segments.size() && l.segments.back().chars.size() == at + 1 &&
+        l.leaders.size() == leaders && l.links.size() == links && l.embedded.size() == embedded)
+      l.segments.back().chars.pop_back();
+    *this = Continuation();
+  }
+};
+
+// The text of a nested block from `*at` up to its end (code 68): the characters of its text
+// records, each followed by a space, and "\\t" for a tab. 0, or kErrRead for a record cut short.
+uint32_t ReadNestedBlock(const std::vector<uint8_t>& records, size_t* at, std::u16string* text) {
+  while (*at + kRecordHead <= records.size()) {
+    uint8_t inner = records[*at];
+    uint32_t n = Get32(&records[*at + 2]);
+    if (n > records.size() - *at - kRecordHead) return kErrRead;
+    const uint8_t* q = &records[*at + kRecordHead];
+    *at += kRecordHead + n;
+    if (inner == 68) break;
+    if (inner == 170) *text += u"\\t";
+    if (inner != 169 || n < 1) continue;
+    for (uint16_t c : TextCharacters(q, n)) *text += char16_t(c);
+    *text += u' ';
+  }
+  return 0;
+}
+
 }  // namespace
 
 TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
@@ -210,12 +258,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   auto open = [&](const uint8_t* p, size_t n) {
     kernFont = -1;
     TextSegment s;
-    s.justification = n >= 1 ? p[0] : 0;
-    int32_t left = n >= 3 ? Device(int16_t(Get16(p + 1)), dpi) : 0;
-    s.right = n >= 7 ? Device(Get16(p + 5), dpi) : 0;
-    s.growth = n >= 11 ? int16_t(Get16(p + 9)) - 100 : 0;
-    int32_t shrink = n >= 13 ? int16_t(Get16(p + 11)) : 0;
-    s.shrink = shrink == 100 ? 0 : shrink;
+    int32_t left = SegmentSettings(s, p, n, dpi);
     // A negative left edge starts the segment that far left of the block.
     if (left < 0) s.start = left, left = 0;
     s.left = left;
@@ -264,8 +307,8 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     }
     s.chars.push_back(c);
   };
-  // A slot of no glyph that carries what stands in the line there.
-  auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded e) {
+  // A slot of no glyph that carries what stands in the line there (or nothing).
+  auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded* e) {
     if (layout.segments.empty()) open(nullptr, 0);
     kernFont = -1;
     TextSegment& s = layout.segments.back();
@@ -279,11 +322,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
     pendingX = pendingY = 0;
     pendingTab = false;
-    e.segment = layout.segments.size() - 1;
-    e.at = s.chars.size();
+    if (e) e->segment = layout.segments.size() - 1, e->at = s.chars.size();
     s.chars.push_back(c);
-    layout.embedded.push_back(std::move(e));
+    if (e) layout.embedded.push_back(std::move(*e));
   };
+  Continuation joint;
   size_t at = 0;
   while (at + kRecordHead <= records.size()) {
     uint8_t code = records[at];
@@ -295,7 +338,19 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
     const uint8_t* p = &records[at + kRecordHead];
     at += kRecordHead + length;
     switch (code) {
-      case kQcSegment: open(p, length); break;
+      case kQcSegment:
+        if (!std::exchange(joint.pending, false) || layout.segments.empty()) {
+          open(p, length);
+          break;
+        }
+        SegmentSettings(layout.segments.back(), p, length, dpi);
+        joint.Mark(layout);
+        placeholder(1, 0, nullptr);
+        break;
+      case kQcContinuedBlock:
+        joint.TakeBackEmpty(layout);
+        joint.pending = true;
+        break;
       case kQcTextFont:
         if (length >= 4) style.font = Get32(p);
         break;
@@ -387,7 +442,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       case kQcEmbeddedObject: {
         TextEmbedded e;
         e.records.assign(records.begin() + ptrdiff_t(at - kRecordHead - length), records.begin() + ptrdiff_t(at));
-        placeholder(0x1001, 0, std::move(e));
+        placeholder(0x1001, 0, &e);
         break;
       }
       case kQcObjectStart: {
@@ -408,26 +463,12 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
           if (inner == 141 && --depth == 0) break;
           if (inner != 62 && inner != 141) e.records.insert(e.records.end(), records.begin() + ptrdiff_t(from), records.begin() + ptrdiff_t(at));
         }
-        placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, std::move(e));
+        placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, &e);
         break;
       }
       case kQcNestedBlock: {
         std::u16string text;
-        while (at + kRecordHead <= records.size()) {
-          uint8_t inner = records[at];
-          uint32_t n = Get32(&records[at + 2]);
-          if (n > records.size() - at - kRecordHead) {
-            *error = kErrRead;
-            return layout;
-          }
-          const uint8_t* q = &records[at + kRecordHead];
-          at += kRecordHead + n;
-          if (inner == 68) break;
-          if (inner == 170) text += u"\\t";
-          if (inner != 169 || n < 1) continue;
-          for (uint16_t c : TextCharacters(q, n)) text += char16_t(c);
-          text += u' ';
-        }
+        if ((*error = ReadNestedBlock(records, &at, &text))) return layout;
         layout.nested.push_back(std::move(text));
         break;
       }
@@ -476,6 +517,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         return layout;
     }
   }
+  joint.TakeBackEmpty(layout);
   // A link still open ends with the block's line and is kept for the next block.
   if (openLink >= 0 && !layout.segments.empty()) {
     TextLink end;
@@ -743,6 +785,34 @@ bool OutlineRun(HDC dc, const LineFrame& f, int32_t along, int32_t down, const s
   return true;
 }
 
+// A text block's fonts at the device's size, each made once: along the line, upright (outlines
+// are taken upright and turned with the line), and their characters, measured by the realised
+// fonts' own tables.
+struct BlockFonts {
+  GdiGraphics* gfx;
+  const JobFontTable* fonts;
+  int dpiY, escapement;
+  std::map<uint32_t, HFONT> along, upright;
+  std::map<uint32_t, std::shared_ptr<const FontCharacterMap>> characters;
+  const JobFont* Find(uint32_t number) const { return fonts ? fonts->Find(number) : nullptr; }
+  long Height(const JobFont& f) const { return std::max(1L, long(int64_t(f.size) * dpiY / 1200)); }
+  HFONT Made(std::map<uint32_t, HFONT>& made, uint32_t number, int turn) {
+    auto it = made.find(number);
+    if (it != made.end()) return it->second;
+    const JobFont* f = Find(number);
+    return made[number] = f ? gfx->FontFor(*f, Height(*f), turn) : nullptr;
+  }
+  HFONT Along(uint32_t number) { return Made(along, number, escapement); }
+  HFONT Upright(uint32_t number) { return escapement == 0 ? Along(number) : Made(upright, number, 0); }
+  const FontCharacterMap* Characters(uint32_t number) {
+    auto it = characters.find(number);
+    if (it != characters.end()) return it->second.get();
+    const JobFont* f = Find(number);
+    auto map = f ? gfx->CharactersOf(*f, Height(*f), escapement) : nullptr;
+    return characters.emplace(number, std::move(map)).first->second.get();
+  }
+};
+
 }  // namespace
 
 void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
@@ -751,40 +821,24 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   HDC dc = gfx->Context();
   GfxPoint origin = gfx->DeviceOf(0, 0);
   const LineFrame frame(origin.x, origin.y, object.angle);
-  // The block's fonts at the device's size, made once each.
-  std::map<uint32_t, HFONT> made;
-  auto fontOf = [&](uint32_t number) -> HFONT {
-    auto it = made.find(number);
-    if (it != made.end()) return it->second;
-    const JobFont* f = fonts ? fonts->Find(number) : nullptr;
-    HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), frame.Escapement()) : nullptr;
-    made[number] = h;
-    return h;
-  };
-  // Outlines are taken upright and turned with the line.
-  std::map<uint32_t, HFONT> upright;
-  auto uprightOf = [&](uint32_t number) -> HFONT {
-    if (frame.Escapement() == 0) return fontOf(number);
-    auto it = upright.find(number);
-    if (it != upright.end()) return it->second;
-    const JobFont* f = fonts ? fonts->Find(number) : nullptr;
-    HFONT h = f ? gfx->FontFor(*f, std::max(1L, long(int64_t(f->size) * dpiY / 1200)), 0) : nullptr;
-    upright[number] = h;
-    return h;
-  };
+  BlockFonts blockFonts{gfx, fonts, dpiY, frame.Escapement(), {}, {}, {}};
+  auto fontOf = [&](uint32_t number) { return blockFonts.Along(number); };
+  auto uprightOf = [&](uint32_t number) { return blockFonts.Upright(number); };
   bool unknownFont = false;
   auto measure = [&](uint32_t font, uint16_t code) -> int32_t {
-    HFONT f = fontOf(font);
-    if (!f) {
+    const FontCharacterMap* map = blockFonts.Characters(font);
+    if (!map) {
       unknownFont = true;
       return 0;
     }
-    HGDIOBJ old = SelectObject(dc, f);
-    INT w = 0;
-    UINT glyph = GlyphOf(code) ? GlyphOf(code) : '?';
-    if (!GetCharWidth32A(dc, glyph, glyph, &w)) w = 0;
-    SelectObject(dc, old);
-    return w;
+    return map->Width(code);
+  };
+  // The glyph a character is drawn with: one the font does not hold shows as '?' where it
+  // takes room, and as nothing where it takes none.
+  auto glyphOf = [&](uint32_t font, const TextChar& c) -> char {
+    const FontCharacterMap* map = blockFonts.Characters(font);
+    uint8_t g = map ? map->Glyph(c.code) : GlyphOf(c.code);
+    return char(g ? g : c.advance == 0 ? ' ' : '?');
   };
   // Each font's kerning pairs, loaded when its first run is laid out.
   std::map<uint32_t, KerningTable> kerned;
@@ -940,7 +994,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
         if (k + 1 < j) w += s.chars[k + 1].shiftX;
         runWidth += w;
         // A glyph set in the middle of its column: the pen moves to the next one's lead.
-        bytes += char(GlyphOf(c.code) ? GlyphOf(c.code) : '?');
+        bytes += glyphOf(st.font, c);
         advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
       }
       HFONT f = fontOf(st.font);

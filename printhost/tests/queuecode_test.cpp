@@ -16,6 +16,7 @@
 #include "printhost/support.h"
 #include "printhost/translator.h"
 #include "qcwriter.h"
+#include "queuecodetest.h"
 #include "spooljobs.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -32,56 +33,11 @@ using qcwriter::Bytes;
 using qcwriter::Writer;
 namespace ui = vrplat::uidriver;
 
-// A folder of its own for a test's files, removed at the end.
-struct Folder {
-  Folder() {
-    char name[] = "/tmp/phqcXXXXXX";
-    path = mkdtemp(name) ? name : "";
-  }
-  ~Folder() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string path;
-};
-
 // A record of a code and payload, with what it shows.
 struct RecordCase {
   const char* what;
   uint8_t code;
   Bytes payload;
-};
-
-bool Exists(const std::string& unixPath) { return access(unixPath.c_str(), F_OK) == 0; }
-
-JobRecord PrintRecord(const std::string& path, uint32_t copies = 1, const char* client = "NW9") {
-  JobRecord r = spooljobs::JobOf(path, copies, client);
-  r.jobId = 7;
-  return r;
-}
-
-class QueueCode : public ::testing::Test {
- protected:
-  void SetUp() override {
-    spooljobs::OwnPrinters();
-    spooljobs::AddPrinter("PDF File", "VRPDF", 300, true);
-    vrplat::spool::SetDocumentsFolder(out.path.c_str());
-  }
-  void TearDown() override { vrplat::spool::RemoveTestPrinters(); }
-  // Runs `w` as a job from the spool folder; the processor is kept for the checks.
-  void RunJob(const Writer& w, uint32_t copies = 1, const char* client = "NW9") {
-    file = spool.path + "/JOB.QC";
-    ASSERT_TRUE(w.Save(file));
-    processor = std::make_unique<CQueueCodeProcessor>(spool.path);
-    processor->outputName = out.path + "/job.pdf";
-    record = PrintRecord(file, copies, client);
-    if (beforeRun) beforeRun(*processor);
-    processor->Run(record);
-  }
-  std::function<void(CQueueCodeProcessor&)> beforeRun;
-  JobRecord record{};
-  Folder spool, out;
-  std::string file;
-  std::unique_ptr<CQueueCodeProcessor> processor;
 };
 
 // ---- container and set-up --------------------------------------------------------------------
@@ -378,6 +334,45 @@ TEST(JobFonts, FontAskedForAgainTheSameWayIsNotRealisedAgain) {
   g.TextRun(sans, 0, 100, twice, u"Text", {50, 50, 50, 50});
   EXPECT_EQ(g.fontsRealised, 3) << "another size is another font";
   g.EndBlock();
+  DeleteDC(dc);
+}
+
+TEST(JobFonts, CharactersAreMeasuredByTheRealisedFontsTables) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  GdiGraphics g(dc);
+  JobFont sans{1, 200, 0, u"DejaVu Sans"};
+  auto map = g.CharactersOf(sans, 50);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(g.CharactersOf(sans, 50), map) << "read once a realised font";
+  HGDIOBJ old = SelectObject(dc, g.FontFor(sans, 50));
+  auto device = [&](UINT c) {
+    INT w = 0;
+    GetCharWidth32A(dc, c, c, &w);
+    return int32_t(w);
+  };
+  const int32_t space = device(' '), wide = device('W'), narrow = device('i');
+  SelectObject(dc, old);
+  ASSERT_GT(wide, narrow);
+  EXPECT_EQ(map->DefaultWidth(), space) << "the set-0 space";
+  EXPECT_EQ(map->Count(0), 224) << "set 0 from index 32";
+  struct Case {
+    uint16_t character;
+    int32_t width;
+    uint8_t glyph;
+  } cases[] = {
+      {0x0057, wide, 'W'},      {0x0069, narrow, 'i'}, {0x0020, space, ' '},
+      {0x001F, 0, 0},           // set 0 below its index 32
+      {0x0C57, wide, 0x57},     // set 12: its own table, its index as the glyph
+      {0x0141, 0, 0},           // a counted set the font holds nothing of
+      {0x2605, 0, 0},           // set 38 within its 86, none held
+      {0x2656, 0, 0},           // set 38 past its end
+      {0x1441, space, 0},       // a set not counted: the default width
+      {0x5041, space, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(map->Width(c.character), c.width) << std::hex << c.character;
+    EXPECT_EQ(map->Glyph(c.character), c.glyph) << std::hex << c.character;
+  }
   DeleteDC(dc);
 }
 
@@ -1006,10 +1001,6 @@ std::vector<uint8_t> BlockRecords(const std::vector<std::pair<uint8_t, Bytes>>& 
   for (const auto& r : body) w.Record(r.first, r.second);
   return std::vector<uint8_t>(w.data.begin() + 16, w.data.end());
 }
-Bytes Header(uint8_t justification, int left, int right, int growth = 150, int shrink = 50) {
-  return Bytes().u8(justification).u16(uint32_t(left)).zeros(2).u16(uint32_t(right)).zeros(2).u16(uint32_t(growth)).u16(uint32_t(shrink));
-}
-Bytes Text(const std::string& t) { return Bytes().u8(3).text(t, false); }
 
 TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
   auto measure = [](uint32_t font, uint16_t code) { return int32_t(font * 10 + (code == 'W' ? 5 : 0)); };
@@ -1059,6 +1050,49 @@ TEST(TextLayout, RecordsBecomeSegmentsOfMeasuredCharacters) {
   std::vector<uint8_t> records(cut.data.begin() + 16, cut.data.end() - 2);
   LayOutTextBlock(records, TextStyle{}, 600, measure, &error);
   EXPECT_EQ(error, kErrRead) << "a record cut short";
+}
+
+TEST(TextLayout, ContinuedBlockGoesOnInTheSegmentItContinues) {
+  auto measure = [](uint32_t, uint16_t code) { return int32_t(code == 32 ? 6 : 10); };
+  uint32_t error = 0;
+  // The continuation's header gives the segment its justification, edge and percentages; its
+  // text follows a placeholder in the same segment, in the style the block ended with.
+  TextLayout l = LayOutTextBlock(BlockRecords({{139, Header(0, 0, 1000)},
+                                               {87, Bytes().u32(0x4000)},
+                                               {169, Text("ab cd ")},
+                                               {161, Bytes()},
+                                               {139, Header(1, 0, 2000, 300, 50)},
+                                               {169, Text("ef gh")}}),
+                                 TextStyle{1}, 1200, measure, &error);
+  ASSERT_EQ(error, 0u);
+  ASSERT_EQ(l.segments.size(), 1u);
+  const TextSegment& s = l.segments[0];
+  ASSERT_EQ(s.chars.size(), 12u);
+  EXPECT_EQ(s.chars[6].code, 1);
+  EXPECT_EQ(s.chars[6].flags & 1, 1) << "a placeholder";
+  EXPECT_EQ(s.chars[6].advance, 0);
+  EXPECT_EQ(s.chars[7].code, 'e');
+  EXPECT_EQ(l.styles[s.chars[7].style].attributes, 0x4000u) << "the style goes on";
+  EXPECT_EQ(s.spaces.size(), 3u);
+  EXPECT_EQ(s.justification, 1);
+  EXPECT_EQ(s.right, 2000);
+  EXPECT_EQ(s.growth, 200);
+
+  // Justified as one: the spaces of both parts take the line's free room.
+  TextSegment justified = s;
+  JustifySegment(justified, 0, 0);
+  EXPECT_EQ(justified.Width(), 2000);
+  for (int32_t e : justified.spaceExtra) EXPECT_GT(e, 0);
+
+  // A continuation that adds nothing is taken back, and one with no block after it stays.
+  for (const auto& tail : {std::vector<std::pair<uint8_t, Bytes>>{{161, Bytes()}, {139, Header(1, 0, 2000)}},
+                           std::vector<std::pair<uint8_t, Bytes>>{{161, Bytes()}}}) {
+    std::vector<std::pair<uint8_t, Bytes>> body{{139, Header(0, 0, 1000)}, {169, Text("ab")}};
+    body.insert(body.end(), tail.begin(), tail.end());
+    TextLayout empty = LayOutTextBlock(BlockRecords(body), TextStyle{1}, 1200, measure, &error);
+    ASSERT_EQ(empty.segments.size(), 1u);
+    EXPECT_EQ(empty.segments[0].chars.size(), 2u) << tail.size();
+  }
 }
 
 TEST(TextLayout, KerningShiftsTheSecondOfAPairWithinAFontRun) {
@@ -1207,6 +1241,47 @@ TEST(TextLayout, BlockOnThePageIsDrawnAtItsTextPointJustified) {
   EXPECT_GE(turned[2], 300);
   EXPECT_GT(turned[3] - turned[2], turned[1] - turned[0]) << "taller than wide";
   EXPECT_NEAR(turned[3] - turned[2], left[1] - left[0], 3) << "as long as the line across";
+}
+
+TEST(TextLayout, ContinuedBlockOnItsTextPointIsDrawnAsOneLine) {
+  // A fully justified line of two blocks, the first continued, at 1200 dpi: on the page it is
+  // the line of one block holding both texts; a block on another text point is its own.
+  auto page = [](const std::vector<std::vector<std::pair<uint8_t, Bytes>>>& blocks, Surface& surface) {
+    Writer w;
+    w.Record(144, qcwriter::FontDefinition(1, 100, "DejaVu Sans"));
+    w.Record(146, Bytes().u32(1));
+    for (const auto& block : blocks)
+      for (const auto& r : block) w.Record(r.first, r.second);
+    w.Record(71);
+    size_t objects = 0;
+    RenderPage(w, surface, [&objects](PagePass& pass) { objects = pass.Layers()[0].objects.size(); });
+    return objects;
+  };
+  auto at = [](int x, int y) { return Bytes().u16(uint32_t(x)).zeros(2).u16(uint32_t(y)).zeros(2); };
+  Surface whole(1600, 600), joined(1600, 600), elsewhere(1600, 600);
+  size_t one = page({{{148, at(100, 300)}, {139, Header(1, 0, 1400)}, {169, Text("ii ii ii ii")}, {142, Bytes()}}}, whole);
+  size_t two = page({{{148, at(100, 300)}, {139, Header(0, 0, 1400)}, {169, Text("ii ii ")}, {161, Bytes()}},
+                     {{148, at(100, 300)}, {139, Header(1, 0, 1400)}, {169, Text("ii ii")}, {142, Bytes()}}},
+                    joined);
+  size_t apart = page({{{148, at(100, 300)}, {139, Header(0, 0, 1400)}, {169, Text("ii ii ")}, {161, Bytes()}},
+                       {{148, at(100, 500)}, {139, Header(1, 0, 1400)}, {169, Text("ii ii")}, {142, Bytes()}}},
+                      elsewhere);
+  EXPECT_EQ(one, 1u);
+  EXPECT_EQ(two, 1u) << "the continuation went on in the block";
+  EXPECT_EQ(apart, 2u);
+  int differ = 0, right = -1;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1600; ++x) {
+      differ += whole.At(x, y) != joined.At(x, y);
+      if (joined.At(x, y) != 0xFFFFFF) right = std::max(right, x);
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(right, 100 + 1400 - 40) << "justified to the right edge";
+  int elsewhereRight = -1;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 1600; ++x)
+      if (elsewhere.At(x, y) != 0xFFFFFF) elsewhereRight = std::max(elsewhereRight, x);
+  EXPECT_LT(elsewhereRight, 100 + 700) << "the first block left-aligned on its own";
 }
 
 TEST(TextLayout, LeaderCellsRunOnTheirGridBetweenTheTexts) {
@@ -1686,8 +1761,6 @@ TEST(PagePass, RotateRoundsToQuarterTurns) {
 }
 
 int PdfPages(const std::string& pdf);
-bool HasPoppler();
-
 // ---- printer output -------------------------------------------------------------------------
 
 TEST_F(QueueCode, PrinterServicesStartWithTheSpoolersPrintersAndTheDefault) {
@@ -2034,11 +2107,6 @@ TEST(RawData, EpsGoesOnlyToADeviceThatTakesPostScript) {
 
 // ---- whole jobs on the PDF File printer ------------------------------------------------------
 
-bool HasPoppler() {
-  return std::system("command -v pdftoppm > /dev/null 2>&1") == 0 &&
-         std::system("command -v pdftotext > /dev/null 2>&1") == 0;
-}
-
 std::string PdfText(const std::string& pdf) {
   std::string text = pdf + ".txt";
   if (std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()) != 0) return std::string();
@@ -2159,193 +2227,6 @@ TEST_F(QueueCode, PdfPageMatchesThePageDrawnOnAMemoryContext) {
   const unsigned char* m = &rgb[(size_t(my + offY) * width + mx + offX) * 3];
   EXPECT_LT(std::abs(m[0] - 0) + std::abs(m[1] - 160) + std::abs(m[2] - 0), 24) << "and in the PDF";
   EXPECT_LT(differing, long(areaW) * areaH / 100) << differing << " differing pixels";
-}
-
-// ---- each kind of drawing record on the PDF File printer ------------------------------------
-
-// A page of drawing records in cells (objects at device pixels of the page), printed on the
-// 300 dpi PDF File printer and rendered back by pdftoppm at that resolution: four spool units
-// a pixel.
-struct DrawnPage {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  // The pixel at (x, y) of the page, and whether it is within `tolerance` of `rgb`.
-  uint32_t At(int x, int y) const { return pixels[size_t(y) * width + size_t(x)]; }
-  bool Near(int x, int y, uint32_t rgb, int tolerance = 60) const {
-    uint32_t p = At(x, y);
-    int d = 0;
-    for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 255) - int((rgb >> shift) & 255));
-    return d <= tolerance;
-  }
-};
-
-class DrawingRecordsOnPdf : public QueueCode {
- protected:
-  struct Cell {
-    int x, y;
-    std::vector<std::pair<uint8_t, Bytes>> body;
-  };
-  DrawnPage Print(const std::vector<Cell>& cells) {
-    Writer w;
-    w.Setup("Drawing");
-    for (const Cell& c : cells) w.Object(c.x, c.y, c.body, 400, 400);
-    w.Record(71);
-    RunJob(w.Record(69));
-    DrawnPage page;
-    std::string pdf = out.path + "/job.pdf", ppm = out.path + "/page";
-    if (std::system(("pdftoppm -r 300 -singlefile '" + pdf + "' '" + ppm + "'").c_str()) != 0) return page;
-    std::ifstream in(ppm + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> page.width >> page.height >> maxval;
-    in.get();
-    page.pixels.resize(size_t(page.width) * page.height);
-    for (uint32_t& px : page.pixels) {
-      unsigned char rgb[3] = {};
-      in.read(reinterpret_cast<char*>(rgb), 3);
-      px = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-    }
-    return page;
-  }
-};
-
-Bytes Points(std::initializer_list<std::pair<int, int>> points) {
-  Bytes b = Bytes().u16(0).u32(uint32_t(points.size()));
-  for (auto [x, y] : points) b.u32(uint32_t(x)).u32(uint32_t(y));
-  return b;
-}
-
-using qcwriter::Point;
-using qcwriter::Rect;
-
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000, kBlue = 0x0000FF, kYellow = 0xFFFF00;
-
-TEST_F(DrawingRecordsOnPdf, LineStylesEndsAndJoins) {
-  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
-  const Bytes black = qcwriter::Colour(0, 0, 0, 0);
-  DrawnPage page = Print({
-      // Dashes of 40 units (10 pixels) on and off along a line 4 pixels wide.
-      {100, 100, {{14, black}, {32, Bytes().u8(0).u16(16).u16(16)}, {28, Bytes().u8(0).u16(2).u8(0).u8(0).u16(40).u16(40)},
-                  {23, Point(0, 40)}, {21, Point(400, 40)}}},
-      // An arrowhead at the end of a line 2 pixels wide.
-      {300, 100, {{14, black}, {32, Bytes().u8(0).u16(8).u16(8)}, {26, Bytes().u8(0).u8(0).u8(10)}, {25, Bytes().f32(3)},
-                  {23, Point(0, 200)}, {21, Point(400, 200)}}},
-      // A mitred corner of a line 10 pixels wide, and a bevelled one.
-      {500, 100, {{14, black}, {32, Bytes().u8(0).u16(40).u16(40)}, {27, Bytes().u8(0).u8(2)},
-                  {35, Points({{40, 40}, {200, 40}, {200, 200}})}}},
-      {700, 100, {{14, black}, {32, Bytes().u8(0).u16(40).u16(40)}, {27, Bytes().u8(0).u8(1)},
-                  {35, Points({{40, 40}, {200, 40}, {200, 200}})}}},
-  });
-  ASSERT_FALSE(page.pixels.empty());
-  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
-  for (int x : {105, 125, 145}) EXPECT_TRUE(page.Near(x, 109, kBlack)) << "a dash at " << x;
-  for (int x : {115, 135, 155}) EXPECT_TRUE(page.Near(x, 109, kWhite)) << "a gap at " << x;
-  EXPECT_TRUE(page.Near(390, 146, kBlack)) << "the arrowhead, wider than the line";
-  EXPECT_TRUE(page.Near(340, 146, kWhite)) << "the line itself";
-  EXPECT_TRUE(page.Near(553, 107, kBlack)) << "the mitre's point";
-  EXPECT_TRUE(page.Near(754, 106, kWhite)) << "cut off by the bevel";
-  EXPECT_TRUE(page.Near(745, 110, kBlack));
-}
-
-TEST_F(DrawingRecordsOnPdf, FillModesMixesGradientsPatternsAndTextures) {
-  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
-  const Bytes blue = qcwriter::Colour(1, 0, 0, 255);
-  auto star = [](int mode) {
-    return std::vector<std::pair<uint8_t, Bytes>>{
-        {14, qcwriter::Colour(1, 0, 0, 255)}, {19, Bytes().u8(0).u8(uint8_t(mode))}, {39, Bytes()},
-        {35, Points({{200, 0}, {320, 380}, {10, 140}, {390, 140}, {80, 380}, {200, 0}})}, {40, Bytes().u16(0x2000)}};
-  };
-  Bytes gradient = Bytes().u8(0).u8(1).f32(0).u16(0).u16(0).u8(0).u16(2);
-  gradient.u16(255).u16(0).u16(0).u16(0).u16(0).u16(0).u16(255).u16(0).u16(100);
-  Bytes stripes = Bytes().u8(0).u32(8).u32(8).u8(0).u8(0);
-  for (int i = 0; i < 8; ++i) stripes.u8(0xAA);
-  // A texture of two pixels, red and blue (rows of blue, green, red bytes, padded to four).
-  Bytes texture = Bytes().u8(0).u8(1).u8(0).u8(24).u32(2).u32(1).u8(0).u8(0).u32(0).u32(8);
-  texture.u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(0).u8(0);
-  DrawnPage page = Print({
-      {100, 300, star(ALTERNATE)},
-      {300, 300, star(WINDING)},
-      // A box exclusive-or'd once turns white to yellow; twice gives the paper back.
-      {500, 300, {{14, blue}, {22, Bytes().u8(0).u8(R2_XORPEN)}, {36, Rect(0, 0, 199, 199)},
-                  {36, Rect(200, 0, 399, 199)}, {36, Rect(200, 0, 399, 199)}}},
-      {100, 500, {{12, gradient}, {36, Rect(0, 0, 399, 199)}}},
-      {300, 500, {{14, blue}, {29, stripes}, {36, Rect(0, 0, 399, 199)}}},
-      {500, 500, {{50, texture}, {38, Point(0, 0)}, {36, Rect(0, 0, 399, 199)}}},
-  });
-  ASSERT_FALSE(page.pixels.empty());
-  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
-  EXPECT_TRUE(page.Near(150, 345, kWhite)) << "the star's middle, alternate";
-  EXPECT_TRUE(page.Near(350, 345, kBlue)) << "the star's middle, winding";
-  EXPECT_TRUE(page.Near(150, 320, kBlue)) << "a point of the star";
-  EXPECT_TRUE(page.Near(525, 325, kYellow));
-  EXPECT_TRUE(page.Near(575, 325, kWhite));
-  EXPECT_TRUE(page.Near(102, 525, kRed, 90)) << "the gradient's start";
-  EXPECT_TRUE(page.Near(198, 525, kBlue, 90)) << "its end";
-  EXPECT_TRUE(page.Near(150, 525, 0x800080, 90)) << "half way";
-  // The pattern's columns and the texture's pixels in turn: along a row, each channel half
-  // way on average, and neighbouring pixels apart.
-  auto channel = [&](int x, int shift) { return int((page.At(x, 525) >> shift) & 255); };
-  auto mean = [&](int from, int shift) {
-    int sum = 0;
-    for (int x = from; x < from + 80; ++x) sum += channel(x, shift);
-    return sum / 80;
-  };
-  EXPECT_NEAR(mean(310, 16), 128, 24) << "the pattern: blue and white columns";
-  EXPECT_EQ(mean(310, 0), 255);
-  EXPECT_GT(std::abs(channel(330, 16) - channel(331, 16)) + std::abs(channel(331, 16) - channel(332, 16)), 100);
-  EXPECT_NEAR(mean(510, 16), 128, 24) << "the texture: red and blue pixels";
-  EXPECT_NEAR(mean(510, 0), 128, 24);
-  EXPECT_LT(mean(510, 8), 10);
-  EXPECT_GT(std::abs(channel(530, 16) - channel(531, 16)) + std::abs(channel(531, 16) - channel(532, 16)), 100);
-}
-
-TEST_F(DrawingRecordsOnPdf, PalettesTurnsSkewsAndPicturesInChunks) {
-  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
-  const Bytes blue = qcwriter::Colour(1, 0, 0, 255);
-  // A 1-bit picture of 8 x 1 pixels, its bits alternating, through a palette of red and blue.
-  Bytes palette = Bytes().u8(0).u16(2).u8(255).u8(0).u8(0).u8(0).u8(0).u8(0).u8(255).u8(0);
-  Bytes picture = Bytes().u8(0).u8(0).f32(40).u32(8).u32(1).u8(1).u8(0).u8(0).u8(0).u16(0).u32(4);
-  picture.u8(0x55).u8(0).u8(0).u8(0);
-  // A picture of 1 x 2 pixels in two chunks of a row: the bottom row (red) first.
-  Bytes first = Bytes().u32(0).u32(0).u32(199).u32(199).u32(1).u32(2).u32(24).u8(0).u32(0).u16(0).u8(0);
-  first.u32(4).u16(0).u32(0).u8(0).u8(0).u8(255).u8(0);
-  Bytes second = Bytes().u32(1).u32(1).u8(1).u8(0).u32(4).u32(0).u8(0).u8(255).u8(0).u8(0);
-  DrawnPage page = Print({
-      {100, 700, {{13, palette}, {23, Point(0, 0)}, {52, picture}}},
-      // A quarter turn: the wide box stands up above the origin, moved down by 300 units.
-      {300, 700, {{14, blue}, {47, Bytes().u8(0).u8(0).f64(0).f64(300)}, {44, Bytes().u8(0).u8(0).f32(0).f32(1)},
-                  {36, Rect(0, 0, 199, 39)}}},
-      // The y axis leaning 45 degrees towards x: a tall box slants right as it goes down.
-      {500, 700, {{14, blue}, {46, Bytes().u8(0).u8(0).f32(1).f32(0).f32(1).f32(1)}, {36, Rect(0, 0, 39, 199)}}},
-      {700, 700, {{6, first}, {5, second}}},
-  });
-  ASSERT_FALSE(page.pixels.empty());
-  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
-  for (int i = 0; i < 8; ++i)
-    EXPECT_TRUE(page.Near(100 + 10 * i + 5, 702, i % 2 ? kBlue : kRed)) << "picture pixel " << i;
-  EXPECT_TRUE(page.Near(305, 750, kBlue)) << "the turned box";
-  EXPECT_TRUE(page.Near(340, 705, kWhite)) << "where the box was before the turn";
-  EXPECT_TRUE(page.Near(550, 745, kBlue)) << "the slanted box, far down";
-  EXPECT_TRUE(page.Near(505, 745, kWhite));
-  EXPECT_TRUE(page.Near(509, 704, kBlue));
-  EXPECT_TRUE(page.Near(725, 737, kRed)) << "the first chunk, the picture's bottom";
-  EXPECT_TRUE(page.Near(725, 712, 0x00FF00)) << "the second chunk";
-}
-
-TEST_F(DrawingRecordsOnPdf, RecordsTheOutputCannotDrawAreReportedOnceAJob) {
-  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
-  const Bytes blue = qcwriter::Colour(1, 0, 0, 255);
-  Bytes see = Bytes().u8(0).u8(0).u16(128);
-  Bytes seeThrough = Bytes().u8(1).u8(0).u16(0).u16(0).u16(255).u16(100);
-  DrawnPage page = Print({
-      {100, 100, {{14, blue}, {15, see}, {36, Rect(0, 0, 199, 199)}, {15, see},
-                  {33, Bytes().u8(0).u8(5).u32(0)}, {15, Bytes().u8(0).u8(0).u16(0)}}},
-      {300, 100, {{14, seeThrough}, {36, Rect(0, 0, 199, 199)}, {14, seeThrough}}},
-  });
-  ASSERT_FALSE(page.pixels.empty());
-  EXPECT_EQ(processor->errors, (std::vector<std::string>{"32865 record 15", "32865 record 33", "32865 record 14"}));
-  EXPECT_TRUE(page.Near(325, 125, kBlue)) << "a colour with a transparency is drawn opaque";
-  EXPECT_TRUE(page.Near(125, 125, kBlue)) << "what can be drawn still is";
 }
 
 }  // namespace queuecode_test

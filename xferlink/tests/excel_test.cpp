@@ -1,6 +1,7 @@
 // The Excel engines: the worksheet export (its records, rows and blocks, cells, widths, row
 // limit and failures), the workbook range scan and the import of a cell range through the
 // conversion into delimited text.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -668,6 +669,56 @@ TEST_F(WorkbookTest, FiltersRunUnderTheLinkWindowAndGetTheirSettingsBack) {
   }
   // The text is written with the conversion's separator, not the settings of before.
   EXPECT_EQ("\"Boston\"\x07" "650000\r\n\"Denver\"\x07" "715000\r\n", Read("cities.txt"));
+  WcvtSetupDelimiters(&before);
+  Errors();
+}
+
+// A whole file converts to the text of its first range-list entry, every page with cells, under
+// the delimiter settings in force; what the filters cannot read or write gives 36624, and the
+// link window goes with the call.
+TEST_F(WorkbookTest, WholeFileConvertsToTheTextOfItsFirstEntry) {
+  Fixture("book8.xls");
+  WcvtDelimiters before{};
+  ASSERT_EQ(0, WcvtGetDelimiters(&before));
+  WcvtDelimiters tab = before;
+  tab.mode = 1, tab.separator = 7;
+  ASSERT_EQ(0, WcvtSetupDelimiters(&tab));
+  ASSERT_EQ(0, VdlConvertFile(Dos("book8.xls").c_str(), 1020, Dos("whole.txt").c_str(), 160));
+  EXPECT_EQ(nullptr, FindWindowA(WCVT_LINK_CLASS, nullptr));
+  Record();
+  SetFile("book8.xls", BDT_EXCEL4);
+  ASSERT_EQ(0, VdlScanSpreadSheetRanges(t, 1020)) << ::testing::PrintToString(Errors());
+  ASSERT_EQ(0, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("first.txt").c_str(), 1020));
+  const std::string whole = Read("whole.txt");
+  EXPECT_EQ(Read("first.txt"), whole);
+  EXPECT_NE(std::string::npos, whole.find("\"Denver\"\x07" "715000")) << "the second sheet";
+  EXPECT_EQ(4u + 3u, size_t(std::count(whole.begin(), whole.end(), '\n'))) << "both sheets' rows";
+  // Under other settings the same file comes with their separator.
+  WcvtDelimiters comma = before;
+  comma.mode = 1, comma.separator = ';';
+  ASSERT_EQ(0, WcvtSetupDelimiters(&comma));
+  ASSERT_EQ(0, VdlConvertFile(Dos("book8.xls").c_str(), 1020, Dos("semi.txt").c_str(), 160));
+  std::string semi = whole;
+  std::replace(semi.begin(), semi.end(), '\x07', ';');
+  EXPECT_EQ(semi, Read("semi.txt"));
+
+  Write("plain.txt", "not a spreadsheet\r\n");
+  struct Case {
+    const char* what;
+    std::string source;
+    WORD sourceKind, destKind;
+  } cases[] = {
+      {"a target the filters do not write", Dos("book8.xls"), 1020, 807},
+      {"a source kind they do not read", Dos("book8.xls"), 150, 160},
+      {"a file that is not there", Dos("none.xls"), 1020, 160},
+      {"a file that is not a spreadsheet", Dos("plain.txt"), 1020, 160},
+      {"a notebook that is not one", Dos("book8.xls"), 845, 160},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(36624, VdlConvertFile(c.source.c_str(), c.sourceKind, Dos("out.txt").c_str(), c.destKind)) << c.what;
+    EXPECT_FALSE(Exists("out.txt")) << c.what;
+    EXPECT_EQ(nullptr, FindWindowA(WCVT_LINK_CLASS, nullptr)) << c.what;
+  }
   WcvtSetupDelimiters(&before);
   Errors();
 }

@@ -122,6 +122,20 @@ CellRange RangeOf(const WcvtBlock& b) {
   return r;
 }
 
+// The whole spreadsheet: the used rows and columns of all pages, over the pages up to the
+// last with cells (the first entry of a range list).
+WcvtBlock WholeBlock(const std::vector<PageArea>& areas, bool pages) {
+  PageArea all{0, 65535, 0, 255, 0};
+  for (const PageArea& a : areas) {
+    all.firstRow = std::min(all.firstRow, a.firstRow), all.lastRow = std::max(all.lastRow, a.lastRow);
+    all.firstCol = std::min(all.firstCol, a.firstCol), all.lastCol = std::max(all.lastCol, a.lastCol);
+  }
+  if (areas.empty()) all = PageArea{0, 0, 0, 0, 0};
+  const unsigned lastPage = areas.empty() ? 0 : areas.back().page;
+  return WcvtBlock{WORD(all.firstRow), WORD(all.firstCol), 0, WORD(all.lastRow), WORD(all.lastCol),
+                   WORD(lastPage | (pages ? WCVT_HAS_PAGES : 0) | WCVT_LAST_BLOCK)};
+}
+
 void UseSettings(CellGrid& g) {
   g.quote = gSettings.quote;
   g.decimal = gSettings.decimal ? gSettings.decimal : '.';
@@ -129,6 +143,34 @@ void UseSettings(CellGrid& g) {
   g.dateSeparator.assign(gSettings.dateSeparator, strnlen(gSettings.dateSeparator, 3));
   g.monthZero = gSettings.monthZero != 0;
   g.dayZero = gSettings.dayZero != 0;
+}
+
+// The delimited text of a list of blocks (up to the one with WCVT_LAST_BLOCK) of a file,
+// under the settings in force.
+WORD BlocksText(LPCSTR file, WORD kind, const WcvtBlock* blocks, std::string& text, bool& utf8) {
+  for (const WcvtBlock* b = blocks;; ++b) {
+    CellGrid g;
+    g.range = RangeOf(*b);
+    UseSettings(g);
+    bool pages;
+    if (WORD r = ReadCells(file, kind, g, &pages)) return r;
+    text += g.Lines(gSettings.separator);
+    utf8 = g.utf8;
+    if (b->endPage & WCVT_LAST_BLOCK) return 0;
+  }
+}
+
+// Writes a conversion's text to `out`; text of UTF-8 beyond ASCII says so with the
+// byte-order mark.
+WORD WriteText(LPCSTR out, std::string text, bool utf8) {
+  if (utf8 && std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
+    text.insert(0, "\xEF\xBB\xBF");
+  std::string host;
+  if (!vrplat::HostPathOf(out, host)) return kCannotWrite;
+  std::ofstream o(host, std::ios::binary | std::ios::trunc);
+  o.write(text.data(), std::streamsize(text.size()));
+  o.close();
+  return o ? WORD(0) : WORD(kCannotWrite);
 }
 
 }  // namespace
@@ -162,18 +204,7 @@ SKLK110API WORD WINAPI WcvtGetSsnames(LPCSTR file, WORD kind, WcvtSsname** entri
   if (WORD r = ReadCells(file, kind, g, &pages)) return r;
   const std::vector<PageArea> areas = PageAreas(g);
   const WORD threeD = pages ? WCVT_HAS_PAGES : 0;
-  // The whole spreadsheet: the used rows and columns of all pages, over the pages up to the
-  // last with cells.
-  PageArea all{0, 65535, 0, 255, 0};
-  for (const PageArea& a : areas) {
-    all.firstRow = std::min(all.firstRow, a.firstRow), all.lastRow = std::max(all.lastRow, a.lastRow);
-    all.firstCol = std::min(all.firstCol, a.firstCol), all.lastCol = std::max(all.lastCol, a.lastCol);
-  }
-  if (areas.empty()) all = PageArea{0, 0, 0, 0, 0};
-  const unsigned lastPage = areas.empty() ? 0 : areas.back().page;
-  std::vector<WcvtBlock> blocks;
-  blocks.push_back(WcvtBlock{WORD(all.firstRow), WORD(all.firstCol), 0, WORD(all.lastRow), WORD(all.lastCol),
-                             WORD(lastPage | threeD | WCVT_LAST_BLOCK)});
+  std::vector<WcvtBlock> blocks{WholeBlock(areas, pages)};
   if (pages)
     for (const PageArea& a : areas)
       blocks.push_back(WcvtBlock{WORD(a.firstRow), WORD(a.firstCol), WORD(a.page), WORD(a.lastRow), WORD(a.lastCol),
@@ -206,25 +237,8 @@ SKLK110API WORD WINAPI WcvtConvertSpreadsheet(LPCSTR file, WORD kind, LPCSTR out
   if (!chosen) return kNothingChosen;
   std::string text;
   bool utf8 = false;
-  for (const WcvtBlock* b = chosen->blocks;; ++b) {
-    CellGrid g;
-    g.range = RangeOf(*b);
-    UseSettings(g);
-    bool pages;
-    if (WORD r = ReadCells(file, kind, g, &pages)) return r;
-    text += g.Lines(gSettings.separator);
-    utf8 = g.utf8;
-    if (b->endPage & WCVT_LAST_BLOCK) break;
-  }
-  // Text of UTF-8 beyond ASCII says so with the byte-order mark.
-  if (utf8 && std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }))
-    text.insert(0, "\xEF\xBB\xBF");
-  std::string host;
-  if (!vrplat::HostPathOf(out, host)) return kCannotWrite;
-  std::ofstream o(host, std::ios::binary | std::ios::trunc);
-  o.write(text.data(), std::streamsize(text.size()));
-  o.close();
-  return o ? WORD(0) : WORD(kCannotWrite);
+  if (WORD r = BlocksText(file, kind, chosen->blocks, text, utf8)) return r;
+  return WriteText(out, std::move(text), utf8);
 }
 
 SKLK110API WORD WINAPI WcvtFreeSsnames(WcvtSsname* entries, WORD count, WcvtInfo* info) {
@@ -236,9 +250,22 @@ SKLK110API WORD WINAPI WcvtFreeSsnames(WcvtSsname* entries, WORD count, WcvtInfo
   return 0;
 }
 
-// Whole files between formats are not converted yet: these filters write delimited text of
-// one range only.
-SKLK110API WORD WINAPI WcvtConvertFile(LPCSTR, WORD, LPCSTR, WORD, WORD, DWORD) { return ERROR_CALL_NOT_IMPLEMENTED; }
+// The whole file, every page with cells, as delimited text: what the first entry of its range
+// list converts to.
+SKLK110API WORD WINAPI WcvtConvertFile(LPCSTR source, WORD sourceKind, LPCSTR dest, WORD destKind, WORD, DWORD) {
+  if (!source || !dest) return kBadArgument;
+  if (destKind != WCVT_KIND_TEXT) return kUnknownKind;
+  if (gSettings.mode != 1) return kBadArgument;  // delimited text is the one output form
+  CellGrid g;
+  g.range.lastPage = 255, g.range.lastRow = 65535, g.range.lastCol = 255;
+  bool pages = false;
+  if (WORD r = ReadCells(source, sourceKind, g, &pages)) return r;
+  const WcvtBlock whole = WholeBlock(PageAreas(g), pages);
+  std::string text;
+  bool utf8 = false;
+  if (WORD r = BlocksText(source, sourceKind, &whole, text, utf8)) return r;
+  return WriteText(dest, std::move(text), utf8);
+}
 
 namespace {
 

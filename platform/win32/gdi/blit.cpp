@@ -98,7 +98,10 @@ bool TransferOntoDrawings(DcObject* dst, Raster& d, int x, int y, int w, int h, 
     return true;
   }
   bool done = true;
-  RecordDrawn(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; });
+  // A brush's pattern alone at the device's resolution, as the fills draw it.
+  RecordDrawnAt(d, box, UsesSource(code) ? 1 : DeviceScale(d), [&](Raster& part, int s) {
+    done = Transfer(dst, part, x * s, y * s, w * s, h * s, src, rop) && done;
+  });
   return done;
 }
 
@@ -113,12 +116,8 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   if (Drawings(d) && InRange(x) && InRange(y) && InRange(w) && InRange(h) && (!UsesSource(code) || src.raster == nullptr || src.raster->page == nullptr)) {
     RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
     bool done = true;
-    // At the device's resolution, unless a brush's pattern would come out finer than on the
-    // rest of the page.
-    BrushFill fill;
-    bool fine = !UsesPattern(code) || (MakeBrushFill(dst, dst->brush, d, fill) && !fill.none && fill.w == 1 &&
-                                       fill.h == 1 && fill.skip.empty());
-    if (RecordOver(d, box, fine ? DeviceScale(d) : 1, [&](Raster& part, int scale) {
+    // At the device's resolution, a brush's pattern too.
+    if (RecordOver(d, box, DeviceScale(d), [&](Raster& part, int scale) {
           done = Transfer(dst, part, x * scale, y * scale, w * scale, h * scale, src, rop) && done;
         }))
       return done;

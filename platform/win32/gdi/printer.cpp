@@ -540,21 +540,33 @@ void EndOver(const Raster& page, const RECT& box, int scale, const BitmapImage& 
   page.page->pageDrawings.push_back(std::move(d));
 }
 
-DrawnBox::DrawnBox(const Raster& page, const RECT& box) : page_(page), box_(box) {}
+DrawnBox::DrawnBox(const Raster& page, const RECT& box, int scale) : page_(page), box_(box) {
+  // Finer than the page while the document's finer pictures stay within their budget.
+  long long area = (long long)(box.right - box.left) * (box.bottom - box.top);
+  if (scale > 1 && (page.page == nullptr || page.page->finePixels + area * scale * scale > kMaxFinePixels)) scale = 1;
+  while (scale > 1 && area * scale * scale > kMaxBoxPixels) --scale;
+  scale_ = std::max(1, scale);
+}
 
 Raster DrawnBox::Begin(uint32_t fill) {
   BitmapImage& image = first_.bits.empty() ? first_ : image_;
-  image.width = box_.right - box_.left;
-  image.height = box_.bottom - box_.top;
+  const int s = scale_;
+  image.width = (box_.right - box_.left) * s;
+  image.height = (box_.bottom - box_.top) * s;
   image.widthBytes = image.width * 4;
   image.bitsPixel = 32;
   image.bits.assign(size_t(image.widthBytes) * size_t(image.height), 0);
   if (fill != 0) FillWords(image, RECT{0, 0, image.width, image.height}, fill);
   Raster raster = RasterOf(image);
-  raster.originX = -box_.left;
-  raster.originY = -box_.top;
-  raster.clip = box_;
+  raster.originX = -box_.left * s;
+  raster.originY = -box_.top * s;
+  raster.clip = RECT{box_.left * s, box_.top * s, box_.right * s, box_.bottom * s};
   raster.region = page_.region;
+  if (page_.region && s > 1) {
+    Rects region(*page_.region);
+    for (RECT& r : region) r = RECT{r.left * s, r.top * s, r.right * s, r.bottom * s};
+    raster.region = std::make_shared<const Rects>(std::move(region));
+  }
   return raster;
 }
 
@@ -573,24 +585,34 @@ void DrawnBox::Record() {
   d.pixels.resize(n);
   std::memcpy(d.pixels.data(), first_.bits.data(), n * 4);
   for (uint32_t& v : d.pixels) v &= 0x00FFFFFFu;
+  if (scale_ > 1) {  // its own pixels, finer than the page's
+    d.width = first_.width;
+    d.height = first_.height;
+    page_.page->finePixels += (long long)n;
+  }
   d.rects = ClipRects(page_, box_.left, box_.top, box_.right, box_.bottom);
   if (second_) {
     const uint32_t* a = reinterpret_cast<const uint32_t*>(first_.bits.data());
     const uint32_t* b = reinterpret_cast<const uint32_t*>(image_.bits.data());
-    std::vector<std::vector<Span>> rows(size_t(first_.height));
-    for (LONG y = 0; y < first_.height; ++y) {
-      for (LONG x = 0; x < first_.width;) {
-        size_t i = size_t(y) * size_t(first_.width) + size_t(x);
-        if (a[i] == 0 && b[i] == 0xFFFFFFFFu) {  // left alone
+    const LONG s = scale_, w = box_.right - box_.left, h = box_.bottom - box_.top;
+    // A page pixel is left alone when each of its pixels in the picture is.
+    auto alone = [&](LONG x, LONG y) {
+      for (LONG j = y * s; j < (y + 1) * s; ++j)
+        for (LONG i = x * s; i < (x + 1) * s; ++i) {
+          size_t k = size_t(j) * size_t(first_.width) + size_t(i);
+          if (a[k] != 0 || b[k] != 0xFFFFFFFFu) return false;
+        }
+      return true;
+    };
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(h));
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w;) {
+        if (alone(x, y)) {
           ++x;
           continue;
         }
         LONG end = x + 1;
-        while (end < first_.width) {
-          size_t k = size_t(y) * size_t(first_.width) + size_t(end);
-          if (a[k] == 0 && b[k] == 0xFFFFFFFFu) break;
-          ++end;
-        }
+        while (end < w && !alone(end, y)) ++end;
         rows[size_t(y)].push_back(Span{int(box_.left + x), int(box_.left + end)});
         x = end;
       }

@@ -187,8 +187,12 @@ void EndOver(const Raster& page, const RECT& box, int scale, const BitmapImage& 
 
 // The picture of a box of a page kept as drawings: set up (two fillings, to tell drawn
 // pixels from those left alone) and recorded.
+// A picture of what a drawing draws in `box`, at `scale` pixels each way for a page pixel (at
+// most that, within the document's budget for pictures finer than the page's). The raster a
+// drawing gets works in those pixels.
 struct DrawnBox {
-  DrawnBox(const Raster& page, const RECT& box);
+  DrawnBox(const Raster& page, const RECT& box, int scale = 1);
+  int Scale() const { return scale_; }
   Raster Begin(uint32_t fill);  // a raster over the box's picture filled with `fill`
   void Keep();                  // after the first drawing: whether a second is needed
   bool NeedsSecond() const { return second_; }
@@ -197,26 +201,34 @@ struct DrawnBox {
  private:
   const Raster& page_;
   RECT box_;
+  int scale_ = 1;
   BitmapImage first_, image_;
   bool second_ = false;
 };
 
+// `draw(raster, scale)` draws in the box's picture at `scale` (see DrawnBox); what it leaves
+// alone is left out of the picture, a page pixel at a time.
 template <class Draw>
-void RecordDrawn(const Raster& raster, RECT box, Draw draw) {
+void RecordDrawnAt(const Raster& raster, RECT box, int maxScale, Draw draw) {
   box.left = std::max(box.left, raster.clip.left);
   box.top = std::max(box.top, raster.clip.top);
   box.right = std::min(box.right, raster.clip.right);
   box.bottom = std::min(box.bottom, raster.clip.bottom);
   if (box.left >= box.right || box.top >= box.bottom) return;
-  DrawnBox drawn(raster, box);
+  DrawnBox drawn(raster, box, maxScale);
   Raster first = drawn.Begin(0);
-  draw(first);
+  draw(first, drawn.Scale());
   drawn.Keep();
   if (drawn.NeedsSecond()) {
     Raster second = drawn.Begin(0xFFFFFFFFu);
-    draw(second);
+    draw(second, drawn.Scale());
   }
   drawn.Record();
+}
+
+template <class Draw>
+void RecordDrawn(const Raster& raster, RECT box, Draw draw) {
+  RecordDrawnAt(raster, box, 1, [&](Raster& part, int) { draw(part); });
 }
 
 template <class Draw>

@@ -283,9 +283,13 @@ void BrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int top
   if (Drawings(raster) && IgnoresDestination2(rop2)) {
     if (fill.w == 1 && fill.h == 1 && fill.skip.empty()) {
       RecordFill(raster, left, top, right, bottom, Rop2(rop2, fill.values[0], 0));
-    } else {  // a pattern or hatch: a picture of the box, its gaps left out
-      RecordDrawn(raster, RECT{left, top, right, bottom},
-                  [&](Raster& box) { BrushBox(box, rop2, fill, left, top, right, bottom); });
+    } else {
+      // A pattern or hatch: a picture of the box at the device's resolution, so that each of
+      // the pattern's pixels is a device pixel; one with gaps over what lies beneath it,
+      // one without its own.
+      auto draw = [&](Raster& box, int s) { BrushBox(box, rop2, fill, left * s, top * s, right * s, bottom * s); };
+      if (fill.skip.empty() || !RecordOver(raster, RECT{left, top, right, bottom}, DeviceScale(raster), draw))
+        RecordDrawnAt(raster, RECT{left, top, right, bottom}, fill.skip.empty() ? DeviceScale(raster) : 1, draw);
     }
     return;
   }

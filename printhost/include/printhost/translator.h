@@ -287,6 +287,38 @@ class PHAPI JobFontTable {
   std::vector<JobFont> fonts_;
 };
 
+// A realised font's characters: the glyph and advance (device units) of each document
+// character the font holds, built from the font library's code map and width table. Sets 0 to
+// 14 are counted directly and sets 36, 37 and 38 as 15, 16 and 17 (set 38 only up to index
+// 85); set 0 starts at index 32. Within a set the characters stand by their positions, the
+// count of a set reaching its last character present. Set 12 has a direct table of its own.
+class PHAPI FontCharacterMap {
+ public:
+  static constexpr int kSets = 18;
+  // Reads the font's widths, map and metrics; false when the library gives none of them.
+  bool Build(CSKTDocument* document, CActualFont* font);
+  // The advance of a character: from the table for sets 0 to 17 (0 beyond its set's count
+  // and for a character that stands before its set or past set 38's end), set 12 from its
+  // own table, any other set the default width.
+  int32_t Width(uint16_t character) const;
+  // Its single-byte glyph code: set 12 its index, sets 15 to 35 none, sets above 35 their
+  // ANSI character, sets 0 to 14 from the table (0 beyond the set's count).
+  uint8_t Glyph(uint16_t character) const;
+  // The width of the set-0 space, else the library's default width.
+  int32_t DefaultWidth() const { return defaultWidth_; }
+  // The number of characters of a counted set (0 to 17).
+  int Count(int set) const { return set >= 0 && set < kSets ? counts_[size_t(set)] : 0; }
+
+ private:
+  // The counted set of a document character and its position in it, or false.
+  static bool Place(uint16_t character, int* set, int* position);
+  std::array<int, kSets> counts_{}, offsets_{};
+  std::vector<uint8_t> glyphs_;
+  std::vector<int32_t> widths_;
+  std::array<int32_t, 256> symbolWidths_{};
+  int32_t defaultWidth_ = 0;
+};
+
 // The kerning pairs of a job font as realised: at most kMost, sorted by second character,
 // then first. They are asked of a display context under the printer context's mapping mode,
 // not of the printer context itself.
@@ -319,6 +351,8 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
   // The device font of a job font at a height in device units, its baseline turned by
   // `escapement` tenths of a degree, made once.
   HFONT FontFor(const JobFont& font, long height, int escapement = 0) { return Realise(font, height, escapement); }
+  // The characters of that device font (none when it cannot be realised), read once.
+  std::shared_ptr<const FontCharacterMap> CharactersOf(const JobFont& font, long height, int escapement = 0);
   GfxMatrix Current() const {
     return GfxMatrix{4, current_.a, current_.b, current_.c, current_.d, current_.e, current_.f};
   }
@@ -417,6 +451,7 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
     int escapement;
     CActualFont* actual;
     HFONT font;
+    std::shared_ptr<const FontCharacterMap> characters;
   };
   // The fonts are realised by the printing and font library's document of the device.
   CSKTDocument* document_ = nullptr;
@@ -739,6 +774,9 @@ class PHAPI PagePass {
   std::vector<std::pair<int32_t, int32_t>> textStack_;
   int32_t shiftX_ = 0, shiftY_ = 0;  // the page's binding shift
   int textBlock_ = -1;
+  // A text block that ended continued (record 161): the next block on its text point and
+  // angle goes on in it. Its index in layer_, or -1.
+  int continued_ = -1;
   GlyphCache glyphs_;  // outlines of outlined text, for the job
   std::set<uint8_t> notDrawn_;
   // A link the page's last text block left open.

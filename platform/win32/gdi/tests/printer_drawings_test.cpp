@@ -57,24 +57,6 @@ void Shapes(HDC dc) {
   DeleteObject(SelectObject(dc, pen));
 }
 
-void Patterns(HDC dc) {
-  RECT r{100, 100, 1500, 900};
-  FillRect(dc, &r, HBRUSH(GetStockObject(LTGRAY_BRUSH)));
-  SetBkMode(dc, TRANSPARENT);  // the hatch's gaps leave the grey beneath
-  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(160, 0, 160));
-  RECT inner{300, 300, 1300, 1300};
-  FillRect(dc, &inner, hatch);
-  DeleteObject(hatch);
-  SetBkMode(dc, OPAQUE);
-  HBITMAP bitmap = Picture(dc);
-  HBRUSH pattern = CreatePatternBrush(bitmap);
-  HGDIOBJ old = SelectObject(dc, pattern);
-  PatBlt(dc, 1600, 200, 900, 700, PATCOPY);
-  SelectObject(dc, old);
-  DeleteObject(pattern);
-  DeleteObject(bitmap);
-}
-
 void Pictures(HDC dc) {
   Blit(dc, 100, 100, 160, 120, 0, 0, 40, 30, SRCCOPY);
   Blit(dc, 900, 100, -400, 300, 0, 0, 40, 30, SRCCOPY);      // mirrored
@@ -177,6 +159,7 @@ void OnThePixels(HDC dc) {
 // resolution (four of the page picture's pixels each way) are painted at the page's, so they
 // may differ along the edges of what they show (a wide pen's, a polygon's): at most
 // `perMille` of the inked pixels (measured: 466 of 198 882, 600 of 1 044 659, 430 of 64 993).
+// Patterns, drawn at the device's resolution, are below.
 TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
   vrplat::gdi::SetPrintPath(&KeepDocument);
   struct Case {
@@ -184,7 +167,6 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
     void (*draw)(HDC);
     size_t perMille;
   } cases[] = {{"boxes, frames, fills, shapes and lines", Shapes, 0},
-               {"hatched and pattern brushes", Patterns, 0},
                {"pictures, mirrored, beyond their source and clipped", Pictures, 0},
                {"pictures shrunk, their pixels combined by the stretch mode", ShrunkPictures, 0},
                {"text backgrounds, underline and strike-out", Texts, 0},
@@ -233,6 +215,93 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
     EXPECT_GT(inked, 10000u);  // the case drew something
     DeleteDC(dc);
   }
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A brush's pattern is drawn at the device's resolution, a pattern pixel a device pixel:
+// each fill of a pattern or hatch is a picture of its box with the device's pixels, whatever
+// fills it (a box, a polygon, a pattern transfer); a hatch's gaps show the grey beneath.
+TEST(PrinterDrawings, PatternsArePicturesAtTheDevicesResolution) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  const int scale = GetDeviceCaps(dc, LOGPIXELSX) / vrplat::gdi::PrinterPictureDpi();
+  ASSERT_GT(scale, 1);
+  DOCINFOA info{sizeof(DOCINFOA), "Patterns", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  // Columns a device pixel wide: a monochrome pattern of 0xAA rows, black and white.
+  const WORD rows[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  HBITMAP bits = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH columns = CreatePatternBrush(bits);
+  SetTextColor(dc, RGB(0, 0, 160));
+  SetBkColor(dc, RGB(255, 255, 255));
+  RECT box{400, 400, 800, 600};
+  FillRect(dc, &box, columns);
+  HGDIOBJ old = SelectObject(dc, columns);
+  HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  POINT triangle[] = {{1000, 400}, {1400, 400}, {1000, 800}};
+  Polygon(dc, triangle, 3);
+  PatBlt(dc, 1600, 400, 400, 200, PATCOPY);
+  SelectObject(dc, pen);
+  SelectObject(dc, old);
+  RECT grey{400, 1000, 1200, 1400};
+  FillRect(dc, &grey, HBRUSH(GetStockObject(LTGRAY_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(160, 0, 160));
+  RECT hatched{600, 1100, 1000, 1300};
+  FillRect(dc, &hatched, hatch);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteObject(hatch);
+  DeleteObject(columns);
+  DeleteObject(bits);
+
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  int columned = 0, hatches = 0, shown = 0, alike = 0;
+  for (const vrplat::gdi::PrintedDrawing& d : *drawn) {
+    if (!d.picture) continue;
+    const LONG w = d.box.right - d.box.left, h = d.box.bottom - d.box.top;
+    ASSERT_EQ(d.width, w * scale) << "a picture with the device's pixels";
+    ASSERT_EQ(d.height, h * scale);
+    const uint32_t* px = d.Pixels();
+    const LONG y = d.height / 2;
+    const uint32_t* row = px + size_t(y) * size_t(d.width);
+    if (d.box.top < 1000 / scale) {
+      // Each drawn pixel unlike the next: the columns alternate at every device pixel.
+      auto shows = [&](LONG x) {
+        POINT p{d.box.left + x / scale, d.box.top + y / scale};
+        for (const RECT& r : d.rects)
+          if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return true;
+        return false;
+      };
+      for (LONG x = 0; x + 1 < d.width; ++x) {
+        if (!shows(x) || !shows(x + 1)) continue;
+        ++shown;
+        alike += row[x] == row[x + 1];
+      }
+      ++columned;
+    } else {
+      // The hatch's lines a device pixel across, the grey between them.
+      int line = 0, runs = 0;
+      for (LONG x = 0; x < d.width; ++x) {
+        bool on = (row[x] & 0xFFFFFF) == 0xA000A0;
+        EXPECT_TRUE(on || (row[x] & 0xFFFFFF) == 0xC0C0C0) << std::hex << row[x];
+        line += on;
+        runs += on && (x == 0 || (row[x - 1] & 0xFFFFFF) != 0xA000A0);
+      }
+      EXPECT_EQ(line, runs) << "lines wider than a pixel";
+      EXPECT_EQ(line, d.width / 8);
+      ++hatches;
+    }
+  }
+  EXPECT_GE(columned, 3) << "the box, the polygon's rows and the transfer";
+  EXPECT_GT(shown, 1000);
+  EXPECT_EQ(alike, 0) << "columns wider than a pixel";
+  EXPECT_EQ(hatches, 1);
+  DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 

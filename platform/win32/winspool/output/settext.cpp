@@ -11,7 +11,7 @@
 
 namespace vrprintout {
 
-FT_Face Faces::OpenFitted(const VrPrintOutText& text, const std::string& key) {
+std::shared_ptr<Faces::Face> Faces::OpenFitted(const VrPrintOutText& text) {
   auto read = files_.find(text.facePath);
   if (read == files_.end()) {
     std::ifstream in(text.facePath, std::ios::binary);
@@ -19,16 +19,62 @@ FT_Face Faces::OpenFitted(const VrPrintOutText& text, const std::string& key) {
     if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     read = files_.emplace(text.facePath, std::move(bytes)).first;
   }
-  std::vector<uint8_t> fitted;
-  if (!FitAdvances(read->second, text.faceIndex, text.ppemX, fitted)) return nullptr;
-  std::vector<uint8_t>& kept = fittedFiles_[key];
-  kept = std::move(fitted);
-  FT_Face ft = nullptr;
-  if (FT_New_Memory_Face(library_, kept.data(), FT_Long(kept.size()), text.faceIndex, &ft) != 0) {
-    fittedFiles_.erase(key);
+  auto held = std::make_shared<Face>();
+  held->library = library_;
+  if (!FitAdvances(read->second, text.faceIndex, text.ppemX, held->bytes)) return nullptr;
+  if (FT_New_Memory_Face(library_->library, held->bytes.data(), FT_Long(held->bytes.size()), text.faceIndex,
+                         &held->face) != 0) {
+    held->face = nullptr;
     return nullptr;
   }
-  return ft;
+  return held;
+}
+
+cairo_font_face_t* Faces::Of(const VrPrintOutText& text) {
+  std::string file = std::string(text.facePath) + "#" + std::to_string(text.faceIndex);
+  if (Fitted(text)) file.append("@").append(std::to_string(text.ppemX));
+  std::string key = file + (text.embolden ? "b" : "") + (text.oblique ? "i" : "");
+  auto found = faces_.find(key);
+  if (found != faces_.end()) return found->second;
+  std::shared_ptr<Face> ft;
+  auto open = ft_.find(file);
+  if (open != ft_.end()) {
+    ft = open->second;
+  } else {
+    if (!library_) {
+      auto library = std::make_shared<Library>();
+      if (FT_Init_FreeType(&library->library) != 0) {
+        library->library = nullptr;
+        return nullptr;
+      }
+      library_ = std::move(library);
+    }
+    if (Fitted(text)) ft = OpenFitted(text);
+    if (!ft) {
+      ft = std::make_shared<Face>();
+      ft->library = library_;
+      if (FT_New_Face(library_->library, text.facePath, text.faceIndex, &ft->face) != 0) {
+        ft->face = nullptr;
+        return nullptr;
+      }
+    }
+    ft_[file] = ft;
+  }
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft->face, 0);
+  // The FreeType face stays while cairo holds this face.
+  static const cairo_user_data_key_t kHeld{};
+  auto* keep = new std::shared_ptr<Face>(ft);
+  if (cairo_font_face_set_user_data(face, &kHeld, keep, [](void* p) { delete static_cast<std::shared_ptr<Face>*>(p); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    delete keep;
+    cairo_font_face_destroy(face);
+    return nullptr;
+  }
+  unsigned int synthesize =
+      (text.embolden ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (text.oblique ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
+  if (synthesize != 0) cairo_ft_font_face_set_synthesize(face, synthesize);
+  faces_[key] = face;
+  return face;
 }
 
 void AppendUtf8(std::string& out, uint32_t c) {

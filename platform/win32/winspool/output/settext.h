@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,48 +23,41 @@ class Faces {
   explicit Faces(bool fitted = false) : fitted_(fitted) {}
   Faces(const Faces&) = delete;
   Faces& operator=(const Faces&) = delete;
+  // Each face goes when cairo lets go of it: cairo keeps faces (and their glyphs) for a while
+  // after their last use, and finds them again by their FreeType face.
   ~Faces() {
     for (auto& [key, face] : faces_) cairo_font_face_destroy(face);
-    for (auto& [key, face] : ft_) FT_Done_Face(face);
-    if (library_ != nullptr) FT_Done_FreeType(library_);
   }
   bool Fitted(const VrPrintOutText& text) const { return fitted_ && !text.embolden && text.ppemX > 0; }
   // The cairo face of a file (fitted to the text's size where the faces are), with bold or
   // slant made where the face has none; null when the file does not open.
-  cairo_font_face_t* Of(const VrPrintOutText& text) {
-    std::string file = std::string(text.facePath) + "#" + std::to_string(text.faceIndex);
-    if (Fitted(text)) file.append("@").append(std::to_string(text.ppemX));
-    std::string key = file + (text.embolden ? "b" : "") + (text.oblique ? "i" : "");
-    auto found = faces_.find(key);
-    if (found != faces_.end()) return found->second;
-    FT_Face ft = nullptr;
-    auto open = ft_.find(file);
-    if (open != ft_.end()) {
-      ft = open->second;
-    } else {
-      if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) return nullptr;
-      if (Fitted(text)) ft = OpenFitted(text, file);
-      if (ft == nullptr && FT_New_Face(library_, text.facePath, text.faceIndex, &ft) != 0) return nullptr;
-      ft_[file] = ft;
-    }
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-    unsigned int synthesize =
-        (text.embolden ? CAIRO_FT_SYNTHESIZE_BOLD : 0) | (text.oblique ? CAIRO_FT_SYNTHESIZE_OBLIQUE : 0);
-    if (synthesize != 0) cairo_ft_font_face_set_synthesize(face, synthesize);
-    faces_[key] = face;
-    return face;
-  }
+  cairo_font_face_t* Of(const VrPrintOutText& text);
 
  private:
-  // The face of the file's copy fitted to the text's size (kept as long as the face), or null.
-  FT_Face OpenFitted(const VrPrintOutText& text, const std::string& key);
+  // A FreeType library, and a face open in it with the bytes it was opened from (a fitted
+  // copy), given back when the last cairo face made from it is gone.
+  struct Library {
+    FT_Library library = nullptr;
+    ~Library() {
+      if (library != nullptr) FT_Done_FreeType(library);
+    }
+  };
+  struct Face {
+    std::shared_ptr<Library> library;
+    FT_Face face = nullptr;
+    std::vector<uint8_t> bytes;
+    ~Face() {
+      if (face != nullptr) FT_Done_Face(face);
+    }
+  };
+  // The face of the file's copy fitted to the text's size, or null.
+  std::shared_ptr<Face> OpenFitted(const VrPrintOutText& text);
 
   bool fitted_ = false;
-  FT_Library library_ = nullptr;
-  std::map<std::string, FT_Face> ft_;
+  std::shared_ptr<Library> library_;
+  std::map<std::string, std::shared_ptr<Face>> ft_;
   std::map<std::string, cairo_font_face_t*> faces_;
-  std::map<std::string, std::vector<uint8_t>> files_;   // the font files read, by path
-  std::map<std::string, std::vector<uint8_t>> fittedFiles_;  // their fitted copies, by face and size
+  std::map<std::string, std::vector<uint8_t>> files_;  // the font files read, by path
 };
 
 // The UTF-8 form of one character.

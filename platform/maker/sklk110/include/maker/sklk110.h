@@ -1,6 +1,6 @@
 // SKLK110, the maker's conversion filters and file calls. The filters: the named ranges of a
-// spreadsheet file and the conversion of one of them into delimited text, under delimiter
-// settings that stay in force for later conversions. The filters read Excel files (kind 1020:
+// spreadsheet file and the conversion of one of them, or of the whole file, into delimited
+// text, under delimiter settings that stay in force for later conversions. The filters read Excel files (kind 1020:
 // BIFF3 and BIFF4 worksheets, BIFF5 and BIFF8 workbooks in compound files) and notebook record
 // files (kind 845).
 //
@@ -24,8 +24,9 @@
 
 #define WCVT_LINK_CLASS "NWLinkWnd110"
 
-// Conversion kinds: the source formats the filters read.
-enum : WORD { WCVT_KIND_NOTEBOOK = 845, WCVT_KIND_EXCEL = 1020 };
+// Conversion kinds: the source formats the filters read, and delimited text, the form they
+// write.
+enum : WORD { WCVT_KIND_NOTEBOOK = 845, WCVT_KIND_EXCEL = 1020, WCVT_KIND_TEXT = 160 };
 
 // A block of cells: rows, columns and pages from 0, bounds included. The end page word
 // carries the page in its low 9 bits and the flags of the block.
@@ -88,7 +89,9 @@ SKLK110API WORD WINAPI WcvtGetSsnames(LPCSTR file, WORD kind, WcvtSsname** entri
 SKLK110API WORD WINAPI WcvtConvertSpreadsheet(LPCSTR file, WORD kind, LPCSTR out, WORD format, WORD options,
                                               DWORD reserved, WcvtInfo* info);
 SKLK110API WORD WINAPI WcvtFreeSsnames(WcvtSsname* entries, WORD count, WcvtInfo* info);
-// Converts a whole file from one format to another.
+// Converts a whole file of a conversion kind into delimited text (destination kind
+// WCVT_KIND_TEXT) under the settings in force: every page with cells, its used rows and
+// columns, as the first entry of the file's range list converts.
 SKLK110API WORD WINAPI WcvtConvertFile(LPCSTR source, WORD sourceKind, LPCSTR dest, WORD destKind, WORD options,
                                        DWORD reserved);
 
