@@ -272,10 +272,14 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
       std::vector<BYTE> rec(t.recBufSize, 0);
       for (auto& f : t.fields) rec[f.desc.nullOffset] = 1;
       size_t n = 0;
-      while (n < d->length && (len ? n < len : key[n] != 0)) n++;
-      if (n + 1 > d->length) return false;  // more than the field holds
-      // The whole field's width is its whole value, the blanks that fill it not kept.
-      const bool whole = !len || n + 1 == d->length;
+      while (n < 256 && (len ? n < len : key[n] != 0)) n++;
+      // Blanks past the field's width fill the key; anything else is more than it holds.
+      for (size_t i = d->length ? d->length - 1u : 0u; i < n; i++)
+        if (key[i] != ' ') return false;
+      if (n + 1 > d->length) n = d->length ? d->length - 1u : 0u;
+      // The whole field's width, or a text that blanks end, is the field's whole value, the
+      // blanks that fill it not kept.
+      const bool whole = !len || n + 1 == d->length || (n && key[n - 1] == ' ');
       if (whole)
         while (n && key[n - 1] == ' ') n--;
       std::memcpy(rec.data() + d->offset, key, n);

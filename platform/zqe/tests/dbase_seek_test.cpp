@@ -251,7 +251,7 @@ TEST_F(DbaseSeek, RangesOfComputedKeysGivenAsKeys) {
   LONG day;
   ZqeDateEncode(2, 3, 1991, &day);
   const double three = 3, zero = 0, twoAndHalf = 2.5, nan = std::nan(""), aDay = double(day) + 1;
-  const std::string ab = "AB", abPadded = "AB      ", b1 = "B";
+  const std::string ab = "AB", abPadded = "AB      ", abWide = "AB          ", b1 = "B";
   struct Case {
     const char* tag;
     WORD keyType;
@@ -267,6 +267,9 @@ TEST_F(DbaseSeek, RangesOfComputedKeysGivenAsKeys) {
       {"UPNAME", ZQE_FLD_ALPHA, nullptr, 0, b1.c_str(), 1, [&](const Row& w) { return upper(w.name) < "C"; }},
       {"NB", ZQE_FLD_ALPHA, abPadded.c_str(), 8, abPadded.c_str(), 8, [&](const Row& w) { return w.name == "AB"; }},
       {"NB", ZQE_FLD_ALPHA, abPadded.c_str(), 1, abPadded.c_str(), 1, [&](const Row& w) { return w.name[0] == 'A'; }},
+      // Blanks end a text key, past the field's width too (a wider master field's value).
+      {"NB", ZQE_FLD_ALPHA, abWide.c_str(), 12, abWide.c_str(), 12, [&](const Row& w) { return w.name == "AB"; }},
+      {"UPNAME", ZQE_FLD_ALPHA, abWide.c_str(), 4, abWide.c_str(), 4, [&](const Row& w) { return upper(w.name) == "AB"; }},
       {"QPLUS", ZQE_FLD_NUMBER, &three, 0, &three, 0, [](const Row& w) { return w.qty == 2; }},
       {"QPLUS", ZQE_FLD_NUMBER, &zero, 0, &twoAndHalf, 0, [](const Row& w) { return w.qty >= -1 && w.qty <= 1.5; }},
       {"BPLUS", ZQE_FLD_DATE, &aDay, 0, &aDay, 0, [&](const Row& w) { return w.born == day; }},
