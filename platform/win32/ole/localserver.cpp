@@ -180,7 +180,7 @@ struct Request {
 struct Registration {
   CLSID clsid{};
   IClassFactory* factory = nullptr;
-  bool inProc = false;
+  bool inProc = false, local = false;
   HWND window = nullptr;
   int listener = -1;
   std::thread acceptor;
@@ -555,7 +555,6 @@ HRESULT RegisterObject(REFCLSID clsid, IUnknown* object, DWORD context, DWORD fl
   reg->clsid = clsid;
   reg->factory = factory;
   reg->inProc = (context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) != 0;
-  if (context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) vrplat::ole::RegisterInProcServer(clsid, factory);
   if (context & CLSCTX_LOCAL_SERVER) {
     static const bool registered = [] {
       WNDCLASSA wc{};
@@ -563,21 +562,34 @@ HRESULT RegisterObject(REFCLSID clsid, IUnknown* object, DWORD context, DWORD fl
       wc.lpszClassName = kWindowClass;
       return RegisterClassA(&wc) != 0;
     }();
-    reg->listener = registered ? Listen(EndpointOf(clsid)) : -1;
-    if (reg->listener < 0) {
-      const bool taken = reg->listener == -2;
-      if (reg->inProc) vrplat::ole::RevokeInProcServer(clsid);
-      factory->Release();
-      return taken ? CO_E_OBJISREG : E_FAIL;
+    {
+      // This process serves a class once.
+      std::lock_guard<std::mutex> hold(g_lock);
+      for (auto& [c, other] : g_registrations)
+        if (other->local && IsEqualIID(other->clsid, clsid)) {
+          factory->Release();
+          return CO_E_OBJISREG;
+        }
     }
+    reg->local = true;
+    reg->listener = registered ? Listen(EndpointOf(clsid)) : -1;
+    if (reg->listener == -1) {
+      factory->Release();
+      return E_FAIL;
+    }
+    // Another live process serves the class to the others already: this registration serves
+    // this process's own clients.
+    if (reg->listener == -2) reg->listener = -1;
+  }
+  if (reg->listener >= 0) {
     reg->window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!reg->window) {
       close(reg->listener);
-      if (reg->inProc) vrplat::ole::RevokeInProcServer(clsid);
       factory->Release();
       return E_OUTOFMEMORY;
     }
   }
+  if (reg->inProc) vrplat::ole::RegisterInProcServer(clsid, factory);
   Registration* raw = reg.get();
   DWORD made;
   {
@@ -632,7 +644,7 @@ HRESULT CreateRemote(REFCLSID clsid, REFIID iid, void** object) {
   {
     std::lock_guard<std::mutex> hold(g_lock);
     for (auto& [cookie, reg] : g_registrations)
-      if (reg->listener >= 0 && IsEqualIID(reg->clsid, clsid)) {
+      if (reg->local && IsEqualIID(reg->clsid, clsid)) {
         own = reg->factory;
         own->AddRef();
         break;
