@@ -230,4 +230,35 @@ TEST(LocalServer, AnotherProcessCallsTheRegisteredClassOnTheRegisteringThread) {
   for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
 }
 
+// A class another live process serves already: a registration here succeeds and serves this
+// process's own clients, while other processes keep reaching the first server.
+TEST(LocalServer, AClassServedElsewhereIsServedHereToThisProcessOnly) {
+  int down[2], up[2];
+  ASSERT_EQ(0, pipe(down));
+  ASSERT_EQ(0, pipe(up));
+  const pid_t child = testsupport::ForkChild([&] {
+    Factory theirs;
+    DWORD cookie = 0;
+    if (CoRegisterClassObject(kClass, &theirs, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie) != S_OK) return 1;
+    if (write(up[1], "R", 1) != 1) return 2;
+    char c = 0;
+    if (read(down[0], &c, 1) != 1) return 3;
+    return CoRevokeClassObject(cookie) == S_OK ? 0 : 4;
+  });
+  ASSERT_GT(child, 0);
+  char c = 0;
+  ASSERT_EQ(1, read(up[0], &c, 1));
+  Factory mine;
+  DWORD cookie = 0;
+  ASSERT_EQ(S_OK, CoRegisterClassObject(kClass, &mine, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie));
+  IDispatch* d = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(kClass, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&d)));
+  EXPECT_EQ(1, mine.made) << "made here, not in the other process";
+  d->Release();
+  ASSERT_EQ(S_OK, CoRevokeClassObject(cookie));
+  ASSERT_EQ(1, write(down[1], "G", 1));
+  EXPECT_EQ(0, testsupport::WaitChild(child));
+  for (int fd : {down[0], down[1], up[0], up[1]}) close(fd);
+}
+
 }  // namespace localserver_test
