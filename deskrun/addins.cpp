@@ -10,6 +10,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/resload.h"
 #include "deskproto/messages.h"
+#include "autoserver.h"
 #include "desktop.h"
 #include "kelexec/kelexec.h"
 #include "maker/dsgnsvc.h"
@@ -64,8 +65,19 @@ class DesktopInterface final : public IVandrel {
     throw kelexec::kelScriptFailure{};
   }
   HINSTANCE STDMETHODCALLTYPE GetResourceInstance() override { return GetResourceInst(); }
-  // Not built: the desktop's automation server; no automation object is given.
-  IUnknown* STDMETHODCALLTYPE GetAutomationObject() override { return nullptr; }
+  // The desktop's automation object, asked for its custom interface: the caller owns the one
+  // reference the query added. Null without an automation server.
+  IUnknown* STDMETHODCALLTYPE GetAutomationObject() override {
+    IUnknown* made = nullptr;
+    if (FAILED(CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&made))) ||
+        !made)
+      return nullptr;
+    void* custom = nullptr;
+    if (FAILED(made->QueryInterface(deskrun::kAutomationInterfaceId, &custom))) custom = nullptr;
+    made->Release();
+    return static_cast<IUnknown*>(custom);
+  }
   LONG count() const { return count_; }
 
  private:

@@ -501,6 +501,7 @@ ULONG AutomationMethods::Release() { return owner_->Release(); }
 
 AutomationObject* g_object = nullptr;
 bool g_registered = false;
+DWORD g_cookie = 0;  // the class object's registration
 
 // Every client shares the one object.
 class AutomationFactory final : public RefCounted<IClassFactory> {
@@ -598,14 +599,23 @@ HRESULT RegisterAutomationServer(HWND desktop) {
     RevokeAutomationServer();
     return E_NOINTERFACE;
   }
-  vrplat::ole::RegisterInProcServer(kAutomationClassId, factory);  // the table keeps its own reference
-  g_registered = true;
+  // A local server for many clients: other programs' calls arrive through this thread's
+  // message loop; the registration keeps its own reference to the factory.
+  const HRESULT hr =
+      CoRegisterClassObject(kAutomationClassId, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &g_cookie);
   factory->Release();
+  if (FAILED(hr)) {
+    g_cookie = 0;
+    RevokeAutomationServer();
+    return hr;
+  }
+  g_registered = true;
   return S_OK;
 }
 
 void RevokeAutomationServer() {
-  if (g_registered) vrplat::ole::RevokeInProcServer(kAutomationClassId);
+  if (g_cookie) CoRevokeClassObject(g_cookie);
+  g_cookie = 0;
   g_registered = false;
   if (!g_object) return;
   // A client may hold the object longer than the desktop lives: from now on it reaches neither

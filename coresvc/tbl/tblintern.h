@@ -46,6 +46,10 @@ int CheckLinkFields(TableLink* link);
 // true when the master has no current record, `key` the values for comparison.
 int LinkedKeyFields(TableLink* link, BYTE* work, WORD* fields, bool* empty, std::string* key);
 void NoteLinkedKey(TableLink* link, const std::string& key);
+// Whether a detail links on an expression (its index's or its own), and its range set from
+// its master's current record: the keys of the expression index that begin with the value.
+bool LinksOnExpression(const TableLink* link);
+int SetExpressionRange(TableLink* link);
 void ForgetLinkedKey(TableLink* link);
 // Sets a linked detail's range again when its master stands on a record with other values.
 void FollowMaster(TableLink* link);

@@ -180,6 +180,7 @@ SRVAPI int FMsetRangeCursor(TableLink* link) {
     if (r) return r;
     link->cursorProps.deletedOn = show;
   }
+  if ((link->openState & TLS_LINKED) && link->master && LinksOnExpression(link)) return SetExpressionRange(link);
   if (link->indexDesc.keyFieldCount == 0) return 0;
   BYTE* low = nullptr;
   BYTE* high = nullptr;

@@ -185,7 +185,8 @@ TEST_F(Details, LinksThatCannotBeMade) {
       {"the index does not begin with the link field", 2, 3, nullptr, ZQE_INDEXNOTFOUND},
       {"a text field linked to a number field", 2, 1, nullptr, ZQE_INVALIDPARAM},
       {"no such field", 9, 1, nullptr, ZQE_INVALIDFIELDNO},
-      {"a link on an expression", 1, 1, "Order", ZQE_NOTBUILT},
+      {"an expression over an index that keys none", 1, 1, "Id", ZQE_NOTSUPPORTED},
+      {"an expression of more than a field", 1, 1, "Id+1", ZQE_NOTSUPPORTED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -202,6 +203,131 @@ TEST_F(Details, LinksThatCannotBeMade) {
     TLfreeTableLink(root);
     root = nullptr;
   }
+}
+
+// A dBASE detail on an expression index follows its master's value: a text the keys begin
+// with (through an expression ordered as its field, and one computed), a number.
+class ExpressionDetails : public TblTest {
+ protected:
+  void SetUp() override {
+    TblTest::SetUp();
+    MakeTable("CUST", {Field("Id", ZQE_FLD_LONG), Field("Name", ZQE_FLD_ALPHA, 8)}, 1,
+              {{"1", "N1"}, {"2", "N2"}, {"3", "N3"}});
+    std::vector<ZqeFieldDesc> f = {Field("NAME", ZQE_FLD_ALPHA, 8), Field("QTY", ZQE_FLD_NUMBER, 5),
+                                   Field("MARK", ZQE_FLD_ALPHA, 2)};
+    f[1].units2 = 1;  // a number with a decimal, which the engine keeps a floating number
+    auto tag = [](const char* name, const char* expr) {
+      ZqeIndexDesc d;
+      std::memset(&d, 0, sizeof d);
+      std::strcpy(d.name, "ITEMS.MDX");
+      std::strcpy(d.tagName, name);
+      std::strcpy(d.keyExp, expr);
+      d.expIdx = 1;
+      d.maintained = 1;
+      return d;
+    };
+    std::vector<ZqeIndexDesc> tags = {tag("UPNAME", "UPPER(NAME)"), tag("NQ", "NAME+STR(QTY,5)"), tag("QPLUS", "QTY+0")};
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "ITEMS.DBF");
+    std::strcpy(b.tableType, "DBASE");
+    b.fieldCount = WORD(f.size());
+    b.fields = f.data();
+    b.indexCount = WORD(tags.size());
+    b.indexes = tags.data();
+    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ITEMS.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    const struct {
+      const char* name;
+      double qty;
+      const char* mark;
+    } rows[] = {{"n1", 1, "a"}, {"N1", 2, "b"}, {"N2", 1, "c"}, {"N1", 3, "d"}, {"N3", 5, "e"}};
+    for (const auto& w : rows) {
+      std::vector<BYTE> rec(p.recBufSize);
+      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), w.name));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), &w.qty));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 3, rec.data(), w.mark));
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    }
+    ZqeCloseCursor(&c);
+  }
+  void TearDown() override {
+    TLfreeTableLink(root);
+    TblTest::TearDown();
+  }
+  // CUST with ITEMS as its detail over tag `tag`, on master field `masterField`.
+  void Open(const char* tag, WORD masterField) {
+    root = Link("CUST");
+    detail = Link("ITEMS.DBF");
+    std::strcpy(detail->indexDesc.name, "ITEMS.MDX");
+    std::strcpy(detail->indexDesc.tagName, tag);
+    detail->indexDesc.expIdx = 1;
+    WORD none = 0;
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->masterFields, &masterField, 1));
+    ASSERT_EQ(0, FMcloneFieldArray(&detail->detailFields, &none, 1));
+    detail->linkFieldCount = 1;
+    FMaddTableLink(detail, root, TLO_ONE_TO_MANY);
+    ASSERT_EQ(0, FMopenTable(root, TLOPEN_DATA | TLOPEN_DETAILS));
+  }
+  // The marks of the records the detail shows, sorted.
+  std::string Marks() {
+    std::vector<std::string> out;
+    LONG moved = 0;
+    if (FMfirstRecord(detail) != 0) return "";
+    do {
+      char mark[8] = {};
+      WORD blank = 0;
+      EXPECT_EQ(ZQE_OK, ZqeGetField(detail->cursor, 3, detail->recordBuffer, mark, &blank));
+      out.push_back(mark);
+    } while (FMmoveRecord(detail, 1, &moved) == 0);
+    std::sort(out.begin(), out.end());
+    std::string s;
+    for (auto& m : out) s += m;
+    return s;
+  }
+
+  TableLink* root = nullptr;
+  TableLink* detail = nullptr;
+};
+
+TEST_F(ExpressionDetails, FollowTheirMastersValues) {
+  struct Case {
+    const char* tag;
+    WORD masterField;
+    const char* marks[3];  // for the masters 1, 2 and 3
+  } cases[] = {
+      {"UPNAME", 2, {"abd", "c", "e"}},
+      {"NQ", 2, {"bd", "c", "e"}},
+      {"QPLUS", 1, {"ac", "b", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Open(c.tag, c.masterField);
+    ASSERT_EQ(0, TLopenLinkedTable(root));
+    EXPECT_EQ(DWORD(TLS_LINKED), detail->openState & TLS_LINKED);
+    ASSERT_EQ(0, FMfirstRecord(root));
+    LONG moved = 0;
+    for (int m = 0; m < 3; m++) {
+      if (m) ASSERT_EQ(0, FMmoveRecord(root, 1, &moved));
+      EXPECT_EQ(c.marks[m], Marks()) << "master " << m + 1;
+      EXPECT_EQ(LONG(std::strlen(c.marks[m])), FMnumberRecords(detail));
+    }
+    // A master without a current record leaves the detail without records.
+    ASSERT_EQ(0, FMmoveBOF(root));
+    EXPECT_EQ(0, FMnumberRecords(detail));
+    TLfreeTableLink(root);
+    root = nullptr;
+  }
+  // A text cannot be a numeric key: the link is refused and the detail reads its whole table.
+  Open("QPLUS", 2);
+  ClearErrorStack(app);
+  EXPECT_EQ(TL_INDEX_NOT_VALID, TLopenLinkedTable(root));
+  EXPECT_EQ(0u, detail->openState & TLS_LINKED);
+  EXPECT_EQ(5, FMnumberRecords(detail));
 }
 
 // ---- The new-table dialog --------------------------------------------------------------

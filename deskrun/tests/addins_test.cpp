@@ -2,6 +2,7 @@
 // once, the interface object that gives no interface and is never deleted, the add-ins' entries
 // in the module menu of their kind, their commands and help, and the add-in guard around them.
 #include "addins.h"
+#include "autoserver.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,8 @@ TEST_F(Addins, TheRegistrysListLoadsInOrderSkippingGapsAndEachLibraryOnce) {
   EXPECT_TRUE(endsWith(logOf(a), "register gone register")) << logOf(a);
 }
 
-// The interface object gives no interface, IUnknown included, and outlives its count.
+// The interface object gives no interface, IUnknown included, and outlives its count; it hands
+// out the desktop's automation object while the automation server runs.
 TEST_F(Addins, TheDesktopsInterfaceGivesNoInterfaceAndIsNeverDeleted) {
   IVandrel* v = VandrelInterface();
   void* out = reinterpret_cast<void*>(1);
@@ -140,6 +142,24 @@ TEST_F(Addins, TheDesktopsInterfaceGivesNoInterfaceAndIsNeverDeleted) {
   v->SetStatusText(256, "not shown");
   v->SetStatusText(2, "shown");
   EXPECT_EQ(std::vector<std::string>{"2:shown"}, gStatus);
+  EXPECT_EQ(nullptr, v->GetAutomationObject()) << "no automation server";
+  // With the server: the desktop's one object, by its custom interface.
+  ASSERT_EQ(S_OK, deskrun::RegisterAutomationServer(window));
+  auto* custom = static_cast<deskrun::IVndlAuto*>(v->GetAutomationObject());
+  ASSERT_NE(nullptr, custom);
+  EXPECT_EQ(0, custom->get_ErrorCount());
+  IUnknown* shared = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&shared)));
+  void* again = nullptr;
+  ASSERT_EQ(S_OK, shared->QueryInterface(deskrun::kAutomationInterfaceId, &again));
+  EXPECT_EQ(static_cast<void*>(custom), again) << "every client shares the object";
+  static_cast<IUnknown*>(again)->Release();
+  shared->Release();
+  EXPECT_TRUE(deskrun::AutomationClientHoldsDesktop()) << "the add-in owns its reference";
+  custom->Release();
+  EXPECT_FALSE(deskrun::AutomationClientHoldsDesktop());
+  deskrun::RevokeAutomationServer();
   EXPECT_EQ(nullptr, v->GetAutomationObject());
 }
 

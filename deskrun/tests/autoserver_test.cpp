@@ -13,6 +13,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/strutil.h"
+#include "testsupport/child.h"
 #include "win32/ole.h"
 #include "win32/user.h"
 
@@ -99,7 +100,7 @@ class AutomationServer : public ::testing::Test {
   }
   IDispatch* dispatch() {
     IDispatch* d = nullptr;
-    EXPECT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+    EXPECT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                      reinterpret_cast<void**>(&d)));
     return d;
   }
@@ -202,7 +203,7 @@ TEST_F(AutomationServer, EachMethodRunsOneActionOfOneKind) {
   // A kind without a handler answers that the action is not supported; a null name is empty.
   AppAutoRegister(app, 4, nullptr);
   IVndlAuto* custom = nullptr;
-  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER,
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER,
                                    deskrun::kAutomationInterfaceId, reinterpret_cast<void**>(&custom)));
   EXPECT_EQ(33276, custom->PrintReport(nullptr));
   g_calls.clear();
@@ -214,9 +215,9 @@ TEST_F(AutomationServer, EachMethodRunsOneActionOfOneKind) {
 TEST_F(AutomationServer, EveryClientSharesTheObjectAndQuitPostsTheClose) {
   IUnknown* a = nullptr;
   IUnknown* b = nullptr;
-  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                    reinterpret_cast<void**>(&a)));
-  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                    reinterpret_cast<void**>(&b)));
   EXPECT_EQ(a, b);
   IVndlAuto* custom = nullptr;
@@ -249,9 +250,61 @@ TEST_F(AutomationServer, EveryClientSharesTheObjectAndQuitPostsTheClose) {
   EXPECT_TRUE(g_calls.empty());
   custom->Release();
   deskrun::RevokeAutomationServer();
-  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER,
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER,
                                                   IID_IUnknown, reinterpret_cast<void**>(&a)));
   EXPECT_EQ(33276, deskrun::CallAutomationVerb(113, "R.RSL"));
+}
+
+// Another program reaches the desktop's object by its class: the names and calls cross to the
+// desktop, which runs them on its own thread as it runs its own clients' calls.
+TEST_F(AutomationServer, AnotherProgramReachesTheObjectByItsClass) {
+  // The client is a copy of this process made before the class is registered again, so that it
+  // holds no registration of its own.
+  deskrun::RevokeAutomationServer();
+  int go[2];
+  ASSERT_EQ(0, pipe(go));
+  const pid_t child = testsupport::ForkChild([&] {
+    char c = 0;
+    if (read(go[0], &c, 1) != 1) return 90;
+    IDispatch* d = nullptr;
+    if (CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                         reinterpret_cast<void**>(&d)) != S_OK)
+      return 1;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(u"OpenForm")};
+    DISPID id = 0;
+    if (d->GetIDsOfNames(IID_NULL, names, 1, 1033, &id) != S_OK || id != 100) return 2;
+    VARIANT arg, result;
+    VariantInit(&result);
+    arg.vt = VT_BSTR;
+    arg.bstrVal = wide("ORDERS.FSL");
+    DISPPARAMS p{&arg, nullptr, 1, 0};
+    if (d->Invoke(100, IID_NULL, 1033, DISPATCH_METHOD, &p, &result, nullptr, nullptr) != S_OK || result.vt != VT_I4 ||
+        result.lVal != 0)
+      return 3;
+    VariantClear(&arg);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    if (d->Invoke(141, IID_NULL, 1033, DISPATCH_METHOD, &none, &result, nullptr, nullptr) != S_OK) return 4;  // Quit
+    d->Release();
+    return 0;
+  });
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(S_OK, deskrun::RegisterAutomationServer(desk));
+  g_calls.clear();
+  ASSERT_EQ(1, write(go[1], "G", 1));
+  int answer = -1;
+  for (int turns = 0; answer < 0 && turns < 20000; ++turns) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    answer = testsupport::WaitChild(child, std::chrono::milliseconds(1));
+  }
+  close(go[0]);
+  close(go[1]);
+  EXPECT_EQ(0, answer);
+  EXPECT_EQ((std::vector<Call>{{"Open", 3, "ORDERS.FSL"}}), g_calls);
+  // Quit posted the close to the desktop window.
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(1, g_closes);
 }
 
 TEST_F(AutomationServer, VisibleRestoresOrMinimisesAndAnswersTheLastValuePut) {
@@ -279,7 +332,7 @@ TEST_F(AutomationServer, VisibleRestoresOrMinimisesAndAnswersTheLastValuePut) {
 // range, or while a modal dialog runs.
 TEST_F(AutomationServer, ErrorPropertiesReadThePreviousReport) {
   IVndlAuto* a = nullptr;
-  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_INPROC_SERVER,
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER,
                                    deskrun::kAutomationInterfaceId, reinterpret_cast<void**>(&a)));
   EXPECT_EQ(0, a->get_ErrorCount());
   EXPECT_EQ(0, a->get_LastErrorCode());

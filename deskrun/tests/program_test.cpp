@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "autoserver.h"
 #include "deskproto/messages.h"
 #include "programfixture.h"
 #include "regkeys.h"
@@ -39,6 +40,7 @@
 #include "testsupport/hostfiles.h"
 #include "testsupport/xvfb.h"
 #include "vrplat/hostpath.h"
+#include "win32/oleauto.h"
 #include "win32/registry.h"
 #include "win32/user.h"
 #include "zqe/zqe.h"
@@ -195,6 +197,53 @@ TEST(DesktopProgram, PrivateMessagesOfAnotherProcessCarryNoAddresses) {
   EXPECT_EQ(0, waitpid(desk.pid, nullptr, WNOHANG)) << "the desktop runs on\n" << vrtest::ReadHostFile(errors);
   EXPECT_EQ(deskrun::kIdentifyAnswer, SendMessageA(window, WM_IDENTIFY, 0, 0));
   EXPECT_EQ(length, SendMessageA(window, WM_GETDESKINFOLEN, DESKINFO_PRIVDIR, 0)) << "its private directory kept";
+}
+
+// Another program reaches the running desktop's automation object by its class: it reads a
+// property by name and its Quit ends the desktop.
+TEST(DesktopProgram, AnotherProgramCallsTheRunningDesktopsAutomationObject) {
+  const ScratchFolder folder("automation");
+  const std::string errors = folder + "/errors.txt";
+  Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + folder},
+                           errors)};
+  ASSERT_GT(desk.pid, 0);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  IDispatch* d = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&d)))
+      << vrtest::ReadHostFile(errors);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(u"ErrorCount")};
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, d->GetIDsOfNames(IID_NULL, names, 1, 1033, &id));
+  EXPECT_EQ(137, id);
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  ASSERT_EQ(S_OK, d->Invoke(id, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr));
+  EXPECT_EQ(VT_I4, result.vt);
+  EXPECT_EQ(0, result.lVal);
+  // Quit closes the desktop, which a client still holding it keeps running, out of the way.
+  ASSERT_EQ(S_OK, d->Invoke(141, IID_NULL, 1033, DISPATCH_METHOD, &none, &result, nullptr, nullptr));
+  EXPECT_EQ(S_OK, d->Invoke(id, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr))
+      << "held by its client, the desktop runs on";
+  // Let go, the desktop closes (the close asked again until the desktop has dropped the client).
+  d->Release();
+  HWND window = FindWindowA(deskrun::kDesktopClass, nullptr);
+  ASSERT_NE(nullptr, window);
+  int status = -1;
+  bool exited = false;
+  for (int i = 0; i < 3000 && !exited; i++) {
+    if (i % 25 == 0) PostMessageA(window, WM_CLOSE, 0, 0);
+    exited = waitpid(desk.pid, &status, WNOHANG) == desk.pid;
+    if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(exited) << vrtest::ReadHostFile(errors);
+  EXPECT_TRUE(WIFEXITED(status)) << vrtest::ReadHostFile(errors);
+  desk.pid = 0;
+  void* gone = nullptr;
+  EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER,
+                                                  IID_IDispatch, &gone))
+      << "the class went with the desktop";
 }
 
 // Two desktops hold a conversation: the first serves its "System" topic, the second (which

@@ -46,12 +46,18 @@ std::string statusOf(UIManager* document, TableLink* link) {
   }
   std::string position;
   const bool numbered = !top->filter && !(top->linkOptions & kRanged) && !(top->linkState & TLL_RANGE_VALUES);
+  // A new record not yet posted stands where it was inserted, before the record the cursor is
+  // on, and is counted with the table's records; it has no physical number yet.
+  const bool inserting = (top->recordState & TLR_NEW) != 0;
   if (numbered && top->cursorProps.seqNums == 1) {
-    if (const LONG n = FMseqNo(top)) {
-      std::snprintf(out, sizeof out, loadedText(kTextOf).c_str(), long(n), long(FMnumberRecords(top)));
+    LONG n = FMseqNo(top);
+    if (inserting && n <= 0) n = FMnumberRecords(top) + 1;  // inserted after the last record
+    if (n > 0) {
+      const LONG count = FMnumberRecords(top) + (inserting ? 1 : 0);
+      std::snprintf(out, sizeof out, loadedText(kTextOf).c_str(), long(n), long(count));
       position = out;
     }
-  } else if (numbered && top->cursorProps.seqNums == 0) {
+  } else if (numbered && top->cursorProps.seqNums == 0 && !inserting) {
     if (const LONG n = FMrecNo(top)) {
       std::snprintf(out, sizeof out, loadedText(kTextRecord).c_str(), long(n));
       position = out;

@@ -1,5 +1,6 @@
 // The data model of a form over real tables: its records in files, opening its tables, field
 // references and their names, and linking tables.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -544,6 +545,81 @@ TEST_F(Linking, ANumericMasterFieldOnAnAlphaKeyIsRefusedAndLeavesTheIndex) {
   FMrecord(d)->runState |= kFMRunMode;
   FMrecord(d)->documentFlags &= ~kFMDocDesign;
   EXPECT_EQ(34079, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, code, 1, nullptr));
+}
+
+// A dBASE detail linked over an expression index (its numeric key ORDNO+0) shows the records
+// of its master's record as the master moves.
+TEST_F(Linking, OverAnExpressionIndexTheDetailShowsItsMastersRecords) {
+  Orders("ORDERS", 3);
+  std::vector<ZqeFieldDesc> f = {testsupport::ZqeField("ORDNO", ZQE_FLD_NUMBER, 5),
+                                 testsupport::ZqeField("MARK", ZQE_FLD_ALPHA, 4)};
+  f[0].units2 = 1;
+  ZqeIndexDesc tag;
+  std::memset(&tag, 0, sizeof tag);
+  std::strcpy(tag.name, "ITEMS.MDX");
+  std::strcpy(tag.tagName, "BYORD");
+  std::strcpy(tag.keyExp, "ORDNO+0");
+  tag.expIdx = 1;
+  tag.maintained = 1;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "ITEMS.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  b.indexCount = 1;
+  b.indexes = &tag;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "ITEMS.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+    const std::pair<double, const char*> rows[] = {{1, "a"}, {3, "b"}, {1, "c"}, {2, "d"}};
+    for (const auto& [order, mark] : rows) {
+      std::vector<BYTE> rec(p.recBufSize);
+      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &order));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 2, rec.data(), mark));
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    }
+    ZqeCloseCursor(&c);
+  }
+  UIManager* d = Form("ORDERS");
+  FMrecord(d)->dataModel->next = FMcreateTableLink(session, Path("ITEMS.DBF").c_str());
+  ASSERT_EQ(0, FMopenAllTables(d));
+  const char* id[] = {"Id"};
+  ASSERT_EQ(0, FMdmLinkTables(d, "ORDERS", "ITEMS.DBF", id, 1, nullptr, 0, "BYORD"));
+  // The form runs: its tables open for their records.
+  ASSERT_EQ(0, FMcloseAllTables(d));
+  FMrecord(d)->runState |= kFMRunMode;
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* root = FMrecord(d)->dataModel;
+  TableLink* items = FMtableFromName(d, "ITEMS.DBF", 1);
+  ASSERT_NE(nullptr, items);
+  EXPECT_EQ(root, items->master);
+  EXPECT_EQ(DWORD(TLS_LINKED), items->openState & TLS_LINKED);
+  auto marks = [&] {
+    std::string out;
+    LONG moved = 0;
+    if (FMfirstRecord(items) != 0) return out;
+    do {
+      char mark[8] = {};
+      WORD blank = 0;
+      EXPECT_EQ(ZQE_OK, ZqeGetField(items->cursor, 2, items->recordBuffer, mark, &blank));
+      out += mark;
+    } while (FMmoveRecord(items, 1, &moved) == 0);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_EQ(0, FMfirstRecord(root));
+  LONG moved = 0;
+  for (const char* want : {"ac", "d", "b"}) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(want, marks());
+    EXPECT_EQ(LONG(std::strlen(want)), FMnumberRecords(items));
+    FMmoveRecord(root, 1, &moved);
+  }
 }
 
 // By field numbers over a given index list: the index whose leading key field is the one wanted,

@@ -229,3 +229,42 @@ TEST_F(Status, AHeldKeyOwesTheStatusOnlyUntilItIsLetGo) {
 
 }  // namespace
 }  // namespace data_test
+
+namespace data_test {
+namespace {
+
+// A new record not yet posted is counted where it stands, before the record it was inserted
+// at (after the last of an empty table); a cancel gives the count back.
+TEST_F(Status, AnInsertedRecordIsCountedWhereItStands) {
+  Orders("ORDERS", 5);
+  Orders("EMPTY", 0);
+  struct Case {
+    const char* table;
+    int moves;  // records moved on from the first before the insert
+    const char* inserting;
+    const char* cancelled;
+  } cases[] = {
+      {"ORDERS", 2, "3 of 6", "3 of 5"},
+      {"ORDERS", 4, "5 of 6", "5 of 5"},
+      {"EMPTY", 0, "1 of 1", "Empty record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inserting);
+    UIManager* d = Shown(c.table);
+    for (int i = 0; i < c.moves; i++) ASSERT_EQ(0, NextRecord(d));
+    ASSERT_EQ(0, Action(d, 3078));
+    ASSERT_EQ(0, Action(d, 3084));
+    gNow += 1000;
+    FDMupdateRecordStatus(d, nullptr);
+    ASSERT_FALSE(Seen().empty());
+    EXPECT_EQ(0u, Seen().back().find(c.inserting)) << Seen().back();
+    ASSERT_EQ(0, Action(d, 3082));
+    gNow += 1000;
+    FDMupdateRecordStatus(d, nullptr);
+    EXPECT_EQ(0u, Seen().back().find(c.cancelled)) << Seen().back();
+    ASSERT_EQ(0, Action(d, 3079));
+  }
+}
+
+}  // namespace
+}  // namespace data_test

@@ -168,9 +168,11 @@ WINBASEAPI HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWOR
                                            void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
-  IClassFactory* factory = servers().find(clsid);
-  if (!factory) return REGDB_E_CLASSNOTREG;
+  IClassFactory* factory = (context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)) ? servers().find(clsid) : nullptr;
+  if (!factory) {
+    if (!(context & CLSCTX_LOCAL_SERVER)) return REGDB_E_CLASSNOTREG;
+    return outer ? CLASS_E_NOAGGREGATION : vrplat::ole::CreateLocalInstance(clsid, iid, object);
+  }
   const HRESULT hr = outer ? CLASS_E_NOAGGREGATION : factory->CreateInstance(nullptr, iid, object);
   factory->Release();
   return hr;

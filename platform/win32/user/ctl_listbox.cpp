@@ -877,6 +877,11 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_KEYDOWN: KeyDown(window, list, wParam); return 0;
     case WM_CHAR: CharTyped(window, list, wParam); return 0;
+    // A combo box's dropped list is chosen from without being activated: the window that holds
+    // the combo box stays active and the combo box keeps the focus.
+    case WM_MOUSEACTIVATE:
+      if (list.combo != nullptr) return MA_NOACTIVATE;
+      return DefWindowProcA(window, message, wParam, lParam);
     case WM_LBUTTONDOWN: return ListBoxButtonDown(window, list, message, wParam, lParam);
     case WM_MOUSEMOVE: return ListBoxMouseMove(window, list, message, wParam, lParam);
     case WM_LBUTTONUP:

@@ -361,7 +361,9 @@ void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFO
     }
     return;
   }
-  FillRect(dc, &rect, background);
+  // A group box draws its frame and its text alone: the controls inside it (which may come
+  // before it in the z-order) stay seen.
+  if (kind != BS_GROUPBOX) FillRect(dc, &rect, background);
   if (kind == BS_GROUPBOX) {
     HGDIOBJ old = SelectObject(dc, FontOrSystem(font));
     TEXTMETRICA metrics{};

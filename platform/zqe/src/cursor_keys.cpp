@@ -87,6 +87,7 @@ static void FillIndexDesc(const Table& t, const Index& ix, ZqeIndexDesc& d) {
   d.keyLen = KeySize(t, &ix);
   if (!ix.keyExpr.empty()) {
     d.expIdx = 1;
+    if (t.dbase) d.keyExpType = DbaseKeyType(t, ix.id);
     std::strncpy(d.keyExp, ix.keyExpr.c_str(), sizeof d.keyExp - 1);
   }
   for (size_t k = 0; k < ix.fields.size() && k < 16; k++) {
@@ -202,9 +203,24 @@ static bool SameValues(const std::vector<sqlite3_value*>& a, const std::vector<s
 }
 
 // The bytes of a key or record buffer that the values of its first fields are read from.
-static void AppendKeyBytes(const Cursor& c, WORD directKey, WORD fields, const BYTE* key, std::vector<BYTE>& out) {
-  const Table& t = *c.table;
+static void AppendKeyBytes(const Cursor& c, WORD directKey, WORD fields, WORD len, const BYTE* key,
+                           std::vector<BYTE>& out) {
+  Table& t = *c.table;
   const Index* ix = ActiveIndex(c);
+  if (directKey && t.dbase && !KeyedByColumn(c) && !ix->keyExpr.empty()) {
+    size_t n = 0;
+    while (n < 256 && (len ? n < len : key[n] != 0)) n++;
+    out.insert(out.end(), key, key + n);
+    return;
+  }
+  if (directKey && KeyedByColumn(c)) {
+    size_t prefix, used;
+    if (sqlite3_value* v = DbaseGivenKey(t, ix->keyColumnId, key, len, &prefix, &used)) {
+      sqlite3_value_free(v);
+      out.insert(out.end(), key, key + used);
+    }
+    return;
+  }
   if (directKey) {
     out.insert(out.end(), key, key + KeySize(t, ix));
     return;
@@ -238,14 +254,46 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
     given.push_back(BYTE(w));
     given.push_back(BYTE(w >> 8));
   }
-  if (low) AppendKeyBytes(*c, keyItself, lowFields, low, given);
-  if (high) AppendKeyBytes(*c, keyItself, highFields, high, given);
+  if (low) AppendKeyBytes(*c, keyItself, lowFields, lowLen, low, given);
+  if (high) AppendKeyBytes(*c, keyItself, highFields, highLen, high, given);
   Range& r = c->range;
   if (r.active && r.givenIndex == c->index && r.givenShape == t.shape && r.given == given) return Report(ZQE_OK, "");
   Range made;
   size_t lowPart = 0, highPart = 0;
-  if ((low && !SoughtValues(*c, keyItself, lowFields, lowLen, low, made.low, &lowPart)) ||
-      (high && !SoughtValues(*c, keyItself, highFields, highLen, high, made.high, &highPart))) {
+  // An index of a computed key takes its keys themselves: a text key's leading characters, or
+  // a number or date.
+  // An expression whose order is its fields' (a text field, UPPER of it, joined to others)
+  // takes a key of its first field: that field's text, or its leading characters.
+  auto sought = [&](WORD fields, WORD len, const BYTE* key, std::vector<sqlite3_value*>& out, size_t* part) {
+    const Index* ix = ActiveIndex(*c);
+    if (keyItself && t.dbase && !KeyedByColumn(*c) && !ix->keyExpr.empty()) {
+      const ZqeFieldDesc* d = ix->fields.empty() ? nullptr : &t.fields[size_t(ix->fields[0])].desc;
+      if (!d || d->type != ZQE_FLD_ALPHA || !key) return false;
+      std::vector<BYTE> rec(t.recBufSize, 0);
+      for (auto& f : t.fields) rec[f.desc.nullOffset] = 1;
+      size_t n = 0;
+      while (n < 256 && (len ? n < len : key[n] != 0)) n++;
+      // Blanks past the field's width fill the key; anything else is more than it holds.
+      for (size_t i = d->length ? d->length - 1u : 0u; i < n; i++)
+        if (key[i] != ' ') return false;
+      if (n + 1 > d->length) n = d->length ? d->length - 1u : 0u;
+      // The whole field's width, or a text that blanks end, is the field's whole value, the
+      // blanks that fill it not kept.
+      const bool whole = !len || n + 1 == d->length || (n && key[n - 1] == ' ');
+      if (whole)
+        while (n && key[n - 1] == ' ') n--;
+      std::memcpy(rec.data() + d->offset, key, n);
+      rec[d->nullOffset] = n ? 0 : 1;
+      return SoughtValues(*c, 0, 1, whole ? 0 : WORD(n), rec.data(), out, part);
+    }
+    if (!keyItself || !KeyedByColumn(*c)) return SoughtValues(*c, keyItself, fields, len, key, out, part);
+    size_t used;
+    sqlite3_value* v = DbaseGivenKey(t, ActiveIndex(*c)->keyColumnId, key, len, part, &used);
+    if (v) out.push_back(v);
+    return v != nullptr;
+  };
+  if ((low && !sought(lowFields, lowLen, low, made.low, &lowPart)) ||
+      (high && !sought(highFields, highLen, high, made.high, &highPart))) {
     c->range.Clear();
     return Report(ZQE_INVALIDPARAM, c->name);
   }

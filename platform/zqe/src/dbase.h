@@ -96,6 +96,14 @@ sqlite3_value* DbaseKeyValue(Table& t, WORD id, long long rowid);
 // part of the key or do not fit their fields.
 sqlite3_value* DbaseSoughtKey(Table& t, WORD id, const std::vector<int>& fields,
                               const std::vector<sqlite3_value*>& values, size_t chars, size_t* prefix);
+// A key given as index 'id' keys its records: a text key's bytes (only its first 'chars'
+// counting, 0: the given text, ended by a zero or the key's length, filled with blanks to
+// that length), a numeric key's or a date key's value as the 8 bytes of a double (a date as
+// the engine's day number). 'prefix' receives the bytes that count when they are fewer than
+// the key's, 'used' the bytes of 'key' read. Null for an index of no computed key.
+sqlite3_value* DbaseGivenKey(Table& t, WORD id, const BYTE* key, size_t chars, size_t* prefix, size_t* used);
+// The engine type of the key index 'id' makes (text, number or date), 0 for none.
+WORD DbaseKeyType(const Table& t, WORD id);
 // Puts a value into field i of a record's bytes; SQLITE_MISMATCH when it does not fit. A
 // memo field's value is written to the memo file.
 int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v);

@@ -331,6 +331,55 @@ sqlite3_value* DbaseSoughtKey(Table& t, WORD id, const std::vector<int>& fields,
   return CellValue(t, c);
 }
 
+namespace {
+
+const DbaseIndex* IndexOfId(const DbaseTable& dt, WORD id) {
+  for (const DbaseIndex& o : dt.indexes)
+    if (o.id == id) return &o;
+  return nullptr;
+}
+
+constexpr long kJulianOfDayOne = 1721425;  // a date key's number for the engine's day 0
+
+}  // namespace
+
+sqlite3_value* DbaseGivenKey(Table& t, WORD id, const BYTE* key, size_t chars, size_t* prefix, size_t* used) {
+  *prefix = 0;
+  *used = 0;
+  const DbaseIndex* x = t.dbase ? IndexOfId(*t.dbase, id) : nullptr;
+  if (!x || !x->key.root || !key) return nullptr;
+  DbaseCell c;
+  if (x->key.type == 'C') {
+    const size_t whole = size_t(x->key.length);
+    size_t n = 0;
+    if (chars)
+      n = std::min(chars, whole);
+    else
+      while (n < whole && key[n]) n++;
+    *used = n;
+    c.kind = SQLITE_BLOB;
+    c.bytes.assign(reinterpret_cast<const char*>(key), n);
+    if (chars && n < whole)
+      *prefix = n;
+    else
+      c.bytes.resize(whole, ' ');
+  } else {
+    double v;
+    std::memcpy(&v, key, sizeof v);
+    *used = sizeof v;
+    if (!std::isfinite(v)) return nullptr;
+    c.kind = SQLITE_FLOAT;
+    c.d = x->key.type == 'D' ? v + double(kJulianOfDayOne) : v;
+  }
+  return CellValue(t, c);
+}
+
+WORD DbaseKeyType(const Table& t, WORD id) {
+  const DbaseIndex* x = t.dbase ? IndexOfId(*t.dbase, id) : nullptr;
+  if (!x || !x->key.root) return 0;
+  return x->key.type == 'C' ? WORD(ZQE_FLD_ALPHA) : x->key.type == 'D' ? WORD(ZQE_FLD_DATE) : WORD(ZQE_FLD_NUMBER);
+}
+
 void SetDbaseSortColumns(Table& t) {
   DbaseTable& dt = *t.dbase;
   dt.sortCols.clear();

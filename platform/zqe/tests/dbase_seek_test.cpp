@@ -3,6 +3,9 @@
 // the same indexes, before and after edits, deletes and writes within a batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -189,6 +192,118 @@ TEST_F(DbaseSeek, WalksSeeksAndRangesAnswerAsOverANativeTable) {
   Compare("in a batch");
   for (hZqeCur c : {dbf, nat}) ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
   Compare("after the batch");
+}
+
+}  // namespace dbase_seek_test
+
+namespace dbase_seek_test {
+
+// A range given by the keys themselves of indexes that compute their keys: text keys by
+// their leading characters or whole, numeric and date keys by value, either end open.
+TEST_F(DbaseSeek, RangesOfComputedKeysGivenAsKeys) {
+  std::vector<ZqeFieldDesc> f = {Fld("ID", ZQE_FLD_LONG, 0, 9, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 8),
+                                 Fld("QTY", ZQE_FLD_NUMBER, 0, 8, 2), Fld("BORN", ZQE_FLD_DATE)};
+  auto tag = [](const char* name, const char* expr) {
+    ZqeIndexDesc d;
+    std::memset(&d, 0, sizeof d);
+    std::strcpy(d.name, "K.MDX");
+    std::strcpy(d.tagName, name);
+    std::strcpy(d.keyExp, expr);
+    d.expIdx = 1;
+    d.maintained = 1;
+    return d;
+  };
+  std::vector<ZqeIndexDesc> tags = {tag("UPNAME", "UPPER(NAME)"), tag("NB", "NAME+DTOS(BORN)"), tag("QPLUS", "QTY+1"),
+                                    tag("BPLUS", "BORN+1")};
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "K.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  b.indexCount = WORD(tags.size());
+  b.indexes = tags.data();
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  ASSERT_EQ(ZqeOpenTable(db, "K.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &dbf), ZQE_OK);
+  struct Row {
+    LONG id;
+    std::string name;
+    double qty;
+    LONG born;
+  };
+  const char* names[] = {"ab", "AB", "abc", "Abd", "b", "B", "zz", "a"};
+  std::vector<Row> rows;
+  for (int i = 0; i < 48; i++) {
+    Row w{LONG(i + 1), names[i % 8], double(i % 7) - 2, 0};
+    ZqeDateEncode(WORD(1 + i % 3), WORD(1 + i % 5), SHORT(1990 + i % 2), &w.born);
+    Rec r(dbf);
+    r.Put<LONG>(1, w.id);
+    r.PutText(2, w.name.c_str());
+    r.Put<double>(3, w.qty);
+    r.Put<LONG>(4, w.born);
+    ASSERT_EQ(ZqeInsertRecord(dbf, 0, r.data()), ZQE_OK);
+    rows.push_back(w);
+  }
+  auto upper = [](std::string s) {
+    for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+  };
+  LONG day;
+  ZqeDateEncode(2, 3, 1991, &day);
+  const double three = 3, zero = 0, twoAndHalf = 2.5, nan = std::nan(""), aDay = double(day) + 1;
+  const std::string ab = "AB", abPadded = "AB      ", abWide = "AB          ", b1 = "B";
+  struct Case {
+    const char* tag;
+    WORD keyType;
+    const void* low;
+    WORD lowLen;
+    const void* high;
+    WORD highLen;
+    std::function<bool(const Row&)> in;
+  };
+  const Case cases[] = {
+      {"UPNAME", ZQE_FLD_ALPHA, ab.c_str(), 2, ab.c_str(), 2, [&](const Row& w) { return upper(w.name).rfind("AB", 0) == 0; }},
+      {"UPNAME", ZQE_FLD_ALPHA, ab.c_str(), 0, ab.c_str(), 0, [&](const Row& w) { return upper(w.name) == "AB"; }},
+      {"UPNAME", ZQE_FLD_ALPHA, nullptr, 0, b1.c_str(), 1, [&](const Row& w) { return upper(w.name) < "C"; }},
+      {"NB", ZQE_FLD_ALPHA, abPadded.c_str(), 8, abPadded.c_str(), 8, [&](const Row& w) { return w.name == "AB"; }},
+      {"NB", ZQE_FLD_ALPHA, abPadded.c_str(), 1, abPadded.c_str(), 1, [&](const Row& w) { return w.name[0] == 'A'; }},
+      // Blanks end a text key, past the field's width too (a wider master field's value).
+      {"NB", ZQE_FLD_ALPHA, abWide.c_str(), 12, abWide.c_str(), 12, [&](const Row& w) { return w.name == "AB"; }},
+      {"UPNAME", ZQE_FLD_ALPHA, abWide.c_str(), 4, abWide.c_str(), 4, [&](const Row& w) { return upper(w.name) == "AB"; }},
+      {"QPLUS", ZQE_FLD_NUMBER, &three, 0, &three, 0, [](const Row& w) { return w.qty == 2; }},
+      {"QPLUS", ZQE_FLD_NUMBER, &zero, 0, &twoAndHalf, 0, [](const Row& w) { return w.qty >= -1 && w.qty <= 1.5; }},
+      {"BPLUS", ZQE_FLD_DATE, &aDay, 0, &aDay, 0, [&](const Row& w) { return w.born == day; }},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(ZqeSwitchToIndex(dbf, "K.MDX", k.tag, 0, 0), ZQE_OK) << k.tag;
+    ZqeIndexDesc d;
+    ASSERT_EQ(ZqeGetIndexDesc(dbf, 0, &d), ZQE_OK);
+    const WORD keyType = d.keyExpType;
+    EXPECT_EQ(keyType, k.keyType) << k.tag;
+    ASSERT_EQ(ZqeSetRange(dbf, 1, 0, k.lowLen, static_cast<const BYTE*>(k.low), 1, 0, k.highLen,
+                          static_cast<const BYTE*>(k.high), 1),
+              ZQE_OK)
+        << k.tag;
+    std::vector<LONG> got, want;
+    Rec r(dbf);
+    ZqeSetToBegin(dbf);
+    while (ZqeGetNextRecord(dbf, 0, r.data(), nullptr) == ZQE_OK) got.push_back(r.Get<LONG>(1));
+    for (const Row& w : rows)
+      if (k.in(w)) want.push_back(w.id);
+    std::sort(got.begin(), got.end());
+    EXPECT_FALSE(want.empty()) << k.tag;
+    EXPECT_EQ(got, want) << k.tag << " " << k.lowLen;
+  }
+  // A key longer than the first field of a joined key, or one that is no number, sets no range.
+  const std::string tooLong = "AB      1991";
+  ASSERT_EQ(ZqeSwitchToIndex(dbf, "K.MDX", "NB", 0, 0), ZQE_OK);
+  EXPECT_EQ(ZqeSetRange(dbf, 1, 0, 12, reinterpret_cast<const BYTE*>(tooLong.c_str()), 1, 0, 0, nullptr, 1),
+            ZQE_INVALIDPARAM);
+  ASSERT_EQ(ZqeSwitchToIndex(dbf, "K.MDX", "QPLUS", 0, 0), ZQE_OK);
+  EXPECT_EQ(ZqeSetRange(dbf, 1, 0, 0, reinterpret_cast<const BYTE*>(&nan), 1, 0, 0, nullptr, 1), ZQE_INVALIDPARAM);
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(dbf, &count), ZQE_OK);
+  EXPECT_EQ(count, 48u);
 }
 
 }  // namespace dbase_seek_test

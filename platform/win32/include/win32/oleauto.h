@@ -30,6 +30,12 @@ typedef DISPID MEMBERID;
 #define DISP_E_PARAMNOTOPTIONAL static_cast<HRESULT>(0x8002000FL)
 #define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154L)
 #define CLASS_E_NOAGGREGATION static_cast<HRESULT>(0x80040110L)
+#define CO_E_OBJISREG static_cast<HRESULT>(0x800401FCL)
+#define CO_E_SERVER_EXEC_FAILURE static_cast<HRESULT>(0x80080005L)
+#define RPC_E_DISCONNECTED static_cast<HRESULT>(0x80010108L)
+#define RPC_E_INVALID_DATA static_cast<HRESULT>(0x8001000FL)
+#define REGCLS_SINGLEUSE 0
+#define REGCLS_MULTIPLEUSE 1
 #define CLASS_E_CLASSNOTAVAILABLE static_cast<HRESULT>(0x80040111L)
 #define CO_E_CLASSSTRING static_cast<HRESULT>(0x800401F3L)
 #define RPC_E_FAULT static_cast<HRESULT>(0x80010104L)
@@ -278,9 +284,20 @@ WINBASEAPI int WINAPI StringFromGUID2(REFIID guid, LPOLESTR text, int size);
 // of the program id its CurVer names. CO_E_CLASSSTRING when neither is there or is no class id.
 WINBASEAPI HRESULT WINAPI CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
 // An object of a class of an in-process server this process registered (vrplat::ole), asked
-// for `iid`. REGDB_E_CLASSNOTREG for every other class, and when the context leaves out
-// in-process servers; CLASS_E_NOAGGREGATION for an outer object.
+// for `iid`; with CLSCTX_LOCAL_SERVER, else one of a class another process serves
+// (CreateLocalInstance). REGDB_E_CLASSNOTREG for every other class; CLASS_E_NOAGGREGATION for
+// an outer object.
 WINBASEAPI HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
+// Makes a class object (an IClassFactory) known: in-process contexts to this process's
+// CoCreateInstance, CLSCTX_LOCAL_SERVER to other processes of this user too, whose calls arrive
+// through the registering thread's message loop. Every registration serves many clients.
+// CO_E_OBJISREG when a live process serves the class already, E_NOINTERFACE for an object that
+// is no class factory.
+WINBASEAPI HRESULT WINAPI CoRegisterClassObject(REFCLSID clsid, IUnknown* object, DWORD context, DWORD flags,
+                                                LPDWORD cookie);
+// Ends a registration on the thread that made it: its clients' connections are closed and the
+// objects made for them let go. E_INVALIDARG for an unknown cookie.
+WINBASEAPI HRESULT WINAPI CoRevokeClassObject(DWORD cookie);
 // Lets go of servers no longer in use: the in-process servers here stay loaded.
 WINBASEAPI void WINAPI CoFreeUnusedLibraries();
 // A registered type library by its id and version: the library registered here (vrplat::ole)
@@ -296,6 +313,12 @@ namespace vrplat::ole {
 VRPLATAPI void RegisterInProcServer(REFCLSID clsid, IClassFactory* factory);
 // Forgets a class; false when it was not registered.
 VRPLATAPI bool RevokeInProcServer(REFCLSID clsid);
+// An object of a class another process of this user serves as a local server, reached as an
+// IDispatch whose calls cross to it: arguments and results of the scalar types and BSTR
+// (DISP_E_TYPEMISMATCH for the others), exceptions with their code, source and description.
+// REGDB_E_CLASSNOTREG when no process serves the class; RPC_E_DISCONNECTED from a call once the
+// server has gone.
+VRPLATAPI HRESULT CreateLocalInstance(REFCLSID clsid, REFIID iid, void** object);
 // The type information of a dispatch interface from a text description, one member a line:
 //   <dispid> <name> <func|get|put> <result type> [<parameter type>...]
 // with types by their VT_ names less the prefix (BSTR, I4, VARIANT, VOID, ...); a trailing '*'

@@ -88,7 +88,7 @@ TEST(InProcServers, OnlyRegisteredClassesAreCreated) {
   static_cast<IUnknown*>(object)->Release();
   EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &object));
   EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(kClass, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object))
-      << "no local servers";
+      << "an in-process server is no local server";
   Object outer;
   EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(kClass, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, &object));
   EXPECT_EQ(2, factory.made);

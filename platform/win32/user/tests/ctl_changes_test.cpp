@@ -164,7 +164,7 @@ TEST_F(Changes, ButtonKindsAskForTheirColours) {
       {"check box", BS_AUTOCHECKBOX, "static colour", true},
       {"three-state", BS_AUTO3STATE, "static colour", true},
       {"radio button", BS_AUTORADIOBUTTON, "static colour", true},
-      {"group box", BS_GROUPBOX, "static colour", true},
+      {"group box", BS_GROUPBOX, "static colour", false},
   };
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   for (const Case& c : cases) {
@@ -188,10 +188,38 @@ TEST_F(Changes, ButtonKindsAskForTheirColours) {
     ASSERT_FALSE(colours.empty());
     for (const std::string& h : colours) EXPECT_EQ(h, c.asked);
     HDC dc = GetDC(button);
-    EXPECT_EQ(GetPixel(dc, 110, 20) == RGB(255, 0, 0), c.parentsBrush);
+    // A group box's inside is left as its parent painted it (AGroupBoxLeavesTheControlsInsideItSeen).
+    if (c.style != BS_GROUPBOX) EXPECT_EQ(GetPixel(dc, 110, 20) == RGB(255, 0, 0), c.parentsBrush);
     ReleaseDC(button, dc);
     DestroyWindow(button);
   }
+  DeleteObject(red);
+}
+
+// A group box paints its frame and its text's background, never its inside: a control inside it
+// that comes before it in the z-order stays seen after both are painted.
+TEST_F(Changes, AGroupBoxLeavesTheControlsInsideItSeen) {
+  HWND inside = CreateWindowExA(0, "Button", "Connect", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 30, 80, 24,
+                                parent_, reinterpret_cast<HMENU>(2), kInstance, nullptr);
+  HWND group = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 10, 120, 60, parent_,
+                               reinterpret_cast<HMENU>(3), kInstance, nullptr);
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(group, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  staticBrush = red;
+  Drain();
+  InvalidateRect(parent_, nullptr, TRUE);
+  UpdateWindow(parent_);
+  RedrawWindow(group, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  staticBrush = nullptr;
+  HDC dc = GetDC(inside);
+  EXPECT_EQ(GetSysColor(COLOR_3DFACE), GetPixel(dc, 40, 4)) << "the button's face shows through the group box";
+  ReleaseDC(inside, dc);
+  dc = GetDC(group);
+  EXPECT_NE(RGB(255, 0, 0), GetPixel(dc, 110, 50)) << "the inside is not filled";
+  ReleaseDC(group, dc);
+  DestroyWindow(group);
+  DestroyWindow(inside);
   DeleteObject(red);
 }
 

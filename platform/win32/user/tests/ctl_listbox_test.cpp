@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "testsupport/topwindow.h"
+#include "win32/uiinput.h"
 
 namespace ctl_listbox_test {
 
@@ -626,6 +627,53 @@ TEST_F(Lists, AVerticalBarShowsWhenTheItemsOutgrowTheList) {
   EXPECT_EQ(40, info.nMax);
   EXPECT_GT(info.nPage, 0u);
   EXPECT_LT(info.nPage, 41u);
+}
+
+// A choice made with the mouse in a dropped list leaves the window that holds the combo box
+// active: the next click on another control of it focuses that control and reaches it.
+TEST_F(Lists, AClickAfterAMouseChoiceFocusesTheControlClicked) {
+  SetActiveWindow(parent_);
+  HWND combo = Make("ComboBox", CBS_DROPDOWNLIST, 120);
+  for (const char* text : {"one", "two", "three"}) Add(combo, text, CB_ADDSTRING);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 200, 150, 20, parent_,
+                              reinterpret_cast<HMENU>(51), kInstance, nullptr);
+  ASSERT_NE(edit, nullptr);
+  auto pump = [] {
+    MSG msg;
+    for (int i = 0; i < 2000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  };
+  auto click = [&](POINT p) {
+    vrplat::ui::MouseButton(p.x, p.y, vrplat::ui::kLeftButton, true);
+    pump();
+    vrplat::ui::MouseButton(p.x, p.y, vrplat::ui::kLeftButton, false);
+    pump();
+  };
+  RECT field;
+  GetWindowRect(combo, &field);
+  click({field.right - 4, field.top + 4});
+  HWND popup = OpenList();
+  ASSERT_NE(popup, nullptr);
+  RECT item;
+  SendMessageA(popup, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  POINT at{item.left + 4, item.top + 2};
+  ClientToScreen(popup, &at);
+  click(at);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(nullptr, OpenList());
+  EXPECT_EQ(parent_, GetActiveWindow());
+  EXPECT_EQ(combo, GetFocus());
+  RECT box;
+  GetWindowRect(edit, &box);
+  click({box.left + 10, box.top + 5});
+  EXPECT_EQ(edit, GetFocus());
+  vrplat::ui::Type("q");
+  pump();
+  char text[16] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ("q", text);
 }
 
 }  // namespace ctl_listbox_test

@@ -138,7 +138,7 @@ struct ZqeIndexDesc {
   WORD keyFieldCount;    // 341
   WORD keyLen;           // 343
   WORD engineWord;       // 345
-  WORD keyExpType;       // 347
+  WORD keyExpType;       // 347 the type of a dBASE expression's key (text, number, date)
   WORD keyFields[16];    // 349
   char keyExp[221];      // 381
   char keyCond[221];     // 602
