@@ -13,6 +13,7 @@
 #include "coresvc/tablelink.h"
 #include "docfixture.h"
 #include "internal.h"
+#include "layoutrt/data.h"
 #include "layoutrt/shapes.h"
 #include "maker/txtlist.h"
 #include "objsvc/props.h"
@@ -27,6 +28,7 @@ SRVAPI void APNregisterFct(APInfo* app, HINSTANCE instance, HWND window, int kin
 SRVAPI void APNunregisterAll(APInfo* app, HINSTANCE instance, HWND window);
 
 namespace placed_ops_test {
+using layoutrt::CopiesTeardown;
 struct Heard {
   int kind;
   APNotifyInfo info;
