@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "maker/skpi110.h"
 #include "printhost/app.h"
 #include "printhost/queuecode.h"
 #include "printhost/server.h"
@@ -373,6 +374,86 @@ TEST(JobFonts, CharactersAreMeasuredByTheRealisedFontsTables) {
     EXPECT_EQ(map->Width(c.character), c.width) << std::hex << c.character;
     EXPECT_EQ(map->Glyph(c.character), c.glyph) << std::hex << c.character;
   }
+  DeleteDC(dc);
+}
+
+// The presence bytes: a character that takes no room is in the font when it has ink, as the
+// device's ABC widths tell (the tone marks of the Vietnamese page: combining, so of no advance);
+// one with room, one the map does not hold and one beyond its set's count are not marked.
+TEST(JobFonts, APresenceByteMarksACharacterWithInkAndNoAdvance) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  CSKTDocument* document = sktNewDocument(dc);
+  ASSERT_NE(document, nullptr);
+  LOGFONTA lf{};
+  lf.lfHeight = -50;
+  lf.lfCharSet = 163;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "DejaVu Sans");
+  CActualFont* font = document->GetActualFont(&lf, FALSE);
+  ASSERT_NE(font, nullptr);
+  FontCharacterMap map;
+  ASSERT_TRUE(map.Build(document, font));
+  HGDIOBJ old = SelectObject(dc, font->Handle());
+  ABC abc[256] = {};
+  INT widths[256] = {};
+  ASSERT_TRUE(GetCharABCWidthsA(dc, 0, 255, abc));
+  ASSERT_TRUE(GetCharWidth32A(dc, 0, 255, widths));
+  SelectObject(dc, old);
+  std::vector<int> marked;
+  for (int c = 32; c < 256; ++c) {
+    const bool ink = abc[c].abcA != 0 || abc[c].abcB != 0 || abc[c].abcC != 0;
+    if (widths[c] == 0 && ink) marked.push_back(c);
+    EXPECT_EQ(map.Present(uint16_t(c)), widths[c] == 0 && ink) << c;
+    EXPECT_EQ(map.Width(uint16_t(c)), widths[c]) << c;
+  }
+  EXPECT_EQ(marked, (std::vector<int>{0xCC, 0xD2, 0xDE, 0xEC, 0xF2}));
+  for (uint16_t c : {uint16_t(0x001F), uint16_t(0x0141), uint16_t(0x2656), uint16_t(0x5041)})
+    EXPECT_FALSE(map.Present(c)) << std::hex << c;
+  sktDeleteDocument(document);
+  DeleteDC(dc);
+}
+
+// A font whose map is the ANSI codes as they are (one the library stood in with) is a plain
+// single-byte map: every character has the default width (the space's), in a job of extended
+// characters the sets below 36 the width of '?'; nothing is marked present; glyphs still go by
+// the table.
+TEST(JobFonts, APlainSingleByteMapMeasuresEveryCharacterByItsDefaultWidth) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  CSKTDocument* document = sktNewDocument(dc);
+  ASSERT_NE(document, nullptr);
+  LOGFONTA lf{};
+  lf.lfHeight = -50;
+  lf.lfCharSet = 163;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "DejaVu Sans");
+  CActualFont* font = document->GetActualFont(&lf, FALSE);
+  ASSERT_NE(font, nullptr);
+  FontCharacterMap mapped;
+  ASSERT_TRUE(mapped.Build(document, font));
+  EXPECT_FALSE(mapped.PlainSingleByte());
+  ASSERT_TRUE(document->SetNWCtoNormal(font));
+  FontCharacterMap plain;
+  ASSERT_TRUE(plain.Build(document, font));
+  EXPECT_TRUE(plain.PlainSingleByte());
+  const int32_t space = mapped.Width(' '), question = mapped.Width('?');
+  ASSERT_NE(space, question);
+  EXPECT_EQ(plain.DefaultWidth(), space);
+  EXPECT_EQ(plain.ReplacementWidth(), question);
+  struct Case {
+    uint16_t character;
+    int32_t width, extended;
+  } cases[] = {
+      {'W', space, question},    {'i', space, question},    {0x001F, space, question},
+      {0x0C57, space, question}, {0x0141, space, question}, {0x1441, space, question},
+      {0x2441, space, space},    {0x5041, space, space},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plain.Width(c.character), c.width) << std::hex << c.character;
+    EXPECT_EQ(plain.Width(c.character, true), c.extended) << std::hex << c.character;
+  }
+  EXPECT_TRUE(mapped.Present(0xCC));
+  EXPECT_FALSE(plain.Present(0xCC));
+  EXPECT_EQ(plain.Glyph('W'), 'W');
+  EXPECT_EQ(mapped.Width('W', true), mapped.Width('W')) << "a mapped font keeps its widths";
+  sktDeleteDocument(document);
   DeleteDC(dc);
 }
 
