@@ -109,19 +109,34 @@ TEST(JobFonts, CharactersAreMeasuredByTheRealisedFontsTables) {
   DeleteDC(dc);
 }
 
+// DejaVu Sans realised by the font library in the Vietnamese page (character set 163), whose
+// tone marks combine: they take no room.
+class VietnameseFont : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dc = CreateCompatibleDC(nullptr);
+    document = sktNewDocument(dc);
+    ASSERT_NE(document, nullptr);
+    LOGFONTA lf{};
+    lf.lfHeight = -50;
+    lf.lfCharSet = 163;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "DejaVu Sans");
+    font = document->GetActualFont(&lf, FALSE);
+    ASSERT_NE(font, nullptr);
+  }
+  void TearDown() override {
+    if (document) sktDeleteDocument(document);
+    DeleteDC(dc);
+  }
+  HDC dc = nullptr;
+  CSKTDocument* document = nullptr;
+  CActualFont* font = nullptr;
+};
+
 // The presence bytes: a character that takes no room is in the font when it has ink, as the
-// device's ABC widths tell (the tone marks of the Vietnamese page: combining, so of no advance);
+// device's ABC widths tell (the tone marks);
 // one with room, one the map does not hold and one beyond its set's count are not marked.
-TEST(JobFonts, APresenceByteMarksACharacterWithInkAndNoAdvance) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  CSKTDocument* document = sktNewDocument(dc);
-  ASSERT_NE(document, nullptr);
-  LOGFONTA lf{};
-  lf.lfHeight = -50;
-  lf.lfCharSet = 163;
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "DejaVu Sans");
-  CActualFont* font = document->GetActualFont(&lf, FALSE);
-  ASSERT_NE(font, nullptr);
+TEST_F(VietnameseFont, APresenceByteMarksACharacterWithInkAndNoAdvance) {
   FontCharacterMap map;
   ASSERT_TRUE(map.Build(document, font));
   HGDIOBJ old = SelectObject(dc, font->Handle());
@@ -140,24 +155,13 @@ TEST(JobFonts, APresenceByteMarksACharacterWithInkAndNoAdvance) {
   EXPECT_EQ(marked, (std::vector<int>{0xCC, 0xD2, 0xDE, 0xEC, 0xF2}));
   for (uint16_t c : {uint16_t(0x001F), uint16_t(0x0141), uint16_t(0x2656), uint16_t(0x5041)})
     EXPECT_FALSE(map.Present(c)) << std::hex << c;
-  sktDeleteDocument(document);
-  DeleteDC(dc);
 }
 
 // A font whose map is the ANSI codes as they are (one the library stood in with) is a plain
 // single-byte map: every character has the default width (the space's), in a job of extended
 // characters the sets below 36 the width of '?'; nothing is marked present; glyphs still go by
 // the table.
-TEST(JobFonts, APlainSingleByteMapMeasuresEveryCharacterByItsDefaultWidth) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  CSKTDocument* document = sktNewDocument(dc);
-  ASSERT_NE(document, nullptr);
-  LOGFONTA lf{};
-  lf.lfHeight = -50;
-  lf.lfCharSet = 163;
-  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "DejaVu Sans");
-  CActualFont* font = document->GetActualFont(&lf, FALSE);
-  ASSERT_NE(font, nullptr);
+TEST_F(VietnameseFont, APlainSingleByteMapMeasuresEveryCharacterByItsDefaultWidth) {
   FontCharacterMap mapped;
   ASSERT_TRUE(mapped.Build(document, font));
   EXPECT_FALSE(mapped.PlainSingleByte());
@@ -185,8 +189,6 @@ TEST(JobFonts, APlainSingleByteMapMeasuresEveryCharacterByItsDefaultWidth) {
   EXPECT_FALSE(plain.Present(0xCC));
   EXPECT_EQ(plain.Glyph('W'), 'W');
   EXPECT_EQ(mapped.Width('W', true), mapped.Width('W')) << "a mapped font keeps its widths";
-  sktDeleteDocument(document);
-  DeleteDC(dc);
 }
 
 }  // namespace jobfonts_test

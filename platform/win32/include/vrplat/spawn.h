@@ -22,7 +22,7 @@ VRPLATAPI pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPat
 // /dev/null, and waits for it at most timeoutMs milliseconds. A non-empty folder becomes its
 // working folder. Answers its exit status (0-255); kRunNotStarted (errno set) when it could not
 // be started; kRunTimedOut when the time ran out (the whole group is killed and reaped first);
-// kRunKilled when a signal ended it.
+// kRunKilled when a signal ended it (or it was reaped elsewhere, its status unknown).
 constexpr int kRunNotStarted = -1, kRunTimedOut = -2, kRunKilled = -3;
 VRPLATAPI int RunToEnd(const std::vector<std::string>& argv, int timeoutMs,
                        const std::string& folder = std::string());
