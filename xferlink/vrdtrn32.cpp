@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,21 @@ int copyInto(const std::string& from, const char* dosPath) {
   return writeFile(dosPath, bytes);
 }
 
+// A host path as a file URL, every byte but the unreserved ones and '/' percent-encoded.
+std::string fileUrlOf(const std::string& path) {
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      url += char(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
 // The RTF file converted by the office suite's converter with the filter, into the target.
 // The converter reads a copy of the source in a folder of its own, with a user profile of its
 // own there (so that no running instance or other profile is touched), within the time limit.
@@ -220,7 +236,7 @@ int convertWithSuite(const char* source, const char* target, const char* filter)
                                          "--nologo",
                                          "--nodefault",
                                          "--nolockcheck",
-                                         "-env:UserInstallation=file://" + work.path + "/profile",
+                                         "-env:UserInstallation=" + fileUrlOf(work.path + "/profile"),
                                          "--convert-to",
                                          filter,
                                          "--outdir",

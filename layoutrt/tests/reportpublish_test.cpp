@@ -208,12 +208,22 @@ TEST_F(Publishing, AGroupedReportPublishedAsSpreadsheetsReadsBackWithEveryTotal)
 }
 
 // The grouped report published as a Word 97 document (a compound file), read back to text by
-// the converter that wrote it: every printed line and total, in order.
+// the converter that wrote it: every printed line and total, in order. The conversion's folder
+// (under a temporary folder whose name wants escaping in a URL) is gone afterwards.
 TEST_F(Publishing, AGroupedReportPublishedAsWord97ReadsBackWithEveryTotal) {
   UIManager* d = GroupedReport();
   ASSERT_TRUE(d);
+  const std::string scratch = host("tmp a%b");
+  std::filesystem::create_directory(scratch);
+  const char* tmp = getenv("TMPDIR");
+  const std::string was = tmp ? tmp : "";
+  setenv("TMPDIR", scratch.c_str(), 1);
   SetExportDocType(4);
-  ASSERT_EQ(0, RMmodeChange(d, 6, 1, dos("grouped.doc").c_str()));
+  const int rc = RMmodeChange(d, 6, 1, dos("grouped.doc").c_str());
+  if (tmp) setenv("TMPDIR", was.c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_EQ(0, rc);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch));
   EXPECT_EQ(0u, slurp(host("grouped.doc")).find("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
   const std::string back = host("back");
   const std::string command = "soffice --headless --norestore -env:UserInstallation=file://" + back +
