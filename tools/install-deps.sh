@@ -26,6 +26,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libpocketsphinx-dev libpocketsphinx3 libsphinxbase-dev pocketsphinx-en-us  # the recogniser of the voice commands
       libsndfile1-dev libsamplerate0-dev  # utterances read from sound files and brought to the recogniser's rate
       espeak-ng  # the voice-command tests speak the commands into audio files
+      libreoffice-writer-nogui  # reports published as Word 97 documents are converted from their RTF by its soffice
       libpq-dev postgresql postgresql-client)  # the server driver; its tests start a private server
 
 missing=()

@@ -1,12 +1,18 @@
 // vrdtrn32.dll, the conversion library that publishing loads by name: a report's RTF converted
-// into text, or into a spreadsheet through the transfer engine's own writers (each line of the
-// text a row, its tab-separated parts the cells).
+// into text, into a spreadsheet through the transfer engine's own writers (each line of the
+// text a row, its tab-separated parts the cells), or into a Word 97 document by the office
+// suite's converter run as a program of its own.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -16,13 +22,14 @@
 #include "coresvc/transinfo.h"
 #include "richtext/richtext.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/spawn.h"
 #include "xferlink/xferlink.h"
 
 #define VDTAPI extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-constexpr WORD kRtf = 150, kText = 160, kExcel = 807, kLotus = 831, kNotebook = 842;
+constexpr WORD kRtf = 150, kText = 160, kExcel = 807, kLotus = 831, kNotebook = 842, kWord97 = 69;
 constexpr WORD kNotConverted = 36705, kCannotWrite = 33026, kCannotRead = 36624;
 
 // The spreadsheet type the transfer engine writes for a target format code (0: none).
@@ -157,15 +164,104 @@ int writeSheet(const std::string& lines, const char* target, LONG type) {
   return int(BdtDoExportEngine(t));
 }
 
+// The converter of the word-processor documents and what it is given: the program (on PATH),
+// the filter of each target the converter writes, and the time one conversion may take.
+constexpr const char* kConverter = "soffice";
+constexpr int kConverterTimeLimitMs = 120000;
+
+// The converter's output filter of a target format code (null: it writes no such document).
+const char* converterFilterOf(WORD code) {
+  return code == kWord97 ? "doc:MS Word 97" : nullptr;
+}
+
+// A folder of its own for one conversion, removed with everything in it at the end.
+struct WorkFolder {
+  std::string path;
+  WorkFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "vdtXXXXXX").string();
+    if (ec) pattern = "/tmp/vdtXXXXXX";
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+// Copies a host file into a file of a DOS path through a temporary name beside it, so that the
+// target is whole or as it was: 0 or 33026.
+int copyInto(const std::string& from, const char* dosPath) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return kCannotWrite;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || bytes.empty()) return kCannotWrite;
+  return writeFile(dosPath, bytes);
+}
+
+// A host path as a file URL, every byte but the unreserved ones and '/' percent-encoded.
+std::string fileUrlOf(const std::string& path) {
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      url += char(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+// The RTF file converted by the office suite's converter with the filter, into the target.
+// The converter reads a copy of the source in a folder of its own, with a user profile of its
+// own there (so that no running instance or other profile is touched), within the time limit.
+// 0; 36705 when the converter is not installed; 36624 when the source cannot be read; 33026
+// when the converter fails, runs out of time or writes nothing, the target then left as it was.
+int convertWithSuite(const char* source, const char* target, const char* filter) {
+  std::string hostSource, hostTarget;
+  if (!vrplat::HostPathOf(source, hostSource)) return kCannotRead;
+  if (!vrplat::HostPathOf(target, hostTarget)) return kCannotWrite;
+  WorkFolder work;
+  if (work.path.empty()) return kCannotWrite;
+  const std::string input = work.path + "/report.rtf", output = work.path + "/out";
+  std::error_code ec;
+  if (!std::filesystem::copy_file(hostSource, input, ec) || ec) return kCannotRead;
+  std::filesystem::create_directory(output, ec);
+  if (ec) return kCannotWrite;
+  const std::vector<std::string> argv = {kConverter,
+                                         "--headless",
+                                         "--norestore",
+                                         "--nologo",
+                                         "--nodefault",
+                                         "--nolockcheck",
+                                         "-env:UserInstallation=" + fileUrlOf(work.path + "/profile"),
+                                         "--convert-to",
+                                         filter,
+                                         "--outdir",
+                                         output,
+                                         input};
+  const int status = vrplat::RunToEnd(argv, kConverterTimeLimitMs, work.path);
+  if (status == vrplat::kRunNotStarted) return kNotConverted;
+  if (status != 0) return kCannotWrite;
+  const std::string extension(filter, std::strcspn(filter, ":"));
+  return copyInto(output + "/report." + extension, target);
+}
+
 }  // namespace
 
 // Converts a whole file: a report's RTF (150) into text (160), an Excel sheet (807), a 1-2-3
-// sheet (831) or a notebook (842). 0 when the target is written; 36705 for a conversion this
-// library does not make, 36624 when the source cannot be read.
+// sheet (831), a notebook (842) or a Word 97 document (69). 0 when the target is written; 36705
+// for a conversion this library does not make (the other word-processor documents, which no
+// converter here writes) or whose converter is not installed, 36624 when the source cannot be
+// read, 33026 when the target cannot be written.
 VDTAPI WORD WINAPI VdlConvertFile(LPCSTR source, WORD sourceFormat, LPCSTR target, WORD targetFormat) {
   if (!source || !target) return kCannotRead;
+  if (sourceFormat != kRtf) return kNotConverted;
+  if (const char* filter = converterFilterOf(targetFormat)) return WORD(convertWithSuite(source, target, filter));
   const LONG sheet = sheetTypeOf(targetFormat);
-  if (sourceFormat != kRtf || (targetFormat != kText && !sheet)) return kNotConverted;
+  if (targetFormat != kText && !sheet) return kNotConverted;
   std::string lines;
   if (rtfText(source, lines)) return kCannotRead;
   return WORD(sheet ? writeSheet(lines, target, sheet) : writeFile(target, lines));

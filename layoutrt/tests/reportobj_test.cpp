@@ -334,11 +334,15 @@ TEST_F(ReportValues, PublishToAddsTheFormatsExtensionAndRefusesWhatItCannotWrite
                     decl));
   EXPECT_EQ(99, GetExportDocType()) << "nothing was written";
   EXPECT_EQ("", slurp(host("work/design.txt")));
-  // The word-processor formats are converted from the report's RTF, which this platform offers
-  // for plain text only: the Word file is not written and the answer is False.
-  EXPECT_EQ(7, play(open + "if r.publishTo(" + literal(Path("letter")) + ", 3) then formReturn(6) else formReturn(7) endIf",
+  // The word-processor formats are converted from the report's RTF: Word 97 is written; Ami Pro,
+  // which no converter here writes, is not, and the answer is False.
+  EXPECT_EQ(6, play(open + "if r.publishTo(" + literal(Path("letter")) + ", 3) then formReturn(6) else formReturn(7) endIf",
                     decl));
-  EXPECT_EQ(4, GetExportDocType());
+  EXPECT_EQ(0u, slurp(host("work/letter.doc")).find("\xD0\xCF\x11\xE0"));
+  EXPECT_EQ(7, play(open + "if r.publishTo(" + literal(Path("memo")) + ", 4) then formReturn(6) else formReturn(7) endIf",
+                    decl));
+  EXPECT_EQ(7, GetExportDocType());
+  EXPECT_EQ("", slurp(host("work/memo.sam")));
 }
 
 // A report opened with an SQL text runs over its answer: the two orders it selects of five are

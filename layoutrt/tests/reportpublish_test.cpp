@@ -207,6 +207,65 @@ TEST_F(Publishing, AGroupedReportPublishedAsSpreadsheetsReadsBackWithEveryTotal)
   }
 }
 
+// The grouped report published as a Word 97 document (a compound file), read back to text by
+// the converter that wrote it: every printed line and total, in order. The conversion's folder
+// (under a temporary folder whose name wants escaping in a URL) is gone afterwards.
+TEST_F(Publishing, AGroupedReportPublishedAsWord97ReadsBackWithEveryTotal) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  const std::string scratch = host("tmp a%b");
+  std::filesystem::create_directory(scratch);
+  const char* tmp = getenv("TMPDIR");
+  const std::string was = tmp ? tmp : "";
+  setenv("TMPDIR", scratch.c_str(), 1);
+  SetExportDocType(4);
+  const int rc = RMmodeChange(d, 6, 1, dos("grouped.doc").c_str());
+  if (tmp) setenv("TMPDIR", was.c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_EQ(0, rc);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch));
+  EXPECT_EQ(0u, slurp(host("grouped.doc")).find("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+  const std::string back = host("back");
+  const std::string command = "soffice --headless --norestore -env:UserInstallation=file://" + back +
+                              "/profile --convert-to txt:Text --outdir '" + back + "' '" + host("grouped.doc") +
+                              "' > /dev/null 2>&1";
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+  std::string text = slurp(back + "/grouped.txt");
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  EXPECT_EQ(groupedLines, lines(text));
+}
+
+// When the converter is missing, fails or writes nothing, the Word 97 target answers an error and
+// a file already there keeps what it held; no file of the conversion stays behind.
+TEST_F(Publishing, AWord97ConversionThatFailsLeavesTheTargetAsItWas) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  const std::string bin = host("bin");
+  std::filesystem::create_directory(bin);
+  struct Case {
+    const char* converter;  // the soffice put on the search path; null: none there
+    int answer;
+  } cases[] = {{nullptr, 36705}, {"#!/bin/sh\nexit 1\n", 33026}, {"#!/bin/sh\nexit 0\n", 33026}};
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::filesystem::remove(bin + "/soffice");
+    if (c.converter) {
+      std::ofstream(bin + "/soffice") << c.converter;
+      std::filesystem::permissions(bin + "/soffice", std::filesystem::perms::owner_all);
+    }
+    std::ofstream(host("kept.doc")) << "what was there";
+    setenv("PATH", bin.c_str(), 1);
+    SetExportDocType(4);
+    const int rc = RMmodeChange(d, 6, 1, dos("kept.doc").c_str());
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(c.answer, rc);
+    EXPECT_EQ("what was there", slurp(host("kept.doc")));
+  }
+  for (const auto& e : std::filesystem::directory_iterator(hostRoot))
+    EXPECT_EQ(std::string::npos, e.path().filename().string().find(".part")) << e.path();
+}
+
 // A record band holding a multi-record object: the RTF has no page header or footer groups and
 // its pages are parted by page breaks.
 TEST_F(Publishing, TheRtfOfAReportWithAMultiRecordObjectPartsItsPagesWithPageBreaks) {
@@ -436,8 +495,8 @@ TEST_F(Publishing, PageNumberFieldsShowTheirPageAndTheNumberOfPages) {
 }
 
 // What each file mode writes: RTF and text by the report, XML by the export type, nothing for
-// type 5, the spreadsheets through the conversion library, and the word-processor formats only
-// through a conversion it does not offer (36705, no file made).
+// type 5, the spreadsheets and the Word 97 document through the conversion library, and the
+// other word-processor formats only through a conversion it does not offer (36705, no file made).
 TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOffered) {
   struct Case {
     int mode, type;
@@ -447,13 +506,14 @@ TEST_F(Publishing, EachFileModeWritesItsOutputOrAnswersThatItsConversionIsNotOff
   } cases[] = {
       {3, -1, "m3.txt", 0, "\tO1"},         {4, -1, "m4.rtf", 0, "{\\rtf1"},
       {5, kExportXml, "m5.xml", 0, "<?xml"},   {5, kExportNothing, "m5.none", 0, nullptr},
-      {5, 3, "m5.nwd", 36705, nullptr},        {6, 4, "m6.doc", 36705, nullptr},
+      {5, 3, "m5.nwd", 36705, nullptr},        {6, 4, "m6.doc", 0, "\xD0\xCF\x11\xE0"},
       {6, 9, "m6b.doc", 36705, nullptr},       {9, 7, "m9.sam", 36705, nullptr},
       {10, 8, "m10.wk4", 0, ""},               {11, 10, "m11.xls", 0, ""},
       {12, 11, "m12.wb2", 0, ""},              {8, -1, "m8.any", 0, nullptr},
       // A file that cannot be made is an error, whoever writes it.
       {4, -1, "none/m4.rtf", 33026, nullptr},  {5, kExportXml, "none/m5.xml", 33026, nullptr},
       {5, kExportJsp, "none/m5.jsp", 33026, nullptr}, {3, -1, "none/m3.txt", 33026, nullptr},
+      {6, 4, "none/m6.doc", 33026, nullptr},
   };
   UIManager* d = Report(2);
   ASSERT_TRUE(d);
@@ -772,9 +832,12 @@ TEST_F(Publishing, ThePreviewsCommandsPublishAskingForTheFileAndSaveTheDesign) {
   EXPECT_EQ(1, command(7105)) << "text is written by the report itself";
   EXPECT_NE(std::string::npos, slurp(host("fromPreview.txt")).find("O7"));
   gAnswer = dos("fromPreview.doc");
-  gAnswerKind = 46;
-  EXPECT_EQ(0, command(30645)) << "a conversion that is not offered";
+  gAnswerKind = 49;
+  EXPECT_EQ(0, command(30645)) << "a conversion that is not offered (Word 6/95)";
   EXPECT_FALSE(exists(host("fromPreview.doc")));
+  gAnswerKind = 46;
+  EXPECT_EQ(1, command(30645)) << "Word 97";
+  EXPECT_EQ(0u, slurp(host("fromPreview.doc")).find("\xD0\xCF\x11\xE0"));
   FSsetSelectSeam(nullptr);
   EXPECT_EQ(page, RMpageDocument(d)) << "the preview goes on";
 

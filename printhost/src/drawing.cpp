@@ -444,12 +444,22 @@ HFONT GdiGraphics::Realise(const JobFont& font, long height, int escapement) {
   std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", face.c_str());
   if (!document_) return nullptr;
   CActualFont* actual = document_->GetActualFont(&lf, FALSE);
+  if (!actual) {
+    // The library's own font stands in, its map the ANSI codes as they are.
+    char name[32] = {}, kind[16] = {};
+    actual = document_->GetDefaultFont(name, kind);
+    if (actual) document_->SetNWCtoNormal(actual);
+  }
   HFONT f = sktdocGetFontHandle(document_, actual);
   if (!f) return nullptr;
   // A job's fonts at a few sizes each: the oldest goes past a bound.
   if (realised_.size() >= 64) {
-    document_->ReleaseFont(realised_.front().actual);
+    CActualFont* oldest = realised_.front().actual;
     realised_.erase(realised_.begin());
+    // A stand-in font may serve more than one request: it goes with its last.
+    if (oldest != actual &&
+        std::none_of(realised_.begin(), realised_.end(), [&](const RealisedFont& r) { return r.actual == oldest; }))
+      document_->ReleaseFont(oldest);
   }
   realised_.push_back({font.face, font.style, height, escapement, actual, f, nullptr});
   ++fontsRealised;
@@ -508,15 +518,25 @@ bool FontCharacterMap::Build(CSKTDocument* document, CActualFont* font) {
     uint8_t glyph;
     int32_t width;
   };
+  // A character takes no room but has ink when its ABC widths are not all 0.
+  ABC abc[256] = {};
+  const bool measured = document->GetFontABCWidths(font, 0, 255, abc) != 0;
+  auto inked = [&](int glyph, int32_t width) {
+    const ABC& a = abc[glyph & 0xFF];
+    return uint8_t(measured && width == 0 && (a.abcA != 0 || a.abcB != 0 || a.abcC != 0));
+  };
+  plain_ = font->NWCNormal();
   std::vector<Entry> entries;
   counts_.fill(0);
   symbolWidths_.fill(0);
+  symbolPresent_.fill(0);
   for (int p = 0; p < 512; ++p) {
     int glyph = map[2 * p] | map[2 * p + 1] << 8;
     if (glyph == 0 || glyph < low || glyph > high || glyph > 255) continue;
     uint16_t character = uint16_t(p < 256 ? p : (12 << 8) | (p - 256));
     if (p >= 256) {
       symbolWidths_[size_t(p - 256)] = widths[size_t(p)];
+      symbolPresent_[size_t(p - 256)] = inked(glyph, widths[size_t(p)]);
       continue;
     }
     int set = 0, position = 0;
@@ -529,23 +549,35 @@ bool FontCharacterMap::Build(CSKTDocument* document, CActualFont* font) {
   for (int s = 0; s < kSets; ++s) offsets_[size_t(s)] = total, total += counts_[size_t(s)];
   glyphs_.assign(size_t(total), 0);
   widths_.assign(size_t(total), 0);
+  present_.assign(size_t(total), 0);
   for (const Entry& e : entries) {
     int set = 0, position = 0;
     Place(e.character, &set, &position);
     size_t at = size_t(offsets_[size_t(set)] + position);
-    glyphs_[at] = e.glyph, widths_[at] = e.width;
+    glyphs_[at] = e.glyph, widths_[at] = e.width, present_[at] = inked(e.glyph, e.width);
   }
   defaultWidth_ = counts_[0] > 0 && glyphs_[0] ? widths_[0] : metrics.nw.defaultWidth;
+  const size_t question = size_t('?' - 32);
+  replacementWidth_ = counts_[0] > int(question) && glyphs_[question] ? widths_[question] : defaultWidth_;
   return true;
 }
 
-int32_t FontCharacterMap::Width(uint16_t character) const {
+int32_t FontCharacterMap::Width(uint16_t character, bool extendedCharacters) const {
   int s = character >> 8;
+  if (plain_) return extendedCharacters && s < 36 ? replacementWidth_ : defaultWidth_;
   if (s == 12) return symbolWidths_[character & 0xFF];
   int set = 0, position = 0;
   if (!Place(character, &set, &position)) return (s <= 14 || (s >= 36 && s <= 38)) ? 0 : defaultWidth_;
   if (position >= counts_[size_t(set)]) return 0;
   return widths_[size_t(offsets_[size_t(set)] + position)];
+}
+
+bool FontCharacterMap::Present(uint16_t character) const {
+  if (plain_) return false;
+  if ((character >> 8) == 12) return symbolPresent_[character & 0xFF] != 0;
+  int set = 0, position = 0;
+  if (!Place(character, &set, &position) || position >= counts_[size_t(set)]) return false;
+  return present_[size_t(offsets_[size_t(set)] + position)] != 0;
 }
 
 uint8_t FontCharacterMap::Glyph(uint16_t character) const {

@@ -831,13 +831,15 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
       unknownFont = true;
       return 0;
     }
-    return map->Width(code);
+    return map->Width(code, job_.extendedCharacters);
   };
   // The glyph a character is drawn with: one the font does not hold shows as '?' where it
-  // takes room, and as nothing where it takes none.
+  // takes room, and as nothing where it takes none; one that takes no room is drawn only when
+  // the font has ink for it.
   auto glyphOf = [&](uint32_t font, const TextChar& c) -> char {
     const FontCharacterMap* map = blockFonts.Characters(font);
     uint8_t g = map ? map->Glyph(c.code) : GlyphOf(c.code);
+    if (g && c.advance == 0 && map && !map->Present(c.code)) g = 0;
     return char(g ? g : c.advance == 0 ? ' ' : '?');
   };
   // Each font's kerning pairs, loaded when its first run is laid out.

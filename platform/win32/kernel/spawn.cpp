@@ -3,10 +3,17 @@
 // split by the Windows rules.
 #include "vrplat/spawn.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "vrplat/hostpath.h"
@@ -17,7 +24,12 @@ extern char** environ;
 
 namespace vrplat {
 
-pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPath, const std::string& folder) {
+namespace {
+
+// Starts argv[0] with the vector as its arguments, in `folder` when one is given; with `apart`
+// in a process group of its own, its standard files on /dev/null. The child's id, or 0 (errno
+// set).
+pid_t Start(const std::vector<std::string>& argv, bool searchPath, const std::string& folder, bool apart) {
   if (argv.empty() || argv[0].empty()) {
     errno = EINVAL;
     return 0;
@@ -28,20 +40,75 @@ pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPath, const s
   pointers.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (apart) {
+    for (int fd = 0; fd <= 2; ++fd)
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  bool search = searchPath && argv[0].find('/') == std::string::npos;
+  const bool search = searchPath && argv[0].find('/') == std::string::npos;
   pid_t child = 0;
-  int rc = (search ? posix_spawnp : posix_spawn)(&child, copies[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  const int rc = (search ? posix_spawnp : posix_spawn)(&child, copies[0].c_str(), &actions, &attributes,
+                                                       pointers.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     errno = rc;
     return 0;
   }
+  return child;
+}
+
+}  // namespace
+
+pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPath, const std::string& folder) {
+  const pid_t child = Start(argv, searchPath, folder, false);
+  if (!child) return 0;
   std::thread([child] {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return child;
+}
+
+int RunToEnd(const std::vector<std::string>& argv, int timeoutMs, const std::string& folder) {
+  const pid_t child = Start(argv, true, folder, true);
+  if (!child) return kRunNotStarted;
+  // The wait: on the child's process descriptor where the kernel has them, else by looking.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const int handle = int(syscall(SYS_pidfd_open, child, 0));
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    const pid_t got = waitpid(child, &status, WNOHANG);
+    if (got == child) {
+      ended = true;
+      break;
+    }
+    if (got < 0 && errno != EINTR) {
+      // Reaped by someone else: ended, how is not known.
+      if (handle >= 0) close(handle);
+      return kRunKilled;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (handle >= 0) {
+      pollfd p{handle, POLLIN, 0};
+      poll(&p, 1, int(left.count()));
+    } else {
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+    }
+  }
+  if (handle >= 0) close(handle);
+  if (!ended) {
+    kill(-child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return kRunTimedOut;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kRunKilled;
 }
 
 std::vector<std::string> SplitCommandLine(const char* line) {

@@ -292,20 +292,34 @@ class PHAPI JobFontTable {
 // 14 are counted directly and sets 36, 37 and 38 as 15, 16 and 17 (set 38 only up to index
 // 85); set 0 starts at index 32. Within a set the characters stand by their positions, the
 // count of a set reaching its last character present. Set 12 has a direct table of its own.
+// Beside each width a presence byte marks a character that takes no room but has ink (its ABC
+// widths are not all 0), so that it is drawn although it does not advance.
+// A font whose map the library gives as the ANSI codes as they are (a font it stood in with)
+// is a plain single-byte map: its characters are measured by its default width alone.
 class PHAPI FontCharacterMap {
  public:
   static constexpr int kSets = 18;
-  // Reads the font's widths, map and metrics; false when the library gives none of them.
+  // Reads the font's widths, map, ABC widths and metrics; false when the library gives none of
+  // them.
   bool Build(CSKTDocument* document, CActualFont* font);
   // The advance of a character: from the table for sets 0 to 17 (0 beyond its set's count
   // and for a character that stands before its set or past set 38's end), set 12 from its
-  // own table, any other set the default width.
-  int32_t Width(uint16_t character) const;
+  // own table, any other set the default width. With a plain single-byte map every character
+  // has the default width, except that in a job of extended characters the sets below 36
+  // have the replacement width.
+  int32_t Width(uint16_t character, bool extendedCharacters = false) const;
   // Its single-byte glyph code: set 12 its index, sets 15 to 35 none, sets above 35 their
   // ANSI character, sets 0 to 14 from the table (0 beyond the set's count).
   uint8_t Glyph(uint16_t character) const;
+  // Whether a character that takes no room is in the font all the same: its presence byte;
+  // false for a plain single-byte map and beyond its set's count.
+  bool Present(uint16_t character) const;
   // The width of the set-0 space, else the library's default width.
   int32_t DefaultWidth() const { return defaultWidth_; }
+  // The width a character without its own takes in a job of extended characters: that of the
+  // '?' such a character is shown as, else the default width.
+  int32_t ReplacementWidth() const { return replacementWidth_; }
+  bool PlainSingleByte() const { return plain_; }
   // The number of characters of a counted set (0 to 17).
   int Count(int set) const { return set >= 0 && set < kSets ? counts_[size_t(set)] : 0; }
 
@@ -313,10 +327,12 @@ class PHAPI FontCharacterMap {
   // The counted set of a document character and its position in it, or false.
   static bool Place(uint16_t character, int* set, int* position);
   std::array<int, kSets> counts_{}, offsets_{};
-  std::vector<uint8_t> glyphs_;
+  std::vector<uint8_t> glyphs_, present_;
   std::vector<int32_t> widths_;
   std::array<int32_t, 256> symbolWidths_{};
-  int32_t defaultWidth_ = 0;
+  std::array<uint8_t, 256> symbolPresent_{};
+  int32_t defaultWidth_ = 0, replacementWidth_ = 0;
+  bool plain_ = false;
 };
 
 // The kerning pairs of a job font as realised: at most kMost, sorted by second character,

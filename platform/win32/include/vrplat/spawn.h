@@ -17,6 +17,16 @@ namespace vrplat {
 VRPLATAPI pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPath,
                             const std::string& folder = std::string());
 
+// Runs argv[0] (looked up on PATH when it has no '/') with the whole vector as its arguments,
+// never through a shell, in a process group of its own, its input, output and errors on
+// /dev/null, and waits for it at most timeoutMs milliseconds. A non-empty folder becomes its
+// working folder. Answers its exit status (0-255); kRunNotStarted (errno set) when it could not
+// be started; kRunTimedOut when the time ran out (the whole group is killed and reaped first);
+// kRunKilled when a signal ended it (or it was reaped elsewhere, its status unknown).
+constexpr int kRunNotStarted = -1, kRunTimedOut = -2, kRunKilled = -3;
+VRPLATAPI int RunToEnd(const std::vector<std::string>& argv, int timeoutMs,
+                       const std::string& folder = std::string());
+
 // Splits a command line by the rules of the Windows C run time: blanks and tabs separate
 // arguments; quotes group; 2n backslashes before a quote give n and the quote groups, 2n + 1
 // give n and a literal quote; other backslashes are literal; the program name (the first

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -66,6 +67,24 @@ TEST_F(ProcessTest, AProgramThatIsNotThereFails) {
   char empty[] = "   ";
   EXPECT_FALSE(CreateProcessA(nullptr, empty, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
   EXPECT_EQ(0, vrplat::SpawnReaped({}, true));
+}
+
+// A program run to its end: its exit status, its arguments as they stand, its folder; one that
+// outruns its time is killed with what it started; one that cannot start says so.
+TEST_F(ProcessTest, AProgramRunToItsEndAnswersItsStatusOrTheTimeLimit) {
+  using vrplat::RunToEnd;
+  EXPECT_EQ(0, RunToEnd({"true"}, 10000));
+  EXPECT_EQ(3, RunToEnd({"sh", "-c", "exit 3"}, 10000));
+  EXPECT_EQ(0, RunToEnd({"sh", "-c", "test \"$1\" = 'a b;$(c)' && touch here", "-", "a b;$(c)"}, 10000, Host("")));
+  EXPECT_TRUE(Appears("here"));
+  EXPECT_EQ(vrplat::kRunKilled, RunToEnd({"sh", "-c", "kill -9 $$"}, 10000));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(vrplat::kRunTimedOut, RunToEnd({"sh", "-c", "sleep 30 & sleep 30"}, 200));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  errno = 0;
+  EXPECT_EQ(vrplat::kRunNotStarted, RunToEnd({"/nonexistent/program"}, 1000));
+  EXPECT_EQ(ENOENT, errno);
+  EXPECT_EQ(vrplat::kRunNotStarted, RunToEnd({}, 1000));
 }
 
 }  // namespace spawn_test
