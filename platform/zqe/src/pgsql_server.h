@@ -85,6 +85,15 @@ struct PgTable {
   std::vector<std::pair<size_t, sqlite3_int64>> newNumbers;
   // The statements of the writes made so far, by what they write of each column (xUpdate).
   std::map<std::string, std::string> writes;
+  // A write's parameters, kept between writes so that their room is made once.
+  struct WriteBuffers {
+    std::vector<std::string> texts;
+    std::vector<int> formats, lengths;
+    std::vector<bool> blank;
+    std::vector<const char*> values;
+    std::vector<size_t> numbered;  // the fields whose numbers the server gives
+    std::string shape;
+  } buffers;
 };
 
 namespace pg {

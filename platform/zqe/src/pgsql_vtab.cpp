@@ -617,16 +617,27 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   }
   if (!insert && sqlite3_value_int64(argv[1]) != sqlite3_value_int64(argv[0]))
     return Fail(v, SQLITE_CONSTRAINT, "row identities stay");
-  std::vector<std::string> texts;
-  std::vector<int> formats, lengths;
-  std::vector<bool> blank;
-  std::vector<size_t> numberedFields;
-  texts.reserve(pt.cols.size() + 1);
+  // The row's parameters, in buffers the table keeps between its writes.
+  PgTable::WriteBuffers& b = pt.buffers;
+  size_t n = 0;  // parameters so far
+  b.formats.clear();
+  b.lengths.clear();
+  b.blank.clear();
+  b.numbered.clear();
+  const auto next = [&]() -> std::string& {
+    if (b.texts.size() <= n) b.texts.emplace_back();
+    std::string& text = b.texts[n++];
+    text.clear();
+    return text;
+  };
   // What the row writes of each column ("-" nothing, "#" a number the server gives, "v" its
   // value), after "i" for an insert or "u": the statement is made once for each.
-  std::string shape(1, insert ? 'i' : 'u');
-  shape.reserve(pt.cols.size() + 1);
-  if (!insert) texts.push_back(id), formats.push_back(0), lengths.push_back(0), blank.push_back(false);
+  std::string& shape = b.shape;
+  shape.assign(1, insert ? 'i' : 'u');
+  if (!insert) {
+    next() = id;
+    b.formats.push_back(0), b.lengths.push_back(0), b.blank.push_back(false);
+  }
   for (size_t i = 0; i < pt.cols.size(); i++) {
     const PgColumn& col = pt.cols[i];
     sqlite3_value* val = argv[2 + i];
@@ -638,31 +649,31 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     // A new row's blank identity column takes the server's next number.
     if (insert && isNull && pt.owner->fields[i].desc.subType == ZQE_SUB_AUTOINC) {
       shape += '#';
-      numberedFields.push_back(i);
+      b.numbered.push_back(i);
       continue;
     }
     shape += 'v';
-    std::string text;
+    std::string& text = next();
     int format = 0;
     if (!isNull) ParamOf(pt.owner->fields[i], col, val, text, format);
-    texts.push_back(std::move(text));
-    formats.push_back(format);
-    lengths.push_back(int(texts.back().size()));
-    blank.push_back(isNull);
+    b.formats.push_back(format);
+    b.lengths.push_back(int(text.size()));
+    b.blank.push_back(isNull);
   }
-  if (!insert && texts.size() == 1) return SQLITE_OK;  // nothing of the row changes
-  std::vector<const char*> vals;
-  for (size_t i = 0; i < texts.size(); i++) vals.push_back(blank[i] ? nullptr : texts[i].c_str());
+  if (!insert && n == 1) return SQLITE_OK;  // nothing of the row changes
+  std::vector<const char*>& vals = b.values;
+  vals.clear();
+  for (size_t i = 0; i < n; i++) vals.push_back(b.blank[i] ? nullptr : b.texts[i].c_str());
   std::string& sql = pt.writes[shape];
   if (sql.empty()) sql = WriteStatement(pt, shape);
-  Res r(RunWrite(s, sql, vals, lengths, formats));
+  Res r(RunWrite(s, sql, vals, b.lengths, b.formats));
   if (!r.ok()) return FailServer(v, s, r);
   if (insert) {
     if (PQntuples(r.r) != 1) return Fail(v, SQLITE_ERROR, "no identity");
     *rowid = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
     pt.newNumbers.clear();
-    for (size_t k = 0; k < numberedFields.size(); k++)
-      pt.newNumbers.emplace_back(numberedFields[k], std::strtoll(PQgetvalue(r.r, 0, int(k) + 1), nullptr, 10));
+    for (size_t k = 0; k < b.numbered.size(); k++)
+      pt.newNumbers.emplace_back(b.numbered[k], std::strtoll(PQgetvalue(r.r, 0, int(k) + 1), nullptr, 10));
   } else if (std::atoi(PQcmdTuples(r.r)) == 0) {
     return Fail(v, SQLITE_CORRUPT, "no such record");
   }
