@@ -764,6 +764,13 @@ TEST_F(PgDriver, RefusedRowsInALongTransactionUndoOnlyThemselves) {
   EXPECT_EQ(insert(3000, 5001), ZQE_OK) << Context();
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK) << Context();
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch"), std::to_string(kept + 1));
+  // A cursor's batch of writes is one transaction too: a row refused in its middle is left out
+  // alone.
+  ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK) << Context();
+  for (int i = 0; i < 50; i++) EXPECT_EQ(insert(i == 25 ? 1000 : 4000 + i, 6000 + i), i == 25 ? ZQE_KEYVIOL : ZQE_OK) << i;
+  ASSERT_EQ(ZqeEndBatch(c), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch WHERE \"N\" >= 6000"), "49");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch WHERE \"N\" = 6025"), "0");
   ZqeCloseCursor(&c);
 }
 
