@@ -22,13 +22,15 @@ struct Desk {
   vrtest::TestDesktop desk;
   VNMSession* session = nullptr;
   bool ok = false, printer = false;
-  Desk(const std::string& folder, bool pdfPrinter) : printer(pdfPrinter) {
+  // The session's private directory is `privateDir` when given, else the folder itself.
+  Desk(const std::string& folder, bool pdfPrinter, const std::string& privateDir = {}) : printer(pdfPrinter) {
     APinit(desk.window());
     DriftalEntry(desk.window(), 0, 0, 0);
     FmtInit(desk.window());
     RegisterFormObjects(desk.window());
     const std::string dos = vrplat::DosPathOf(folder);
-    if (VNMinit(&session, nullptr, nullptr, dos.c_str(), dos.c_str()) || !session) return;
+    const std::string own = privateDir.empty() ? dos : vrplat::DosPathOf(privateDir);
+    if (VNMinit(&session, nullptr, nullptr, dos.c_str(), own.c_str()) || !session) return;
     AppGetInfo()->session = session;
     // Errors are answered, not shown in a dialog that nobody answers.
     AppGetInfo()->errorStack.flags |= ERRSTACK_SILENT;

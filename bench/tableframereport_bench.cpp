@@ -145,8 +145,19 @@ UIManager* makeReport(Desk& desk, const std::string& folder) {
   return d;
 }
 
+int runReportIn(const std::string& folder, const std::string& own, long n);
 int runReport(const std::string& folder, long n) {
-  Desk desk(folder, false);
+  // The folder is the private directory of the process that made it, which holds it while the
+  // sides run: this one takes a scratch folder of its own.
+  std::string own = "/tmp/tableframereportprivXXXXXX";
+  if (!mkdtemp(own.data())) return 1;
+  const int rc = runReportIn(folder, own, n);
+  (void)std::system(("rm -rf '" + own + "'").c_str());
+  return rc;
+}
+
+int runReportIn(const std::string& folder, const std::string& own, long n) {
+  Desk desk(folder, false, own);
   UIManager* d = desk.ok ? makeReport(desk, folder) : nullptr;
   if (!d) {
     std::fprintf(stderr, "the report could not be made\n");

@@ -49,25 +49,32 @@ std::string QuoteId(PGconn* conn, const std::string& id) {
 
 
 // The pending transaction commands and a statement in one pipeline: the statement's result,
-// or the first failure of a command before it.
-// Commands in `after` follow the statement; their answers are not looked at.
+// or the first failure of a command before it (`commandFailed` then set, when given).
 // With `prepared`, the statement is the name of one prepared on the server.
 PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const char*>& values, const int* lengths,
-                   const int* formats, const std::vector<std::string>& after, bool prepared) {
+                   const int* formats, bool prepared, bool* commandFailed) {
+  if (commandFailed) *commandFailed = false;
   std::vector<std::string> cmds = std::move(s.pending);
   s.pending.clear();
   PGconn* conn = s.conn;
   if (!PQenterPipelineMode(conn)) return nullptr;
-  for (auto& c : cmds) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  // A command prepared on the connection goes by its name (the server neither parses it again
+  // nor describes it).
+  for (auto& c : cmds) {
+    auto named = s.prepared.find(c);
+    if (named != s.prepared.end())
+      PQsendQueryPrepared(conn, named->second.c_str(), 0, nullptr, nullptr, nullptr, 0);
+    else
+      PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  }
   if (prepared)
     PQsendQueryPrepared(conn, sql.c_str(), int(values.size()), values.data(), lengths, formats, 0);
   else
     PQsendQueryParams(conn, sql.c_str(), int(values.size()), nullptr, values.data(), lengths, formats, 0);
-  for (auto& c : after) PQsendQueryParams(conn, c.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
   PQpipelineSync(conn);
   PGresult* failure = nullptr;
   PGresult* last = nullptr;
-  for (size_t q = 0; q <= cmds.size() + after.size(); q++) {
+  for (size_t q = 0; q <= cmds.size(); q++) {
     PGresult* keep = nullptr;
     while (PGresult* r = PQgetResult(conn)) {
       if (keep) PQclear(keep);
@@ -78,8 +85,6 @@ PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const 
     bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (q == cmds.size()) {
       last = keep;
-    } else if (q > cmds.size()) {
-      PQclear(keep);
     } else if (!ok && !failure) {
       failure = keep;
     } else {
@@ -95,6 +100,7 @@ PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const 
   PQexitPipelineMode(conn);
   if (failure) {
     if (last) PQclear(last);
+    if (commandFailed) *commandFailed = true;
     return failure;
   }
   return last;
@@ -130,6 +136,7 @@ bool Alive(PgServer& s) {
   PQreset(s.conn);
   if (PQstatus(s.conn) != CONNECTION_OK) return false;
   s.prepared.clear();  // the server's prepared statements went with the old connection
+  s.writeRun = 0;
   s.failed = false;
   SetUpServerSession(s);
   return true;
@@ -144,19 +151,64 @@ PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*
   return PQexecParams(s.conn, sql.c_str(), int(values.size()), nullptr, values.data(), l, f, 0);
 }
 
-// A statement through the pipeline, with a savepoint around it when `savepoint`: one the
-// server refuses undoes only itself, and the transaction it ran in goes on.
+// The name of `sql` prepared on the connection, prepared now when it is not yet (null when the
+// server refuses it, with its answer in `refused` when asked for).
+static const std::string* Prepare(PgServer& s, const std::string& sql, int params = 0, PGresult** refused = nullptr) {
+  auto it = s.prepared.find(sql);
+  if (it == s.prepared.end()) {
+    std::string name = "zqe_w" + std::to_string(s.prepared.size() + 1);
+    PGresult* made = PQprepare(s.conn, name.c_str(), sql.c_str(), params, nullptr);
+    const bool ok = made && PQresultStatus(made) == PGRES_COMMAND_OK;
+    if (!ok) {
+      if (refused)
+        *refused = made;
+      else
+        PQclear(made);
+      return nullptr;
+    }
+    PQclear(made);
+    it = s.prepared.emplace(sql, name).first;
+  }
+  return &it->second;
+}
+
+void EndWriteRun(PgServer& s) {
+  if (s.writeRun > 0) s.pending.push_back("RELEASE SAVEPOINT zqe_run");
+  s.writeRun = 0;
+}
+
+// A statement through the pipeline, with a savepoint of its own before it when `savepoint`: one
+// the server refuses undoes only itself, and the transaction it ran in goes on. The savepoints
+// of the writes that went through stay open, each inside the one before, and are released
+// together by releasing the first of them ("zqe_run"): with the next write once kWriteRun are
+// open, before another savepoint of the connection, or with the transaction. So a write costs
+// its savepoint and itself; the one refused is rolled back to its own savepoint, the most recent.
 PGresult* RunSaved(PgServer& s, bool savepoint, const std::string& sql, const std::vector<const char*>& values,
                    const int* lengths, const int* formats, bool prepared) {
-  if (savepoint) s.pending.push_back("SAVEPOINT zqe_write");
-  std::vector<std::string> after;
-  if (savepoint) after.push_back("RELEASE SAVEPOINT zqe_write");
-  PGresult* r = RunPiped(s, sql, values, lengths, formats, after, prepared);
+  if (!savepoint) return RunPiped(s, sql, values, lengths, formats, prepared);
+  constexpr int kWriteRun = 32;
+  if (s.writeRun >= kWriteRun) EndWriteRun(s);
+  const char* own = s.writeRun == 0 ? "zqe_run" : "zqe_write";
+  const std::string open = std::string("SAVEPOINT ") + own;
+  // The commands a run sends are prepared once a connection (as its first write goes).
+  if (s.writeRun == 0)
+    for (const char* c : {"SAVEPOINT zqe_run", "SAVEPOINT zqe_write", "RELEASE SAVEPOINT zqe_run"}) Prepare(s, c);
+  s.pending.push_back(open);
+  bool commandFailed = false;
+  PGresult* r = RunPiped(s, sql, values, lengths, formats, prepared, &commandFailed);
   ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-  if (savepoint && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
-    PQclear(PQexec(s.conn, "ROLLBACK TO SAVEPOINT zqe_write"));
-    PQclear(PQexec(s.conn, "RELEASE SAVEPOINT zqe_write"));
+  if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+    ++s.writeRun;
+    return r;
   }
+  if (commandFailed || !r || PQstatus(s.conn) != CONNECTION_OK) {
+    // The savepoint was not made (or went with the connection): nothing of this write is there
+    // to undo, and what is open of the run is not known any more.
+    s.writeRun = 0;
+    return r;
+  }
+  PQclear(PQexec(s.conn, (std::string("ROLLBACK TO SAVEPOINT ") + own).c_str()));
+  PQclear(PQexec(s.conn, (std::string("RELEASE SAVEPOINT ") + own).c_str()));
   return r;
 }
 
@@ -167,17 +219,11 @@ PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const 
                    const std::vector<int>& lengths, const std::vector<int>& formats) {
   if (!Alive(s)) return nullptr;
   // Each statement text is prepared once per connection: the server parses and plans it once.
-  auto it = s.prepared.find(sql);
-  if (it == s.prepared.end()) {
-    std::string name = "zqe_w" + std::to_string(s.prepared.size() + 1);
-    PGresult* made = PQprepare(s.conn, name.c_str(), sql.c_str(), int(values.size()), nullptr);
-    bool ok = made && PQresultStatus(made) == PGRES_COMMAND_OK;
-    if (!ok) return made;
-    PQclear(made);
-    it = s.prepared.emplace(sql, name).first;
-  }
+  PGresult* refused = nullptr;
+  const std::string* name = Prepare(s, sql, int(values.size()), &refused);
+  if (!name) return refused;
   const bool savepoint = !(s.statementXact && s.xactDepth == 1 && s.locks.empty());
-  return RunSaved(s, savepoint, it->second, values, lengths.empty() ? nullptr : lengths.data(),
+  return RunSaved(s, savepoint, *name, values, lengths.empty() ? nullptr : lengths.data(),
                   formats.empty() ? nullptr : formats.data(), true);
 }
 
@@ -185,10 +231,12 @@ PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const 
 bool EndServerXact(PgServer& s, bool commit, PGresult** out) {
   if (!s.inServerXact) {
     s.pending.clear();
+    s.writeRun = 0;
     return true;
   }
   if (!commit) s.pending.clear();  // savepoints of a transaction that goes
   s.inServerXact = false;
+  s.writeRun = 0;  // the writes' savepoints end with it
   if (PQstatus(s.conn) != CONNECTION_OK) {
     // The transaction went with the connection: a commit fails, and is never sent to a
     // connection made again.
@@ -943,6 +991,8 @@ ZqeResult CreateFilledServerTable(Database& db, const ZqeCreateBlock& block,
     sp->pending.push_back("BEGIN");
     sp->statementXact = false;
   } else {
+    // The records written inside have savepoints of their own, which go with this one.
+    EndWriteRun(*sp);
     sp->pending.push_back("SAVEPOINT zqe_filled");
   }
   sp->xactDepth++;
@@ -974,6 +1024,7 @@ ZqeResult CreateFilledServerTable(Database& db, const ZqeCreateBlock& block,
   } else if (!Command(*sp, "RELEASE SAVEPOINT zqe_filled")) {
     r = ZQE_WRITEFAILED;
   }
+  if (!own) sp->writeRun = 0;
   return r;
 }
 

@@ -37,6 +37,7 @@ struct PgServer {
   // transactions): a failed write rolls it back whole, so its writes need no savepoint.
   bool statementXact = false;
   std::map<std::string, std::string> prepared;  // the writes' statements prepared on the server, by text
+  int writeRun = 0;  // the writes' savepoints open in the transaction (RunSaved)
   bool failed = false;  // a statement failed inside the running transaction
   std::map<std::string, std::weak_ptr<Table>> tables;  // by table name
   // Rows locked on the server by the cursors of this connection; the transaction that
@@ -82,6 +83,17 @@ struct PgTable {
   std::string select;      // "identity, read expressions" over the table
   // The numbers the server gave the auto-increment fields of the last row inserted, by field.
   std::vector<std::pair<size_t, sqlite3_int64>> newNumbers;
+  // The statements of the writes made so far, by what they write of each column (xUpdate).
+  std::map<std::string, std::string> writes;
+  // A write's parameters, kept between writes so that their room is made once.
+  struct WriteBuffers {
+    std::vector<std::string> texts;
+    std::vector<int> formats, lengths;
+    std::vector<bool> blank;
+    std::vector<const char*> values;
+    std::vector<size_t> numbered;  // the fields whose numbers the server gives
+    std::string shape;
+  } buffers;
 };
 
 namespace pg {
@@ -115,13 +127,16 @@ extern std::atomic<long long> gRowsHeld, gRowsHeldMost;
 std::string& PendingMessage();
 std::string QuoteId(PGconn* conn, const std::string& id);
 PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const char*>& values, const int* lengths,
-                   const int* formats, const std::vector<std::string>& after = {}, bool prepared = false);
+                   const int* formats, bool prepared = false, bool* commandFailed = nullptr);
 void SetLockWait(PgServer& s, int seconds);
 void SetUpServerSession(PgServer& s);
 bool Alive(PgServer& s);
 // A statement with text parameters (nullptr for NULL); formats of 1 mark parameters given as bytes.
 PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*>& values = {},
               const std::vector<int>& lengths = {}, const std::vector<int>& formats = {});
+// Releases the open savepoints of the writes (with the next statement): before a savepoint of
+// another kind, whose release or rollback would end them unseen.
+void EndWriteRun(PgServer& s);
 PGresult* RunSaved(PgServer& s, bool savepoint, const std::string& sql, const std::vector<const char*>& values,
                    const int* lengths, const int* formats, bool prepared);
 PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const char*>& values,

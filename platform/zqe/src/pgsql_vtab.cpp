@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -561,9 +562,10 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
     }
     default: text = std::to_string(sqlite3_value_int64(v)); return;
   }
+  // The shortest text that reads back as the same double.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(v));
-  text = buf;
+  const auto end = std::to_chars(buf, buf + sizeof buf, sqlite3_value_double(v)).ptr;
+  text.assign(buf, end);
 }
 
 // A dry run's write: the row it would write is kept (the row id first, but for an insert;
@@ -579,6 +581,29 @@ int DryUpdate(VTab& vt, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   return SQLITE_OK;
 }
 
+// The statement of a write of the shape xUpdate gives.
+std::string WriteStatement(const PgTable& pt, const std::string& shape) {
+  const bool insert = shape[0] == 'i';
+  std::string cols, exprs, numbered;
+  int n = insert ? 0 : 1;  // an update's first parameter is the row's identity
+  for (size_t i = 0; i + 1 < shape.size(); i++) {
+    const PgColumn& col = pt.cols[i];
+    if (shape[i + 1] == '#') numbered += ", " + col.readExpr;
+    if (shape[i + 1] != 'v') continue;
+    std::string e = WriteExpr(pt.owner->fields[i], col, ++n);
+    if (insert) {
+      cols += (cols.empty() ? "" : ", ") + col.quoted;
+      exprs += (exprs.empty() ? "" : ", ") + e;
+    } else {
+      exprs += (exprs.empty() ? "" : ", ") + col.quoted + " = " + e;
+    }
+  }
+  if (!insert) return "UPDATE " + pt.qualified + " SET " + exprs + " WHERE " + pt.rowidWhere;
+  return cols.empty() ? "INSERT INTO " + pt.qualified + " DEFAULT VALUES RETURNING " + pt.rowidExpr + numbered
+                      : "INSERT INTO " + pt.qualified + " (" + cols + ") VALUES (" + exprs + ") RETURNING " +
+                            pt.rowidExpr + numbered;
+}
+
 int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
   PgServer& s = *pt.server;
@@ -592,58 +617,63 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   }
   if (!insert && sqlite3_value_int64(argv[1]) != sqlite3_value_int64(argv[0]))
     return Fail(v, SQLITE_CONSTRAINT, "row identities stay");
-  std::vector<std::string> texts;
-  std::vector<int> formats, lengths;
-  std::vector<bool> blank;
-  std::string cols, exprs, numbered;
-  std::vector<size_t> numberedFields;
-  texts.reserve(pt.cols.size() + 1);
-  if (!insert) texts.push_back(id), formats.push_back(0), lengths.push_back(0), blank.push_back(false);
+  // The row's parameters, in buffers the table keeps between its writes.
+  PgTable::WriteBuffers& b = pt.buffers;
+  size_t n = 0;  // parameters so far
+  b.formats.clear();
+  b.lengths.clear();
+  b.blank.clear();
+  b.numbered.clear();
+  const auto next = [&]() -> std::string& {
+    if (b.texts.size() <= n) b.texts.emplace_back();
+    std::string& text = b.texts[n++];
+    text.clear();
+    return text;
+  };
+  // What the row writes of each column ("-" nothing, "#" a number the server gives, "v" its
+  // value), after "i" for an insert or "u": the statement is made once for each.
+  std::string& shape = b.shape;
+  shape.assign(1, insert ? 'i' : 'u');
+  if (!insert) {
+    next() = id;
+    b.formats.push_back(0), b.lengths.push_back(0), b.blank.push_back(false);
+  }
   for (size_t i = 0; i < pt.cols.size(); i++) {
     const PgColumn& col = pt.cols[i];
     sqlite3_value* val = argv[2 + i];
-    if (col.readOnly || sqlite3_value_nochange(val)) continue;
+    if (col.readOnly || sqlite3_value_nochange(val)) {
+      shape += '-';
+      continue;
+    }
     bool isNull = sqlite3_value_type(val) == SQLITE_NULL;
     // A new row's blank identity column takes the server's next number.
     if (insert && isNull && pt.owner->fields[i].desc.subType == ZQE_SUB_AUTOINC) {
-      numbered += ", " + col.readExpr;
-      numberedFields.push_back(i);
+      shape += '#';
+      b.numbered.push_back(i);
       continue;
     }
-    std::string text;
+    shape += 'v';
+    std::string& text = next();
     int format = 0;
     if (!isNull) ParamOf(pt.owner->fields[i], col, val, text, format);
-    texts.push_back(std::move(text));
-    formats.push_back(format);
-    lengths.push_back(int(texts.back().size()));
-    blank.push_back(isNull);
-    std::string e = WriteExpr(pt.owner->fields[i], col, int(texts.size()));
-    if (insert) {
-      cols += (cols.empty() ? "" : ", ") + col.quoted;
-      exprs += (exprs.empty() ? "" : ", ") + e;
-    } else {
-      exprs += (exprs.empty() ? "" : ", ") + col.quoted + " = " + e;
-    }
+    b.formats.push_back(format);
+    b.lengths.push_back(int(text.size()));
+    b.blank.push_back(isNull);
   }
-  std::vector<const char*> vals;
-  for (size_t i = 0; i < texts.size(); i++) vals.push_back(blank[i] ? nullptr : texts[i].c_str());
-  std::string sql;
-  if (insert)
-    sql = cols.empty() ? "INSERT INTO " + pt.qualified + " DEFAULT VALUES RETURNING " + pt.rowidExpr + numbered
-                       : "INSERT INTO " + pt.qualified + " (" + cols + ") VALUES (" + exprs + ") RETURNING " +
-                             pt.rowidExpr + numbered;
-  else if (exprs.empty())
-    return SQLITE_OK;
-  else
-    sql = "UPDATE " + pt.qualified + " SET " + exprs + " WHERE " + pt.rowidWhere;
-  Res r(RunWrite(s, sql, vals, lengths, formats));
+  if (!insert && n == 1) return SQLITE_OK;  // nothing of the row changes
+  std::vector<const char*>& vals = b.values;
+  vals.clear();
+  for (size_t i = 0; i < n; i++) vals.push_back(b.blank[i] ? nullptr : b.texts[i].c_str());
+  std::string& sql = pt.writes[shape];
+  if (sql.empty()) sql = WriteStatement(pt, shape);
+  Res r(RunWrite(s, sql, vals, b.lengths, b.formats));
   if (!r.ok()) return FailServer(v, s, r);
   if (insert) {
     if (PQntuples(r.r) != 1) return Fail(v, SQLITE_ERROR, "no identity");
     *rowid = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
     pt.newNumbers.clear();
-    for (size_t k = 0; k < numberedFields.size(); k++)
-      pt.newNumbers.emplace_back(numberedFields[k], std::strtoll(PQgetvalue(r.r, 0, int(k) + 1), nullptr, 10));
+    for (size_t k = 0; k < b.numbered.size(); k++)
+      pt.newNumbers.emplace_back(b.numbered[k], std::strtoll(PQgetvalue(r.r, 0, int(k) + 1), nullptr, 10));
   } else if (std::atoi(PQcmdTuples(r.r)) == 0) {
     return Fail(v, SQLITE_CORRUPT, "no such record");
   }

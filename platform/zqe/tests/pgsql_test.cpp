@@ -4,6 +4,7 @@
 // and emptied through cursors as psql then sees them, the field types both ways, another
 // user's change found at post, and a connection lost under an open cursor.
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "pgsql_fixture.h"
@@ -714,6 +715,62 @@ TEST_F(PgDriver, AWriteTheServerRefusesUndoesOnlyItselfInsideATransaction) {
   r.Put<LONG>(2, 4);
   EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM keyed"), "4");
+  ZqeCloseCursor(&c);
+}
+
+// A long run of inserts in one transaction, some of them refused: at the first write, inside
+// the runs of writes the driver keeps open together, at the edges of those runs and at the
+// last. Each refused row is undone alone; the rows around it stay, in the commit and in what
+// the transaction itself reads; a rollback takes every row of its transaction, refused or not.
+TEST_F(PgDriver, RefusedRowsInALongTransactionUndoOnlyThemselves) {
+  ASSERT_EQ(Create("batch", {Fld("K", ZQE_FLD_LONG), Fld("N", ZQE_FLD_LONG)}, {Idx(nullptr, {1})}), ZQE_OK)
+      << Context();
+  hZqeCur c = OpenTable("batch");
+  Rec r(c);
+  const auto insert = [&](LONG key, LONG n) {
+    r.Clear();
+    r.Put<LONG>(1, key);
+    r.Put<LONG>(2, n);
+    return ZqeInsertRecord(c, 0, r.data());
+  };
+  ASSERT_EQ(insert(1000, -1), ZQE_OK) << Context();  // before the transaction
+  // Row i takes key i; a refused row takes the key of the row already there.
+  const std::set<int> refused = {0, 1, 2, 30, 31, 32, 33, 34, 63, 64, 65, 96, 150, 199};
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  std::string want;
+  long kept = 1;
+  for (int i = 0; i < 200; i++) {
+    const bool bad = refused.count(i) != 0;
+    ASSERT_EQ(insert(bad ? 1000 : i, i), bad ? ZQE_KEYVIOL : ZQE_OK) << "row " << i << " " << Context();
+    if (!bad) ++kept;
+  }
+  // Another session sees none of them before the commit.
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch"), "1");
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK) << Context();
+  for (int i = 0; i < 200; i++)
+    if (!refused.count(i)) want += (want.empty() ? "" : ",") + std::to_string(i);
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',' ORDER BY \"N\") FROM batch WHERE \"N\" >= 0"), want);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch"), std::to_string(kept));
+  // A rollback takes the transaction's rows whatever was refused in it.
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  for (int i = 0; i < 70; i++)
+    EXPECT_EQ(insert(i % 3 == 0 ? 1000 : 2000 + i, 1000 + i), i % 3 == 0 ? ZQE_KEYVIOL : ZQE_OK) << i;
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch"), std::to_string(kept));
+  // And the next transaction's writes go on as ever.
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  EXPECT_EQ(insert(1000, 5000), ZQE_KEYVIOL);
+  EXPECT_EQ(insert(3000, 5001), ZQE_OK) << Context();
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch"), std::to_string(kept + 1));
+  // A cursor's batch of writes is one transaction too: a row refused in its middle is left out
+  // alone.
+  ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK) << Context();
+  for (int i = 0; i < 50; i++) EXPECT_EQ(insert(i == 25 ? 1000 : 4000 + i, 6000 + i), i == 25 ? ZQE_KEYVIOL : ZQE_OK) << i;
+  ASSERT_EQ(ZqeEndBatch(c), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch WHERE \"N\" >= 6000"), "49");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM batch WHERE \"N\" = 6025"), "0");
   ZqeCloseCursor(&c);
 }
 
