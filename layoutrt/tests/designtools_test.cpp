@@ -12,6 +12,7 @@
 #include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/field.h"
 #include "layoutrt/objtools.h"
 #include "layoutrt/selection.h"
 #include "deskproto/messages.h"
@@ -301,4 +302,40 @@ TEST_F(DesignTools, TheToolbarSheetGetsTheObjectToolbarsPageFromADesign) {
   EXPECT_EQ(nullptr, running.page) << "a running form has no design page";
 }
 
+}  // namespace designtools_test
+namespace designtools_test {
+// A field placed with the Field tool shows in design what it is bound to: inside its frame the
+// name of an undefined field is written, not left blank.
+TEST_F(DesignTools, AFieldPlacedWithTheFieldToolShowsItsBindingInDesign) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  FMselectTool(d, 8);
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 150));
+  SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(260, 175));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(260, 175));
+  pump();
+  ASSERT_FALSE(children(page).empty());
+  UIObject* o = children(page).back();
+  ASSERT_EQ(kFMTypeField, o->cls->key);
+  FOBselectAll(d, 0, 0);
+  RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  pump();
+  // The inner box in pixels, a few pixels in from the frame on every side.
+  LongRect b{};
+  GlobalObjectBounds(o, &b);
+  LongPoint twips[2] = {{b.left - d->scrollX, b.top - d->scrollY}, {b.right - d->scrollX, b.bottom - d->scrollY}}, px[2];
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, px, twips, 2);
+  HDC dc = GetDC(d->window);
+  const COLORREF paper = GetPixel(dc, px[0].x + 4, px[1].y - 3);
+  int ink = 0;
+  for (int y = px[0].y + 3; y < px[1].y - 2; ++y)
+    for (int x = px[0].x + 4; x < px[1].x - 4; ++x) ink += GetPixel(dc, x, y) != paper;
+  ReleaseDC(d->window, dc);
+  EXPECT_GT(ink, 20) << "the field's text inside its frame";
+}
 }  // namespace designtools_test
