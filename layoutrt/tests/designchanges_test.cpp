@@ -101,6 +101,25 @@ class DesignChanges : public docfile_test::DocFileBase {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   }
   int command(std::uint32_t id) { return FMformCommand(d, id, 0); }
+  // A document drawn again: of six crossings of a 90-twip grid near the top left of `area` (the
+  // window's twips), where no object lies, the ones dotted, and the pixels beside them dotted.
+  static int gridDotsSeen(UIManager* doc, const LongRect& area, int* between) {
+    RedrawWindow(doc->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump();
+    const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
+    HDC dc = GetDC(doc->window);
+    int seen = 0;
+    *between = 0;
+    const std::int32_t x0 = (area.left + doc->scrollX) / 90 * 90 + 180, y0 = (area.top + doc->scrollY) / 90 * 90 + 180;
+    for (int k = 0; k < 6; ++k) {
+      LongPoint local{x0 + 90 * k - doc->scrollX, y0 + 90 * (k % 3) - doc->scrollY}, at{};
+      UIop<UIMpointsOp>(doc, kSlotPos2Pix)(doc, &at, &local, 1);
+      seen += GetPixel(dc, at.x, at.y) == dot;
+      *between += GetPixel(dc, at.x + 2, at.y + 2) == dot;
+    }
+    ReleaseDC(doc->window, dc);
+    return seen;
+  }
 
   DeskBar* bar = nullptr;
   designframe::DesignFrame frame;
@@ -501,22 +520,7 @@ TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
   const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
   UIObject* page = FormPageNth(d, 1);
   const LongRect p = boundsOf(page);
-  // Crossings near the page's top left, where no object lies, and the pixels between them.
-  auto dotsSeen = [&](int* between) {
-    RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    pump();
-    HDC dc = GetDC(d->window);
-    int seen = 0;
-    *between = 0;
-    const std::int32_t x0 = (p.left + d->scrollX) / 90 * 90 + 180, y0 = (p.top + d->scrollY) / 90 * 90 + 180;
-    for (int k = 0; k < 6; ++k) {
-      const POINT at = pixelOf(LongPoint{x0 + 90 * k, y0 + 90 * (k % 3)});
-      seen += GetPixel(dc, at.x, at.y) == dot;
-      *between += GetPixel(dc, at.x + 2, at.y + 2) == dot;
-    }
-    ReleaseDC(d->window, dc);
-    return seen;
-  };
+  auto dotsSeen = [&](int* between) { return gridDotsSeen(d, p, between); };
   int between = 0;
   EXPECT_EQ(0, dotsSeen(&between)) << "no grid shown";
   EXPECT_EQ(0, command(7317));
@@ -564,7 +568,7 @@ TEST_F(DesignChanges, AReportsBandsShowTheGridWhereSnappingPutsTheEdges) {
   f->gridUnits = 1, f->gridMajor = 1, f->gridSubdivisions = 16, f->gridX = f->gridY = 1440;
   f->gridOrigin[0] = f->gridOrigin[1] = 0;
   f->displayFlags &= ~(kFMDispShowGrid | kFMDispSnap);
-  // The tallest band, and crossings inside it away from its edges.
+  // The tallest band, its crossings away from its edges.
   UIObject* band = nullptr;
   auto walk = [&](auto&& self, UIObject* o) -> void {
     for (; o; o = o->next) {
@@ -575,28 +579,13 @@ TEST_F(DesignChanges, AReportsBandsShowTheGridWhereSnappingPutsTheEdges) {
   walk(walk, static_cast<UIContainer*>(static_cast<UIObject*>(r))->first);
   ASSERT_NE(nullptr, band);
   const LongRect b = boundsOf(band);
-  ASSERT_GT(b.bottom - b.top, 360) << "room for three rows of crossings";
-  const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
+  ASSERT_GT(b.bottom - b.top, 540) << "room for three rows of crossings";
   auto pixel = [&](LongPoint twips) {
     LongPoint local{twips.x - r->scrollX, twips.y - r->scrollY}, out{};
     UIop<UIMpointsOp>(r, kSlotPos2Pix)(r, &out, &local, 1);
     return POINT{out.x, out.y};
   };
-  auto dotsSeen = [&](int* between) {
-    RedrawWindow(r->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    pump();
-    HDC dc = GetDC(r->window);
-    int seen = 0;
-    *between = 0;
-    const std::int32_t x0 = (b.left + r->scrollX) / 90 * 90 + 180, y0 = (b.top + r->scrollY) / 90 * 90 + 90;
-    for (int k = 0; k < 6; ++k) {
-      const POINT at = pixel(LongPoint{x0 + 90 * k, y0 + 90 * (k % 3)});
-      seen += GetPixel(dc, at.x, at.y) == dot;
-      *between += GetPixel(dc, at.x + 2, at.y + 2) == dot;
-    }
-    ReleaseDC(r->window, dc);
-    return seen;
-  };
+  auto dotsSeen = [&](int* between) { return gridDotsSeen(r, b, between); };
   int between = 0;
   EXPECT_EQ(0, dotsSeen(&between)) << "no grid shown";
   EXPECT_EQ(0, FMformCommand(r, 7317, 0));
