@@ -308,7 +308,8 @@ TEST_F(DesignTools, TheToolbarSheetGetsTheObjectToolbarsPageFromADesign) {
 }  // namespace designtools_test
 namespace designtools_test {
 // A field placed with the Field tool shows in design what it is bound to: inside its frame the
-// name of an undefined field is written, not left blank.
+// name of its binding is written ("Undefined Field" at first), not left blank, and a special
+// field's shorter name ("Now") takes less room.
 TEST_F(DesignTools, AFieldPlacedWithTheFieldToolShowsItsBindingInDesign) {
   HWND window = openDesign();
   ASSERT_NE(nullptr, window);
@@ -326,20 +327,33 @@ TEST_F(DesignTools, AFieldPlacedWithTheFieldToolShowsItsBindingInDesign) {
   UIObject* o = children(page).back();
   ASSERT_EQ(kFMTypeField, o->cls->key);
   FOBselectAll(d, 0, 0);
-  RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  pump();
-  // The inner box in pixels, a few pixels in from the frame on every side.
-  LongRect b{};
-  GlobalObjectBounds(o, &b);
-  LongPoint twips[2] = {{b.left - d->scrollX, b.top - d->scrollY}, {b.right - d->scrollX, b.bottom - d->scrollY}}, px[2];
-  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, px, twips, 2);
-  HDC dc = GetDC(d->window);
-  const COLORREF paper = GetPixel(dc, px[0].x + 4, px[1].y - 3);
-  int ink = 0;
-  for (int y = px[0].y + 3; y < px[1].y - 2; ++y)
-    for (int x = px[0].x + 4; x < px[1].x - 4; ++x) ink += GetPixel(dc, x, y) != paper;
-  ReleaseDC(d->window, dc);
-  EXPECT_GT(ink, 20) << "the field's text inside its frame";
+  // The pixels drawn inside the field's frame, a few pixels in from it on every side.
+  auto ink = [&] {
+    RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump();
+    LongRect b{};
+    GlobalObjectBounds(o, &b);
+    LongPoint twips[2] = {{b.left - d->scrollX, b.top - d->scrollY}, {b.right - d->scrollX, b.bottom - d->scrollY}}, px[2];
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, px, twips, 2);
+    HDC dc = GetDC(d->window);
+    const COLORREF paper = GetPixel(dc, px[0].x + 4, px[1].y - 3);
+    int n = 0;
+    for (int y = px[0].y + 3; y < px[1].y - 2; ++y)
+      for (int x = px[0].x + 4; x < px[1].x - 4; ++x) n += GetPixel(dc, x, y) != paper;
+    ReleaseDC(d->window, dc);
+    return n;
+  };
+  const int undefined = ink();
+  EXPECT_GT(undefined, 20) << "the field's text inside its frame";
+  FormField* f = FFfield(o);
+  ASSERT_NE(nullptr, f);
+  f->binding.kind = kFBSpecial;
+  f->binding.specialCode = kFSNow;
+  const int now = ink();
+  EXPECT_GT(now, 5) << "a special field's name";
+  EXPECT_LT(now * 2, undefined) << "three letters against fifteen";
+  f->binding.kind = kFBUnbound;
+  f->binding.specialCode = 0;
 }
 
 // A running form's toolbar 0 holds Field View and Edit Data as the two buttons of group 7, and
