@@ -22,6 +22,7 @@ struct FMdesignCalls {
   int (*objectIndex)(UIObject* container, UIObject* o);      // FOBobjectIndex
   UIObject* (*objectAt)(UIObject* container, int position);  // FOBobjectAt
   LongPoint (*estimateFieldSize)(UIManager* document, int fontId, int characters);
+  void (*runToolbar)(UIManager* document);  // DSGNformRunToolBar
 };
 void FMsetDesignCalls(const FMdesignCalls* calls);
 // The registered calls, or the ones that do the least.

@@ -132,6 +132,9 @@ void freeStringList(FormMgr* f);
 // The document window's painting.
 void fmDraw(UIObject* o, const LongRect* area);
 void pageDraw(UIObject* o, const LongRect* area);
+// The design grid's dots over a page or band of a design shown with its grid, where snapping puts
+// the edges.
+void drawDesignGrid(UIManager* m, const FormMgr* f, UIObject* container, const LongRect* area);
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The document's scroll-bar operation, which keeps the rulers with the view.
 int fmScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* request);

@@ -156,14 +156,13 @@ HMENU DSGNbuildMenu(UIManager* document, HWND window) {
 
 void DSGNformRunToolBar(UIManager* document) {
   FormMgr* f = FMrecord(document);
-  if (!f || !document->window || (f->displayFlags & 0x1000) || (f->windowState & kFMWinHidden)) return;
-  HWND client = AppGetDesktopClient();
-  HWND top = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
-  if (!top || (top != f->frame && top != document->window)) return;
+  // A hidden document, or one whose window is not on top of the desktop's, leaves it alone.
+  if (!f || !document->window || (f->windowState & kFMWinHidden)) return;
+  if (!lrdesignmenus::activeChild(f->frame ? f->frame : document->window)) return;
   DeskBar* bar = DeskBarOfWindow(AppGetDesktop());
   if (!bar) return;
   SetToolbarMsg(bar, 0, 2, LPARAM((f->runState & kFMRunEditing) ? 0x01070008 : 0x01070000), 0);
-  SetToolbarMsg(bar, 0, 2, LPARAM((f->runState & 0x80) ? 0x00070008 : 0x00070000), 0);
+  SetToolbarMsg(bar, 0, 2, LPARAM((f->runState & kFMRunFieldView) ? 0x00070008 : 0x00070000), 0);
   FOBrefreshTearOff(document, 0, 1);
 }
 

@@ -167,7 +167,10 @@ void DSGNshowDesignTools(HWND window, UIManager* document) {
     DSGNbuildMenu(document, window);
     const DsvtDocumentInfo* info = DsvtDocumentOf(document);
     if (info && kelexec::kelIsToolbarInhibited(info->environment)) return;
-    if (const int definition = FMtoolBarResId(document, 1)) lrdesigntools::setMainToolbar(DWORD(definition), window);
+    if (const int definition = FMtoolBarResId(document, 1)) {
+      lrdesigntools::setMainToolbar(DWORD(definition), window);
+      DSGNformRunToolBar(document);
+    }
     return;
   }
   if (const int definition = FMtoolBarResId(document, 2)) lrdesigntools::setMainToolbar(DWORD(definition), window);

@@ -22,9 +22,10 @@ void noExtent(UIObject*) {}
 int noIndex(UIObject*, UIObject*) { return 0; }
 UIObject* noObject(UIObject*, int) { return nullptr; }
 LongPoint noSize(UIManager*, int, int) { return {}; }
+void noToolbar(UIManager*) {}
 
-const FMdesignCalls kLeast = {noSelect, noSelectAll, noTearOff, noChild,  noCursor, noNibs,   noSnap,
-                              noBounds, noChange,    fits,      noExtent, noIndex,  noObject, noSize};
+const FMdesignCalls kLeast = {noSelect, noSelectAll, noTearOff, noChild,  noCursor, noNibs,   noSnap,   noBounds,
+                              noChange, fits,        noExtent,  noIndex,  noObject, noSize,   noToolbar};
 const FMdesignCalls* gCalls = nullptr;
 }  // namespace lrdesigncalls
 

@@ -973,11 +973,15 @@ void fieldPaint(FormField* f, UIManager* m, UIObject* o, const LongRect* area) {
   if (drawText) {
     if (f->editorFlags & kFEEditorMask) {
       f->fieldFlags |= kFFTextDrawn;
-    } else if (!FFgetEditRegion(f) && !fieldInDesign(f)) {
+    } else if (!FFgetEditRegion(f)) {
       // A labeled field's region draws the value; a labeled field that has none (a field
-      // placed or read without its label and region) draws it itself, as an edit field.
-      char text[256];
-      if (FFgetValueText(f, text) == 0 && text[0]) {
+      // placed or read without its label and region) draws it itself, as an edit field. In
+      // design the field shows what it is bound to: its field's name, "Undefined Field", the
+      // summary or the special value it stands for.
+      char text[256] = "";
+      const bool read = fieldInDesign(f) ? FMbindingName(f, &f->binding, text, sizeof text, 204) > 0
+                                         : FFgetValueText(f, text) == 0;
+      if (read && text[0]) {
         LongRect t = inner;
         if (real == kFDCombo) t.right -= kButtonWidth;
         RECT tp = pixelRectOf(m, t);

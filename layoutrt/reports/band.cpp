@@ -326,7 +326,11 @@ UIObject* bandClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 }
 
 void bandDraw(UIObject* o, const LongRect* area) {
-  // The children draw themselves; the report window draws the labels.
+  // In design the grid goes under the band's objects; a band inside another has it from the
+  // outer one. The children draw themselves; the report window draws the labels.
+  UIManager* m = reportOf(o);
+  if (const FormMgr* f = FMrecord(m); f && m->dc && !(o->container && FMasBand(o->container)))
+    drawDesignGrid(m, f, o, area);
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
 

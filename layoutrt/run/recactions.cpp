@@ -7,6 +7,7 @@
 #include "coresvc/apputil.h"
 #include "coresvc/fltstruct.h"
 #include "dataint.h"
+#include "designcalls.h"
 #include "fieldint.h"
 #include "internal.h"
 #include "recordsint.h"
@@ -391,7 +392,7 @@ int FDMbeginEdit(UIManager* document) {
     FMshowStatusId(document, kStatusEditMode);
   }
   FMupdateModeWindow(document);
-  // Not built: the run toolbar's refresh (the design services).
+  FMdesignCallsOf().runToolbar(document);
   markEditMenu(true);
   return 0;
 }
@@ -422,10 +423,12 @@ int FDMendEdit(UIManager* document, int force) {
     FMsetTitle(document, nullptr);
   }
   FMupdateModeWindow(document);
-  // The menu marks follow the form that has the focus. Not built: the run toolbar's refresh.
+  // The run toolbar's buttons and the menu marks follow the form that has the focus.
   HWND focus = GetFocus();
-  if (document->window && focus && (focus == document->window || IsChild(document->window, focus)))
+  if (document->window && focus && (focus == document->window || IsChild(document->window, focus))) {
+    FMdesignCallsOf().runToolbar(document);
     markEditMenu(editMode(f));
+  }
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "designcalls.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "kelrun/ui/trace.h"
@@ -435,7 +436,10 @@ int FDMmenuEvent(UIManager* document, UINT source, std::uint32_t command, LPARAM
   const int rc = e.errorCode;
   kelEventDestruct(&e);
   FMcloseErrors(document);
-  // Not built: the run toolbar's refresh after 7409 and 7704 (the design services).
+  // Edit Data and Field View show on the run toolbar's buttons.
+  constexpr std::uint32_t kEditData = 7409, kFieldView = 7704;
+  if ((command & 0xFFFF) == kEditData || (command & 0xFFFF) == kFieldView)
+    FMdesignCallsOf().runToolbar(document);
   return rc;
 }
 

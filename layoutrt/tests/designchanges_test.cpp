@@ -18,6 +18,7 @@
 #include "designframe.h"
 #include "docfixture.h"
 #include "internal.h"
+#include "layoutrt/band.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
@@ -100,6 +101,25 @@ class DesignChanges : public docfile_test::DocFileBase {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   }
   int command(std::uint32_t id) { return FMformCommand(d, id, 0); }
+  // A document drawn again: of six crossings of a 90-twip grid near the top left of `area` (the
+  // window's twips), where no object lies, the ones dotted, and the pixels beside them dotted.
+  static int gridDotsSeen(UIManager* doc, const LongRect& area, int* between) {
+    RedrawWindow(doc->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump();
+    const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
+    HDC dc = GetDC(doc->window);
+    int seen = 0;
+    *between = 0;
+    const std::int32_t x0 = (area.left + doc->scrollX) / 90 * 90 + 180, y0 = (area.top + doc->scrollY) / 90 * 90 + 180;
+    for (int k = 0; k < 6; ++k) {
+      LongPoint local{x0 + 90 * k - doc->scrollX, y0 + 90 * (k % 3) - doc->scrollY}, at{};
+      UIop<UIMpointsOp>(doc, kSlotPos2Pix)(doc, &at, &local, 1);
+      seen += GetPixel(dc, at.x, at.y) == dot;
+      *between += GetPixel(dc, at.x + 2, at.y + 2) == dot;
+    }
+    ReleaseDC(doc->window, dc);
+    return seen;
+  }
 
   DeskBar* bar = nullptr;
   designframe::DesignFrame frame;
@@ -500,22 +520,7 @@ TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
   const COLORREF dot = GetSysColor(COLOR_BTNSHADOW);
   UIObject* page = FormPageNth(d, 1);
   const LongRect p = boundsOf(page);
-  // Crossings near the page's top left, where no object lies, and the pixels between them.
-  auto dotsSeen = [&](int* between) {
-    RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    pump();
-    HDC dc = GetDC(d->window);
-    int seen = 0;
-    *between = 0;
-    const std::int32_t x0 = (p.left + d->scrollX) / 90 * 90 + 180, y0 = (p.top + d->scrollY) / 90 * 90 + 180;
-    for (int k = 0; k < 6; ++k) {
-      const POINT at = pixelOf(LongPoint{x0 + 90 * k, y0 + 90 * (k % 3)});
-      seen += GetPixel(dc, at.x, at.y) == dot;
-      *between += GetPixel(dc, at.x + 2, at.y + 2) == dot;
-    }
-    ReleaseDC(d->window, dc);
-    return seen;
-  };
+  auto dotsSeen = [&](int* between) { return gridDotsSeen(d, p, between); };
   int between = 0;
   EXPECT_EQ(0, dotsSeen(&between)) << "no grid shown";
   EXPECT_EQ(0, command(7317));
@@ -547,6 +552,75 @@ TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
   EXPECT_EQ(0, (after.left + d->scrollX) % 90) << after.left;
   EXPECT_EQ(0, (after.top + d->scrollY) % 90) << after.top;
   EXPECT_EQ(0, command(7317));
+  EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
+}
+
+// In a report's design Show Grid dots its bands on the same crossings, where snapping puts the
+// edges of the objects placed in them.
+TEST_F(DesignChanges, AReportsBandsShowTheGridWhereSnappingPutsTheEdges) {
+  HWND reportWindow = frame.OpenDesign(desk->window(), nullptr, 2);
+  ASSERT_NE(nullptr, reportWindow);
+  UIManager* r = DSGNgetFormMgr(reportWindow);
+  ASSERT_NE(nullptr, r);
+  pump();
+  FormMgr* f = FMrecord(r);
+  ASSERT_TRUE(f->documentFlags & kFMDocReport);
+  f->gridUnits = 1, f->gridMajor = 1, f->gridSubdivisions = 16, f->gridX = f->gridY = 1440;
+  f->gridOrigin[0] = f->gridOrigin[1] = 0;
+  f->displayFlags &= ~(kFMDispShowGrid | kFMDispSnap);
+  // The tallest band, its crossings away from its edges.
+  UIObject* band = nullptr;
+  auto walk = [&](auto&& self, UIObject* o) -> void {
+    for (; o; o = o->next) {
+      if (layoutrt::FMasBand(o) && (!band || o->height > band->height)) band = o;
+      if (o->objectFlags & kUIOContainer) self(self, static_cast<UIContainer*>(o)->first);
+    }
+  };
+  walk(walk, static_cast<UIContainer*>(static_cast<UIObject*>(r))->first);
+  ASSERT_NE(nullptr, band);
+  const LongRect b = boundsOf(band);
+  ASSERT_GT(b.bottom - b.top, 540) << "room for three rows of crossings";
+  auto pixel = [&](LongPoint twips) {
+    LongPoint local{twips.x - r->scrollX, twips.y - r->scrollY}, out{};
+    UIop<UIMpointsOp>(r, kSlotPos2Pix)(r, &out, &local, 1);
+    return POINT{out.x, out.y};
+  };
+  auto dotsSeen = [&](int* between) { return gridDotsSeen(r, b, between); };
+  int between = 0;
+  EXPECT_EQ(0, dotsSeen(&between)) << "no grid shown";
+  EXPECT_EQ(0, FMformCommand(r, 7317, 0));
+  ASSERT_TRUE(f->displayFlags & kFMDispShowGrid);
+  EXPECT_EQ(6, dotsSeen(&between)) << "a dot on each crossing";
+  EXPECT_EQ(0, between) << "and none between them";
+  // A box placed over the band and dragged by an odd amount with Snap to Grid on: its left and
+  // top edges stand on the dotted lines.
+  EXPECT_EQ(0, FMformCommand(r, 7300, 0));
+  FMselectTool(r, 1);
+  const POINT at = pixel(LongPoint{b.left + 200 + r->scrollX, b.top + 100 + r->scrollY});
+  SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(r->window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  pump();
+  UIObject* box = nullptr;
+  auto find = [&](auto&& self, UIObject* o) -> void {
+    for (; o && !box; o = o->next) {
+      if (o->cls && o->cls->key == kFMTypeBox) box = o;
+      if (o->objectFlags & kUIOContainer) self(self, static_cast<UIContainer*>(o)->first);
+    }
+  };
+  find(find, static_cast<UIContainer*>(static_cast<UIObject*>(r))->first);
+  ASSERT_NE(nullptr, box) << "placed";
+  const LongRect placed = boundsOf(box);
+  const POINT centre = pixel(LongPoint{(placed.left + placed.right) / 2 + r->scrollX, (placed.top + placed.bottom) / 2 + r->scrollY});
+  SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+  SendMessageA(r->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(centre.x + 19, centre.y + 2));
+  SendMessageA(r->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(centre.x + 37, centre.y + 3));
+  SendMessageA(r->window, WM_LBUTTONUP, 0, MAKELPARAM(centre.x + 37, centre.y + 3));
+  pump();
+  const LongRect moved = boundsOf(box);
+  EXPECT_FALSE(same(placed, moved)) << "moved";
+  EXPECT_EQ(0, (moved.left + r->scrollX) % 90) << moved.left;
+  EXPECT_EQ(0, (moved.top + r->scrollY) % 90) << moved.top;
+  EXPECT_EQ(0, FMformCommand(r, 7317, 0));
   EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
 }
 

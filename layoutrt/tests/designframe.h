@@ -50,9 +50,10 @@ struct DesignFrame {
                                frame, nullptr, nullptr, &ccs);
     return registered && frame && client();
   }
-  // A new form of one page opened in design.
-  HWND OpenDesign(HWND desktop, void* session = nullptr) {
-    UIManager* d = CreateDesignManager(desktop, nullptr, 0, 1, 1, nullptr, nullptr);
+  // A new form of one page (kind 1), or a new report with its standard bands (kind 2), opened
+  // in design.
+  HWND OpenDesign(HWND desktop, void* session = nullptr, int kind = 1) {
+    UIManager* d = CreateDesignManager(desktop, nullptr, 0, kind, kind, nullptr, nullptr);
     if (!d) return nullptr;
     if (session) static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     return DSGNopenDesign(frame, d, nullptr);

@@ -2,6 +2,7 @@
 // toolbars shown when the window becomes active in design, a tool button choosing the tool of
 // the document, a click placing the tool's object, and the toolbars gone with the last window.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@
 #include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
+#include "layoutrt/field.h"
+#include "layoutrt/data.h"
 #include "layoutrt/objtools.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "deskproto/messages.h"
 
@@ -301,4 +305,103 @@ TEST_F(DesignTools, TheToolbarSheetGetsTheObjectToolbarsPageFromADesign) {
   EXPECT_EQ(nullptr, running.page) << "a running form has no design page";
 }
 
+}  // namespace designtools_test
+namespace designtools_test {
+// A field placed with the Field tool shows in design what it is bound to: inside its frame the
+// name of its binding is written ("Undefined Field" at first), not left blank, and a special
+// field's shorter name ("Now") takes less room.
+TEST_F(DesignTools, AFieldPlacedWithTheFieldToolShowsItsBindingInDesign) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  FMselectTool(d, 8);
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 150));
+  SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(260, 175));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(260, 175));
+  pump();
+  ASSERT_FALSE(children(page).empty());
+  UIObject* o = children(page).back();
+  ASSERT_EQ(kFMTypeField, o->cls->key);
+  FOBselectAll(d, 0, 0);
+  // The pixels drawn inside the field's frame, a few pixels in from it on every side.
+  auto ink = [&] {
+    RedrawWindow(d->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump();
+    LongRect b{};
+    GlobalObjectBounds(o, &b);
+    LongPoint twips[2] = {{b.left - d->scrollX, b.top - d->scrollY}, {b.right - d->scrollX, b.bottom - d->scrollY}}, px[2];
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, px, twips, 2);
+    HDC dc = GetDC(d->window);
+    const COLORREF paper = GetPixel(dc, px[0].x + 4, px[1].y - 3);
+    int n = 0;
+    for (int y = px[0].y + 3; y < px[1].y - 2; ++y)
+      for (int x = px[0].x + 4; x < px[1].x - 4; ++x) n += GetPixel(dc, x, y) != paper;
+    ReleaseDC(d->window, dc);
+    return n;
+  };
+  const int undefined = ink();
+  EXPECT_GT(undefined, 20) << "the field's text inside its frame";
+  FormField* f = FFfield(o);
+  ASSERT_NE(nullptr, f);
+  f->binding.kind = kFBSpecial;
+  f->binding.specialCode = kFSNow;
+  const int now = ink();
+  EXPECT_GT(now, 5) << "a special field's name";
+  EXPECT_LT(now * 2, undefined) << "three letters against fifteen";
+  f->binding.kind = kFBUnbound;
+  f->binding.specialCode = 0;
+}
+
+// A running form's toolbar 0 holds Field View and Edit Data as the two buttons of group 7, and
+// they show the form's state: Edit Data pressed while the form edits its data (the menu's Edit
+// Data, then View Data), Field View pressed while the form is in field view.
+TEST_F(DesignTools, TheRunToolbarsEditDataAndFieldViewButtonsFollowTheForm) {
+  ASSERT_TRUE(AddToolbar(bar, 0, "Standard", 0, 0, nullptr));
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  ASSERT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7200, 7279)) << "Run Form";
+  pump();
+  ASSERT_FALSE(FMinDesignMode(d)) << lastMessage();
+  auto button = [&](DWORD command) { return VdlGetButtonInfo(bar, 0, command, nullptr); };
+  ToolbarItemDef* fieldView = button(7704);
+  ToolbarItemDef* editData = button(7409);
+  ASSERT_NE(nullptr, fieldView);
+  ASSERT_NE(nullptr, editData);
+  EXPECT_EQ((std::pair<int, int>{7, 0}), (std::pair<int, int>{fieldView->group, fieldView->index}));
+  EXPECT_EQ((std::pair<int, int>{7, 1}), (std::pair<int, int>{editData->group, editData->index}));
+  constexpr DWORD kPressed = 0x8;
+  EXPECT_EQ(0u, button(7409)->state & kPressed) << "viewing";
+  EXPECT_EQ(0u, button(7704)->state & kPressed);
+
+  SetFocus(d->window);
+  FormMgr* f = FMrecord(d);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool editing, fieldView;
+  };
+  const Step steps[] = {
+      {"Edit Data", [&] { FDMbeginEdit(d); }, true, false},
+      {"field view", [&] { f->runState |= kFMRunFieldView; FDMmenuEvent(d, WM_COMMAND, 7704, 0); }, true, true},
+      {"out of field view", [&] { f->runState &= ~kFMRunFieldView; FDMmenuEvent(d, WM_COMMAND, 7704, 0); }, true, false},
+      {"View Data", [&] { FDMendEdit(d, 1); }, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    pump();
+    EXPECT_EQ(s.editing, (f->runState & kFMRunEditing) != 0);
+    EXPECT_EQ(s.editing, (button(7409)->state & kPressed) != 0) << "Edit Data";
+    EXPECT_EQ(s.fieldView, (button(7704)->state & kPressed) != 0) << "Field View";
+  }
+  EXPECT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7220, 7296)) << "Design Form";
+  pump();
+}
 }  // namespace designtools_test

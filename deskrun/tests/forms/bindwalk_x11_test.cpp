@@ -48,7 +48,7 @@ class BindingOnTheDesktop : public DesignOnTheDesktop {
   };
   Saved saved(const std::string& file) {
     Saved out;
-    UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    UIManager* d = readSaved(file, 1);
     EXPECT_TRUE(d) << lastMessage();
     if (!d) return out;
     static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;

@@ -147,10 +147,8 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     }
     return now;
   }
-  // The form run in this process, its fields by name, or null. The Text library, the fields'
-  // editor, stays for the process once started, as in the desktop.
+  // The form run in this process, its fields by name, or null.
   UIManager* runHere(std::map<std::string, FormField*>* fields) {
-    if (txtInit(0) != 0 || !FormTextRegister(desk->window())) return nullptr;
     UIManager* d = readBackAndRun(work + "\\CUSTOMERS.fsl");
     UIObject* page = d ? static_cast<UIContainer*>(static_cast<UIObject*>(d))->first : nullptr;
     for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)

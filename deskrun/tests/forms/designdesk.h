@@ -236,7 +236,7 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
   // The saved form's field Name as the file holds it: its left and top edges in twips.
   LongPoint savedField(const std::string& file) {
     LongPoint at{-1, -1};
-    UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    UIManager* again = readSaved(file, 1);
     EXPECT_TRUE(again) << lastMessage();
     if (!again) return at;
     UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;

@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "designdesk.h"
-#include "featlog/featlog.h"
 #include "layoutrt/band.h"
-#include "textobj/textobj.h"
 
 namespace groupreport_x11_test {
 using designdesk_fixture::DesignOnTheDesktop;
@@ -29,21 +27,12 @@ class GroupReportOnTheDesktop : public DesignOnTheDesktop {
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
     ASSERT_EQ(0, system(("cp '" + from + "'/*.DB '" + hostRoot + "/work/'").c_str()));
-    // The desktop's documents are read here as the desktop reads them: with the table of the
-    // features its texts record, and the text objects themselves.
-    ASSERT_EQ(1, InitV10FeaturesQueue());
-    ASSERT_EQ(0, txtInit(0));
-    ASSERT_TRUE(FormTextRegister(desk->window()));
-  }
-  void TearDown() override {
-    if (!IsSkipped()) txtExit(0);
-    DesignOnTheDesktop::TearDown();
   }
   // The group bands of the saved report as the file holds them: each half's group field
   // ("header CustNo"), and the fields of the footer by what they show ("footer Sum(...)").
   std::vector<std::string> savedGroups(const std::string& file) {
     std::vector<std::string> out;
-    UIManager* d = CreateDesignManager(desk->window(), file.c_str(), 0, 2, 2, nullptr, nullptr);
+    UIManager* d = readSaved(file, 2);
     EXPECT_TRUE(d) << "the saved report reads back: " << lastMessage();
     if (!d) return out;
     static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;

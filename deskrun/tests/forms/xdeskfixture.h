@@ -26,12 +26,14 @@
 
 #include "datafixture.h"
 #include "deskrunfixture.h"
+#include "featlog/featlog.h"
 #include "kelrun/sys/compinfo.h"
 #include "layoutrt/band.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "objsvc/methods.h"
 #include "testsupport/xvfb.h"
+#include "textobj/textobj.h"
 
 extern "C" void kelFiniKelDatabase(HWND window);
 
@@ -178,11 +180,28 @@ class DesktopOnXTest : public data_test::DataTest {
     docs.clear();
     return saved == 1 ? file : std::string();
   }
+  // The desktop's documents are read here as the desktop reads them: with the table of the
+  // features their texts record, and the text objects themselves (the labels of fields, the
+  // texts of the page). The table and the Text library are started once and stay for the
+  // process, as in the desktop (the objects' prototypes of later tests are made with them); the
+  // text class is registered with each test's desktop, on its first read. Whether they are.
+  bool readAsTheDesktop() {
+    static const bool started = InitV10FeaturesQueue() == 1 && txtInit(0) == 0;
+    if (!started) return false;
+    if (!readingAsTheDesktop) readingAsTheDesktop = FormTextRegister(desk->window()) != nullptr;
+    return readingAsTheDesktop;
+  }
+  // A saved document (kind 1 a form, 2 a report) read in this process as the desktop reads it,
+  // in design; null when it cannot be read.
+  UIManager* readSaved(const std::string& file, int kind) {
+    if (!readAsTheDesktop()) return nullptr;
+    return CreateDesignManager(desk->window(), file.c_str(), 0, kind, kind, nullptr, nullptr);
+  }
   // The saved form read back and run in this process, before the desktop shows it: a fault then
   // shows here (with the compiler's message), not as a message box that nobody answers on the
   // virtual display. The document, which the caller closes, or null.
   UIManager* readBackAndRun(const std::string& file) {
-    UIManager* again = CreateDesignManager(desk->window(), file.c_str(), 0, 1, 1, nullptr, nullptr);
+    UIManager* again = readSaved(file, 1);
     EXPECT_TRUE(again) << "the saved form reads back: " << lastMessage();
     if (!again) return nullptr;
     static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
@@ -658,6 +677,7 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   testsupport::Xvfb xvfb;
   Display* display = nullptr;
+  bool readingAsTheDesktop = false;
   pid_t pid = -1;
   std::chrono::steady_clock::time_point lastButton{};  // when the program had taken the last button
 };
