@@ -9,6 +9,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "designwindowcalls.h"
 #include "kindsetups.h"
 #include "runcalls.h"
 #include "designcalls.h"
@@ -16,7 +17,6 @@
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/shapes.h"
-#include "layoutrt/textfmt.h"
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
@@ -688,7 +688,7 @@ UIClassInfo* FOBregister(HWND desktop) {
     static HWND loadedFrom = nullptr;
     const APInfo* app = AppGetInfo();
     if (app && (app != loadedFor || desktop != loadedFrom)) {
-      DLGloadCustomColor(desktop);
+      FMdesignWindowCallsOf().loadCustomColors(desktop);
       loadedFor = app;
       loadedFrom = desktop;
     }

@@ -11,7 +11,6 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
 #include "layoutrt/notebook.h"
-#include "layoutrt/propmenu.h"
 #include "designcalls.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runcodes.h"
@@ -19,6 +18,7 @@
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "layoutrt/menurequest.h"
 
 namespace layoutrt {
 namespace lrnotebook {
