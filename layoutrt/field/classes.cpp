@@ -160,7 +160,11 @@ std::vector<UIClassInfo>& objectClasses() {
         FMsetupPageEvents();
       }
     const FMkindSetups& kinds = kindSetups();
-    for (UIClassInfo& c : r) FMsetupShapeClass(&c);
+    // The edit region is a Field's part the shapes place: its class follows theirs.
+    for (UIClassInfo& c : r) {
+      FMsetupShapeClass(&c);
+      if (c.key == kFMTypeEditRegion) FMsetupEditRegionClass(&c);
+    }
     for (UIClassInfo& c : r) kinds.recordContainer(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);

@@ -12,7 +12,7 @@
 #include "internal.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/band.h"
+#include "bandcalls.h"
 #include "layoutrt/embed.h"
 #include "designcalls.h"
 #include "objsvc/scroll_forms.h"
@@ -360,8 +360,8 @@ int layoutrt::foGetProperty(UIObject* object, std::uint32_t code, void* value) {
       if (!f || !(f->documentFlags & kFMDocReport)) return kPRCannotAccess;
       // Only what lies in a group header is printed on condition.
       for (UIObject* c = object->container; c && !(c->objectFlags & kUIOManager); c = c->container)
-        if (const ReportBand* b = FMasBand(c))
-          return b->bandKind == kBandGroup && (b->bandFlags & kBandHeader) ? parent(object, code, value) : kPRCannotAccess;
+        if (const int header = FMbandCallsOf().groupHeader(c); header >= 0)
+          return header ? parent(object, code, value) : kPRCannotAccess;
       return kPRCannotAccess;
     }
     case kPRidSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
