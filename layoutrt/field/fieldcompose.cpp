@@ -15,7 +15,6 @@
 #include "fieldcompose.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/reportrun.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
@@ -312,11 +311,7 @@ bool groupShown(FormField* f, UIManager* document) {
   if (!f->group) return true;
   const FormMgr* r = FMrecord(document);
   if (!r || !(r->displayFlags & kFMDispNoGroupRepeats)) return true;
-  const RMrunRecord* run = RMrunOf(document);
-  if (!run || !run->composesGroups) return false;
-  for (const void* g : run->groupEntries)
-    if (g == f->group) return true;
-  return false;
+  return FMreportCallsOf().groupPlaced(document, f->group);
 }
 
 // The target container learns that the field placed in it holds data.
