@@ -18,6 +18,7 @@
 #include "coresvc/fonts.h"
 #include "coresvc/fsselect.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
 #include "textobj/textobj.h"
 #include "vrplat/hostpath.h"

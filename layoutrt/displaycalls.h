@@ -1,8 +1,8 @@
 // The script run time's side of documents that the families below it call: the documents open
-// a document as a display value, open a design in its design window and put a forced close off
-// while a script waits on the form, and the run mode ends a form's wait, through this table,
-// which the script side registers when the library loads. Until it is there nothing opens, a
-// close is never put off and no wait ends.
+// a document as a display value, open a design in its design window (the designer's New and
+// Design actions too) and put a forced close off while a script waits on the form, and the run
+// mode ends a form's wait, through this table, which the script side registers when the library
+// loads. Until it is there nothing opens, a close is never put off and no wait ends.
 #pragma once
 
 #include "layoutrt/layoutrt.h"

@@ -1,8 +1,9 @@
 // The report run's calls that the families below it make: the documents switch a report's
 // modes and turn its pages, the placed objects ask whether they fit on a page and set up their
-// page operations, through this table, which the run mode registers when the library loads.
-// Until it is there no report runs: a mode change or a page turn answers kFMNotReport, a
-// document is no report and has no page document or partner, an object fits, a link is its own.
+// page operations, and a field asks whether its group's header was placed, through this table,
+// which the run mode registers when the library loads. Until it is there no report runs: a mode
+// change or a page turn answers kFMNotReport, a document is no report and has no page document
+// or partner, an object fits, a link is its own, and no group's header was placed.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +24,9 @@ struct FMreportCalls {
   TableLink* (*remapTable)(UIManager* document, TableLink* link, int direction);  // RPremapTable
   std::int32_t (*reportPageValue)(UIManager* design, bool count);                 // RMreportPageValue
   UIManager* (*partner)(UIManager* document);  // the other document of a running report, or none
+  // Whether the running report composes its groups and placed the header of a group on the
+  // record being placed (a field of the group shows then while group repeats are removed).
+  bool (*groupPlaced)(UIManager* document, const void* group);
 };
 void FMsetReportCalls(const FMreportCalls* calls);
 // The registered calls, or the ones of no report.

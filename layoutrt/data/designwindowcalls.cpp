@@ -18,9 +18,23 @@ UIManager* noDocument(HWND, const char*, int, const char*, int* exists) {
 }
 std::uint32_t noCaps(TableLink*) { return 0; }
 void noFit(UIManager*, std::int32_t, std::int32_t) {}
+void notDirtied(UIManager*) {}
+int notFormOrEdit(HWND) { return 0; }
+int noCommand(UIManager*, std::uint32_t, std::intptr_t) { return 0; }
+int noFileName(HWND, HWND, char* name, int) {
+  if (name) *name = '\0';
+  return 0;
+}
+int noName(UIManager*) { return 0; }
+int noText(UIManager*, const char*) { return kFMInternal; }
+int noSpellCheck(UIManager*) { return 0; }
+int noColours(HWND) { return 0; }
+int noToolbar() { return 0; }
 
-const FMdesignWindowCalls kLeast = {noField,   mayClose, notHandled, noMenus,    noHelp, noSize, noDraw,
-                                    noClasses, noWindow, noActivate, noDocument, noCaps, noFit};
+const FMdesignWindowCalls kLeast = {noField,      mayClose,      notHandled, noMenus,    noHelp,       noSize,
+                                    noDraw,       noClasses,     noWindow,   noActivate, noDocument,   noCaps,
+                                    noFit,        notDirtied,    notFormOrEdit, noCommand, noFileName, noName,
+                                    noText,       noSpellCheck,  noColours,  noToolbar};
 const FMdesignWindowCalls* gCalls = nullptr;
 }  // namespace lrdesignwindowcalls
 

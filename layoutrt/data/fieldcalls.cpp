@@ -16,9 +16,11 @@ int noPut(UIObject*, ValueProp*) { return 0; }
 void noNotice(UIManager*, TableLink*, int, std::uint16_t) {}
 void noModified(UIManager*, int) {}
 UIObject* noDropDown(UIManager*) { return nullptr; }
+int notAField(UIObject*) { return -1; }
+UIObject* noLinked(UIObject*) { return nullptr; }
 
-const FMfieldCalls kLeast = {noBinding, noRenumber, noObject, noFormats,  noInvalidate,
-                             noRecord,  noPut,      noNotice, noModified, noDropDown};
+const FMfieldCalls kLeast = {noBinding, noRenumber, noObject,   noFormats, noInvalidate, noRecord,
+                             noPut,     noNotice,   noModified, noDropDown, notAField,   noLinked};
 const FMfieldCalls* gCalls = nullptr;
 }  // namespace lrfieldcalls
 

@@ -20,6 +20,7 @@
 #include "layoutrt/band.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/datadefine.h"
+#include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"

@@ -12,7 +12,7 @@
 #include "coresvc/forms.h"
 #include "internal.h"
 #include "layoutrt/designwin.h"
-#include "layoutrt/display.h"
+#include "displaycalls.h"
 
 namespace layoutrt {
 namespace lrdesignauto {
@@ -46,7 +46,7 @@ class DocumentAuto : public AppAuto {
   DWORD New(APInfo* app, HWND* result) override {
     UIManager* d = CreateDesignManager(desktop(app), nullptr, 0, type_, type_, nullptr, nullptr);
     if (!d) return kFailed;
-    return answer(DSGNopenDesign(desktop(app), d, nullptr), result);
+    return answer(FMdisplayCallsOf().openDesign(desktop(app), d, nullptr), result);
   }
   DWORD Open(APInfo* app, LPCSTR name, HWND* result) override {
     UIManager* d = create(app, name);
@@ -56,7 +56,7 @@ class DocumentAuto : public AppAuto {
   DWORD Design(APInfo* app, LPCSTR name, HWND* result) override {
     UIManager* d = create(app, name);
     if (!d) return kFailed;
-    return answer(DSGNopenDesign(desktop(app), d, nullptr), result);
+    return answer(FMdisplayCallsOf().openDesign(desktop(app), d, nullptr), result);
   }
   DWORD Print(APInfo* app, LPCSTR name, HWND* result) override {
     if (type_ != 2) return AppAuto::Print(app, name, result);

@@ -15,13 +15,13 @@
 #include "internal.h"
 #include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
-#include "layoutrt/display.h"
 #include "layoutrt/objtools.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/textfmt.h"
 #include "maker/menuflags.h"
+#include "layoutrt/docwindow.h"
 
 namespace layoutrt::lrdesignmenus {
 namespace {

@@ -8,6 +8,7 @@
 #include "deskproto/messages.h"
 #include "internal.h"
 #include "layoutrt/designtools.h"
+#include "layoutrt/shapes.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/fieldedit.h"
@@ -47,26 +48,6 @@ void setMainToolbar(DWORD definition, HWND target) {
   if (desktop) SendMessageA(desktop, WM_SETAPPMODE, 0, LPARAM(definition));
 }
 }  // namespace lrdesigntools
-
-std::uint32_t FMtoolClassType(std::int32_t tool) {
-  switch (tool) {
-    case 1: return 5;    // Box
-    case 2: return 4;    // Line
-    case 3: return 6;    // Ellipse
-    case 4: return 7;    // Text
-    case 5: return 27;   // Bitmap
-    case 6: return 37;   // OLE
-    case 7: return 13;   // Button
-    case 8: return 8;    // Field
-    case 9: return 9;    // TableFrame
-    case 10: return 38;  // Multirecord
-    case 11: return 10;  // Graph
-    case 12: return 33;  // Crosstab
-    case 13: return 47;  // Notebook
-    case 17: return 14;  // Page
-    default: return 0;
-  }
-}
 
 bool FMinDesignMode(UIManager* document) {
   const FormMgr* f = document ? FMrecord(document) : nullptr;

@@ -15,7 +15,6 @@
 #include "layoutrt/designbars.h"
 #include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
-#include "layoutrt/display.h"
 #include "layoutrt/fieldedit.h"
 #include "maker/menuflags.h"
 #include "win32/module.h"

@@ -6,8 +6,10 @@ UIObject* noBand(UIManager*) { return nullptr; }
 void noStrips(UIObject*, std::int32_t*, std::int32_t*) {}
 int noDesign(UIManager*) { return 0; }
 void noLabels(UIManager*) {}
+void noRelayout(UIManager*) {}
+int notABand(UIObject*) { return -1; }
 
-const FMbandCalls kLeast = {noBand, noStrips, noDesign, noLabels};
+const FMbandCalls kLeast = {noBand, noStrips, noDesign, noLabels, noRelayout, notABand};
 const FMbandCalls* gCalls = nullptr;
 }  // namespace lrbandcalls
 

@@ -23,9 +23,28 @@ int noIndex(UIObject*, UIObject*) { return 0; }
 UIObject* noObject(UIObject*, int) { return nullptr; }
 LongPoint noSize(UIManager*, int, int) { return {}; }
 void noToolbar(UIManager*) {}
+int noCut(UIManager*, UIObject*) { return kFMInternal; }
+int noPaste(UIManager*) { return kFMInternal; }
+int keepReferences(UIObject*, int) { return 0; }
+int noRead(UIManager*, BIOSTRUCT*, UIObject*, UIObject** out) {
+  if (out) *out = nullptr;
+  return kFMInternal;
+}
+int noPicture(UIManager*, HBITMAP* picture, int, UIObject* const*, bool) {
+  if (picture) *picture = nullptr;
+  return kFMInternal;
+}
+int noTable(HWND, const FMmenuInfo*) { return kFMInternal; }
+int noEntry(HWND, std::uint32_t, FMmenuInfo*) { return kFMInternal; }
+int noStep(UIObject*, int, FMmenuRequest*) { return kFMInternal; }
+int noApply(UIManager*, UIObject*, std::uint32_t) { return 0; }
+int noInspect(UIManager*, UIObject*, const LongPoint*, int) { return 0; }
+void noDialog(UIManager*, UIObject*) {}
 
-const FMdesignCalls kLeast = {noSelect, noSelectAll, noTearOff, noChild,  noCursor, noNibs,   noSnap,   noBounds,
-                              noChange, fits,        noExtent,  noIndex,  noObject, noSize,   noToolbar};
+const FMdesignCalls kLeast = {noSelect, noSelectAll, noTearOff, noChild,        noCursor,  noNibs,     noSnap,
+                              noBounds, noChange,    fits,      noExtent,       noIndex,   noObject,   noSize,
+                              noCut,    noCut,       noPaste,   keepReferences, noRead,    noPicture,  noTable,
+                              noEntry,  noStep,      noApply,   noInspect,      noDialog,  noToolbar};
 const FMdesignCalls* gCalls = nullptr;
 }  // namespace lrdesigncalls
 

@@ -527,3 +527,11 @@ int FMdeleteDeferred(UIManager* document) {
   document->deferral &= ~kWaiting;
   return 1;
 }
+
+int DSGNisRunOnly(HWND desktop) {
+  LONG design = 0;
+  if (!desktop || SendMessageA(desktop, WM_GETDESKINFOLEN, DESKINFO_DESIGN, 0) != LRESULT(sizeof design)) return 1;
+  if (SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_DESIGN, reinterpret_cast<LPARAM>(&design)) != LRESULT(sizeof design))
+    return 1;
+  return design == 1 ? 0 : 1;
+}

@@ -13,9 +13,10 @@ int noPrint(UIManager*, HWND) { return kFMNotReport; }
 TableLink* sameLink(UIManager*, TableLink* link, int) { return link; }
 std::int32_t noPageValue(UIManager*, bool) { return -1; }
 UIManager* noPartner(UIManager*) { return nullptr; }
+bool noGroup(UIManager*, const void*) { return false; }
 
-const FMreportCalls kLeast = {fits,         noPageOps, noMode,   noPage,      noShownPage, noTurn,
-                              notPrintOnly, noPrint,   sameLink, noPageValue, noPartner};
+const FMreportCalls kLeast = {fits,    noPageOps, noMode,      noPage,    noShownPage, noTurn, notPrintOnly,
+                              noPrint, sameLink,  noPageValue, noPartner, noGroup};
 const FMreportCalls* gCalls = nullptr;
 }  // namespace lrreportcalls
 

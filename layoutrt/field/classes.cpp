@@ -9,6 +9,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "designwindowcalls.h"
 #include "kindsetups.h"
 #include "runcalls.h"
 #include "designcalls.h"
@@ -16,7 +17,6 @@
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/shapes.h"
-#include "layoutrt/textfmt.h"
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
@@ -160,7 +160,11 @@ std::vector<UIClassInfo>& objectClasses() {
         FMsetupPageEvents();
       }
     const FMkindSetups& kinds = kindSetups();
-    for (UIClassInfo& c : r) FMsetupShapeClass(&c);
+    // The edit region is a Field's part the shapes place: its class follows theirs.
+    for (UIClassInfo& c : r) {
+      FMsetupShapeClass(&c);
+      if (c.key == kFMTypeEditRegion) FMsetupEditRegionClass(&c);
+    }
     for (UIClassInfo& c : r) kinds.recordContainer(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
@@ -688,7 +692,7 @@ UIClassInfo* FOBregister(HWND desktop) {
     static HWND loadedFrom = nullptr;
     const APInfo* app = AppGetInfo();
     if (app && (app != loadedFor || desktop != loadedFrom)) {
-      DLGloadCustomColor(desktop);
+      FMdesignWindowCallsOf().loadCustomColors(desktop);
       loadedFor = app;
       loadedFrom = desktop;
     }

@@ -8,9 +8,9 @@
 #include "layoutrt/field.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/propmenu.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "layoutrt/menurequest.h"
 
 namespace layoutrt {
 namespace lreditregion {

@@ -52,7 +52,16 @@ int putTyped(UIObject* o, ValueProp* value) {
   return r;
 }
 
-const FMfieldCalls kFieldCalls = {binding,           renumber, unbind,           formats,       invalidate,
-                                  makeRecordCurrent, putTyped, FFcalcHearNotice, FMsetModified, FMopenDropDown};
+int wordWrap(UIObject* o) {
+  const FormField* f = o ? FFfield(o) : nullptr;
+  return f ? (f->fieldFlags & kFFWordWrap) != 0 : -1;
+}
+UIObject* linked(UIObject* o) {
+  const FormField* f = o ? FFfield(o) : nullptr;
+  return f ? f->linked : nullptr;
+}
+
+const FMfieldCalls kFieldCalls = {binding,  renumber,         unbind,        formats,        invalidate, makeRecordCurrent,
+                                  putTyped, FFcalcHearNotice, FMsetModified, FMopenDropDown, wordWrap,   linked};
 [[gnu::constructor]] void announce() { FMsetFieldCalls(&kFieldCalls); }
 }  // namespace lrfieldregister

@@ -15,7 +15,6 @@
 #include "fieldcompose.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/reportrun.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
@@ -312,11 +311,7 @@ bool groupShown(FormField* f, UIManager* document) {
   if (!f->group) return true;
   const FormMgr* r = FMrecord(document);
   if (!r || !(r->displayFlags & kFMDispNoGroupRepeats)) return true;
-  const RMrunRecord* run = RMrunOf(document);
-  if (!run || !run->composesGroups) return false;
-  for (const void* g : run->groupEntries)
-    if (g == f->group) return true;
-  return false;
+  return FMreportCallsOf().groupPlaced(document, f->group);
 }
 
 // The target container learns that the field placed in it holds data.
@@ -482,219 +477,266 @@ int pictureCopy(FormField* f, bool graphic, ValueProp* value, LongPoint size, UI
 }
 }  // namespace lrfieldcompose
 
+namespace lrfieldcompose {
+// One field's page copy being composed: the field, the page before's continuation, how the field
+// shows and the value it shows (read once, freed by the step that uses it last).
+struct FieldCompose {
+  FieldCompose(UIObject* object, FormField* field, FFcontinuation* continued);
+  // The value read for the page: kLeftOutEmpty when the field is left out for it, else 0.
+  int readValue(UIObject* target);
+  // Lists, buttons, pictures and objects placed as they stand.
+  int placeAsItStands(std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target, bool atBottom,
+                      UIObject** out);
+  // The static copy of an edit-like field: its text, or an empty box, in its label's frame.
+  int makeTextCopy(UIObject** out);
+  // A copy that composes itself (a FastText breaks its text over pages), with the continuation
+  // of what goes on to the next page.
+  int composeCopy(UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target, bool taller,
+                  UIObject** out, void** outContinuation);
+
+  UIObject* o;
+  FormField* f;
+  FFcontinuation* previous;
+  int display;
+  UIObject* region;
+  bool labeled, undefined, buttons, reports;
+  UIManager* document;
+  ValueProp value{};
+  bool empty;
+  std::string memo;
+  bool longText = false;
+  std::uint16_t type = 0, sub = 0;
+  bool table = false, blankRecord = false;
+};
+
+FieldCompose::FieldCompose(UIObject* object, FormField* field, FFcontinuation* continued)
+    : o(object), f(field), previous(continued), display(FFrealDisplayType(field)),
+      // A labeled field is framed with its label around its edit region (one without an edit
+      // region shows as an edit).
+      region(field->displayType == kFDLabeled ? FFgetEditRegion(field) : nullptr), labeled(region != nullptr),
+      undefined(field->binding.kind == kFBUnbound), buttons(display == kFDRadio || display == kFDCheckBox),
+      reports((field->fieldFlags & kReportsValues) != 0), document(static_cast<UIContainer*>(object)->manager),
+      empty(undefined) {}
+
+int FieldCompose::readValue(UIObject* target) {
+  NewValueProp(&value);
+  FFbindingType(&f->binding, &type, &sub);
+  table = f->binding.kind == kFBTable;
+  blankRecord = table && (f->state & kFFStateNoRecord);
+  if (empty || previous || (buttons && !reports)) return 0;
+  if (blankRecord) {
+    empty = true;
+  } else if (table && type == kTypeBlob && sub == kSubMemo) {
+    const int kind = plainMemo(f, &memo);
+    if (kind == 2) empty = true;
+    // Long, justified or tabbed memos are read as formatted values for a rich-text copy.
+    if (kind == 1 && (FFgetValueReusing(f, &value, nullptr) || (value.flags & kVPBlank))) empty = true;
+    longText = kind == 0;
+  } else if (display == kFDGraphic || display == kFDOle) {
+    const std::uint32_t was = f->editorFlags & kFEReading;
+    f->editorFlags |= kFEReading;
+    if (FFgetValueAs(f, &value, display == kFDGraphic ? kVTGraphic : kVTOle) || (value.flags & (kVPBlank | kVPEmpty)))
+      empty = true;
+    f->editorFlags = (f->editorFlags & ~kFEReading) | was;
+    if (!empty && value.type == kVTGraphic && (!VPget<BitmapRec*>(&value) || Bitmap_blank(VPget<BitmapRec*>(&value))))
+      empty = true;
+    if (!empty && value.type == kVTOle && !VPget<OLE2STORAGE*>(&value)) empty = true;
+    if (!empty && value.type != kVTGraphic && value.type != kVTOle) empty = true;
+  } else {
+    if (FFgetValueReusing(f, &value, nullptr) || (value.flags & kVPBlank)) empty = true;
+    if (value.type == kVTText && (!VPtext(&value) || !VPtext(&value)[0])) empty = true;
+  }
+  if (empty || buttons) FreeValueProp(&value);
+  if (empty && table && (f->fieldFlags & kFFDeleteWhenEmpty)) return kLeftOutEmpty;
+  if (reports && !empty && (table || f->binding.kind == kFBCalculated)) {
+    tellHoldsData(f, target);
+  } else if (reports && empty && isEditLike(display) && fits(f)) {
+    return kLeftOutEmpty;
+  }
+  // A calculation that works out a picture or an object shows it as one.
+  if (!empty && isEditLike(display) && f->binding.kind == kFBCalculated) {
+    if (value.type == kVTGraphic) display = kFDGraphic;
+    else if (value.type == kVTOle) display = kFDOle;
+  }
+  return 0;
+}
+
+int FieldCompose::placeAsItStands(std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target, bool atBottom,
+                                   UIObject** out) {
+  // Lists, buttons, pictures and objects are placed as they stand.
+  UIObject* made = nullptr;
+  UIObject* frame = nullptr;
+  int rc = 0;
+  if (display == kFDList) {
+    const UIObject* list = FFlistOf(f);
+    const std::int32_t need = list && (f->layoutFlags & kFOFitHeight) ? list->top + list->height : f->height;
+    rc = need > room && !atBottom ? kTooLarge : listCopy(f, &value, empty, &made);
+  } else if (buttons) {
+    rc = buttonsCopy(f, &made);
+    if (!rc && made->height > room && !atBottom) {
+      // Buttons do not break: the box goes whole to where there is room for it.
+      UIOdestroy(made);
+      made = nullptr;
+      rc = kTooLarge;
+    }
+  } else if (display == kFDGraphic || display == kFDOle) {
+    if (!(f->layoutFlags & kFOFitHeight) && !atBottom && f->height > room) rc = kTooLarge;
+    const LongPoint fieldSize = region ? LongPoint{region->width, region->height} : LongPoint{o->width, o->height};
+    LongPoint size = fieldSize;
+    if (!rc && !empty && display == kFDGraphic) size = pictureSize(f, VPget<BitmapRec*>(&value), fieldSize);
+    const std::int32_t offset = region ? region->top : 0;
+    if (!rc && !empty && offset + size.y > room && !atBottom) rc = kTooLarge;
+    if (!rc && labeled) {
+      UIObject* label = nullptr;
+      frame = FFmakeStaticFrame(document, f, &label, o->width, o->height, 0);
+      if (!frame) rc = kOutOfMemory;
+    }
+    if (!rc && empty) {
+      FormBox* b = lookBox(document, f);
+      if (!b) rc = kOutOfMemory;
+      else setBounds(b, region ? region->left : 0, region ? region->top : 0, fieldSize.x, fieldSize.y), made = b;
+    } else if (!rc) {
+      rc = pictureCopy(f, display == kFDGraphic, &value, size, &made);
+    }
+    if (!rc && frame) {
+      // The picture stands in the frame at the edit region's place, framed as the region is.
+      made->left = region ? region->left : 0;
+      made->top = region ? region->top : 0;
+      if (region && !empty) setFrame(made, display == kFDGraphic, static_cast<const FormEditRegion*>(region)->frame);
+      UICinsertChild(frame, made, 1, nullptr, 0);
+      made->left = region ? region->left : 0;
+      made->top = region ? region->top : 0;
+      frame->width = std::max(frame->width, made->left + made->width);
+      frame->height = std::max(frame->height, made->top + made->height);
+      static_cast<UIContainer*>(frame)->extentW = frame->width;
+      static_cast<UIContainer*>(frame)->extentH = frame->height;
+      made = frame;
+    } else if (!rc && !empty) {
+      setFrame(made, display == kFDGraphic, f->frame);
+    }
+    if (rc && made && made != frame) UIOdestroy(made);
+    if (rc && frame) UIOdestroy(frame);
+  } else {
+    rc = kLeftOut;
+  }
+  FreeValueProp(&value);
+  if (rc) return rc;
+  return placeDirectly(made, o, room, x, y, target, out);
+}
+
+int FieldCompose::makeTextCopy(UIObject** out) {
+  UIObject* frame = nullptr;
+  UIObject* copy = nullptr;
+  int rc = 0;
+  if (labeled) {
+    UIObject* label = nullptr;
+    frame = FFmakeStaticFrame(document, f, &label, o->width, o->height, 0);
+    if (!frame) rc = kOutOfMemory;
+  }
+  if (!rc && (empty || blankRecord)) {
+    FormBox* b = lookBox(document, f);
+    if (!b) rc = kOutOfMemory;
+    else {
+      setBounds(b, region ? region->left : 0, region ? region->top : 0, region ? region->width : o->width,
+                region ? region->height : o->height);
+      if (frame) UICinsertChild(frame, b, 1, nullptr, 0);
+      copy = b;
+    }
+  } else if (!rc) {
+    rc = staticText(f, region, frame, &value, &copy, longText ? memo.c_str() : nullptr, type, sub);
+  }
+  FreeValueProp(&value);
+  if (rc) {
+    if (frame) UIOdestroy(frame);
+    return rc;
+  }
+  if (frame) copy = frame;
+  if (!fits(f)) {
+    copy->width = o->width;
+    copy->height = o->height;
+  }
+  *out = copy;
+  return 0;
+}
+
+int FieldCompose::composeCopy(UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                              bool taller, UIObject** out, void** outContinuation) {
+  auto compose = reinterpret_cast<FOcomposeOp>(copy->cls->ops[kFOSlotCompose]);
+  if (!(previous || taller) || !compose) return placeDirectly(copy, o, room, x, y, target, out);
+  // The copy composes itself (a FastText breaks its text over pages).
+  void* next = nullptr;
+  UIObject* placed = nullptr;
+  FFnameCopy(copy, o, 0);
+  const int rc = compose(copy, previous ? previous->data : nullptr, room, x, y, target, &placed, &next);
+  if (rc) {
+    if (!previous) UIOdestroy(copy);
+    return rc;
+  }
+  if (placed) placed->modeBits |= 0x6;
+  if (reports && previous) {
+    tellHoldsData(f, target);
+  }
+  *out = placed;
+  if (next) {
+    // Each continuation owns its copy: one that goes on from another takes a clone, as the
+    // one it came from is freed by its owner.
+    UIObject* owned = previous ? UIop<UIOcloneOp>(copy, kSlotClone)(copy, 0x4, nullptr) : copy;
+    auto* record = owned ? static_cast<FFcontinuation*>(std::calloc(1, sizeof(FFcontinuation))) : nullptr;
+    if (!record) {
+      reinterpret_cast<FOfreeContinuationOp>(copy->cls->ops[kFOSlotFreeContinuation])(copy, next);
+      if (owned) UIOdestroy(owned);
+      return kOutOfMemory;
+    }
+    record->copy = owned;
+    record->cls = copy->cls;
+    record->data = next;
+    *outContinuation = record;
+  } else if (!previous) {
+    UIOdestroy(copy);
+  }
+  return 0;
+}
+}  // namespace lrfieldcompose
+
 int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y,
                     UIObject* target, UIObject** out, void** outContinuation) {
   *out = nullptr;
   *outContinuation = nullptr;
   FormField* f = FFfield(o);
   if (!f) return kLeftOut;
-  auto* previous = static_cast<FFcontinuation*>(continuation);
-  int display = FFrealDisplayType(f);
-  // A labeled field is framed with its label around its edit region (one without an edit region
-  // shows as an edit).
-  UIObject* region = f->displayType == kFDLabeled ? FFgetEditRegion(f) : nullptr;
-  const bool labeled = region != nullptr;
-  const bool undefined = f->binding.kind == kFBUnbound;
-  const bool buttons = display == kFDRadio || display == kFDCheckBox;
-  const bool reports = (f->fieldFlags & kReportsValues) != 0;
-  UIManager* document = static_cast<UIContainer*>(o)->manager;
+  FieldCompose field(o, f, static_cast<FFcontinuation*>(continuation));
   // Leaving out: an undefined field that shows an edit, or that is deleted when empty; a
   // group's field on a record that did not begin its group.
-  if (undefined && (isEditLike(display) || (f->fieldFlags & kFFDeleteWhenEmpty))) return kLeftOutEmpty;
-  if (!groupShown(f, document)) return kLeftOutEmpty;
-  ValueProp value{};
-  NewValueProp(&value);
-  bool empty = undefined;
-  std::string memo;
-  bool longText = false;
-  std::uint16_t type = 0, sub = 0;
-  FFbindingType(&f->binding, &type, &sub);
-  const bool table = f->binding.kind == kFBTable;
-  const bool blankRecord = table && (f->state & kFFStateNoRecord);
-  if (!empty && !previous && (!buttons || reports)) {
-    if (blankRecord) {
-      empty = true;
-    } else if (table && type == kTypeBlob && sub == kSubMemo) {
-      const int kind = plainMemo(f, &memo);
-      if (kind == 2) empty = true;
-      // Long, justified or tabbed memos are read as formatted values for a rich-text copy.
-      if (kind == 1 && (FFgetValueReusing(f, &value, nullptr) || (value.flags & kVPBlank))) empty = true;
-      longText = kind == 0;
-    } else if (display == kFDGraphic || display == kFDOle) {
-      const std::uint32_t was = f->editorFlags & kFEReading;
-      f->editorFlags |= kFEReading;
-      if (FFgetValueAs(f, &value, display == kFDGraphic ? kVTGraphic : kVTOle) || (value.flags & (kVPBlank | kVPEmpty)))
-        empty = true;
-      f->editorFlags = (f->editorFlags & ~kFEReading) | was;
-      if (!empty && value.type == kVTGraphic && (!VPget<BitmapRec*>(&value) || Bitmap_blank(VPget<BitmapRec*>(&value))))
-        empty = true;
-      if (!empty && value.type == kVTOle && !VPget<OLE2STORAGE*>(&value)) empty = true;
-      if (!empty && value.type != kVTGraphic && value.type != kVTOle) empty = true;
-    } else {
-      if (FFgetValueReusing(f, &value, nullptr) || (value.flags & kVPBlank)) empty = true;
-      if (value.type == kVTText && (!VPtext(&value) || !VPtext(&value)[0])) empty = true;
-    }
-    if (empty || buttons) FreeValueProp(&value);
-    if (empty && table && (f->fieldFlags & kFFDeleteWhenEmpty)) return kLeftOutEmpty;
-    if (reports && !empty && (table || f->binding.kind == kFBCalculated)) {
-      tellHoldsData(f, target);
-    } else if (reports && empty && isEditLike(display) && fits(f)) {
-      return kLeftOutEmpty;
-    }
-    // A calculation that works out a picture or an object shows it as one.
-    if (!empty && isEditLike(display) && f->binding.kind == kFBCalculated) {
-      if (value.type == kVTGraphic) display = kFDGraphic;
-      else if (value.type == kVTOle) display = kFDOle;
-    }
-  }
-  if (isEditLike(display) && empty && fits(f)) {
-    FreeValueProp(&value);
+  if (field.undefined && (isEditLike(field.display) || (f->fieldFlags & kFFDeleteWhenEmpty))) return kLeftOutEmpty;
+  if (!groupShown(f, field.document)) return kLeftOutEmpty;
+  if (int rc = field.readValue(target)) return rc;
+  if (isEditLike(field.display) && field.empty && fits(f)) {
+    FreeValueProp(&field.value);
     return kLeftOutEmpty;
   }
   if (int rc = FMreportCallsOf().canInstantiate(o, target, room)) {
-    FreeValueProp(&value);
+    FreeValueProp(&field.value);
     return rc;
   }
   // A memo wraps its words; a field without word wrap does not break. A field whose container
   // does not grow is at its bottom when the room reaches the container's inner bottom: it takes
   // what room is left there.
   KeepFlags keep(f);
-  if (table && type == kTypeBlob && (sub == kSubMemo || sub == kSubFormattedMemo)) f->fieldFlags |= kFFWordWrap;
+  if (field.table && field.type == kTypeBlob && (field.sub == kSubMemo || field.sub == kSubFormattedMemo))
+    f->fieldFlags |= kFFWordWrap;
   const bool atBottom = !(target->layoutFlags & kFOFitHeight) && room + y >= innerBottom(target);
   if (!(f->fieldFlags & kFFWordWrap)) f->layoutFlags &= ~kFOBreakable;
   const bool breaks = (f->fieldFlags & kFFWordWrap) && (f->layoutFlags & kFOBreakable);
-  int rc = 0;
-  UIObject* copy = previous ? previous->copy : nullptr;
-  UIObject* frame = nullptr;
-  if (!copy && !isEditLike(display)) {
-    // Lists, buttons, pictures and objects are placed as they stand.
-    UIObject* made = nullptr;
-    if (display == kFDList) {
-      const UIObject* list = FFlistOf(f);
-      const std::int32_t need = list && (f->layoutFlags & kFOFitHeight) ? list->top + list->height : f->height;
-      rc = need > room && !atBottom ? kTooLarge : listCopy(f, &value, empty, &made);
-    } else if (buttons) {
-      rc = buttonsCopy(f, &made);
-      if (!rc && made->height > room && !atBottom) {
-        // Buttons do not break: the box goes whole to where there is room for it.
-        UIOdestroy(made);
-        made = nullptr;
-        rc = kTooLarge;
-      }
-    } else if (display == kFDGraphic || display == kFDOle) {
-      if (!(f->layoutFlags & kFOFitHeight) && !atBottom && f->height > room) rc = kTooLarge;
-      const LongPoint fieldSize = region ? LongPoint{region->width, region->height} : LongPoint{o->width, o->height};
-      LongPoint size = fieldSize;
-      if (!rc && !empty && display == kFDGraphic) size = pictureSize(f, VPget<BitmapRec*>(&value), fieldSize);
-      const std::int32_t offset = region ? region->top : 0;
-      if (!rc && !empty && offset + size.y > room && !atBottom) rc = kTooLarge;
-      if (!rc && labeled) {
-        UIObject* label = nullptr;
-        frame = FFmakeStaticFrame(document, f, &label, o->width, o->height, 0);
-        if (!frame) rc = kOutOfMemory;
-      }
-      if (!rc && empty) {
-        FormBox* b = lookBox(document, f);
-        if (!b) rc = kOutOfMemory;
-        else setBounds(b, region ? region->left : 0, region ? region->top : 0, fieldSize.x, fieldSize.y), made = b;
-      } else if (!rc) {
-        rc = pictureCopy(f, display == kFDGraphic, &value, size, &made);
-      }
-      if (!rc && frame) {
-        // The picture stands in the frame at the edit region's place, framed as the region is.
-        made->left = region ? region->left : 0;
-        made->top = region ? region->top : 0;
-        if (region && !empty) setFrame(made, display == kFDGraphic, static_cast<const FormEditRegion*>(region)->frame);
-        UICinsertChild(frame, made, 1, nullptr, 0);
-        made->left = region ? region->left : 0;
-        made->top = region ? region->top : 0;
-        frame->width = std::max(frame->width, made->left + made->width);
-        frame->height = std::max(frame->height, made->top + made->height);
-        static_cast<UIContainer*>(frame)->extentW = frame->width;
-        static_cast<UIContainer*>(frame)->extentH = frame->height;
-        made = frame;
-      } else if (!rc && !empty) {
-        setFrame(made, display == kFDGraphic, f->frame);
-      }
-      if (rc && made && made != frame) UIOdestroy(made);
-      if (rc && frame) UIOdestroy(frame);
-    } else {
-      rc = kLeftOut;
-    }
-    FreeValueProp(&value);
-    if (rc) return rc;
-    return placeDirectly(made, o, room, x, y, target, out);
-  }
-  if (!copy) {
-    if (labeled) {
-      UIObject* label = nullptr;
-      frame = FFmakeStaticFrame(document, f, &label, o->width, o->height, 0);
-      if (!frame) rc = kOutOfMemory;
-    }
-    if (!rc && (empty || blankRecord)) {
-      FormBox* b = lookBox(document, f);
-      if (!b) rc = kOutOfMemory;
-      else {
-        setBounds(b, region ? region->left : 0, region ? region->top : 0, region ? region->width : o->width,
-                  region ? region->height : o->height);
-        if (frame) UICinsertChild(frame, b, 1, nullptr, 0);
-        copy = b;
-      }
-    } else if (!rc) {
-      rc = staticText(f, region, frame, &value, &copy, longText ? memo.c_str() : nullptr, type, sub);
-    }
-    FreeValueProp(&value);
-    if (rc) {
-      if (frame) UIOdestroy(frame);
-      return rc;
-    }
-    if (frame) copy = frame;
-    if (!fits(f)) {
-      copy->width = o->width;
-      copy->height = o->height;
-    }
-  }
+  UIObject* copy = field.previous ? field.previous->copy : nullptr;
+  if (!copy && !isEditLike(field.display)) return field.placeAsItStands(room, x, y, target, atBottom, out);
+  if (!copy)
+    if (int rc = field.makeTextCopy(&copy)) return rc;
   const bool taller = copy->height > room && !atBottom;
   if (taller && !breaks && !fits(copy)) {
-    if (!previous) UIOdestroy(copy);
+    if (!field.previous) UIOdestroy(copy);
     return kTooLarge;
   }
-  auto compose = reinterpret_cast<FOcomposeOp>(copy->cls->ops[kFOSlotCompose]);
-  if ((previous || taller) && compose) {
-    // The copy composes itself (a FastText breaks its text over pages).
-    void* next = nullptr;
-    UIObject* placed = nullptr;
-    FFnameCopy(copy, o, 0);
-    rc = compose(copy, previous ? previous->data : nullptr, room, x, y, target, &placed, &next);
-    if (rc) {
-      if (!previous) UIOdestroy(copy);
-      return rc;
-    }
-    if (placed) placed->modeBits |= 0x6;
-    if (reports && previous) {
-      tellHoldsData(f, target);
-    }
-    *out = placed;
-    if (next) {
-      // Each continuation owns its copy: one that goes on from another takes a clone, as the
-      // one it came from is freed by its owner.
-      UIObject* owned = previous ? UIop<UIOcloneOp>(copy, kSlotClone)(copy, 0x4, nullptr) : copy;
-      auto* record = owned ? static_cast<FFcontinuation*>(std::calloc(1, sizeof(FFcontinuation))) : nullptr;
-      if (!record) {
-        reinterpret_cast<FOfreeContinuationOp>(copy->cls->ops[kFOSlotFreeContinuation])(copy, next);
-        if (owned) UIOdestroy(owned);
-        return kOutOfMemory;
-      }
-      record->copy = owned;
-      record->cls = copy->cls;
-      record->data = next;
-      *outContinuation = record;
-    } else if (!previous) {
-      UIOdestroy(copy);
-    }
-    return 0;
-  }
-  return placeDirectly(copy, o, room, x, y, target, out);
+  return field.composeCopy(copy, room, x, y, target, taller, out, outContinuation);
 }
 
 void FFfreeContinuation(UIObject*, void* record) {

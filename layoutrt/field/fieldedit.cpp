@@ -6,13 +6,13 @@
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "fieldint.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "objsvc/propids.h"
+#include "designcalls.h"
+#include "designwindowcalls.h"
 
 namespace layoutrt {
 namespace {
@@ -96,14 +96,14 @@ int FFinspect(FormField* f, const LongPoint* point) {
   UIManager* d = documentOfField(f);
   FFopenEditor(f);
   const std::uint8_t kind = f->binding.kind;
-  if (kind == kFBTable && !fieldIsBlob(f)) return FDMinspectObject(d, f, point, 0);
+  if (kind == kFBTable && !fieldIsBlob(f)) return FMdesignCallsOf().inspectObject(d, f, point, 0);
   const bool computed = kind == kFBCalculated || kind == kFBSpecial || kind == kFBAggregate;
   if (computed || FFrealDisplayType(f) == kFDCombo || !FFgetEditor(f)) {
     FMshowStatusId(d, 28325);
     return kFFNoProperties;
   }
   if (int rc = FFcanEdit(f, 0)) return rc;
-  return FDMinspectObject(d, f->editor, point, 0);
+  return FMdesignCallsOf().inspectObject(d, f->editor, point, 0);
 }
 
 // The record a plain table field shows read again from the engine, unless its link is between
@@ -202,7 +202,7 @@ int FFcanDepartCheck(FormField* f, int report) {
 }
 
 int FFcommitFocusField(UIManager* document) {
-  FormField* f = FFfield(FMfocusField(document));
+  FormField* f = FFfield(FMdesignWindowCallsOf().focusField(document));
   if (!f || !(f->state & kFFStateEdited) || !FFisModified(f)) return 0;
   return FFcanDepartCheck(f, 0);
 }

@@ -9,13 +9,13 @@
 #include "fieldint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/calc.h"
-#include "layoutrt/clipboard.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/summary.h"
 #include "coresvc/appinfo.h"
+#include "designcalls.h"
+#include "layoutrt/field.h"
+#include "layoutrt/menurequest.h"
 
 namespace layoutrt {
 namespace {
@@ -262,13 +262,13 @@ void onAction(UIObject* o, void* event) {
   }
   switch (action) {
     case kActEditCut:
-      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FDMcutObject(d, f);
+      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FMdesignCallsOf().cutObject(d, f);
       break;
     case kActEditCopy:
-      if (!graphic) e->errorCode = FDMcopyObject(d, f);
+      if (!graphic) e->errorCode = FMdesignCallsOf().copyObject(d, f);
       break;
     case kActEditPaste:
-      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FDMpasteIntoObject(d);
+      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FMdesignCallsOf().pasteIntoObject(d);
       break;
     case kActEditCommit:
     case kActDataUnlockRecord:
@@ -403,7 +403,7 @@ void onMenuAction(UIObject* o, void* event) {
     const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(docOf(f)));
     APInfo* app = AppGetInfo();
     HWND desktop = doc && doc->owner ? doc->owner : app ? app->hwndDesktop : nullptr;
-    forEditor = CTRLgetMenuInfo(desktop, command, &info) == 0 && (info.flags & kFMInfoNothing);
+    forEditor = FMdesignCallsOf().getMenuInfo(desktop, command, &info) == 0 && (info.flags & kFMInfoNothing);
   }
   if (!forEditor) {
     dsvtPass(o, e);

@@ -14,8 +14,6 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "layoutrt/calc.h"
-#include "layoutrt/commands.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/data.h"
 #include "layoutrt/summary.h"
 #include "layoutrt/fieldedit.h"
@@ -23,6 +21,8 @@
 #include "runcalls.h"
 #include "designcalls.h"
 #include "deskproto/commands.h"
+#include "designwindowcalls.h"
+#include "layoutrt/menurequest.h"
 
 namespace layoutrt {
 namespace {
@@ -667,7 +667,7 @@ int fieldPropertyMenu(UIObject* o, int n, void* request) {
     if (!fieldIsBlob(f, &sub))
       if (int rc = addMenuCommand(o, r, kCmdFilter, 28147, oneToOneDetail)) return rc;
     if (f->binding.valueType == kFTAlpha)
-      if (int rc = addMenuCommand(o, r, kCmdSpellCheck, 28236, oneToOneDetail || !FormCanSpellCheck(d))) return rc;
+      if (int rc = addMenuCommand(o, r, kCmdSpellCheck, 28236, oneToOneDetail || !FMdesignWindowCallsOf().canSpellCheck(d))) return rc;
   }
   return parent(o, n, request);
 }

@@ -10,10 +10,10 @@
 #include "coresvc/fsselect.h"
 #include "fieldint.h"
 #include "internal.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 #include "privatefile.h"
 #include "vrplat/lebytes.h"
+#include "layoutrt/field.h"
 
 namespace layoutrt {
 namespace {

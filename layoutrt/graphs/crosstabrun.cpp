@@ -12,7 +12,6 @@
 #include "crosstab.h"
 #include "dataint.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/clipboard.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/runcodes.h"
@@ -100,7 +99,7 @@ FormCell* copyOf(UIObject* x, FormCell* source, FormCell* after, std::int32_t le
   UIObject* o = UIop<UIOcloneOp>(source, kSlotClone)(source, kCopyCloneFlags, nullptr);
   source->modeBits &= ~kUIMNamingDeferred;
   if (!o) return nullptr;
-  AfterClone(o, 1);
+  FMdesignCallsOf().afterClone(o, 1);
   FormCell* c = asCell(o);
   c->modeBits |= kUIMNotStored | kUIMNamingDeferred;
   c->left = left;
@@ -338,7 +337,7 @@ int lrcrossrun::run(UIObject* o) {
     if (!text) {
       failed = kFMOutOfMemory;
     } else {
-      AfterClone(text, 1);
+      FMdesignCallsOf().afterClone(text, 1);
       FormField* h = static_cast<FormField*>(text);
       FieldBinding none{};
       FFdefineField(h, &none);

@@ -21,15 +21,14 @@
 #include "layoutrt/crosstab.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/records.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "layoutrt/status.h"
-#include "layoutrt/clipboard.h"
 #include "maker/txtlist.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "designcalls.h"
 
 namespace layoutrt {
 namespace {
@@ -360,10 +359,10 @@ void graphAction(UIObject* o, void* event) {
   constexpr int kCopy = 2570, kReselect = 3110;
   switch (action) {
     case kInspect:  // the run-mode property menu of the Graph, its part menu first
-      e->errorCode = FDMinspectObject(m, o, nullptr, 0);
+      e->errorCode = FMdesignCallsOf().inspectObject(m, o, nullptr, 0);
       return;
     case kCopy:
-      e->errorCode = FDMcopyObject(m, o);
+      e->errorCode = FMdesignCallsOf().copyObject(m, o);
       return;
     case kReselect:  // the data are collected again, then the form does the rest
       dataChanged(o);

@@ -19,11 +19,11 @@
 #include "oleobjsite.h"
 #include "shapeops.h"
 #include "layoutrt/data.h"
-#include "layoutrt/designwin.h"
 #include "layoutrt/fieldedit.h"
 #include "vrplat/lebytes.h"
 #include "win32/storage.h"
 #include "win32/textconv.h"
+#include "designwindowcalls.h"
 
 namespace layoutrt {
 namespace lroleobj {
@@ -745,7 +745,7 @@ int FMolePutDataSource(UIObject* o, const char* text) {
   UIManager* m = shapeForm(o);
   if (const FormMgr* f = FMrecord(m)) {
     if (f->documentFlags & kFMDocDesign)
-      FMdirtyDesign(m);
+      FMdesignWindowCallsOf().dirtyDesign(m);
     else
       FMsetModified(m, 1);
   }

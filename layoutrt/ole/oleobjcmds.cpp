@@ -7,14 +7,14 @@
 #include <string>
 
 #include "kelrun/RTL/olevalue.h"
-#include "layoutrt/designwin.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/propmenu.h"
 #include "objsvc/ole2store.h"
 #include "oleobj.h"
 #include "oleobjsite.h"
 #include "shapeops.h"
+#include "designwindowcalls.h"
+#include "layoutrt/menurequest.h"
 
 namespace layoutrt {
 namespace lrolecmd {
@@ -69,7 +69,7 @@ int oleCommand(UIObject* o, int code, void* arg) {
       if (!pasted) return 0;
       OLE2attachObject(o, pasted, 0);
       if (m) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-      if (designMode(o) && m) FMdirtyDesign(m);
+      if (designMode(o) && m) FMdesignWindowCallsOf().dirtyDesign(m);
       return 1;
     }
     case kOleCmdDropQuery: return mayEdit(o) ? 2 : 0;
@@ -103,7 +103,7 @@ int oleCommand(UIObject* o, int code, void* arg) {
         return 0;
       }
       if (m) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-      if (designMode(o)) FMdirtyDesign(m);
+      if (designMode(o)) FMdesignWindowCallsOf().dirtyDesign(m);
       return 1;
     }
     case kOleCmdEndInPlace:

@@ -13,7 +13,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dosfile.h"
-#include "layoutrt/runmode.h"
+#include "layoutrt/runcodes.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"

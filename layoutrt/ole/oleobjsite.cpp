@@ -15,7 +15,6 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
-#include "layoutrt/designwin.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -23,6 +22,7 @@
 #include "shapeops.h"
 #include "win32/oleauto.h"
 #include "win32/textconv.h"
+#include "designwindowcalls.h"
 
 namespace layoutrt {
 namespace olesite {
@@ -107,7 +107,7 @@ FormContainer* ContainerOf(UIManager* form, bool make) {
   // Only the form's own window embeds: not the design window that holds it (before the form's
   // view is made), nor a form that is going.
   const FormMgr* f = FMrecord(form);
-  if (DSGNisFormOrEdit(form->window) || (f && (f->windowState & kFMWinDestroying))) return nullptr;
+  if (FMdesignWindowCallsOf().isFormOrEdit(form->window) || (f && (f->windowState & kFMWinDestroying))) return nullptr;
   auto* c = new (std::nothrow) FormContainer(form, manager);
   if (!c) return nullptr;
   gContainers[form] = c;

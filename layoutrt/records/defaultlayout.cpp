@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "bandcalls.h"
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
-#include "layoutrt/band.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "designcalls.h"
@@ -139,7 +139,7 @@ struct Strips {
 };
 Strips bandStrips(UIObject* c) {
   Strips s;
-  if (isBand(c)) BandLabelStrips(static_cast<ReportBand*>(c), &s.top, &s.bottom);
+  if (isBand(c)) FMbandCallsOf().labelStrips(c, &s.top, &s.bottom);
   return s;
 }
 
@@ -309,7 +309,7 @@ void growBand(UIObject* band, std::int32_t by) {
   if (!report || by <= 0) return;
   const LongRect r{band->left, band->top, band->left + band->width, band->top + band->height + by};
   UIop<UICsetChildBoundsOp>(report, kSlotSetChildBounds)(report, band, &r);
-  BandRelayout(static_cast<UIManager*>(report));
+  FMbandCallsOf().relayout(static_cast<UIManager*>(report));
 }
 
 void goOnInGrownBand(Flow& fl, std::int32_t by, const LongPoint& size) {

@@ -9,7 +9,6 @@
 
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
-#include "layoutrt/clipboard.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "designcalls.h"
@@ -195,7 +194,7 @@ int buildGrid(FormMultiRecord* m) {
     UIObject* o = UIop<UIOcloneOp>(master, kSlotClone)(master, 0x16, nullptr);
     if (!o) return kFMOutOfMemory;
     auto* c = static_cast<FormRecord*>(o);
-    AfterClone(c, 1);
+    FMdesignCallsOf().afterClone(c, 1);
     c->master = master;
     c->nextCopy = nullptr;
     c->recordFlags |= kFRCopy;

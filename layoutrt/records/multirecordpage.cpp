@@ -334,28 +334,94 @@ int RMskipClippedRecords(UIManager* report, objsvc::ReportRun* run, TableLink* s
   }
 }
 
-int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* band,
-                         UIObject** out, void** outState) {
-  *out = nullptr;
-  *outState = nullptr;
-  FormMultiRecord* m = asMulti(o);
-  auto* cont = static_cast<GridContinuation*>(state);
-  if (!m->master) return kNoMaster;
-  if (FMreportCallsOf().canInstantiate(o, band, kUnlimited) == kNeverPlaced) return kNeverPlaced;
-  FormRecord* master = m->master;
-  Source src;
-  findSource(m, &src);
-  const bool detail = !src.bound() || !src.master;
-  const bool across = (m->layout & kMRByRows) != 0, columnar = (m->layout & kMRColumnar) != 0;
-  const bool includeAll = has(o, kFOFitWidth | kFOFitHeight);
-  const std::uint32_t cells = std::uint32_t(m->columns * m->rows);
-  // The rest of a record split on the page before goes on in the first cell.
-  const void* split = cont ? cont->carry : nullptr;
+namespace lrmultipage {
+// One page's instantiation of a grid: the page copy, the source it reads, and where the filling
+// of its cells stands. Each step answers 0 to go on, else the instantiation's answer (the copy
+// withdrawn or dropped).
+struct GridCompose {
+  GridCompose(FormMultiRecord* grid, GridContinuation* continued);
+  void dropCarry(bool discard);
+  // The copy and the carried rest dropped; the source, when it moved, back where the page found it.
+  int withdraw(int rc);
+  int fail(int rc);
+  // The page copy, without the master's records, sized to the band it goes into.
+  int makeCopy(UIObject* o, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* band);
+  // The source brought to the record the page starts with.
+  int startSource();
+  // The cells filled with the source's records until the page or the grid is full.
+  int fillCells();
+  // The copy fitted to what it holds, and the continuation made when records remain.
+  int finish(UIObject* o, std::int32_t room, UIObject** out, void** outState);
 
-  // The page copy, without the master's records: they are placed below.
-  UIObject* copy = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x1, band);
+  FormMultiRecord* m;
+  GridContinuation* cont;
+  FormRecord* master;
+  Source src;
+  bool detail = false, across = false, columnar = false, includeAll = false;
+  std::uint32_t cells = 0;
+  // The rest of a record split on the page before goes on in the first cell.
+  const void* split = nullptr;
+  UIObject* copy = nullptr;
+  FormMultiRecord* inst = nullptr;
+  bool tookBandHeight = false, tookBandWidth = false;
+  std::int32_t bottomInset = 0, rightInset = 0, usable = 0;
+  RunKept kept;
+  bool more = false;
+  std::int32_t masterPosition = -1;
+  std::uint32_t masterCounter = 0;
+  // Where the source stood before the first cell: a detail's moves past its first record, the
+  // run's remembered place for the report's master table.
+  std::uint32_t entryMoves = 0;
+  std::int32_t entryPosition = -1;
+  bool moved = false;
+  // The rest of the record split at this page's end, owned here until the continuation takes it.
+  void* carry = nullptr;
+  bool endsAtOnce = false;
+  std::uint32_t count = 0;
+  std::int32_t placedHere = 0;
+  std::int32_t right = 0, bottom = 0;
+  FormRecord* last = nullptr;
+};
+
+GridCompose::GridCompose(FormMultiRecord* grid, GridContinuation* continued)
+    : m(grid), cont(continued), master(grid->master) {
+  findSource(m, &src);
+  detail = !src.bound() || !src.master;
+  across = (m->layout & kMRByRows) != 0;
+  columnar = (m->layout & kMRColumnar) != 0;
+  includeAll = has(m, kFOFitWidth | kFOFitHeight);
+  cells = std::uint32_t(m->columns * m->rows);
+  split = cont ? cont->carry : nullptr;
+  more = src.bound();
+  masterPosition = cont ? cont->masterPosition : -1;
+  masterCounter = cont ? cont->masterCounter : 0;
+  count = cont ? cont->count : 0;
+}
+
+void GridCompose::dropCarry(bool discard) {
+  RMreleaseState(master, carry, discard);
+  carry = nullptr;
+}
+
+int GridCompose::withdraw(int rc) {
+  dropCarry(false);
+  UIOdestroy(copy);
+  // A source that moved goes back to where the page found it.
+  if (moved && detail) src.seek(entryMoves);
+  else if (moved && entryPosition >= 0) src.run->gotoPosition(entryPosition);
+  return rc;
+}
+
+int GridCompose::fail(int rc) {
+  dropCarry(false);
+  UIOdestroy(copy);
+  return rc;
+}
+
+int GridCompose::makeCopy(UIObject* o, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* band) {
+  copy = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x1, band);
   if (!copy) return kOutOfMemory;
-  FormMultiRecord* inst = asMulti(copy);
+  inst = asMulti(copy);
   inst->master = nullptr;
   inst->selectState |= kInstanceMark;
   inst->scrollFlags &= ~(kUICBarH | kUICBarV);
@@ -364,7 +430,6 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   copy->top = y;
   copy->layoutFlags |= kFOFitWidth | kFOFitHeight;
   const LongRect bandInner = innerOf(band);
-  bool tookBandHeight = false, tookBandWidth = false;
   if (!has(band, kFOFitHeight) && y + room == bandInner.bottom) {
     copy->layoutFlags &= ~std::uint32_t(kFOFitHeight | kFOBreakable);
     copy->height = room;
@@ -378,39 +443,13 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     tookBandWidth = true;
   }
   const LongRect inner = innerOf(copy);
-  const std::int32_t bottomInset = copy->height - inner.bottom, rightInset = copy->width - inner.right;
-  const std::int32_t usable = room - bottomInset;
+  bottomInset = copy->height - inner.bottom;
+  rightInset = copy->width - inner.right;
+  usable = room - bottomInset;
+  return 0;
+}
 
-  RunKept kept;
-  bool more = src.bound();
-  std::int32_t masterPosition = cont ? cont->masterPosition : -1;
-  std::uint32_t masterCounter = cont ? cont->masterCounter : 0;
-  // Where the source stood before the first cell: a detail's moves past its first record, the
-  // run's remembered place for the report's master table.
-  std::uint32_t entryMoves = 0;
-  std::int32_t entryPosition = -1;
-  bool moved = false;
-  // The rest of the record split at this page's end, owned here until the continuation takes it.
-  void* carry = nullptr;
-  const auto dropCarry = [&](bool discard) {
-    RMreleaseState(master, carry, discard);
-    carry = nullptr;
-  };
-  const auto withdraw = [&](int rc) {
-    dropCarry(false);
-    UIOdestroy(copy);
-    // A source that moved goes back to where the page found it.
-    if (moved && detail) src.seek(entryMoves);
-    else if (moved && entryPosition >= 0) src.run->gotoPosition(entryPosition);
-    return rc;
-  };
-  const auto fail = [&](int rc) {
-    dropCarry(false);
-    UIOdestroy(copy);
-    return rc;
-  };
-  bool endsAtOnce = false;
-  // Starting the source.
+int GridCompose::startSource() {
   if (src.bound() && detail && cont) {
     // The grid goes on with the records of the master record it began with; when the run
     // stands on it still, its details stay as they are (with the records already counted).
@@ -443,13 +482,12 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     }
   }
   entryMoves = src.moves;
+  return 0;
+}
 
-  // Filling the cells.
-  std::uint32_t count = cont ? cont->count : 0;
-  std::int32_t placedHere = 0, inLine = 0, column = 1;
-  std::int32_t right = 0, bottom = 0;
+int GridCompose::fillCells() {
+  std::int32_t inLine = 0, column = 1;
   LongPoint at{master->left, master->top}, line = at;
-  FormRecord* last = nullptr;
   bool firstCell = true, newLine = false;
   // A continued grid starts past the record the page before ended on, but for a record split
   // there: the source stands on it, and its summaries were taken on the page it began.
@@ -541,8 +579,10 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
     }
   }
   if (more && src.bound() && src.atEnd()) more = false;
+  return 0;
+}
 
-  // Ending.
+int GridCompose::finish(UIObject* o, std::int32_t room, UIObject** out, void** outState) {
   if (!last) inst->master = nullptr;
   if (placedHere == 0) {
     if (more && has(copy, kFOFitHeight | kFOBreakable) && !has(copy, kFOPinVertical)) return withdraw(kTooBig);
@@ -605,6 +645,21 @@ int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32
   }
   *out = copy;
   return 0;
+}
+}  // namespace lrmultipage
+
+int FMmultiRecordCompose(UIObject* o, void* state, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* band,
+                         UIObject** out, void** outState) {
+  *out = nullptr;
+  *outState = nullptr;
+  FormMultiRecord* m = asMulti(o);
+  if (!m->master) return kNoMaster;
+  if (FMreportCallsOf().canInstantiate(o, band, kUnlimited) == kNeverPlaced) return kNeverPlaced;
+  GridCompose grid(m, static_cast<GridContinuation*>(state));
+  if (int rc = grid.makeCopy(o, room, x, y, band)) return rc;
+  if (int rc = grid.startSource()) return rc;
+  if (int rc = grid.fillCells()) return rc;
+  return grid.finish(o, room, out, outState);
 }
 
 void FMmultiRecordFreeState(UIObject* o, void* state) {

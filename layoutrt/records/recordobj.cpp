@@ -12,7 +12,6 @@
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "layoutrt/status.h"
@@ -25,6 +24,7 @@
 #include "fasttext.h"
 #include "recordsint.h"
 #include "shapeops.h"
+#include "designwindowcalls.h"
 
 namespace layoutrt {
 namespace lrrecord {
@@ -1033,7 +1033,7 @@ constexpr int kUserMove = 1, kRefreshMove = 5;
 constexpr int kEndOfTable = 8706;
 
 UIObject* focusOf(UIManager* d) {
-  if (UIObject* f = FMfocusField(d)) return f;
+  if (UIObject* f = FMdesignWindowCallsOf().focusField(d)) return f;
   const FormMgr* f = FMrecord(d);
   return f ? f->activeObject : nullptr;
 }

@@ -12,7 +12,6 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/field.h"
-#include "layoutrt/clipboard.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
 #include "designcalls.h"
@@ -276,7 +275,7 @@ int buildRows(FormTable* t) {
       break;
     }
     auto* c = static_cast<FormRecord*>(o);
-    AfterClone(c, 1);
+    FMdesignCallsOf().afterClone(c, 1);
     c->recordFlags |= kFRCopy | kFRTableRow;
     c->modeBits |= kUIMNotStored;
     c->formFlags &= ~kFOHideOnAlternate;

@@ -545,32 +545,80 @@ int resume(TableLink* link, const TFcarry* carry, bool ranged) {
 }
 }  // namespace lrtablepage
 
-int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
-                     UIObject** out, void** outCarry) {
-  *out = nullptr;
-  *outCarry = nullptr;
-  FormTable* t = asTable(o);
-  FormRecord* row = t->rowRecord;
-  if (!row) return kUndefinedTables;
-  if (FMreportCallsOf().canInstantiate(o, target, room) == kLeftOut) return kLeftOut;
-  auto* carry = static_cast<const TFcarry*>(pending);
-  const bool continued = carry != nullptr;
-  UIManager* design = shapeForm(o);
-  objsvc::ReportRun* run = runOf(o);
-  TableLink* link = row->link;
-  while (link && link->source) link = link->source;
-  const bool detail = !link || !rcIsRootLink(o, link);
-  objsvc::RecordSource* source = run && link ? run->source(link) : nullptr;
+namespace lrtablepage {
+// One page's copy of a table frame being composed: what the frame's design and the run give it,
+// the copy, and where its rows stand. Each step answers 0 to go on, else the composition's answer
+// (the copy destroyed).
+struct FrameCompose {
+  FrameCompose(UIObject* frame, const TFcarry* pending, std::int32_t room);
+  int fail(int rc) {
+    UIOdestroy(copyObj);
+    return rc;
+  }
+  // The page copy: the frame without its parts, which are laid out into it below.
+  int makeCopy(std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target);
+  int placeHeading();
+  // The source brought to the first row's record; a frame with no records and no heading is left
+  // off the page.
+  int startRows();
+  // The rows placed, a record each, until the room or the allowed rows are used.
+  int placeRows();
+  void findMore();
+  int sizeCopy();
+  // What becomes of the records not placed: passed over, left out, or carried to the next page.
+  int settle(void** outCarry);
+  // The copy's height from what its rows used.
+  void fitHeight();
+
+  UIObject* o;
+  FormTable* t;
+  FormRecord* row;
+  const TFcarry* carry;
+  bool continued;
+  UIManager* design;
+  objsvc::ReportRun* run;
+  TableLink* link;
+  bool detail = false;
+  objsvc::RecordSource* source = nullptr;
   // The link whose cursor the run reads for the table.
-  TableLink* read = source ? source->link() : link;
-  FormHeader* header = t->header;
-  const bool attached = header && !(header->headerFlags & kTHDetached);
-  const bool heading = attached && (!continued || (header->headerFlags & kTHRepeat));
-  const bool all = (o->layoutFlags & kFOFitHeight) != 0;  // IncludeAllData
-  const std::int32_t placedBefore = carry ? carry->rows : 0;
-  std::int32_t limit = room;
+  TableLink* read = nullptr;
+  FormHeader* header;
+  bool attached = false, heading = false;
+  bool all = false;  // IncludeAllData
+  std::int32_t placedBefore = 0;
+  std::int32_t limit = 0;
   bool clipped = false;
   std::int32_t allowed = INT_MAX;
+  UIObject* copyObj = nullptr;
+  FormTable* c = nullptr;
+  UIContainer* cbox = nullptr;
+  Insets in{};
+  // The room of the copy, in its own coordinates.
+  std::int32_t local = 0;
+  bool fills = false;
+  std::int32_t at = 0;
+  bool atEnd = false, noData = false, splitGoesOn = false;
+  int position = -1;
+  bool sums = false, pageSums = false;
+  bool consumed = false;  // the source's current record was taken on this page
+  std::int32_t placed = 0;
+  TFpartRest* split = nullptr;
+  std::vector<BYTE> nextMark;
+  bool more = false;
+};
+
+FrameCompose::FrameCompose(UIObject* frame, const TFcarry* pending, std::int32_t room)
+    : o(frame), t(asTable(frame)), row(t->rowRecord), carry(pending), continued(pending != nullptr),
+      design(shapeForm(frame)), run(runOf(frame)), link(row->link), header(t->header) {
+  while (link && link->source) link = link->source;
+  detail = !link || !rcIsRootLink(o, link);
+  source = run && link ? run->source(link) : nullptr;
+  read = source ? source->link() : link;
+  attached = header && !(header->headerFlags & kTHDetached);
+  heading = attached && (!continued || (header->headerFlags & kTHRepeat));
+  all = (o->layoutFlags & kFOFitHeight) != 0;
+  placedBefore = carry ? carry->rows : 0;
+  limit = room;
   if (!all) {
     if (detail) {
       const std::int32_t space = o->height - (carry ? carry->consumed : 0) + (continued && heading ? header->height : 0);
@@ -578,39 +626,39 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     }
     allowed = std::max(1, FormTableRowCount(t, 1)) - placedBefore;
   }
-  const KeptNames kept(design);
-  // The page copy: the frame without its parts, which are laid out into it below.
-  UIObject* copyObj = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x3, target);
+}
+
+int FrameCompose::makeCopy(std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target) {
+  copyObj = UIop<UIOcloneOp>(o, kSlotClone)(o, 0x3, target);
   if (!copyObj) return kOutOfMemory;
-  FormTable* c = asTable(copyObj);
-  auto* cbox = static_cast<UIContainer*>(copyObj);
-  const auto fail = [&](int rc) {
-    UIOdestroy(copyObj);
-    return rc;
-  };
+  c = asTable(copyObj);
+  cbox = static_cast<UIContainer*>(copyObj);
   c->frameState |= kTFBuildingRows;
   c->frameState &= ~(kTFContinues | kTFGoesOn);
   cbox->scrollFlags &= ~(kUICBarShownH | kUICBarShownV);
   cbox->scrollX = cbox->scrollY = 0;
   c->header = attached ? nullptr : header;
   c->rowRecord = nullptr;
-  const Insets in = insetsOf(o);
+  in = insetsOf(o);
   // A continuation starts at the band's top: its top border stands above it.
   copyObj->left = x;
   copyObj->top = continued ? y - in.top : y;
   // The room of the copy, in its own coordinates.
-  const std::int32_t local = limit + (continued ? in.top : 0);
+  local = limit + (continued ? in.top : 0);
   if (target && !(target->layoutFlags & kFOFitWidth) && o->width > target->width - x && target->width > x) {
     copyObj->width = target->width - x;
     if (!PrintError(design, 0, 1, kClippingText)) return fail(kCancelled);
   }
   // In a target that keeps its height, a frame whose room reaches the target's end takes that
   // room as its height (with IncludeAllData, only when its rows need it all).
-  bool fills = clipped;
+  fills = clipped;
   if (target && !(target->layoutFlags & kFOFitHeight) && y + room >= target->height - insetsOf(target).bottom)
     fills = true;
-  // The heading.
-  std::int32_t at = in.top;
+  return 0;
+}
+
+int FrameCompose::placeHeading() {
+  at = in.top;
   if (heading) {
     UIObject* made = nullptr;
     TFpartRest* rest = nullptr;
@@ -624,12 +672,11 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     at = in.top + (continued ? 0 : kTFGap);
   }
   if (continued) c->frameState |= kTFContinues;
-  // The rows.
-  const Insets rowIn = insetsOf(row);
-  const std::int32_t minRow = std::max(1, row->height - rowIn.top - rowIn.bottom);
-  const std::int32_t bottomRoom = local - in.bottom;
-  bool atEnd = false, noData = false;
-  const bool splitGoesOn = carry && carry->rowRest;
+  return 0;
+}
+
+int FrameCompose::startRows() {
+  splitGoesOn = carry && carry->rowRest;
   if (detail) {
     int rc = source ? 0 : 33026;
     if (!rc) rc = run->recFirst(link);
@@ -642,16 +689,18 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   if (noData && !continued) {
     if (!heading || (t->frameState & kTFDeleteWhenEmpty)) return fail(kNotOnThisPage);
   }
-  int position = -1;
   if (run) run->rememberPosition(&position);
-  const bool sums = detail && source && keepsSummaries(run, carry);
-  const bool pageSums = detail && source && keepsPageSummaries(run, carry);
-  bool consumed = false;  // the source's current record was taken on this page
+  sums = detail && source && keepsSummaries(run, carry);
+  pageSums = detail && source && keepsPageSummaries(run, carry);
+  return 0;
+}
+
+int FrameCompose::placeRows() {
   const std::uint32_t savedFlags = row->recordFlags;
-  std::int32_t placed = 0;
-  TFpartRest* split = nullptr;
-  std::vector<BYTE> nextMark;
   const TFpartRest* rowPending = splitGoesOn ? carry->rowRest.get() : nullptr;
+  const Insets rowIn = insetsOf(row);
+  const std::int32_t minRow = std::max(1, row->height - rowIn.top - rowIn.bottom);
+  const std::int32_t bottomRoom = local - in.bottom;
   RowPlan plan(t, c);
   // Over the report's master table the run stands on the last record placed on the page before
   // (or the split one): the table goes on with the next.
@@ -710,8 +759,12 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     delete split;
     return fail(kCancelled);
   }
+  return 0;
+}
+
+void FrameCompose::findMore() {
   // More records after the last one placed?
-  bool more = split != nullptr;
+  more = split != nullptr;
   if (!more && !atEnd && !noData) {
     if (!nextMark.empty()) {
       more = true;
@@ -725,7 +778,9 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     }
     // A frame over the master leaves the master's next record to the record band's walk.
   }
-  // Size.
+}
+
+int FrameCompose::sizeCopy() {
   if (o->layoutFlags & kFOFitWidth) {
     std::int32_t widest = c->header && attached ? static_cast<UIObject*>(c->header)->width : 0;
     if (c->rowRecord) widest = std::max(widest, static_cast<UIObject*>(c->rowRecord)->width);
@@ -738,6 +793,10 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
       return fail(kCancelled);
     }
   }
+  return 0;
+}
+
+int FrameCompose::settle(void** outCarry) {
   const bool empty = placed == 0;
   if (!more) {
     if (empty && (!heading || (t->frameState & kTFDeleteWhenEmpty))) return fail(kNotOnThisPage);
@@ -777,6 +836,10 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
     if (run && position >= 0) run->gotoPosition(position);
     return fail(!continued || all ? kTooBig : kNotOnThisPage);
   }
+  return 0;
+}
+
+void FrameCompose::fitHeight() {
   // Height: what the rows used, with the gap and the bottom inset below them; a frame whose
   // height limits its table keeps the limit.
   const std::int32_t used = at + kTFGap + in.bottom;
@@ -784,7 +847,26 @@ int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t
   copyObj->height = std::max(0, keepsLimit ? local : std::min(used, local));
   cbox->extentH = copyObj->height;
   c->frameState &= ~kTFBuildingRows;
-  *out = copyObj;
+}
+}  // namespace lrtablepage
+
+int FormTableCompose(UIObject* o, void* pending, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target,
+                     UIObject** out, void** outCarry) {
+  *out = nullptr;
+  *outCarry = nullptr;
+  if (!asTable(o)->rowRecord) return kUndefinedTables;
+  if (FMreportCallsOf().canInstantiate(o, target, room) == kLeftOut) return kLeftOut;
+  FrameCompose frame(o, static_cast<const TFcarry*>(pending), room);
+  const KeptNames kept(frame.design);
+  if (int rc = frame.makeCopy(room, x, y, target)) return rc;
+  if (int rc = frame.placeHeading()) return rc;
+  if (int rc = frame.startRows()) return rc;
+  if (int rc = frame.placeRows()) return rc;
+  frame.findMore();
+  if (int rc = frame.sizeCopy()) return rc;
+  if (int rc = frame.settle(outCarry)) return rc;
+  frame.fitHeight();
+  *out = frame.copyObj;
   return 0;
 }
 

@@ -18,9 +18,10 @@
 #include "layoutrt/data.h"
 #include "layoutrt/datadefine.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/propmenu.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
+#include "designcalls.h"
+#include "layoutrt/menurequest.h"
 
 namespace layoutrt {
 namespace lrband {
@@ -1080,8 +1081,8 @@ int groupFieldItems(UIObject* o, FMmenuRequest* r) {
     FMmenuInfo e{kPRidFieldName, kFMInfoValue | kFMInfoPointer | kFMInfoOwnedText, std::uintptr_t(text), r->extra};
     // The item's command is that of its entry, the next of the menu's table.
     UINT command = kFirstMenuItem;
-    for (FMmenuInfo seen{}; CTRLgetMenuInfo(desktop, command, &seen) == 0;) ++command;
-    if (CTRLaddMenuInfo(desktop, &e)) {
+    for (FMmenuInfo seen{}; FMdesignCallsOf().getMenuInfo(desktop, command, &seen) == 0;) ++command;
+    if (FMdesignCallsOf().addMenuInfo(desktop, &e)) {
       fastfree(text);
       DestroyMenu(popup);
       return 33026;
@@ -1109,7 +1110,7 @@ int bandMenuStep(UIObject* o, int n, void* request) {
   std::string text = loadedText(int(kRMsortRecordBand), 47);
   text = text.substr(0, text.find('\n'));
   std::snprintf(item.text, sizeof item.text, "%s...", text.empty() ? "Sort Record Band" : text.c_str());
-  if (int rc = FMbaseMenuStep(o, 6, &item)) return rc;
+  if (int rc = FMdesignCallsOf().baseMenuStep(o, 6, &item)) return rc;
   return parent(o, n, request);
 }
 

@@ -13,10 +13,10 @@
 #include "dataint.h"
 #include "internal.h"
 #include "kelrun/DB/tablesearch.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
+#include "designwindowcalls.h"
 
 using namespace layoutrt;
 
@@ -267,7 +267,7 @@ bool searchable(UIObject* o, bool recordNumbers, Target* t) {
 // focus field, which is tried once more when the first answer cannot be searched.
 bool FMsearchTarget(UIManager* d, UIObject* object, Target* t, bool recordNumbers = false) {
   if (!FMrecord(d)) return false;
-  UIObject* focus = FMfocusField(d);
+  UIObject* focus = FMdesignWindowCallsOf().focusField(d);
   UIObject* first = walkToTarget(d, object);
   if (!first) first = focus;
   if (searchable(first, recordNumbers, t)) return true;
@@ -355,7 +355,7 @@ void moveFormTo(UIManager* d, UIObject* target, TableLink* link, TableLink* sour
   UIObject* shows = target;
   if (FormField* field = FFfield(target); field && field->binding.tableLink != link)
     if (UIObject* record = enclosingRecord(d, target)) shows = record;
-  if (shows && shows != FMfocusField(d)) {
+  if (shows && shows != FMdesignWindowCallsOf().focusField(d)) {
     if (FFfield(shows))
       KELmoveTo(d, shows, 1);
     else

@@ -13,10 +13,11 @@
 #include "recordsint.h"
 #include "layoutrt/formprint.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
+#include "designwindowcalls.h"
+#include "layoutrt/docwindow.h"
 
 namespace layoutrt {
 namespace {
@@ -85,7 +86,7 @@ int positionAt(UIManager* d, UIObject* object, TableLink* link, DWORD flags) {
 
 // The focused field when it shows a column of the link or of a link that depends on it.
 FormField* focusedFieldOn(UIManager* d, TableLink* link) {
-  FormField* f = FFfield(FMfocusField(d));
+  FormField* f = FFfield(FMdesignWindowCallsOf().focusField(d));
   if (!f || f->binding.kind != kFBTable || !f->binding.tableLink || !link) return nullptr;
   return FMdependsOnTable(f->binding.tableLink, link) > 0 ? f : nullptr;
 }
@@ -490,7 +491,7 @@ int FDMdeleteAction(UIManager* document, UIObject* object, TableLink* link) {
   const bool removes = !(link->cursorProps.softDeletes && link->cursorProps.deletedOn);
   // The focused field under the deleted object first keeps what was typed (a record that stays
   // shown) or drops it.
-  if (UIObject* focused = FMfocusField(document)) {
+  if (UIObject* focused = FMdesignWindowCallsOf().focusField(document)) {
     const bool form = !object || object == static_cast<UIObject*>(document);
     if (form || focused == object || FOBisInside(object, focused)) {
       const int r = FDMdoAction(document, focused, removes ? kActEditUndoField : kEditCommitField);

@@ -6,10 +6,10 @@
 #include "coresvc/dbsvc.h"
 #include "dataint.h"
 #include "internal.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/field.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
+#include "designwindowcalls.h"
 
 namespace layoutrt {
 namespace {
@@ -90,7 +90,7 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
   UIObject* focused = f->activeObject;
   std::string shown;
   // In edit mode a focused field with a table lookup tells how to ask for its list.
-  if (UIObject* field = (f->runState & kFMRunEditing) ? FMfocusField(document) : nullptr) {
+  if (UIObject* field = (f->runState & kFMRunEditing) ? FMdesignWindowCallsOf().focusField(document) : nullptr) {
     const FormField* bound = FFfield(field);
     TableLink* l = bound && bound->binding.kind == kFBTable ? objectLink(document, field) : nullptr;
     const std::uint16_t number = bound ? bound->binding.fieldNumber : 0;

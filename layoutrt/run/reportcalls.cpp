@@ -9,8 +9,15 @@
 namespace lrreportregister {
 using namespace layoutrt;
 UIManager* partner(UIManager* document) { return RMrunOf(document)->partner; }
+bool groupPlaced(UIManager* document, const void* group) {
+  const RMrunRecord* run = RMrunOf(document);
+  if (!run || !run->composesGroups) return false;
+  for (const void* g : run->groupEntries)
+    if (g == group) return true;
+  return false;
+}
 const FMreportCalls kReportCalls = {Can_Instantiate, RMsetupPlacedOps,  RMmodeChange,  RMpageDocument,
                                     RMshownPage,     RMgotoPage,        RMisPrintOnly, RMiconPrint,
-                                    RPremapTable,    RMreportPageValue, partner};
+                                    RPremapTable,    RMreportPageValue, partner,       groupPlaced};
 [[gnu::constructor]] void announce() { FMsetReportCalls(&kReportCalls); }
 }  // namespace lrreportregister

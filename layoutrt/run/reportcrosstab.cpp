@@ -15,7 +15,6 @@
 #include "crosstab.h"
 #include "formexport.h"
 #include "internal.h"
-#include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportplace.h"
 #include "layoutrt/rtfdoc.h"
@@ -23,6 +22,7 @@
 #include "objsvc/reportdata.h"
 #include "objsvc/summaryanswer.h"
 #include "zqe/zqe.h"
+#include "designcalls.h"
 
 namespace layoutrt {
 namespace lrreportcross {
@@ -431,7 +431,7 @@ int FMcrosstabCompose(UIObject* o, void* state, std::int32_t room, std::int32_t 
   // The copy with its cells (their fields show the print), sharing the crosstab's table.
   UIObject* made = UIop<UIOcloneOp>(o, kSlotClone)(o, 0, target);
   if (!made) return lrreportcross::kOutOfMemory;
-  AfterClone(made, 1);
+  FMdesignCallsOf().afterClone(made, 1);
   made->left = x;
   made->top = y;
   auto* m = static_cast<FormCrosstab*>(made);

@@ -13,7 +13,6 @@
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
-#include "layoutrt/designdialogs.h"
 #include "layoutrt/field.h"
 #include "deskproto/messages.h"
 #include "layoutrt/fieldedit.h"
@@ -27,6 +26,7 @@
 #include "zqe/zqe.h"
 #include "deskproto/commands.h"
 #include "deskproto/documents.h"
+#include "designwindowcalls.h"
 
 namespace layoutrt {
 namespace lrpreview {
@@ -110,7 +110,7 @@ int savePreviewed(UIManager* page, std::uint32_t command) {
     const char* offered = doc->fileName && *doc->fileName ? doc->fileName : f && f->title ? f->title : "";
     std::snprintf(name, sizeof name, "%s", offered);
     const int kind = doc->documentType ? int(doc->documentType) : DOCKIND_REPORT;
-    if (!SaveDesignDocumentDialog(desktop, desktop, name, kind) || !name[0]) return 0;
+    if (!FMdesignWindowCallsOf().saveDesignDialog(desktop, desktop, name, kind) || !name[0]) return 0;
     FMsetDocumentPath(design, name, name);
   }
   if (!SaveDesign(design, 0)) return 0;

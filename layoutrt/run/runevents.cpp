@@ -12,11 +12,11 @@
 #include "coresvc/fastmem.h"
 #include "designcalls.h"
 #include "internal.h"
+#include "designcalls.h"
+#include "designwindowcalls.h"
 #include "kelrun/ui/events.h"
 #include "kelrun/ui/trace.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
@@ -314,7 +314,7 @@ int menuDefault(UIManager* document, kelMenuEvent* e) {
     default: break;
   }
   if (command >= 10240 && command <= 10539) {
-    if (f->menuObject) e->errorCode = FMapplyMenuProperty(document, f->activeObject, command);
+    if (f->menuObject) e->errorCode = FMdesignCallsOf().applyMenuProperty(document, f->activeObject, command);
     return errorOf(e);
   }
   if (FDMcommandAction(document, e)) return errorOf(e);
@@ -326,7 +326,7 @@ int menuDefault(UIManager* document, kelMenuEvent* e) {
   if (reason == 0) {
     if (command == 7462 || command == 7464) formCommand(WM_COMMAND);
     else
-      FMformCommand(document, command, parameter);
+      FMdesignWindowCallsOf().formCommand(document, command, parameter);
     return errorOf(e);
   }
   if (reason == 2) {

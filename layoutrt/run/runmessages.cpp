@@ -11,13 +11,13 @@
 #include "kelexec/kelexec.h"
 #include "internal.h"
 #include "displaycalls.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "win32/commctrl.h"
 #include "layoutrt/status.h"
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
+#include "designwindowcalls.h"
 
 using namespace layoutrt;
 
@@ -381,7 +381,7 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_INITMENU:
       if (std::uint32_t(lParam) == kMinimisedMarker) {
-        FMupdateMenus(m, reinterpret_cast<HMENU>(wParam));
+        FMdesignWindowCallsOf().updateMenus(m, reinterpret_cast<HMENU>(wParam));
         return 0;
       }
       FDMmenuEvent(m, WM_COMMAND, 7462, LPARAM(wParam));

@@ -14,12 +14,12 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/reportscript.h"
 #include "layoutrt/status.h"
+#include "designwindowcalls.h"
 
 namespace layoutrt::display {
 
@@ -740,7 +740,7 @@ int writeText(int n, kelDatum* const* a, kelDatum* r) {
   if (!document || n < 2 || !argText(a[1], name)) return 1;
   FormMgr* f = FMrecord(document);
   if (f->documentFlags & kFMDocReport) return answer(r, RMmodeChange(document, 3, 1, name.c_str()) == 0);
-  return answer(r, FMwriteAsTextFile(document, name.c_str()) == 0);
+  return answer(r, FMdesignWindowCallsOf().writeAsTextFile(document, name.c_str()) == 0);
 }
 
 int isDesign(int, kelDatum* const* a, kelDatum* r) {

@@ -7,11 +7,11 @@
 #include "coresvc/blob.h"
 #include "displayint.h"
 #include "layoutrt/band.h"
-#include "layoutrt/clipboard.h"
 #include "layoutrt/embed.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "objsvc/props.h"
+#include "designcalls.h"
 
 namespace layoutrt::display {
 namespace lrcreate {
@@ -190,7 +190,7 @@ int createFromImage(int, kelDatum* const* a, kelDatum*) {
   UIObject* o = nullptr;
   if (bioOpen(0, &source, &stream, BIO_READ | BIO_SRC_MEMORY) == 0) {
     stream->sourceSize = LONG(blob->size);
-    const int code = FMLoadNativeObject(document, stream, container, &o);
+    const int code = FMdesignCallsOf().loadNativeObject(document, stream, container, &o);
     bioClose(stream, nullptr);
     if (code) warn(code);
   }

@@ -11,13 +11,14 @@
 #include "coresvc/printing.h"
 #include "deskproto/messages.h"
 #include "internal.h"
-#include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 #include "layoutrt/reportscript.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/objsvc.h"
+#include "designwindowcalls.h"
+#include "layoutrt/docwindow.h"
 
 namespace lrdisplayload {
 constexpr std::uint32_t kScriptLoaded = 0x10;  // run state: a script opened the document
@@ -110,14 +111,6 @@ void CantEditMessage(HWND window, int kind) {
   MessageBoxA(window, text, nullptr, MB_OK);
 }
 
-int DSGNisRunOnly(HWND desktop) {
-  LONG design = 0;
-  if (!desktop || SendMessageA(desktop, WM_GETDESKINFOLEN, DESKINFO_DESIGN, 0) != LRESULT(sizeof design)) return 1;
-  if (SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_DESIGN, reinterpret_cast<LPARAM>(&design)) != LRESULT(sizeof design))
-    return 1;
-  return design == 1 ? 0 : 1;
-}
-
 HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placement) {
   if (!document) return nullptr;
   const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
@@ -129,7 +122,7 @@ HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placem
   // A desktop with a document area gets a design window; a program that embeds the forms engine
   // (no document area) has the document in a frame of its own, which it closes with, as it runs;
   // the answer is the document's window.
-  if (lrdisplayload::hasDocumentArea(desktop)) return CreateDsgnCtn(desktop, document, 2, placement);
+  if (lrdisplayload::hasDocumentArea(desktop)) return FMdesignWindowCallsOf().openWindow(desktop, document, 2, placement);
   HWND work = nullptr;
   return lrdisplayload::openInFrame(desktop, document, 2, placement, &work) ? work : nullptr;
 }

@@ -10,10 +10,10 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
 #include "oleobj.h"
 #include "scriptargs.h"
+#include "designcalls.h"
 
 namespace layoutrt::display {
 namespace lrobjectops {
@@ -70,7 +70,7 @@ int broadcastAction(int, A a, D* r) {
 // The property menu of the object, as the user's right click in design opens it.
 int showProperties(int, A a, D*) {
   UIObject* o = receiverOf(a[0]);
-  if (o) FMpropertyDialogForObject(UIOmanager(o), o);
+  if (o) FMdesignCallsOf().propertyDialog(UIOmanager(o), o);
   return 1;
 }
 

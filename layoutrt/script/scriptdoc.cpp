@@ -10,9 +10,9 @@
 #include "internal.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/designdialogs.h"
 #include "layoutrt/runmode.h"
 #include "deskproto/messages.h"
+#include "designwindowcalls.h"
 
 namespace lrscriptdoc {
 constexpr int kMaxScriptSource = 65500;
@@ -158,7 +158,7 @@ int FMmakeScript(HWND desktop, const char* title, const char* sourcePath) {
     f->title = strdup(title);
   }
   // A script without a file name cannot be saved: the user names it.
-  const bool named = DSGNgiveName(document) != 0 && d->fileName && *d->fileName;
+  const bool named = FMdesignWindowCallsOf().giveName(document) != 0 && d->fileName && *d->fileName;
   HANDLE in = INVALID_HANDLE_VALUE;
   if (named && sourcePath)
     in = CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

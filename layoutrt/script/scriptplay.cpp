@@ -15,12 +15,12 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "displayint.h"
-#include "layoutrt/designdialogs.h"
 #include "layoutrt/status.h"
 #include "privatefile.h"
 #include "vrplat/hostpath.h"
 #include "win32/variant.h"
 #include "zqe/zqe.h"
+#include "designwindowcalls.h"
 
 namespace lrscriptplay {
 using namespace layoutrt;
@@ -196,7 +196,7 @@ int kelScriptCompileText(HWND frameWindow, const char* fileName, const char* tex
   if (fileName && *fileName) FMsetDocumentPath(document, fileName, fileName);
   auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
   int code = 0;
-  if (!DSGNgiveName(document) || !d->fileName || !*d->fileName) {
+  if (!FMdesignWindowCallsOf().giveName(document) || !d->fileName || !*d->fileName) {
     code = lrscriptplay::kNoName;
   } else {
     std::string source;

@@ -11,10 +11,10 @@
 #include "coresvc/dosfile.h"
 #include "coresvc/pathutil.h"
 #include "displayint.h"
-#include "layoutrt/designtools.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
+#include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 #include "win32/user.h"
 

@@ -8,7 +8,6 @@
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
-#include "layoutrt/fieldedit.h"
 #include "layoutrt/rtfdoc.h"
 #include "objsvc/props.h"
 #include "fasttext.h"
@@ -300,7 +299,6 @@ void FMsetupShapeClass(UIClassInfo* cls) {
     case 15: setupGroup(cls); break;
     case 27: setupBitmap(cls); break;
     case 47: setupNotebook(cls); break;
-    case kFMTypeEditRegion: FMsetupEditRegionClass(cls); break;
     case 48: setupNotePage(cls); break;
     case kFMTypeButton: setupButton(cls); break;
     case 28: setupList(cls); break;

@@ -11,7 +11,8 @@
 
 #include "coresvc/fonts.h"
 #include "coresvc/printing.h"
-#include "layoutrt/field.h"
+#include "fieldcalls.h"
+#include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
 #include "richtext/richtext.h"
 #include "shapeops.h"
@@ -105,10 +106,10 @@ int afterLineEnd(const char* t, int at, int n) {
 // field it stands for; without a source, its own Word Wrap property.
 bool wraps(FormFastText* t) {
   if (t->state & kFTFromText) {
-    FormField* f = FFfield(t->source);
-    return f && f->linked && FTtextWordWrap(f->linked);
+    UIObject* label = FMfieldCallsOf().linked(t->source);
+    return label && FTtextWordWrap(label);
   }
-  if (FormField* f = FFfield(t->source)) return (f->fieldFlags & kFFWordWrap) != 0;
+  if (const int wrap = FMfieldCallsOf().wordWrap(t->source); wrap >= 0) return wrap != 0;
   return (t->state & kFTWordWrap) != 0;
 }
 
@@ -772,8 +773,8 @@ std::int32_t FTinsetHeight(FormFastText* t) {
   return t->height - (r.bottom - r.top);
 }
 bool FTsourceWraps(FormFastText* t) {
-  FormField* f = FFfield(t->source);
-  return f ? (f->fieldFlags & kFFWordWrap) != 0 : (t->state & kFTWordWrap) != 0;
+  const int wrap = FMfieldCallsOf().wordWrap(t->source);
+  return wrap >= 0 ? wrap != 0 : (t->state & kFTWordWrap) != 0;
 }
 FTmeasuringPage::FTmeasuringPage() { ++gPage.depth; }
 FTmeasuringPage::~FTmeasuringPage() {

@@ -9,7 +9,8 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 #include "fasttext.h"
-#include "layoutrt/field.h"
+#include "fieldcalls.h"
+#include "layoutrt/data.h"
 #include "shapeops.h"
 #include "zqe/binding.h"
 #include "reportcalls.h"
@@ -150,13 +151,14 @@ int ftCompose(UIObject* o, void* continuation, std::int32_t room, std::int32_t x
 
 // ---- Memo text -------------------------------------------------------------------------------
 int FTopenMemoBlob(UIObject* field, ValueProp* value) {
-  FormField* f = FFfield(field);
-  TableLink* link = f ? f->binding.tableLink : nullptr;
-  if (!f || !value || !link || f->binding.kind != kFBTable) return kUIRefused;
+  TableLink* link = nullptr;
+  std::uint16_t fieldNumber = 0;
+  const int kind = FMfieldCallsOf().binding(field, &link, &fieldNumber);
+  if (kind != kFBTable || !value || !link) return kUIRefused;
   auto* h = static_cast<FTblobHandle*>(std::calloc(1, sizeof(FTblobHandle)));
   if (!h) return ftp::kOutOfMemory;
   h->cursor = link->cursor;
-  h->field = f->binding.fieldNumber;
+  h->field = fieldNumber;
   h->record = link->recordBuffer;
   int rc = ftp::engine().open(h->cursor, h->record, h->field, ftp::kBlobReadOnly);
   if (rc == ftp::kBlobOpenAlready) rc = 0;
@@ -197,8 +199,8 @@ int FTfetchMemo(FormFastText* t) {
       DWORD read = 0;
       rc = ftp::engine().read(h->cursor, h->record, h->field, 0, size, reinterpret_cast<BYTE*>(t->text), &read);
       t->text[std::min<DWORD>(read, size)] = 0;
-      FormField* f = FFfield(t->source);
-      TableLink* link = f ? f->binding.tableLink : nullptr;
+      TableLink* link = nullptr;
+      FMfieldCallsOf().binding(t->source, &link, nullptr);
       if (link && link->languageDriver) {
         std::string ansi(std::strlen(t->text) + 1, '\0');
         if (VNMoemToAnsiLd(t->text, ansi.data(), link->languageDriver) == 0) std::strcpy(t->text, ansi.c_str());

@@ -11,9 +11,9 @@
 
 #include "coresvc/bitmap.h"
 #include "internal.h"
-#include "layoutrt/clipboard.h"
 #include "layoutrt/rtfdoc.h"
 #include "shapeops.h"
+#include "designcalls.h"
 
 namespace layoutrt {
 namespace {
@@ -117,7 +117,7 @@ int FMwriteObjectPicture(UIObject* o, const char* folder, std::string* file) {
   UIManager* m = o ? shapeForm(o) : nullptr;
   if (!m) return kNoPicture;
   HBITMAP picture = nullptr;
-  if (FMobjectsToBitmap(m, &picture, 1, &o, true) || !picture) return kNoPicture;
+  if (FMdesignCallsOf().objectsToBitmap(m, &picture, 1, &o, true) || !picture) return kNoPicture;
   std::string at = folder ? folder : "";
   if (!at.empty() && at.back() != '\\' && at.back() != '/') at.push_back('\\');
   char name[256] = "";
@@ -148,7 +148,7 @@ bool FMpublishesPicture(const UIObject* o) { return o && o->cls && o->cls->key =
 int FMrtfObjectPicture(BIOSTRUCT* stream, RtfDoc* doc, UIObject* o) {
   UIManager* m = o ? shapeForm(o) : nullptr;
   HBITMAP picture = nullptr;
-  if (!m || FMobjectsToBitmap(m, &picture, 1, &o, true) || !picture) return 0;
+  if (!m || FMdesignCallsOf().objectsToBitmap(m, &picture, 1, &o, true) || !picture) return 0;
   BitmapRec* record = Bitmap_new();
   HDC dc = GetDC(nullptr);
   const bool made = record && Bitmap_fromDDB(record, picture, nullptr, dc);

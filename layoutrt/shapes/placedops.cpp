@@ -10,17 +10,15 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
-#include "layoutrt/propmenu.h"
 #include "layoutrt/runcodes.h"
 #include "runcalls.h"
-#include "layoutrt/band.h"
+#include "bandcalls.h"
 #include "layoutrt/embed.h"
 #include "designcalls.h"
-#include "layoutrt/textfmt.h"
-#include "layoutrt/designwin.h"
 #include "objsvc/scroll_forms.h"
 #include "objsvc/props.h"
 #include "maker/txtlist.h"
+#include "designwindowcalls.h"
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
@@ -269,7 +267,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
         // active object (the run-mode layer).
         if (f && f->activeObject && f->activeObject != object) {
           if (f->documentFlags & kFMDocDesign)
-            FMactivate(m, nullptr, LongPoint{});
+            FMdesignWindowCallsOf().activate(m, nullptr, LongPoint{});
           else
             f->activeObject = nullptr;
         }
@@ -362,8 +360,8 @@ int layoutrt::foGetProperty(UIObject* object, std::uint32_t code, void* value) {
       if (!f || !(f->documentFlags & kFMDocReport)) return kPRCannotAccess;
       // Only what lies in a group header is printed on condition.
       for (UIObject* c = object->container; c && !(c->objectFlags & kUIOManager); c = c->container)
-        if (const ReportBand* b = FMasBand(c))
-          return b->bandKind == kBandGroup && (b->bandFlags & kBandHeader) ? parent(object, code, value) : kPRCannotAccess;
+        if (const int header = FMbandCallsOf().groupHeader(c); header >= 0)
+          return header ? parent(object, code, value) : kPRCannotAccess;
       return kPRCannotAccess;
     }
     case kPRidSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
@@ -416,7 +414,7 @@ int layoutrt::foMenuCommand(UIObject* object, std::uint32_t command, std::uint32
     return 1;
   }
   if (command >= 10240 && command <= 10539 && (object->objectFlags & kUIOPrototype)) {
-    FMapplyMenuProperty(lrplacedops::formOf(object), object, command);
+    FMdesignCallsOf().applyMenuProperty(lrplacedops::formOf(object), object, command);
     return 1;
   }
   return lrplacedops::parentOf<UIOmenuCommandOp>(kSlotMenuCommand)(object, command, extra);
@@ -580,7 +578,7 @@ CopiesTeardown::CopiesTeardown(UIObject* root) : outer_(current_) {
   record = FMrecord(form);
   if (!record) return;
   app = AppGetInfo();
-  toolbar = TextToolbarContext() != nullptr;
+  toolbar = FMdesignWindowCallsOf().textToolbarShown() != 0;
   governing = anyGoverningObject(record->dataModel);
   usable = true;
 }

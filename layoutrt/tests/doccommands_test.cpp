@@ -13,6 +13,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/quickreport.h"
 #include "layoutrt/runmode.h"

@@ -11,6 +11,7 @@
 
 #include "coresvc/fsselect.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "testsupport/hostfiles.h"
 #include "textfixture.h"
 #include "vrplat/hostpath.h"

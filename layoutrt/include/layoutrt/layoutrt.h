@@ -56,6 +56,8 @@ enum FMClassType : std::uint32_t {
 constexpr int kFOTooLarge = 34049, kFONeverPlaced = 34128;
 // The crosstab's classes (a field in a cell shows the cell's value).
 constexpr std::uint32_t kFMTypeCell = 32, kFMTypeCrosstab = 33;
+// The report's bands and page breaks.
+constexpr std::uint32_t kFMTypeBand = 16, kFMTypePageBreak = 26;
 
 // The placed-object base every object class of a form derives from.
 constexpr std::uint32_t kFOWindowDetached = 0x1000;

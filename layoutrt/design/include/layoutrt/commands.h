@@ -23,8 +23,6 @@ LRTAPI void FMhelpKey(UIManager* document, int kind, std::uint32_t command);
 // The greatest right or bottom edge of the document's pages (at least 5).
 LRTAPI std::int32_t FMmaxPageRight(UIManager* document);
 LRTAPI std::int32_t FMmaxPageBottom(UIManager* document);
-// Menu entry states.
-constexpr std::uint32_t kFMMenuEnabled = 0, kFMMenuDisabled = 3, kFMMenuChecked = 8, kFMMenuChosen = 0x10000;
 // F1 on a menu item (context type 2): the help topic of the item posted to the desktop.
 struct FMhelpRecord {
   int contextType;  // 2: a menu item
@@ -34,12 +32,6 @@ LRTAPI void FMmenuHelp(UIManager* document, const FMhelpRecord* help);
 // Writes the displayed contents as plain text (refused in design mode with 33026).
 LRTAPI int FMwriteAsTextFile(UIManager* document, const char* fileName);
 LRTAPI int FMwriteTextFileCommand(UIManager* document);
-// Text-object files: the contents of a Text object or a field written to a file the user chooses
-// (with cut, then deleted from the object), or a file read into one (a text-object file, RTF or
-// plain text). A null object is the document's active object. 0 also when the user cancels,
-// 33026 without an object, else the error, reported.
-LRTAPI int FMwriteTextFile(UIManager* document, UIObject* object, int cut);
-LRTAPI int FMreadTextFile(UIManager* document, UIObject* object);
 // 1 when spell checking can run on what the document has in focus.
 LRTAPI int FormCanSpellCheck(UIManager* document);
 // The Field that holds the document's active object (the object itself or its nearest

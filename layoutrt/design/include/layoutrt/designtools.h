@@ -5,9 +5,6 @@
 
 #include "layoutrt/layoutrt.h"
 
-// The class type of the objects a design tool makes (1 Box ... 13 Notebook, 17 Page), 0 for
-// the selection and the tools that make none.
-LRTAPI std::uint32_t FMtoolClassType(std::int32_t tool);
 // Whether the document is in design mode (asked, not changed).
 LRTAPI bool FMinDesignMode(UIManager* document);
 // Chooses the design tool of the document's next click (0 the selection): 0.

@@ -12,3 +12,7 @@ LRTAPI int FMgoToPage(UIManager* document);
 // The private command a held arrow of a notebook posts to its document's window (the notebook's
 // handle in lParam); the window hands it to the notebook.
 constexpr unsigned kNotebookRepeatCommand = 7523;
+// Menu entry states, as a document's menu answers give them.
+constexpr std::uint32_t kFMMenuEnabled = 0, kFMMenuDisabled = 3, kFMMenuChecked = 8, kFMMenuChosen = 0x10000;
+// Whether a desktop only runs applications: 1 unless its design item answers 1 (design allowed).
+LRTAPI int DSGNisRunOnly(HWND desktop);

@@ -271,3 +271,9 @@ struct FFparts {
   int (*changeValue)(FormField* field, ValueProp* value);
 };
 LRTAPI FFparts& FFfieldParts();
+// Text-object files: the contents of a Text object or a field written to a file the user chooses
+// (with cut, then deleted from the object), or a file read into one (a text-object file, RTF or
+// plain text). A null object is the document's active object. 0 also when the user cancels,
+// 33026 without an object, else the error, reported.
+LRTAPI int FMwriteTextFile(UIManager* document, UIObject* object, int cut);
+LRTAPI int FMreadTextFile(UIManager* document, UIObject* object);

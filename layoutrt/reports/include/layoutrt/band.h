@@ -10,7 +10,6 @@
 struct TableLink;
 
 namespace layoutrt {
-constexpr std::uint32_t kFMTypeBand = 16, kFMTypePageBreak = 26;
 
 // Band kinds, range kinds and band flags.
 constexpr std::uint32_t kBandRecord = 0, kBandPage = 1, kBandGroup = 2, kBandReport = 3;

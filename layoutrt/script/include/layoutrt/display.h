@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kelrun/ui/display.h"
+#include "layoutrt/docwindow.h"
 #include "layoutrt/layoutrt.h"
 
 struct APInfo;
@@ -28,8 +29,6 @@ LRTAPI UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, i
 // Opens a design document whose design may be edited (design mode): the window, or null after
 // the "cannot be edited" message (the document is closed then).
 LRTAPI HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placement);
-// Whether a desktop only runs applications: 1 unless its design item answers 1 (design allowed).
-LRTAPI int DSGNisRunOnly(HWND desktop);
 // The message "The design for this %s cannot be edited." for a document kind.
 LRTAPI void CantEditMessage(HWND window, int kind);
 // Creates a form from a file and opens it in run mode: 1 when both succeed.

@@ -187,3 +187,6 @@ LRTAPI UINT FormBitmapRealizePalette(UIObject* o);
 // The palette of an OLE object's picture realised in its document's drawing context: the
 // number of entries realised; 0 when it holds nothing or the device has no palette.
 LRTAPI UINT FormOleRealizePalette(UIObject* o);
+// The class type of the objects a design tool makes (1 Box ... 13 Notebook, 17 Page), 0 for
+// the selection and the tools that make none.
+LRTAPI std::uint32_t FMtoolClassType(std::int32_t tool);
