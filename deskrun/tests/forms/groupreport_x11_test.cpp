@@ -213,4 +213,70 @@ TEST_F(GroupReportOnTheDesktop, AReportGroupedByCustomerTotalsEachCustomersOrder
   endDesktop();
 }
 
+// A new report started without a table gets its table from Report|Data Model; a field drawn in
+// its record band from over the page's left margin, after a group band was added, is moved in to
+// the margin and is the band's: its menu is the field's own, not the band's, with Define Field.
+TEST_F(GroupReportOnTheDesktop, AFieldDrawnInANewReportBoundThroughItsDataModelIsItsOwn) {
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(2851, 2900, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+
+  // File|Open|Report in design under a new name, with no table chosen.
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  const ::Window dialog = dialogTitled("Open Report");
+  ASSERT_NE(0u, dialog) << shown();
+  alt(dialog, XK_e);
+  alt(dialog, XK_n);
+  typeText(dialog, "grpnew.rsl");
+  key(dialog, XK_Return);
+  const std::string designing = "Vandrel Varevur - Report Design : GRPNEW.RSL";
+  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
+  const ::Window tools = waitFor("Design Object", 30);
+  ASSERT_NE(0u, tools) << shown();
+  testsupport::WaitXIdle(display, frame);
+
+  // Report|Data Model: ORDERS.DB, the folder's second table, added.
+  choose(frame, XK_r, 0);
+  const ::Window model = dialogTitled("Data Model");
+  ASSERT_NE(0u, model) << shown() << readText(started.errors);
+  alt(model, XK_t);
+  key(model, XK_Home);
+  key(model, XK_Down);
+  alt(model, XK_a);
+  alt(model, XK_d);
+  key(model, XK_Return);
+  waitGone("Data Model");
+  ASSERT_EQ(0u, findWindow("Data Model")) << shown();
+  testsupport::WaitXIdle(display, frame);
+
+  // Report|Add Band, its group on CustNo, as the user does it.
+  choose(frame, XK_r, 1);
+  testsupport::WaitXIdle(display, frame);
+  click(frame, 400, kGroupHeaderY, Button3);
+  testsupport::WaitXIdle(display, frame);
+  for (int i = 0; i < 3; ++i) key(frame, XK_Down);
+  key(frame, XK_Right);
+  testsupport::WaitXIdle(display, frame);
+  key(frame, XK_Return);
+  testsupport::WaitXIdle(display, frame);
+
+  // A field in the record band, between the group's header and footer, dragged from a point over
+  // the left margin: its menu's Define Field.
+  const RECT box{kPageX + 12, (kGroupHeaderY + kGroupFooterY) / 2 - 10, kPageX + 250, (kGroupHeaderY + kGroupFooterY) / 2 + 10};
+  placeByDragging(frame, tools, 8, box, width);
+  menuItem(frame, POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}, XK_d, "groupreport_new_field_menu",
+           width, height);
+  const ::Window define = dialogTitled("Define Field");
+  ASSERT_NE(0u, define) << shown() << readText(started.errors);
+  key(define, XK_Escape);
+  waitGone("Define Field");
+  endDesktop();
+}
+
 }  // namespace groupreport_x11_test
