@@ -279,4 +279,71 @@ TEST_F(GroupReportOnTheDesktop, AFieldDrawnInANewReportBoundThroughItsDataModelI
   endDesktop();
 }
 
+// Cancel in the save query of a changed report design leaves the design as it was: the design
+// tools stay enabled, a close again (Ctrl+F4 as File|Close) asks again, and File|Exit asks once
+// and, answered No, ends the desktop.
+TEST_F(GroupReportOnTheDesktop, ACancelledCloseOfAChangedReportDesignLeavesItAsItWas) {
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(2901, 2950, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width;
+
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  const ::Window dialog = dialogTitled("Open Report");
+  ASSERT_NE(0u, dialog) << shown();
+  alt(dialog, XK_e);
+  alt(dialog, XK_n);
+  typeText(dialog, "cancel.rsl");
+  key(dialog, XK_Return);
+  const std::string designing = "Vandrel Varevur - Report Design : CANCEL.RSL";
+  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
+  const ::Window tools = waitFor("Design Object", 30);
+  ASSERT_NE(0u, tools) << shown();
+  testsupport::WaitXIdle(display, frame);
+  // A box in the record band changes the design.
+  placeByDragging(frame, tools, 1, RECT{kPageX + 100, 330, kPageX + 250, 360}, width);
+  ASSERT_EQ(designing + " *", titleSaying(frame, designing + " *")) << shown();
+  XWindowAttributes at{};
+  ASSERT_TRUE(XGetWindowAttributes(display, tools, &at));
+  const xdesk_fixture::Picture enabled = settledShot(tools, at.width, at.height);
+
+  // The save query's answer, given to the query that comes up.
+  const auto answerQuery = [&](KeySym answer) {
+    const ::Window query = waitFor("Vandrel", 30);
+    ASSERT_NE(0u, query) << shown();
+    settle(query);
+    key(query, answer);
+    waitGone("Vandrel");
+    testsupport::WaitXIdle(display, frame);
+  };
+  const auto closeDesign = [&] {
+    press(frame, XK_Control_L, true, 0);
+    key(frame, XK_F4, ControlMask);
+    press(frame, XK_Control_L, false, ControlMask);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    closeDesign();
+    answerQuery(XK_Escape);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(designing + " *", titleSaying(frame, designing + " *")) << "Cancel keeps the design open";
+    EXPECT_EQ(0, differing(enabled, settledShot(tools, at.width, at.height), RECT{0, 0, at.width, at.height}))
+        << "the design tools stay enabled";
+  }
+
+  // File|Exit: one query, answered No, and the desktop ends.
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_x);
+  answerQuery(XK_n);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(endedWithin(10)) << "no second query: " << shown();
+  if (pid > 0) endDesktop();
+}
+
 }  // namespace groupreport_x11_test
