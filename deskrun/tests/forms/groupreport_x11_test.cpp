@@ -4,7 +4,9 @@
 // footer and defined as the Sum of the amount, the report run from its design (View|Run Report)
 // and back, saved (the file read back here holds that design), opened again (read from its file
 // and run in preview) and printed: each customer's total is SQLite's sum of that customer's
-// amounts over the same file.
+// amounts over the same file. Over the same tables: a field drawn from over the page's margin in
+// a new report whose table came from its data model is the field's own, and a cancelled close
+// of a changed report design leaves it as it was.
 #include <X11/keysym.h>
 
 #include <cctype>
@@ -22,13 +24,32 @@ namespace groupreport_x11_test {
 using designdesk_fixture::DesignOnTheDesktop;
 using xdesk_fixture::readText;
 
-class GroupReportOnTheDesktop : public DesignOnTheDesktop {
+// A desktop over a working folder that holds only the example application's tables.
+class ExampleTablesOnTheDesktop : public DesignOnTheDesktop {
  protected:
   void SetUp() override {
     DesignOnTheDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
     ASSERT_EQ(0, system(("cp '" + from + "'/*.DB '" + hostRoot + "/work/'").c_str()));
+  }
+  void typeText(::Window w, const std::string& text) {
+    for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+  }
+  // Alt, the menu's key, Down as many times as asked, Return.
+  void choose(::Window frame, KeySym menu, int downs) {
+    key(frame, XK_Alt_L);
+    key(frame, menu, Mod1Mask);
+    for (int i = 0; i < downs; ++i) key(frame, XK_Down);
+    key(frame, XK_Return);
+  }
+};
+
+class GroupReportOnTheDesktop : public ExampleTablesOnTheDesktop {
+ protected:
+  void SetUp() override {
+    ExampleTablesOnTheDesktop::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The desktop's documents are read here as the desktop reads them: with the table of the
     // features its texts record, and the text objects themselves.
     ASSERT_EQ(1, InitV10FeaturesQueue());
@@ -37,7 +58,7 @@ class GroupReportOnTheDesktop : public DesignOnTheDesktop {
   }
   void TearDown() override {
     if (!IsSkipped()) txtExit(0);
-    DesignOnTheDesktop::TearDown();
+    ExampleTablesOnTheDesktop::TearDown();
   }
   // The group bands of the saved report as the file holds them: each half's group field
   // ("header CustNo"), and the fields of the footer by what they show ("footer Sum(...)").
@@ -70,16 +91,6 @@ class GroupReportOnTheDesktop : public DesignOnTheDesktop {
     FMcloseAllTables(d);
     UIOdestroy(d);
     return out;
-  }
-  void typeText(::Window w, const std::string& text) {
-    for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-  }
-  // Alt, the menu's key, Down as many times as asked, Return.
-  void choose(::Window frame, KeySym menu, int downs) {
-    key(frame, XK_Alt_L);
-    key(frame, menu, Mod1Mask);
-    for (int i = 0; i < downs; ++i) key(frame, XK_Down);
-    key(frame, XK_Return);
   }
   // The customers' totals as SQLite adds up the amounts of the working folder's ORDERS.DB, in
   // customer order, with two decimals.
@@ -216,7 +227,7 @@ TEST_F(GroupReportOnTheDesktop, AReportGroupedByCustomerTotalsEachCustomersOrder
 // A new report started without a table gets its table from Report|Data Model; a field drawn in
 // its record band from over the page's left margin, after a group band was added, is moved in to
 // the margin and is the band's: its menu is the field's own, not the band's, with Define Field.
-TEST_F(GroupReportOnTheDesktop, AFieldDrawnInANewReportBoundThroughItsDataModelIsItsOwn) {
+TEST_F(ExampleTablesOnTheDesktop, AFieldDrawnInANewReportBoundThroughItsDataModelIsItsOwn) {
   xdesk_fixture::Started started;
   startPrintingOnDisplay(2851, 2900, "", started);
   if (HasFatalFailure()) return;
@@ -282,7 +293,7 @@ TEST_F(GroupReportOnTheDesktop, AFieldDrawnInANewReportBoundThroughItsDataModelI
 // Cancel in the save query of a changed report design leaves the design as it was: the design
 // tools stay enabled, a close again (Ctrl+F4 as File|Close) asks again, and File|Exit asks once
 // and, answered No, ends the desktop.
-TEST_F(GroupReportOnTheDesktop, ACancelledCloseOfAChangedReportDesignLeavesItAsItWas) {
+TEST_F(ExampleTablesOnTheDesktop, ACancelledCloseOfAChangedReportDesignLeavesItAsItWas) {
   xdesk_fixture::Started started;
   startPrintingOnDisplay(2901, 2950, "", started);
   if (HasFatalFailure()) return;
