@@ -24,6 +24,8 @@ constexpr std::int32_t kLastTool = 17;
 constexpr std::int32_t kPlacedWidth = 1440, kPlacedHeight = 720;
 constexpr LPARAM kShiftFlag = 0x10, kRightFlag = 0x4;
 constexpr std::uint32_t kPlacing = 0x2;  // interaction flag: a new object takes its first bounds
+constexpr std::uint32_t kTypeBand = 16;
+constexpr int kOutsideContainer = 33881;  // "Object to be embedded falls outside edges of container."
 // The desk bar's main toolbar, its definition while no document is designed, and the group of
 // its definitions that holds the design tools.
 constexpr LONG kMainBar = 0;
@@ -67,6 +69,27 @@ std::int32_t FMcurrentTool(UIManager* document) {
 }
 
 namespace lrdesigntools {
+// A report keeps what is placed on it inside the page horizontally, as a move does: an object
+// whose left lies over the left margin moves right by the difference, one whose right lies past
+// the page's right edge moves left. The band whose extent holds the object's top gives the page's
+// place; without one the object stays where it is.
+void keepInsidePage(UIManager* report, const FormMgr* f, UIObject* o) {
+  const UIObject* band = nullptr;
+  for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(report))->first; c && !band; c = c->next)
+    if (c != o && c->cls && c->cls->key == kTypeBand && o->top > c->top && o->top < c->top + c->height) band = c;
+  if (!band) return;
+  const std::int32_t left = band->left + f->printable.left;
+  const std::int32_t right = band->left + (f->printable.right > f->printable.left ? f->printable.right : f->pageWidth);
+  std::int32_t dx = 0;
+  if (o->left < left)
+    dx = left - o->left;
+  else if (o->left + o->width > right)
+    dx = right - (o->left + o->width);
+  if (!dx) return;
+  const LongRect moved{o->left + dx, o->top, o->left + dx + o->width, o->top + o->height};
+  UIop<UICsetChildBoundsOp>(report, kSlotSetChildBounds)(report, o, &moved);
+}
+
 // The object of the document's tool placed over the rectangle (twips of the document), or at its
 // top left with the tool's default size when it is only a point.
 UIObject* placeWithTool(UIManager* document, const LongRect& where) {
@@ -109,7 +132,16 @@ UIObject* placeWithTool(UIManager* document, const LongRect& where) {
     UIop<UICsetChildBoundsOp>(into, kSlotSetChildBounds)(into, o, &bounds);
     f->interactionFlags = kept;
   }
+  const bool report = (f->documentFlags & kFMDocReport) && into == static_cast<UIObject*>(document);
+  if (report) keepInsidePage(document, f, o);
   FMautoEmbedSelf(o, 2, nullptr);
+  if (report && o->container == static_cast<UIObject*>(document)) {
+    // Only a band holds the objects of a report: one that falls into none is not made.
+    UIOdestroy(o);
+    UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
+    FMerror(document, nullptr, kOutsideContainer, 0);
+    return nullptr;
+  }
   FMsetModified(document, 1);
   showSelectionChosen();
   FOBselectAll(document, 0, 0);

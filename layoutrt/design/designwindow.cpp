@@ -43,6 +43,7 @@ struct DesignWindowRecord {
   int openMode;
   bool countedDesign;  // which of the two counters holds the window
   bool creating;
+  bool sessionAnswered;  // the end of the session asked about the document's changes and may go on
   DSGNsavedDocument* saved;
 };
 
@@ -275,7 +276,9 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_CLOSE: {
       UIManager* d = documentOf(r);
-      if (d && (!DSGNcanClose(d) || !querySave(window, d))) return 0;
+      // A close under way (KelDestroyDisplay) was agreed to before it started, its save query
+      // answered then.
+      if (d && !(FMrecord(d)->windowState & kFMWinDestroying) && !DSGNcanClose(d)) return 0;
       break;
     }
     case WM_QUERYENDSESSION:
@@ -284,7 +287,9 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       if (!d) return 1;
       if (forward(window, WM_COMMAND, kCloseCheck, 0)) return 0;
       // Not built: the saved-document record of the end of a session (the desktop keeps none).
-      return querySave(window, d) ? 1 : 0;
+      const bool ends = querySave(window, d);
+      r->sessionAnswered = ends;
+      return ends ? 1 : 0;
     }
     case WM_PAINT: {
       UIManager* d = documentOf(r);
@@ -522,7 +527,17 @@ int DSGNwindowCount(int design) { return design ? gDesignWindows : gRunWindows; 
 
 int DSGNcanClose(UIManager* document) {
   if (!document || !document->window) return 1;
-  return SendMessageA(document->window, WM_COMMAND, kCloseCheck, 0) == 0 ? 1 : 0;
+  if (SendMessageA(document->window, WM_COMMAND, kCloseCheck, 0) != 0) return 0;
+  // A changed design asks to be saved before its window starts to close, so that Cancel leaves
+  // the window, its document and the design tools as they were.
+  const FormMgr* f = FMrecord(document);
+  HWND frame = f ? f->frame : nullptr;
+  // The end of the desktop's session has asked already.
+  if (!frame || DSGNgetFormMgr(frame) != document || (f->windowState & kFMWinDestroying)) return 1;
+  const APInfo* app = AppGetInfo();
+  if (recordOf(frame)->sessionAnswered && app && (app->flags & APF_CLOSING)) return 1;
+  if (!querySave(frame, document)) return 0;
+  return 1;
 }
 
 int DSGNsysCommand(HWND window, WPARAM command, LPARAM) {

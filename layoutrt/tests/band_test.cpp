@@ -8,6 +8,7 @@
 #include "datafixture.h"
 #include "fasttext.h"
 #include "layoutrt/band.h"
+#include "layoutrt/designtools.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/render.h"
 #include "layoutrt/reportrun.h"
@@ -554,6 +555,52 @@ TEST_F(Bands, ACopyKeepsTheGroupingButNotThePartner) {
   UICremoveObject(d, group);
   UIOdestroy(group);
   EXPECT_EQ(count - 2, bands(d).size());
+}
+// A field drawn with the tool over a report goes into the band under it, moved inside the page
+// when it was drawn over a margin; one drawn below every band is not made (33881).
+TEST_F(Bands, AFieldDrawnOverAMarginLandsInsideTheBandAndOneBelowTheBandsIsRefused) {
+  UIManager* d = Designed();
+  std::vector<ReportBand*> b = bands(d);
+  ReportBand* record = nullptr;
+  for (ReportBand* x : b)
+    if (x->bandKind == kBandRecord) record = x;
+  ASSERT_NE(nullptr, record);
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t margin = f->printable.left, edge = f->printable.right, top = record->top + 200;
+  struct Case {
+    const char* what;
+    std::int32_t left, right, landsAt;
+  };
+  const Case cases[] = {
+      {"within the page", margin + 1000, margin + 3000, margin + 1000},
+      {"over the left margin", margin / 3, margin / 3 + 2000, margin},
+      {"over the right edge", edge - 1000, edge + 500, edge - 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = children(record).size();
+    FMselectTool(d, 8);
+    UIObject* o = FMplaceWithToolIn(d, LongRect{c.left, top, c.right, top + 330});
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(static_cast<UIObject*>(record), o->container);
+    EXPECT_EQ(before + 1, children(record).size());
+    LongRect at{};
+    GlobalObjectBounds(o, &at);
+    EXPECT_EQ(c.landsAt, at.left);
+    EXPECT_EQ(c.right - c.left, at.right - at.left) << "the drawn width is kept";
+  }
+
+  std::int32_t below = 0;
+  for (ReportBand* x : b) below = std::max(below, x->top + x->height);
+  const std::size_t before = children(d).size();
+  OpenErrorStack(app);
+  const LONG logged = app->errorStack.count;
+  FMselectTool(d, 8);
+  EXPECT_EQ(nullptr, FMplaceWithToolIn(d, LongRect{margin + 500, below + 500, margin + 2500, below + 830}));
+  EXPECT_EQ(before, children(d).size()) << "nothing is left outside the bands";
+  ASSERT_EQ(logged + 1, app->errorStack.count);
+  EXPECT_EQ(33881u, app->errorStack.entries[app->errorStack.count - 1].code);
+  CloseErrorStack(app);
 }
 }  // namespace band_test
 

@@ -4,7 +4,9 @@
 // footer and defined as the Sum of the amount, the report run from its design (View|Run Report)
 // and back, saved (the file read back here holds that design), opened again (read from its file
 // and run in preview) and printed: each customer's total is SQLite's sum of that customer's
-// amounts over the same file.
+// amounts over the same file. Over the same tables: a field drawn from over the page's margin in
+// a new report whose table came from its data model is the field's own, and a cancelled close
+// of a changed report design leaves it as it was.
 #include <X11/keysym.h>
 
 #include <cctype>
@@ -20,7 +22,8 @@ namespace groupreport_x11_test {
 using designdesk_fixture::DesignOnTheDesktop;
 using xdesk_fixture::readText;
 
-class GroupReportOnTheDesktop : public DesignOnTheDesktop {
+// A desktop over a working folder that holds only the example application's tables.
+class ExampleTablesOnTheDesktop : public DesignOnTheDesktop {
  protected:
   void SetUp() override {
     DesignOnTheDesktop::SetUp();
@@ -28,6 +31,20 @@ class GroupReportOnTheDesktop : public DesignOnTheDesktop {
     const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
     ASSERT_EQ(0, system(("cp '" + from + "'/*.DB '" + hostRoot + "/work/'").c_str()));
   }
+  void typeText(::Window w, const std::string& text) {
+    for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+  }
+  // Alt, the menu's key, Down as many times as asked, Return.
+  void choose(::Window frame, KeySym menu, int downs) {
+    key(frame, XK_Alt_L);
+    key(frame, menu, Mod1Mask);
+    for (int i = 0; i < downs; ++i) key(frame, XK_Down);
+    key(frame, XK_Return);
+  }
+};
+
+class GroupReportOnTheDesktop : public ExampleTablesOnTheDesktop {
+ protected:
   // The group bands of the saved report as the file holds them: each half's group field
   // ("header CustNo"), and the fields of the footer by what they show ("footer Sum(...)").
   std::vector<std::string> savedGroups(const std::string& file) {
@@ -59,16 +76,6 @@ class GroupReportOnTheDesktop : public DesignOnTheDesktop {
     FMcloseAllTables(d);
     UIOdestroy(d);
     return out;
-  }
-  void typeText(::Window w, const std::string& text) {
-    for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-  }
-  // Alt, the menu's key, Down as many times as asked, Return.
-  void choose(::Window frame, KeySym menu, int downs) {
-    key(frame, XK_Alt_L);
-    key(frame, menu, Mod1Mask);
-    for (int i = 0; i < downs; ++i) key(frame, XK_Down);
-    key(frame, XK_Return);
   }
   // The customers' totals as SQLite adds up the amounts of the working folder's ORDERS.DB, in
   // customer order, with two decimals.
@@ -200,6 +207,139 @@ TEST_F(GroupReportOnTheDesktop, AReportGroupedByCustomerTotalsEachCustomersOrder
   if (HasFatalFailure()) return;
   EXPECT_EQ(totals, numbersAlone(text)) << text;
   endDesktop();
+}
+
+// A new report started without a table gets its table from Report|Data Model; a field drawn in
+// its record band from over the page's left margin, after a group band was added, is moved in to
+// the margin and is the band's: its menu is the field's own, not the band's, with Define Field.
+TEST_F(ExampleTablesOnTheDesktop, AFieldDrawnInANewReportBoundThroughItsDataModelIsItsOwn) {
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(2851, 2900, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+
+  // File|Open|Report in design under a new name, with no table chosen.
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  const ::Window dialog = dialogTitled("Open Report");
+  ASSERT_NE(0u, dialog) << shown();
+  alt(dialog, XK_e);
+  alt(dialog, XK_n);
+  typeText(dialog, "grpnew.rsl");
+  key(dialog, XK_Return);
+  const std::string designing = "Vandrel Varevur - Report Design : GRPNEW.RSL";
+  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
+  const ::Window tools = waitFor("Design Object", 30);
+  ASSERT_NE(0u, tools) << shown();
+  testsupport::WaitXIdle(display, frame);
+
+  // Report|Data Model: ORDERS.DB, the folder's second table, added.
+  choose(frame, XK_r, 0);
+  const ::Window model = dialogTitled("Data Model");
+  ASSERT_NE(0u, model) << shown() << readText(started.errors);
+  alt(model, XK_t);
+  key(model, XK_Home);
+  key(model, XK_Down);
+  alt(model, XK_a);
+  alt(model, XK_d);
+  key(model, XK_Return);
+  waitGone("Data Model");
+  ASSERT_EQ(0u, findWindow("Data Model")) << shown();
+  testsupport::WaitXIdle(display, frame);
+
+  // Report|Add Band, its group on CustNo, as the user does it.
+  choose(frame, XK_r, 1);
+  testsupport::WaitXIdle(display, frame);
+  click(frame, 400, kGroupHeaderY, Button3);
+  testsupport::WaitXIdle(display, frame);
+  for (int i = 0; i < 3; ++i) key(frame, XK_Down);
+  key(frame, XK_Right);
+  testsupport::WaitXIdle(display, frame);
+  key(frame, XK_Return);
+  testsupport::WaitXIdle(display, frame);
+
+  // A field in the record band, between the group's header and footer, dragged from a point over
+  // the left margin: its menu's Define Field.
+  const RECT box{kPageX + 12, (kGroupHeaderY + kGroupFooterY) / 2 - 10, kPageX + 250, (kGroupHeaderY + kGroupFooterY) / 2 + 10};
+  placeByDragging(frame, tools, 8, box, width);
+  menuItem(frame, POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2}, XK_d, "groupreport_new_field_menu",
+           width, height);
+  const ::Window define = dialogTitled("Define Field");
+  ASSERT_NE(0u, define) << shown() << readText(started.errors);
+  key(define, XK_Escape);
+  waitGone("Define Field");
+  endDesktop();
+}
+
+// Cancel in the save query of a changed report design leaves the design as it was: the design
+// tools stay enabled, a close again (Ctrl+F4 as File|Close) asks again, and File|Exit asks once
+// and, answered No, ends the desktop.
+TEST_F(ExampleTablesOnTheDesktop, ACancelledCloseOfAChangedReportDesignLeavesItAsItWas) {
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(2901, 2950, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width;
+
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  const ::Window dialog = dialogTitled("Open Report");
+  ASSERT_NE(0u, dialog) << shown();
+  alt(dialog, XK_e);
+  alt(dialog, XK_n);
+  typeText(dialog, "cancel.rsl");
+  key(dialog, XK_Return);
+  const std::string designing = "Vandrel Varevur - Report Design : CANCEL.RSL";
+  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
+  const ::Window tools = waitFor("Design Object", 30);
+  ASSERT_NE(0u, tools) << shown();
+  testsupport::WaitXIdle(display, frame);
+  // A box in the record band changes the design.
+  placeByDragging(frame, tools, 1, RECT{kPageX + 100, 330, kPageX + 250, 360}, width);
+  ASSERT_EQ(designing + " *", titleSaying(frame, designing + " *")) << shown();
+  XWindowAttributes at{};
+  ASSERT_TRUE(XGetWindowAttributes(display, tools, &at));
+  const xdesk_fixture::Picture enabled = settledShot(tools, at.width, at.height);
+
+  // The save query's answer, given to the query that comes up.
+  const auto answerQuery = [&](KeySym answer) {
+    const ::Window query = waitFor("Vandrel", 30);
+    ASSERT_NE(0u, query) << shown();
+    settle(query);
+    key(query, answer);
+    waitGone("Vandrel");
+    testsupport::WaitXIdle(display, frame);
+  };
+  const auto closeDesign = [&] {
+    press(frame, XK_Control_L, true, 0);
+    key(frame, XK_F4, ControlMask);
+    press(frame, XK_Control_L, false, ControlMask);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    closeDesign();
+    answerQuery(XK_Escape);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(designing + " *", titleSaying(frame, designing + " *")) << "Cancel keeps the design open";
+    EXPECT_EQ(0, differing(enabled, settledShot(tools, at.width, at.height), RECT{0, 0, at.width, at.height}))
+        << "the design tools stay enabled";
+  }
+
+  // File|Exit: one query, answered No, and the desktop ends.
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_x);
+  answerQuery(XK_n);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(endedWithin(10)) << "no second query: " << shown();
+  if (pid > 0) endDesktop();
 }
 
 }  // namespace groupreport_x11_test
