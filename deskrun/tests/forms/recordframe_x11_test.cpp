@@ -296,3 +296,51 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   endDesktop();
 }
 }  // namespace recordframe_x11_test
+
+namespace recordframe_x11_test {
+
+// A letter typed into a number cell of the frame is refused ("Invalid character(s) in this
+// field."); the edit cancelled and edit mode left, the frame shows its lines as before the edit:
+// each row its own line, none blank, none twice.
+TEST_F(FrameOnTheDesktop, AFrameShowsItsRowsAgainAfterARefusedCharacterIsCancelled) {
+  const std::string name = saveLinesForm();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(181, 270, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  const RECT line0 = twips(200 + 105, 700, 200 + 1900, 1000);
+  click(xid, line0.left + 20, line0.top + 8);
+  EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  const RECT frame = twips(200, 700, 5200, 2200);
+  const Picture before = settledShot(xid, started.width, started.height);
+  key(xid, XK_F9);
+  key(xid, XK_x);
+  ::Window box = 0;
+  for (int tries = 0; tries < 100 && !box; ++tries) {
+    for (::Window w : windowsTitled("Vandrel"))
+      if (w != xid) box = w;
+    if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(0u, box) << "the refusal's box\n" << readText(started.errors);
+  key(box, XK_Return);
+  for (int tries = 0; tries < 100 && !windowsTitled("Vandrel").empty(); ++tries) {
+    bool open = false;
+    for (::Window w : windowsTitled("Vandrel")) open = open || w == box;
+    if (!open) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  press(xid, XK_Alt_L, true, 0);
+  key(xid, XK_BackSpace, Mod1Mask);
+  press(xid, XK_Alt_L, false, Mod1Mask);
+  key(xid, XK_F9);
+  const Picture after = settledShot(xid, started.width, started.height);
+  rowsShow(after, "after the cancel");
+  EXPECT_EQ(0, differing(before, after, frame)) << "the frame as before the edit";
+  const std::vector<std::string> lines = firstLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("1|L1.1", lines.front()) << "the line as it was";
+  endDesktop();
+}
+
+}  // namespace recordframe_x11_test
