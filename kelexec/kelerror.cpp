@@ -395,6 +395,8 @@ void kelTFNoteWhere(std::uint32_t codeCell) {
   if (!a) return;
   ErrorStackRecord& s = a->errorStack;
   if (s.count <= 0 || s.count > kMaxLoggedEntries) return;
+  // The newest entry is placed once (a failure answered and then raised is noted twice).
+  if (s.count >= 2 && s.entries[s.count - 2].text && std::strcmp(s.entries[s.count - 2].text, text) == 0) return;
   const DWORD code = s.entries[s.count - 1].code;
   const LONG severity = s.entries[s.count - 1].isError;
   const LONG before = s.count;

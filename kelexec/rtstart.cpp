@@ -181,7 +181,8 @@ void setSelf(std::uint32_t object) {
 const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFRecordWarning, kelexec::kelTFRecordError, kelexec::kelTFClearStack,
                                             kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings,
                                             kelexec::checkBreak, saveEnv, restoreEnv, setSelf,
-                                            kelexec::kelLogValueError, kelexec::kelLogValueWarning};
+                                            kelexec::kelLogValueError, kelexec::kelLogValueWarning,
+                                            kelexec::kelTFNoteCallPlace};
 // A user break also ends a long RTF load in the rich-text engine, which lies below.
 const RichTextBreakHooks kRichTextBreak{kelexec::isControlBreakHit, kelexec::clearControlBreakHit};
 

@@ -729,7 +729,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   do {                                                                                   \
     if (std::uint64_t(sp) + 4 * std::uint64_t(n) > kStackBytes) internalError(__LINE__); \
   } while (0)
-#define KX_SYNC() (I.sp = sp)
+#define KX_SYNC() (I.sp = sp, I.calledAt = codeCell(ip - 1))
 #define KX_BREAK()                                    \
   do {                                                \
     if (gBreakFlag.load(std::memory_order_relaxed)) { \
@@ -1536,6 +1536,10 @@ int kelCurrentOperandDepth() {
   const std::uint8_t* fb = kelStackBase() + (I.frame & 0x00FFFFFFu);
   const std::uint32_t empty = rd32(fb + kFrameEmptyStack) & 0x00FFFFFFu;
   return int(empty - I.sp) / 4;
+}
+
+void kelTFNoteCallPlace() {
+  if (gInterp.depth > 0 && gInterp.calledAt) kelTFNoteWhere(gInterp.calledAt);
 }
 
 DWORD kelCallMethodGuarded(const kelCompiledMethod* m, std::uint32_t self, const std::uint32_t* args, int argCount) {

@@ -23,6 +23,8 @@ struct Interp {
   // The code cell of the instruction at which the failure now unwinding arose (0: none or
   // caught by a try block); the guarded call that the failure leaves reports it.
   std::uint32_t failedAt = 0;
+  // The code cell of the instruction that last called out of the interpreter (0: none yet).
+  std::uint32_t calledAt = 0;
 };
 extern Interp gInterp KX_LOCAL;
 // The registers, for the tests and tools outside the library.

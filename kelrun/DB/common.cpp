@@ -156,7 +156,13 @@ void kelErrorResult(int result) {
   if (result) kelErrorCode(kelResultClass(result), result, nullptr);
 }
 
-void kelWarnContext(int context, const char* method) { kelWarnCode(kMsgClass, context, method); }
+// A method that fails without unwinding answers its failure to the script, which may show the
+// stack later from elsewhere: the entry is followed by the place of the call that failed. An
+// unwinding failure is placed where it leaves the method.
+void kelWarnContext(int context, const char* method) {
+  kelWarnCode(kMsgClass, context, method);
+  if (haveStack() && gInterpreter->notePlace && !kelTrappingWarnings()) gInterpreter->notePlace();
+}
 
 void kelWarnResultIn(int result, int context) {
   if (!result) return;

@@ -629,6 +629,14 @@ RECT cursorPixels(FormField* f, UIManager* m) {
 void invertCursor(FormField* f, UIManager* m, HDC dc) {
   RECT px = cursorPixels(f, m), client{}, shown{};
   GetClientRect(m->window, &client);
+  // What a table frame shows of its rows is all of the window a field in it has.
+  for (UIObject* c = f->container; c && !(c->objectFlags & kUIOManager); c = c->container)
+    if (c->cls && c->cls->key == kFMTypeTableFrame) {
+      LongRect b{};
+      GlobalObjectBounds(c, &b);
+      const RECT frame = pixelRectOf(m, b);
+      if (!IntersectRect(&client, &client, &frame)) return;
+    }
   if (IntersectRect(&shown, &px, &client)) InvertRect(dc, &shown);
 }
 }  // namespace

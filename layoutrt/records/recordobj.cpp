@@ -186,7 +186,11 @@ void recordDraw(UIObject* o, const LongRect* area) {
   const LONG was = link ? link->windowRow : 0;
   // The fields read their row while the copy draws; the copy the data layer returns to stays.
   const LONG savedCopy = link ? linkRun(link).savedCopy : 0;
-  if (link && running(o) && FRopenRecord(r, 0) != 0 && r->row > 0) r->recordFlags &= ~kFRDrawChildren;
+  const int opened = link && running(o) ? FRopenRecord(r, 0) : 0;
+  if (opened != 0 && r->row > 0) {
+    r->recordFlags &= ~kFRDrawChildren;
+    if (opened == 33907) r->drawOwed = 1;
+  }
   if (m && m->dc) {
     const bool row = (r->recordFlags & kFRTableRow) != 0;
     if (!row) {
@@ -206,6 +210,13 @@ void recordDraw(UIObject* o, const LongRect* area) {
   }
   if (link) linkRun(link).savedCopy = savedCopy;
   o->modeBits &= ~kUIMRepaintPending;
+  // The record unlocked, the copies left blank while it was locked show their rows again.
+  if (link && !(link->recordState & TLR_LOCKED) && running(o))
+    for (FormRecord* c = r->master ? r->master : r; c; c = c->nextCopy)
+      if (c->drawOwed) {
+        c->drawOwed = 0;
+        UIop<UIOinvalidateOp>(c, kSlotInvalidate)(c, nullptr, 0);
+      }
 }
 
 // A copy itself is never hit: the pointer reaches only the objects it shows (a click on a

@@ -1047,7 +1047,8 @@ TEST_F(ButtonErrors, AFailedTCursorCallShowsItsEntriesOnceWhenTheCallEnds) {
 }
 
 // A method whose open only warns goes on to its end: the close of its call shows the warning
-// once, on the status line, and the engine's entry under it goes with it to the previous stack.
+// once, on the status line, and the place of the open and the engine's entry under it go with
+// it to the previous stack.
 TEST_F(ButtonErrors, AMethodThatOnlyWarnsShowsTheWarningOnceOnTheStatusLine) {
   Orders("ORDERS", 1);
   UIObject* button = runButton("ORDERS",
@@ -1061,9 +1062,11 @@ TEST_F(ButtonErrors, AMethodThatOnlyWarnsShowsTheWarningOnceOnTheStatusLine) {
   for (const auto& m : desk->take(WM_SETSTATUS)) said.push_back(m.text);
   ASSERT_EQ(1u, said.size()) << ::testing::PrintToString(said);
   EXPECT_NE(std::string::npos, said[0].find("'open' method")) << said[0];
-  ASSERT_EQ(2, app->prevErrorStack.count);
-  EXPECT_EQ(DWORD(kMethodFailed), app->prevErrorStack.entries[1].code);
-  EXPECT_EQ(0, app->prevErrorStack.entries[1].isError);
+  ASSERT_EQ(3, app->prevErrorStack.count);
+  EXPECT_EQ(DWORD(kMethodFailed), app->prevErrorStack.entries[2].code);
+  EXPECT_EQ(0, app->prevErrorStack.entries[2].isError);
+  ASSERT_NE(nullptr, app->prevErrorStack.entries[1].text);
+  EXPECT_STREQ("Object 'Go', method 'pushButton', line 3", app->prevErrorStack.entries[1].text);
   expectClosed(button);
 }
 

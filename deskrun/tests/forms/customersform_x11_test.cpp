@@ -38,24 +38,24 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     ASSERT_EQ("1002|Linden Bakery|Leipzig", customers[1]);
     ASSERT_EQ(130u, orders.size());
   }
-  // The desktop's message box (a top-level window titled "Vandrel" besides the frame), once it
-  // shows, or 0 after so many seconds.
-  ::Window messageBox(int seconds) {
+  // The desktop's message box (a top-level window titled "Vandrel", or what a method's box is
+  // titled, besides the frame), once it shows, or 0 after so many seconds.
+  ::Window messageBox(int seconds, const std::string& title = "Vandrel") {
     for (int tries = 0; tries < seconds * 10; ++tries) {
-      for (::Window w : windowsTitled("Vandrel"))
+      for (::Window w : windowsTitled(title))
         if (w != started.xid) return w;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return 0;
   }
   // Answers the message box with Enter and waits until it has gone: whether one came.
-  bool answerMessage(int seconds) {
-    const ::Window box = messageBox(seconds);
+  bool answerMessage(int seconds, const std::string& title = "Vandrel") {
+    const ::Window box = messageBox(seconds, title);
     if (!box) return false;
     key(box, XK_Return);
-    for (int tries = 0; tries < 100 && !windowsTitled("Vandrel").empty(); ++tries) {
+    for (int tries = 0; tries < 100 && !windowsTitled(title).empty(); ++tries) {
       bool open = false;
-      for (::Window w : windowsTitled("Vandrel")) open = open || w == box;
+      for (::Window w : windowsTitled(title)) open = open || w == box;
       if (!open) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -77,13 +77,13 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
       }
     }
   }
-  // A field of the form, clicked: the form's client area begins at 9, 93 of the frame, its
-  // fields at 360 twips from the left.
+  // A field of the form (or its Totals button), clicked: the form's client area begins at 9, 93
+  // of the frame, its fields at 360 twips from the left.
   // The pointer then moves on to a blank part of the form, as a user's hand does: the field
   // under a pointer left still is another matter (the idle timer's).
   void clickField(const std::string& name) {
     const int top = name == "Name" ? 840 : name == "City" ? 1320 : name == "OrderNo" ? 2040 : name == "Item" ? 2520
-                    : name == "Amount" ? 3000 : 360;
+                    : name == "Amount" ? 3000 : name == "Totals" ? 3720 : 360;
     click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
     XEvent event{};
     event.xmotion.type = MotionNotify;
@@ -98,8 +98,9 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
   }
   // Runs a sequence of steps separated by blanks: a key (F2, F9, F11, F12, C-F12 for Ctrl+F12,
   // Tab, S-Tab, Home, End, Ins, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks
-  // in it: _ types one), click:<field>, box (a message comes and is answered with Enter) or box?
-  // (one may come). The failures name the step.
+  // in it: _ types one), click:<field>, box (a message comes and is answered with Enter), box?
+  // (one may come) or box:<title> (a method's box so titled comes and is answered). The failures
+  // name the step.
   void walk(const std::string& steps) {
     std::istringstream in(steps);
     for (std::string s; in >> s;) {
@@ -113,6 +114,8 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
         clickField(s.substr(6));
       } else if (s == "box") {
         EXPECT_TRUE(answerMessage(15)) << "a message in " << steps << "\n" << readText(started.errors);
+      } else if (s.rfind("box:", 0) == 0) {
+        EXPECT_TRUE(answerMessage(30, s.substr(4))) << "a box in " << steps << "\n" << readText(started.errors);
       } else if (s == "box?") {
         answerMessage(2);
       } else if (s == "A-BS") {
@@ -193,6 +196,23 @@ TEST_F(CustomersForm, EditsCancelledAfterInvalidCharactersNeverWipeOrDropARecord
     EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN")) << "the orders as they were";
     if (HasFailure()) break;
   }
+  endDesktop();
+}
+
+// The Totals button's method tells the user what it did in a box of its own; once the box is
+// answered, the mouse and the keyboard reach the form again: a click moves into the Name, F9
+// starts editing, the typed text lands there and F12 posts it. The table the method filled holds
+// a row for each customer.
+TEST_F(CustomersForm, TheFormTakesTheKeyboardAgainAfterAMethodsBox) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");
+  walk("click:Totals box:Totals click:Name F9 'Zed' F12");
+  std::vector<std::string> expected = customers;
+  expected[0] = "1001|Zed|Portsmouth";
+  EXPECT_EQ(expected, customersOnceLike(expected)) << readText(started.errors);
+  EXPECT_EQ(5u, rows("TOTALS.DB", "LA").size());
+  EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN"));
   endDesktop();
 }
 

@@ -66,8 +66,10 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   // The orders, eight lines and six customers for each of the first three, and a saved form:
   // the order's Name, a frame of five lines (Line, Text) with a vertical scroll bar, and a
-  // multi-record of 2 x 2 customers (Name); its path without the extension.
-  std::string saveLinesForm() {
+  // multi-record of 2 x 2 customers (Name); its path without the extension. `textRight`: where
+  // the Text field of the frame's row ends (beyond the frame's right edge at 5000 for a field
+  // wider than its column).
+  std::string saveLinesForm(std::int32_t textRight = 4000) {
     Orders("ORDERS.DB", kOrders);
     Lines("LINES.DB", 3, 8);
     std::vector<std::vector<std::string>> customers;
@@ -91,7 +93,7 @@ class FrameOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     row->link = form.lines;
     t->rowRecord = row;
     editField(row, {105, 20, 1900, 280}, "Line", 2);
-    editField(row, {2210, 20, 4000, 280}, "Text", 3);
+    editField(row, {2210, 20, textRight, 280}, "Text", 3);
     std::int16_t on = 1;
     EXPECT_EQ(0, UIOputProperty(t, 58, &on)) << "the vertical scroll bar";
     auto* m = static_cast<FormMultiRecord*>(placeAt(form.page, "Multirecord", {200, 2600, 4520, 4040}, "Custs"));
@@ -295,4 +297,72 @@ TEST_F(FrameOnTheDesktop, TheOrdersLinesAndCustomersShowMoveAndPostFromTheComman
   savePng(opened, "form_lines_desktop");
   endDesktop();
 }
+}  // namespace recordframe_x11_test
+
+namespace recordframe_x11_test {
+
+// A letter typed into a number cell of the frame is refused ("Invalid character(s) in this
+// field."); the edit cancelled and edit mode left, the frame shows its lines as before the edit:
+// each row its own line, none blank, none twice.
+TEST_F(FrameOnTheDesktop, AFrameShowsItsRowsAgainAfterARefusedCharacterIsCancelled) {
+  const std::string name = saveLinesForm();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(181, 270, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  const RECT line0 = twips(200 + 105, 700, 200 + 1900, 1000);
+  click(xid, line0.left + 20, line0.top + 8);
+  EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  const RECT frame = twips(200, 700, 5200, 2200);
+  const Picture before = settledShot(xid, started.width, started.height);
+  key(xid, XK_F9);
+  key(xid, XK_x);
+  ::Window box = 0;
+  for (int tries = 0; tries < 100 && !box; ++tries) {
+    for (::Window w : windowsTitled("Vandrel"))
+      if (w != xid) box = w;
+    if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(0u, box) << "the refusal's box\n" << readText(started.errors);
+  key(box, XK_Return);
+  for (int tries = 0; tries < 100 && !windowsTitled("Vandrel").empty(); ++tries) {
+    bool open = false;
+    for (::Window w : windowsTitled("Vandrel")) open = open || w == box;
+    if (!open) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  press(xid, XK_Alt_L, true, 0);
+  key(xid, XK_BackSpace, Mod1Mask);
+  press(xid, XK_Alt_L, false, Mod1Mask);
+  key(xid, XK_F9);
+  const Picture after = settledShot(xid, started.width, started.height);
+  rowsShow(after, "after the cancel");
+  EXPECT_EQ(0, differing(before, after, frame)) << "the frame as before the edit";
+  const std::vector<std::string> lines = firstLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ("1|L1.1", lines.front()) << "the line as it was";
+  endDesktop();
+}
+
+// A field wider than its frame is drawn only inside the frame, also as the current cell: a click
+// into it changes no pixel right of the frame.
+TEST_F(FrameOnTheDesktop, TheCurrentCellStaysInsideItsFrame) {
+  const std::string name = saveLinesForm(6600);
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(181, 270, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  const RECT outside = twips(5200 + 90, 700, 6800, 2200);
+  const Picture before = settledShot(xid, started.width, started.height);
+  const RECT text0 = twips(200 + 2210, 700, 200 + 4000, 1000);
+  click(xid, text0.left + 20, text0.top + 8);
+  EXPECT_EQ("1 of 8", statusOr(started, "1 of 8"));
+  EXPECT_EQ(0, differing(before, settledShot(xid, started.width, started.height), outside)) << "in view mode";
+  key(xid, XK_F9);
+  EXPECT_EQ(0, differing(before, settledShot(xid, started.width, started.height), outside)) << "in edit mode";
+  endDesktop();
+}
+
 }  // namespace recordframe_x11_test

@@ -412,6 +412,9 @@ KXAPI void kelTFUIFail();
 // the method and the line, put just under the newest entry with its code, so that the newest
 // entry stays the failure's own; nothing when no module holds the cell.
 KXAPI void kelTFNoteWhere(std::uint32_t codeCell);
+// kelTFNoteWhere for the instruction of the running method that is calling out now; nothing
+// outside methods.
+KXAPI void kelTFNoteCallPlace();
 KXAPI int LoadFromKelResource(int stringId, char* buffer, int size);
 // Formats a script message text with its typed placeholders into buffer (at most size - 1
 // characters and a zero; always ending in CR LF when it fits). Answers the length, or -1 when

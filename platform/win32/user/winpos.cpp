@@ -937,8 +937,9 @@ WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND window) {
   return FALSE;
 }
 
-// Disabling sends WM_CANCELMODE and takes the focus away from the window and its
-// children; a change of state sends WM_ENABLE.
+// Disabling sends WM_CANCELMODE and takes the focus away from the window itself (a child that
+// holds it keeps it, so that enabling the window again hands the keyboard back where it was);
+// a change of state sends WM_ENABLE.
 WINBASEAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
   Record record = Rec(window);
   if (!record) return FALSE;
@@ -956,8 +957,7 @@ WINBASEAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
       std::lock_guard<std::recursive_mutex> guard(UserLock());
       record->style |= WS_DISABLED;
     }
-    HWND focus = Input().focus;
-    if (focus != nullptr && (focus == window || IsChild(window, focus))) SetFocus(nullptr);
+    if (Input().focus == window) SetFocus(nullptr);
     if (Input().capture == window) ReleaseCapture();
     SendMessageA(window, WM_ENABLE, FALSE, 0);
   }

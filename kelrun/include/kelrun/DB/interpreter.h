@@ -31,6 +31,9 @@ struct kelInterpreterHooks {
   // Logs a value-layer warning on the running script's error stack; false when no script runs
   // (may be null: the value layer then keeps its warnings itself).
   bool (*valueWarning)(const struct kelScriptError& e);
+  // Puts the place of the running method's current instruction (object, method, line) under
+  // the newest entry, for a method that failed without unwinding (may be null).
+  void (*notePlace)();
 };
 // Registers the hooks (null withdraws them). All are given, or none (those said above may be
 // null).

@@ -32,6 +32,9 @@ struct FormRecord : FormObj {
   // could resolve yet (a clip) is kept and written back.
   std::uint16_t masterId;
   std::uint8_t linkId;
+  // Set while the copy shows blank only because the link's locked record could not be left to
+  // read its row; the copy is drawn again once the record is unlocked (run time only).
+  std::uint8_t drawOwed;
 };
 
 // Multirecord layout flags.

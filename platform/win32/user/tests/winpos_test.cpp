@@ -333,6 +333,15 @@ TEST_F(WindowPositions, FocusAndActivation) {
   EXPECT_FALSE(IsWindowEnabled(edit1));
   EXPECT_TRUE(EnableWindow(edit1, TRUE));
   EXPECT_TRUE(IsWindowEnabled(edit1));
+  // Disabling the parent of the focus window leaves the focus where it is (a program that
+  // disables its frame while it works keeps the keyboard where the user had it).
+  SetFocus(edit2);
+  Clear();
+  EXPECT_FALSE(EnableWindow(a, FALSE));
+  EXPECT_EQ(GetFocus(), edit2);
+  EXPECT_EQ(seen, (std::vector<Seen>{{a, WM_CANCELMODE}, {a, WM_ENABLE}}));
+  EXPECT_TRUE(EnableWindow(a, TRUE));
+  EXPECT_EQ(GetFocus(), edit2);
 
   // Capture.
   EXPECT_EQ(SetCapture(edit1), nullptr);
