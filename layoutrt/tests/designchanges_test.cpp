@@ -488,6 +488,59 @@ TEST_F(DesignChanges, CopyAndCutEnablePasteAndPastePlacesTheObjects) {
   EXPECT_EQ(width, children(page).back()->width);
 }
 
+// A paste is one step after those before it: undo takes the pasted box out, the step before it
+// (a move) is still there to take back, and redo puts both back, the pasted box the same object.
+TEST_F(DesignChanges, APasteIsAStepAndKeepsTheStepsBeforeIt) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  UIObject* page = FormPageNth(d, 1);
+  const LongRect placed = boundsOf(box);
+  const POINT centre = pixelOf(LongPoint{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2});
+  drag(centre, POINT{centre.x + 60, centre.y + 30});
+  const LongRect moved = boundsOf(box);
+  ASSERT_FALSE(same(placed, moved));
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  ASSERT_EQ(0, command(DESKCMD_EDIT_COPY));
+  SetFocus(d->window);
+  vrplat::uidriver::PressKey('V', vrplat::uidriver::kControl);
+  pump();
+  std::vector<UIObject*> all = children(page);
+  ASSERT_EQ(2u, all.size());
+  UIObject* copy = all.back();
+  const std::uint32_t handle = UIOhandle(copy);
+  auto flagsAfterUpdate = [&](std::uint32_t id) {
+    FMupdateMenus(d, nullptr);
+    return GetMenuFlag(id) & kFMMenuDisabled;
+  };
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "the paste can be undone";
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+
+  vrplat::uidriver::PressKey('Z', vrplat::uidriver::kControl);
+  pump();
+  EXPECT_EQ((std::vector<UIObject*>{box}), children(page)) << "Ctrl+Z takes the pasted box out";
+  EXPECT_TRUE(same(moved, boundsOf(box))) << "the move stays";
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "the move is still there to undo";
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_TRUE(same(placed, boundsOf(box))) << "the move undone after the paste";
+
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_TRUE(same(moved, boundsOf(box)));
+  EXPECT_EQ(1u, children(page).size());
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_EQ((std::vector<UIObject*>{box, copy}), children(page)) << "the paste done again";
+  EXPECT_EQ(copy, UIOfromHandle(handle)) << "the same object";
+  // Undone once more, the pasted box is held by the step; the document's end destroys it (the
+  // leak check sees it).
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_EQ(1u, children(page).size());
+}
+
 // Show Grid dots the page on the grid's crossings (90 twips, an inch in sixteenths), and Snap to
 // Grid puts a dragged box's edges on those same lines.
 TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
