@@ -6,6 +6,7 @@
 // grid shown and snapped to.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -601,6 +602,33 @@ TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
   EXPECT_EQ(0, (after.top + d->scrollY) % 90) << after.top;
   EXPECT_EQ(0, command(7317));
   EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
+}
+
+// With Snap to Grid a box placed by dragging the Box tool from one odd point to another has all
+// four edges on the grid: where the drag started and where it ended.
+TEST_F(DesignChanges, SnapToGridPutsBothCornersOfAPlacedBoxOnTheGrid) {
+  FormMgr* f = FMrecord(d);
+  f->gridUnits = 1, f->gridMajor = 1, f->gridSubdivisions = 16, f->gridX = f->gridY = 1440;
+  f->gridOrigin[0] = f->gridOrigin[1] = 0;
+  f->displayFlags &= ~(kFMDispShowGrid | kFMDispSnap);
+  ASSERT_EQ(0, command(7300));
+  ASSERT_TRUE(f->displayFlags & kFMDispSnap);
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_TRUE(CallToolBarCmd(bar, kFormToolsBar, 1));
+  pump();
+  drag(POINT{133, 107}, POINT{251, 188});
+  const std::vector<UIObject*> all = children(page);
+  ASSERT_EQ(1u, all.size());
+  const LongRect r = boundsOf(all.front());
+  for (const auto& [edge, what] : {std::pair{r.left + d->scrollX, "left"}, std::pair{r.top + d->scrollY, "top"},
+                                   std::pair{r.right + d->scrollX, "right"}, std::pair{r.bottom + d->scrollY, "bottom"}})
+    EXPECT_EQ(0, edge % 90) << what << " " << edge;
+  // Near the corners dragged: no more than half a grid step from each.
+  const LongPoint from = twipsAt(POINT{133, 107}), to = twipsAt(POINT{251, 188});
+  EXPECT_LE(std::abs(r.left - from.x), 45);
+  EXPECT_LE(std::abs(r.top - from.y), 45);
+  EXPECT_LE(std::abs(r.right - to.x), 45);
+  EXPECT_LE(std::abs(r.bottom - to.y), 45);
 }
 
 }  // namespace designchanges_test
