@@ -1026,9 +1026,13 @@ int FDMpasteObjects(UIManager* document) {
   }
   CloseClipboard();
   if (rc) {
+    // What a refused paste left placed is not recorded: the steps before it no longer apply.
+    FMclearUndoStack(document);
     FMerror(document, nullptr, FMsubstituteError(rc, lrclipboard::kPasteRefused), 1);
     return rc;
   }
+  // The paste is one step: undo takes the pasted objects out, redo places them again.
+  lrdesignundo::recordPlaced(document, lrdesigninput::selection(document));
   FMsetModified(document, 1);
   UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
   return 0;

@@ -259,10 +259,10 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       return 0;
     case DESKCMD_EDIT_PASTE:
       if (tableOperationPending(f)) return 0;
-      FMclearUndoStack(d);
       // Not built: the OLE target's own paste (the OLE objects), which would be offered first.
-      // A design takes copied objects into its own containers.
+      // A design takes copied objects into its own containers, as a step of its undo stack.
       if (const int rc = inDesign(f) ? FDMpasteObjects(d) : -1; rc >= 0) return rc;
+      FMclearUndoStack(d);
       if (const int rc = FDMpasteIntoObject(d)) return rc;
       // What is pasted into a text edited in place changes the design.
       if (f->activeObject && inDesign(f)) FMsetModified(d, 1);

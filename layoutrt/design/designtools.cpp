@@ -92,9 +92,22 @@ void keepInsidePage(UIManager* report, const FormMgr* f, UIObject* o) {
 
 // The object of the document's tool placed over the rectangle (twips of the document), or at its
 // top left with the tool's default size when it is only a point.
-UIObject* placeWithTool(UIManager* document, const LongRect& where) {
+UIObject* placeWithTool(UIManager* document, const LongRect& dragged) {
   FormMgr* f = document ? FMrecord(document) : nullptr;
   if (!f || !FMinDesignMode(document)) return nullptr;
+  // With Snap to Grid both corners go to the grid, where the drag started and where it ended
+  // (the grid lies on the document, the window's points are shifted by the scroll position).
+  LongRect where = dragged;
+  if ((f->displayFlags & kFMDispSnap) && f->gridX > 0 && f->gridY > 0) {
+    const bool dragging = where.right > where.left && where.bottom > where.top;
+    OffsetLongRect(&where, document->scrollX, document->scrollY);
+    FMsnapRectToGrid(document, &where, 0xF);
+    OffsetLongRect(&where, -document->scrollX, -document->scrollY);
+    // A drag within one grid step still places something: one step (the intervals are kept in
+    // sixteenths of a step).
+    if (dragging && where.right <= where.left) where.right = where.left + std::max(1, int(f->gridX / 16));
+    if (dragging && where.bottom <= where.top) where.bottom = where.top + std::max(1, int(f->gridY / 16));
+  }
   const std::uint32_t type = FMtoolClassType(std::int32_t(f->designTool));
   // A page is not placed with a click; the other tools that make nothing leave the press alone.
   UIClassInfo* cls = type && type != kFMTypePage ? GetUIClassInfo(type) : nullptr;

@@ -182,6 +182,18 @@ class DeleteStep : public FMundoStep {
   bool out_ = false;
 };
 
+// Objects just placed in the design: undo takes them out as a deletion would, redo puts them
+// back where they stood.
+class PlaceStep : public FMundoStep {
+ public:
+  explicit PlaceStep(std::vector<DeleteStep::Held> held) : placed_(std::move(held)) {}
+  void undo(UIManager* d) override { placed_.redo(d); }
+  void redo(UIManager* d) override { placed_.undo(d); }
+
+ private:
+  DeleteStep placed_;
+};
+
 }  // namespace
 
 StepsAsOne::StepsAsOne(UIManager* document) : document_(document), outermost_(!gathering().group) {
@@ -250,6 +262,16 @@ int deleteObjects(UIManager* document, const std::vector<UIObject*>& objects) {
   auto* step = new DeleteStep(std::move(held));
   step->takeOut(document);
   pushStep(document, step);
+  return 0;
+}
+
+int recordPlaced(UIManager* document, const std::vector<UIObject*>& objects) {
+  std::vector<DeleteStep::Held> held;
+  for (UIObject* o : objects)
+    if (o && o->container) held.push_back(DeleteStep::Held{o, 0, 0});
+  if (held.empty()) return 0;
+  FMbeforeUndoableChange(document);
+  pushStep(document, new PlaceStep(std::move(held)));
   return 0;
 }
 

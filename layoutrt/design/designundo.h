@@ -48,6 +48,10 @@ int putProperty(UIManager* document, UIObject* o, std::uint32_t property, const 
 // were): 0.
 int deleteObjects(UIManager* document, const std::vector<UIObject*>& objects);
 
+// The objects just placed in the design (they stand in their containers) kept as one step, so
+// that undo takes them out again and redo puts them back: 0.
+int recordPlaced(UIManager* document, const std::vector<UIObject*>& objects);
+
 }  // namespace layoutrt::lrdesignundo
 
 namespace layoutrt::lrdesigninput {

@@ -66,11 +66,12 @@ std::uint32_t textId(unsigned id, char* out, int size) { return std::uint32_t(lo
 struct FixedItem {
   UINT command;
   unsigned text;
-  int kind;  // 0 plain, 1 off for prototypes, 2 the command's state, 3 a separator
+  int kind;  // 0 plain, 1 off for prototypes, 2 the command's state, 3 a separator, 4 always greyed
 };
+// The Object Explorer keeps its place in the menu, greyed: this edition has no explorer to open.
 const FixedItem kFixedMenu[] = {
     {7225, 3133, 0},
-    {7342, 28392, 1},
+    {7342, 28392, 4},
     {0, 0, 3},
     {DESKCMD_EDIT_CUT, 3130, 2},
     {DESKCMD_EDIT_COPY, 3131, 2},
@@ -417,6 +418,7 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
         UINT flags = 0;
         const bool prototype = (r->mode & kModeProto) != 0;
         if (item.kind == 1 && prototype) flags |= MF_DISABLED;
+        if (item.kind == 4) flags |= MF_GRAYED;
         if (item.kind == 2) flags |= UINT(GetMenuFlag(item.command) & MFLAG_GRAYED) | (prototype ? MF_DISABLED : 0);
         entry.itemFlags = flags;
         if (int rc = UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, 6, &entry)) return rc;

@@ -277,10 +277,12 @@ class FontSizeControl : public PropControl {
     store(std::atoi(comboText(window, at).c_str()));
     return true;
   }
-  // A typed size: two digits at most.
+  // A typed size: its first two characters, when they are digits (else no size).
   int typed() const {
     char text[3] = {};
     if (window) GetWindowTextA(window, text, sizeof text);
+    for (const char* c = text; *c; ++c)
+      if (*c < '0' || *c > '9') return 0;
     return std::atoi(text);
   }
   void OnCommand(int code) override {

@@ -4,6 +4,7 @@
 // version. A new Graph holds the records of a new chart; its properties change its records.
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <new>
 #include <cstring>
 #include <span>
@@ -984,8 +985,24 @@ graphrec::PartChoice FGselectedPart(UIObject* o) {
   return o && o->cls && o->cls->key == kFMTypeGraph && graphOf(o)->part ? *graphOf(o)->part : none;
 }
 
+namespace {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+// The Graph's properties that its placed object keeps: the tab stop in the flags word, the pins
+// in the layout word and Visible in the object's flags (its other properties are its records').
+PRpropEntry gGraphProperties[] = {
+    {kPRidTabStop, std::uint32_t(offsetof(FormObj, formFlags)), nullptr, 0xF03},
+    {kPRidPinHorizontal, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {kPRidPinVertical, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {kPRidVisible, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
+};
+#pragma GCC diagnostic pop
+}  // namespace
+
 void FMsetupGraphClass(UIClassInfo* cls) {
   if (!cls || cls->key != kFMTypeGraph) return;
+  cls->properties = gGraphProperties;
+  cls->propertyCount = int(std::size(gGraphProperties));
   cls->version = kGraphVersion;
   cls->oldestVersion = kOldestGraphVersion;
   cls->minReader = kGraphMinReader;

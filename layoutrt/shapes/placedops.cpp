@@ -52,6 +52,9 @@ Op parentOf(int slot) {
 }
 
 FormObj* asPlaced(UIObject* o) { return static_cast<FormObj*>(o); }
+// A component of VarEvur (one level, VarEvur outermost): the run-time settings keep no compound
+// value of their own, each lives where the object keeps the property of its name.
+bool runTimeComponent(std::uint32_t code) { return (code >> 16) == kPRidVarEvur && (code & 0xFFFF) != 0; }
 UIManager* formOf(UIObject* o) {
   UIManager* m = static_cast<UIContainer*>(o)->manager;
   return FMrecord(m) ? m : nullptr;
@@ -258,6 +261,8 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
   auto parent = lrplacedops::parentOf<UIOpropertyOp>(kSlotPutProperty);
   UIManager* m = lrplacedops::formOf(o);
   FormMgr* f = FMrecord(m);
+  // A run-time setting addressed in VarEvur is the object's own property of that name.
+  if (lrplacedops::runTimeComponent(code)) return UIop<UIOpropertyOp>(object, kSlotPutProperty)(object, id, value);
   if (code > 0xFFFF) return parent(object, code, value);
   int rc = 0;
   switch (id) {
@@ -353,6 +358,7 @@ int layoutrt::foGetProperty(UIObject* object, std::uint32_t code, void* value) {
   FormObj* o = lrplacedops::asPlaced(object);
   const std::uint32_t id = code & 0xFFFF;
   auto parent = lrplacedops::parentOf<UIOpropertyOp>(kSlotGetProperty);
+  if (lrplacedops::runTimeComponent(code)) return UIop<UIOpropertyOp>(object, kSlotGetProperty)(object, id, value);
   if (code > 0xFFFF) return parent(object, code, value);
   switch (id) {
     case kPRidConditional: {

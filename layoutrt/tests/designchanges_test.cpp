@@ -6,6 +6,7 @@
 // grid shown and snapped to.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -508,6 +509,59 @@ TEST_F(DesignChanges, CopyAndCutEnablePasteAndPastePlacesTheObjects) {
   EXPECT_EQ(width, children(page).back()->width);
 }
 
+// A paste is one step after those before it: undo takes the pasted box out, the step before it
+// (a move) is still there to take back, and redo puts both back, the pasted box the same object.
+TEST_F(DesignChanges, APasteIsAStepAndKeepsTheStepsBeforeIt) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  UIObject* box = placeBox(120, 90);
+  ASSERT_NE(nullptr, box);
+  UIObject* page = FormPageNth(d, 1);
+  const LongRect placed = boundsOf(box);
+  const POINT centre = pixelOf(LongPoint{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2});
+  drag(centre, POINT{centre.x + 60, centre.y + 30});
+  const LongRect moved = boundsOf(box);
+  ASSERT_FALSE(same(placed, moved));
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  ASSERT_EQ(0, command(DESKCMD_EDIT_COPY));
+  SetFocus(d->window);
+  vrplat::uidriver::PressKey('V', vrplat::uidriver::kControl);
+  pump();
+  std::vector<UIObject*> all = children(page);
+  ASSERT_EQ(2u, all.size());
+  UIObject* copy = all.back();
+  const std::uint32_t handle = UIOhandle(copy);
+  auto flagsAfterUpdate = [&](std::uint32_t id) {
+    FMupdateMenus(d, nullptr);
+    return GetMenuFlag(id) & kFMMenuDisabled;
+  };
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "the paste can be undone";
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+
+  vrplat::uidriver::PressKey('Z', vrplat::uidriver::kControl);
+  pump();
+  EXPECT_EQ((std::vector<UIObject*>{box}), children(page)) << "Ctrl+Z takes the pasted box out";
+  EXPECT_TRUE(same(moved, boundsOf(box))) << "the move stays";
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "the move is still there to undo";
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_TRUE(same(placed, boundsOf(box))) << "the move undone after the paste";
+
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_TRUE(same(moved, boundsOf(box)));
+  EXPECT_EQ(1u, children(page).size());
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_EQ((std::vector<UIObject*>{box, copy}), children(page)) << "the paste done again";
+  EXPECT_EQ(copy, UIOfromHandle(handle)) << "the same object";
+  // Undone once more, the pasted box is held by the step; the document's end destroys it (the
+  // leak check sees it).
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_EQ(1u, children(page).size());
+}
+
 // Show Grid dots the page on the grid's crossings (90 twips, an inch in sixteenths), and Snap to
 // Grid puts a dragged box's edges on those same lines.
 TEST_F(DesignChanges, TheGridIsDrawnWhereSnappingPutsTheEdges) {
@@ -622,6 +676,32 @@ TEST_F(DesignChanges, AReportsBandsShowTheGridWhereSnappingPutsTheEdges) {
   EXPECT_EQ(0, (moved.top + r->scrollY) % 90) << moved.top;
   EXPECT_EQ(0, FMformCommand(r, 7317, 0));
   EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
+
+// With Snap to Grid a box placed by dragging the Box tool from one odd point to another has all
+// four edges on the grid: where the drag started and where it ended.
+TEST_F(DesignChanges, SnapToGridPutsBothCornersOfAPlacedBoxOnTheGrid) {
+  FormMgr* f = FMrecord(d);
+  f->gridUnits = 1, f->gridMajor = 1, f->gridSubdivisions = 16, f->gridX = f->gridY = 1440;
+  f->gridOrigin[0] = f->gridOrigin[1] = 0;
+  f->displayFlags &= ~(kFMDispShowGrid | kFMDispSnap);
+  ASSERT_EQ(0, command(7300));
+  ASSERT_TRUE(f->displayFlags & kFMDispSnap);
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_TRUE(CallToolBarCmd(bar, kFormToolsBar, 1));
+  pump();
+  drag(POINT{133, 107}, POINT{251, 188});
+  const std::vector<UIObject*> all = children(page);
+  ASSERT_EQ(1u, all.size());
+  const LongRect r = boundsOf(all.front());
+  for (const auto& [edge, what] : {std::pair{r.left + d->scrollX, "left"}, std::pair{r.top + d->scrollY, "top"},
+                                   std::pair{r.right + d->scrollX, "right"}, std::pair{r.bottom + d->scrollY, "bottom"}})
+    EXPECT_EQ(0, edge % 90) << what << " " << edge;
+  // Near the corners dragged: no more than half a grid step from each.
+  const LongPoint from = twipsAt(POINT{133, 107}), to = twipsAt(POINT{251, 188});
+  EXPECT_LE(std::abs(r.left - from.x), 45);
+  EXPECT_LE(std::abs(r.top - from.y), 45);
+  EXPECT_LE(std::abs(r.right - to.x), 45);
+  EXPECT_LE(std::abs(r.bottom - to.y), 45);
 }
 
 }  // namespace designchanges_test

@@ -419,6 +419,35 @@ TEST_F(GraphProperties, EachPropertyReachesTheChartItDraws) {
   }
 }
 
+// The run-time settings a Graph has (Visible, TabStop, the pins) are its own, the same whether
+// addressed alone or as components of VarEvur, as the Run Time page addresses them; those it has
+// not (Readonly, NoEcho, CompleteDisplay) are refused either way.
+TEST_F(GraphProperties, TheRunTimeSettingsAreTheGraphsOwnAloneOrInVarEvur) {
+  UIObject* g = newGraph();
+  for (std::uint32_t id : {kPRidVisible, kPRidTabStop}) {
+    const std::uint32_t inVarEvur = path({kPRidVarEvur}, id);
+    int rc = -1;
+    EXPECT_EQ(1, get<std::int32_t>(g, id, &rc)) << id;
+    EXPECT_EQ(0, rc) << id;
+    EXPECT_EQ(1, get<std::int32_t>(g, inVarEvur, &rc)) << id;
+    EXPECT_EQ(0, rc) << id;
+    EXPECT_EQ(0, put(g, inVarEvur, std::int32_t(0))) << id;
+    EXPECT_EQ(0, get<std::int32_t>(g, id)) << id << ": the same setting";
+    EXPECT_EQ(0, put(g, id, std::int32_t(1))) << id;
+    EXPECT_EQ(1, get<std::int32_t>(g, inVarEvur)) << id;
+  }
+  for (std::uint32_t id : {kPRidPinHorizontal, kPRidPinVertical}) {
+    EXPECT_EQ(0, put(g, path({kPRidVarEvur}, id), std::int32_t(1))) << id;
+    EXPECT_EQ(1, get<std::int32_t>(g, id)) << id;
+  }
+  for (std::uint32_t id : {kPRidReadonly, kPRidNoEcho, kPRidCompleteDisplay}) {
+    int rc = 0;
+    get<std::int32_t>(g, path({kPRidVarEvur}, id), &rc);
+    EXPECT_EQ(kPRNotValid, rc) << id;
+    EXPECT_EQ(kPRNotValid, put(g, path({kPRidVarEvur}, id), std::int32_t(1))) << id;
+  }
+}
+
 TEST_F(GraphProperties, RefusedValuesAndTheBoundsThatFollow) {
   UIObject* g = newGraph();
   const std::uint32_t low = path({kPRidYAxis, kPRidScale}, kPRidLowValue),

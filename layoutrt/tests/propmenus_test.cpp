@@ -113,6 +113,7 @@ TEST_F(PropMenus, ABoxMenuHasTheFixedItemsAndAPrototypeCopyDisablesCutCopyAndPas
   EXPECT_EQ("Cu&t", textOf(r.menu, 4));
   EXPECT_EQ("Copy to Tool&bar", textOf(r.menu, 7));
   EXPECT_EQ(0u, stateOf(r.menu, 30651) & (MF_DISABLED | MF_GRAYED));
+  EXPECT_EQ(UINT(MF_GRAYED), stateOf(r.menu, 7342) & MF_GRAYED) << "no explorer to open: greyed, not a dead item";
   EXPECT_EQ(0, FMbaseMenuStep(box, 5, &r));
   // A prototype copy.
   UIObject* proto = FMmakePrototype(box, 1);

@@ -146,4 +146,48 @@ TEST_F(SheetOnTheDesktop, EscapeAndTheCloseBoxCloseTheSheet) {
   EXPECT_TRUE(gone()) << "the close box closes the sheet";
   endDesktop();
 }
+// A name that another field has is refused with one message: its OK closes it, and the sheet
+// stays open on the page with nothing renamed.
+TEST_F(SheetOnTheDesktop, ANameThatIsTakenIsRefusedWithOneMessage) {
+  xdesk_fixture::Started started;
+  startDesigning(started);
+  if (HasFailure()) return;
+  const ::Window frame = started.xid;
+  const int width = started.width, height = started.height;
+  const int x = 24 + (1500 + 1200) / 15, y = 119 + (900 + 150) / 15;  // the field Name
+  click(frame, x, y);
+  click(frame, x, y, Button3);
+  settledShot(frame, width, height);
+  key(frame, XK_r);
+  const ::Window sheet = waitFor("Properties for Field", 30);
+  ASSERT_NE(0u, sheet) << shown();
+  XWindowAttributes size{};
+  ASSERT_TRUE(XGetWindowAttributes(display, sheet, &size));
+  keptShot(sheet, size.width, size.height, "sheet_name_before");
+  click(sheet, 108, 101);
+  // "Name" becomes "id", the other field's name in other letters.
+  key(sheet, XK_End);
+  for (int i = 0; i < 4; ++i) key(sheet, XK_BackSpace);
+  key(sheet, XK_i);
+  key(sheet, XK_d);
+  keptShot(sheet, size.width, size.height, "sheet_name_typed");
+  click(sheet, 76, 380);  // OK
+  const ::Window error = waitFor("Error", 30);
+  ASSERT_NE(0u, error) << shown();
+  XWindowAttributes box{};
+  ASSERT_TRUE(XGetWindowAttributes(display, error, &box));
+  keptShot(error, box.width, box.height, "sheet_name_conflict");
+  click(error, 134, 77);  // its OK
+  int seen = 0;
+  for (int tries = 0; tries < 30; ++tries) {
+    settle(sheet);
+    if (::Window again = findWindow("Error")) {
+      ++seen;
+      click(again, 134, 77);
+    }
+  }
+  EXPECT_EQ(0, seen) << "the message comes once";
+  EXPECT_NE(0u, findWindow("Properties for Field")) << "the sheet stays";
+  endDesktop();
+}
 }  // namespace propsheet_x11_test
