@@ -676,6 +676,7 @@ TEST_F(DesignChanges, AReportsBandsShowTheGridWhereSnappingPutsTheEdges) {
   EXPECT_EQ(0, (moved.top + r->scrollY) % 90) << moved.top;
   EXPECT_EQ(0, FMformCommand(r, 7317, 0));
   EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
+}
 
 // With Snap to Grid a box placed by dragging the Box tool from one odd point to another has all
 // four edges on the grid: where the drag started and where it ended.
