@@ -1538,10 +1538,6 @@ int kelCurrentOperandDepth() {
   return int(empty - I.sp) / 4;
 }
 
-void kelTFNoteCallPlace() {
-  if (gInterp.depth > 0 && gInterp.calledAt) kelTFNoteWhere(gInterp.calledAt);
-}
-
 DWORD kelCallMethodGuarded(const kelCompiledMethod* m, std::uint32_t self, const std::uint32_t* args, int argCount) {
   Interp& I = gInterp;
   const std::uint32_t outer = I.failedAt;

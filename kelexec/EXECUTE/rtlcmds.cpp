@@ -29,6 +29,10 @@ std::uint8_t kelStackTags[kStackBytes / 4];
 
 Interp gInterp;
 Interp& kelInterpState() { return gInterp; }
+// The place of the call out to a native routine that is reporting a failure, noted under it.
+void kelTFNoteCallPlace() {
+  if (gInterp.depth > 0 && gInterp.calledAt) kelTFNoteWhere(gInterp.calledAt);
+}
 
 static void initStackArea() {
   if (gAreas[0].base) return;
