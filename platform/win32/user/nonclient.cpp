@@ -786,6 +786,14 @@ bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSCHAR: {
       // Alt+Space opens the system menu; Alt+letter the menu of the bar, when there is one.
       HWND top = GetAncestor(handle, GA_ROOT);
+      // Alt+'-' opens the system menu of the document window that holds the focus.
+      if (wParam == '-') {
+        for (HWND w = handle; w && w != top; w = GetParent(w))
+          if (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_MDICHILD) {
+            SendMessageA(w, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+            return true;
+          }
+      }
       if (top && wParam != VK_ESCAPE && wParam != VK_RETURN && (wParam == ' ' || GetMenu(top))) {
         SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
       } else if (wParam != VK_ESCAPE) {

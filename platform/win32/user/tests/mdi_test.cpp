@@ -48,6 +48,11 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK ChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
   if (Recorded(message)) seen.push_back({child, message, wParam, lParam});
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+    // Seen, not carried out (a menu would be tracked).
+    seen.push_back({child, message, wParam, lParam});
+    return 0;
+  }
   return DefMDIChildProcA(child, message, wParam, lParam);
 }
 
@@ -565,6 +570,23 @@ TEST_F(Mdi, AMinimisedChildComesBackByEachRoute) {
     if (IsZoomed(a)) SendMessageA(client, WM_MDIRESTORE, W(a), 0);
     Pump();
   }
+}
+
+}  // namespace mdi_test
+
+namespace mdi_test {
+
+// Alt+'-' typed in a control of a document window asks that document window for its system
+// menu; Alt with a letter still goes to the frame's bar.
+TEST_F(Mdi, AltMinusInAControlAsksItsDocumentWindowForTheSystemMenu) {
+  HWND a = Child("A");
+  HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 20, a, nullptr, kInstance, nullptr);
+  ASSERT_NE(control, nullptr);
+  seen.clear();
+  SendMessageA(control, WM_SYSCHAR, '-', LPARAM(1) << 29);
+  const std::vector<Seen> expected = {{a, WM_SYSCOMMAND, SC_KEYMENU, '-'}};
+  EXPECT_EQ(seen, expected);
+  DestroyWindow(control);
 }
 
 }  // namespace mdi_test
