@@ -2,6 +2,7 @@
 // customisation modes, and the toolbars hidden while an embedded object takes the frame's border.
 #include "toolbars.h"
 
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -42,10 +43,23 @@ class AreaPane : public WTBIStatusText {
   bool shown_ = false;
 };
 
-// The message pane (area 0) takes the room its region leaves.
-class MessagePane : public AreaPane<0> {
+// The message pane (area 0) takes the room its region leaves. Each update shows the area's
+// text, so a prompt the frame put there (a menu's, "Ready" as a menu closes) gives way to what
+// the active document said last ("Record 3 of 130").
+class MessagePane : public WTBIStatusText {
  public:
   MessagePane() { m_dwStyle2 |= TBIS2_STRETCH; }
+  void UpdateItem() override {
+    APInfo* app = AppGetInfo();
+    const char* text = app && app->statusSlots && 0 < app->statusSlotCount ? app->statusSlots[0] : "";
+    if (!text) text = "";
+    if (shown_ && std::strcmp(GetItemText().GetString(), text) == 0) return;
+    shown_ = true;
+    SetItemText(text);
+  }
+
+ private:
+  bool shown_ = false;
 };
 
 template <typename T>
