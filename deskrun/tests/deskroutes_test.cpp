@@ -729,8 +729,8 @@ TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
   EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 0, nullptr));
 }
 
-// The message pane shows what its area was given: a prompt the frame wrote over it ("Ready" as a
-// menu closes, a toolbar button's prompt) gives way at the next update.
+// The message pane shows what its area was given: the frame's idle text written over it ("Ready"
+// as a menu closes) gives way at the next update; a button's prompt stays until the area changes.
 TEST(DesktopStatus, TheMessagePaneComesBackToItsAreasTextAfterAPrompt) {
   Desktop desk;
   LRESULT r = 0;
@@ -744,11 +744,13 @@ TEST(DesktopStatus, TheMessagePaneComesBackToItsAreasTextAfterAPrompt) {
   ASSERT_NE(nullptr, pane);
   pane->UpdateItem();
   EXPECT_STREQ("Record 3 of 130", pane->GetItemText().GetString());
-  for (const char* prompt : {"Ready", "Opens a table"}) {
-    pane->SetItemText(prompt);
-    pane->UpdateItem();
-    EXPECT_STREQ("Record 3 of 130", pane->GetItemText().GetString()) << prompt;
-  }
+  pane->SetItemText(CFrameWnd::GetIdleMessage());
+  pane->UpdateItem();
+  EXPECT_STREQ("Record 3 of 130", pane->GetItemText().GetString()) << "the idle text gives way";
+  // A button's prompt stays while the area says the same.
+  pane->SetItemText("Opens a table");
+  pane->UpdateItem();
+  EXPECT_STREQ("Opens a table", pane->GetItemText().GetString());
   HandlePrivateMessage(desk.d, WM_SETSTATUS, 0, reinterpret_cast<LPARAM>("Record 4 of 130"), &r);
   pane->UpdateItem();
   EXPECT_STREQ("Record 4 of 130", pane->GetItemText().GetString());
