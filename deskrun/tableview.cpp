@@ -43,6 +43,12 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
       if (view && SendMessageA(view, TVM_GET_TABLE_LINK, 0, 0) && !SendMessageA(view, TVM_CLOSE_REQUEST, WM_CLOSE, 0))
         return 0;
       break;
+    case WM_QUERYENDSESSION:
+    case WM_CLOSEALL:
+      // Asked before the desktop closes anything: a refusal (Cancel on the look's question)
+      // keeps every window open.
+      if (view && SendMessageA(view, TVM_GET_TABLE_LINK, 0, 0)) return SendMessageA(view, TVM_CLOSE_REQUEST, message, 0);
+      return 1;
     case WM_MDIACTIVATE:
     case WM_ACTIVATE: {
       const bool active = lParam == LPARAM(frame);

@@ -2,6 +2,7 @@
 // customisation modes, and the toolbars hidden while an embedded object takes the frame's border.
 #include "toolbars.h"
 
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -42,10 +43,19 @@ class AreaPane : public WTBIStatusText {
   bool shown_ = false;
 };
 
-// The message pane (area 0) takes the room its region leaves.
+// The message pane (area 0) takes the room its region leaves. A prompt the frame shows there
+// stays until the area changes; the frame's idle text ("Ready", as a menu closes or the pointer
+// leaves a button) gives way at once to what the active document said last ("Record 3 of 130").
 class MessagePane : public AreaPane<0> {
  public:
   MessagePane() { m_dwStyle2 |= TBIS2_STRETCH; }
+  void UpdateItem() override {
+    AreaPane<0>::UpdateItem();
+    if (std::strcmp(GetItemText().GetString(), CFrameWnd::GetIdleMessage().GetString()) != 0) return;
+    APInfo* app = AppGetInfo();
+    const char* text = app && app->statusSlots && 0 < app->statusSlotCount ? app->statusSlots[0] : nullptr;
+    if (text && *text) SetItemText(text);
+  }
 };
 
 template <typename T>

@@ -255,6 +255,8 @@ LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
   }
   if (v->embedFlags & TV_HIDDEN_OLE_SERVER) return 1;
   if (!QuerySaveOnClose(v)) return 0;
+  // Asked before the desktop closes: the close that follows does not ask again.
+  if (reason != WM_CLOSE) v->layoutState &= ~DWORD(TV_LAYOUT_CHANGED);
   if (InEditMode(v) && EndEdit(v) != 0) return 0;
   UpdateWindow(v->window);
   WritePane(v, 0, "");

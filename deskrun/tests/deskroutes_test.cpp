@@ -729,6 +729,34 @@ TEST(DesktopStatus, PaneTextsGoToTheApplicationRecordsSlots) {
   EXPECT_EQ(1, APhasStatusMsg(desk.d.app, 0, nullptr));
 }
 
+// The message pane shows what its area was given: the frame's idle text written over it ("Ready"
+// as a menu closes) gives way at the next update; a button's prompt stays until the area changes.
+TEST(DesktopStatus, TheMessagePaneComesBackToItsAreasTextAfterAPrompt) {
+  Desktop desk;
+  LRESULT r = 0;
+  LONG widths[1] = {10};
+  HandlePrivateMessage(desk.d, WM_STATUSFORMAT, 1, reinterpret_cast<LPARAM>(widths), &r);
+  HandlePrivateMessage(desk.d, WM_SETSTATUS, 0, reinterpret_cast<LPARAM>("Record 3 of 130"), &r);
+  const ItemData* items = DesktopToolbarItems();
+  WTolvoToolBarItem* pane = nullptr;
+  for (int i = 0; i < kToolbarItemCount && !pane; i++)
+    if (items[i].nCommandId == 40001 && items[i].pfnConstruct) pane = items[i].pfnConstruct();
+  ASSERT_NE(nullptr, pane);
+  pane->UpdateItem();
+  EXPECT_STREQ("Record 3 of 130", pane->GetItemText().GetString());
+  pane->SetItemText(CFrameWnd::GetIdleMessage());
+  pane->UpdateItem();
+  EXPECT_STREQ("Record 3 of 130", pane->GetItemText().GetString()) << "the idle text gives way";
+  // A button's prompt stays while the area says the same.
+  pane->SetItemText("Opens a table");
+  pane->UpdateItem();
+  EXPECT_STREQ("Opens a table", pane->GetItemText().GetString());
+  HandlePrivateMessage(desk.d, WM_SETSTATUS, 0, reinterpret_cast<LPARAM>("Record 4 of 130"), &r);
+  pane->UpdateItem();
+  EXPECT_STREQ("Record 4 of 130", pane->GetItemText().GetString());
+  delete pane;
+}
+
 }  // namespace deskroutes_test
 
 namespace deskroutes_test {

@@ -483,9 +483,9 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
     for (UINT id : {7426u, 7420u, 7425u, 7423u, 7422u, 7424u, 7421u, 7445u, 7433u, 7444u})
       setFlag(id, data ? kFMMenuEnabled : kFMMenuDisabled);
     for (UINT id : {7434u, 7431u, 7432u, 7430u}) setFlag(id, data && editing ? kFMMenuEnabled : kFMMenuDisabled);
-    // Not built: the record lock of the data views (FDMrecordLocked); no record is locked.
-    setFlag(7448, kFMMenuDisabled);
-    setFlag(7449, kFMMenuDisabled);
+    const bool locked = data && FDMrecordLocked(d) != 0;
+    setFlag(7448, locked ? kFMMenuEnabled : kFMMenuDisabled);
+    setFlag(7449, locked ? kFMMenuEnabled : kFMMenuDisabled);
     // Not built: a focus field's flags, its binding and its lookups (the field classes): Delete,
     // Record Number, Lookup Help and Move Help need them.
     setFlag(DESKCMD_EDIT_DELETE, kFMMenuDisabled);

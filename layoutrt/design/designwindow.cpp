@@ -315,7 +315,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SYSCOMMAND:
       if (workAreaOf(window)) return forward(window, message, wParam, lParam);
       DSGNsysCommand(window, wParam, lParam);
-      break;
+      return 0;
     case WM_INITMENU: return forward(window, message, wParam, lParam);
     case WM_COMMAND:
       if (LRESULT answer = 0; barCommand(window, wParam, lParam, &answer)) return answer;
@@ -540,7 +540,7 @@ int DSGNcanClose(UIManager* document) {
   return 1;
 }
 
-int DSGNsysCommand(HWND window, WPARAM command, LPARAM) {
+int DSGNsysCommand(HWND window, WPARAM command, LPARAM lParam) {
   DesignWindowRecord* r = window ? recordOf(window) : nullptr;
   if (!r) return 0;
   switch (command & 0xFFF0) {
@@ -549,8 +549,9 @@ int DSGNsysCommand(HWND window, WPARAM command, LPARAM) {
     case SC_RESTORE: r->maximised = r->minimised = 0; break;
     default: break;
   }
-  // Windows carries the command out.
-  return 0;
+  // Then the command is carried out on the window as on any document window.
+  DefMDIChildProcA(window, WM_SYSCOMMAND, command, lParam);
+  return 1;
 }
 
 int DSGNhandleCmd(HWND window, UIManager* document, std::uint32_t command) {

@@ -938,6 +938,34 @@ TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {
   EXPECT_NE(0u, FMrecord(d)->documentFlags & kFMDocDesign) << "in design now";
 }
 
+// The window's system commands (its caption's buttons, its system menu) act on the document
+// window itself, running and in design.
+TEST_F(DesignWindows, MinimiseMaximiseAndRestoreActOnTheDocumentWindow) {
+  const std::string path = savedForm("Orders.fsl");
+  ASSERT_NE(0, DriftalEntry(frameWindow, 2, 7802, reinterpret_cast<LPARAM>(path.c_str())));
+  HWND container = reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0));
+  ASSERT_NE(nullptr, container);
+  auto pump = [] {
+    for (MSG m{}; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  };
+  struct Step {
+    WPARAM command;
+    bool iconic, zoomed;
+  };
+  const Step steps[] = {{SC_MINIMIZE, true, false}, {SC_RESTORE, false, false}, {SC_MAXIMIZE, false, true},
+                        {SC_RESTORE, false, false}};
+  for (const char* mode : {"running", "design"}) {
+    for (const Step& step : steps) {
+      SendMessageA(container, WM_SYSCOMMAND, step.command, 0);
+      pump();
+      EXPECT_EQ(step.iconic, bool(IsIconic(container))) << mode << " " << std::hex << step.command;
+      EXPECT_EQ(step.zoomed, bool(IsZoomed(container))) << mode << " " << std::hex << step.command;
+    }
+    SendMessageA(container, WM_MENUEVENT, 7400, 0);
+    pump();
+  }
+}
+
 // The document actions of the design kinds, as the automation layer applies them to files.
 TEST_F(DesignWindows, DocumentActionsOpenDesignSaveAndIdentify) {
   const std::string path = savedForm("Orders.fsl");

@@ -1,12 +1,14 @@
 // The record status line of a running form on the settable clock.
 #include "datafixture.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "deskproto/messages.h"
+#include "maker/menuflags.h"
 
 namespace data_test {
 namespace {
@@ -263,6 +265,27 @@ TEST_F(Status, AnInsertedRecordIsCountedWhereItStands) {
     FDMupdateRecordStatus(d, nullptr);
     EXPECT_EQ(0u, Seen().back().find(c.cancelled)) << Seen().back();
     ASSERT_EQ(0, Action(d, 3079));
+  }
+}
+
+
+// Post/Keep Locked and Cancel Changes are offered while the record is locked, and only then.
+TEST_F(Status, PostKeepLockedAndCancelChangesFollowTheRecordsLock) {
+  Orders("ORDERS", 3);
+  UIManager* d = Shown("ORDERS");
+  auto offered = [&](UINT id) {
+    FMupdateMenus(d, nullptr);
+    return (GetMenuFlag(id) & kFMMenuDisabled) != kFMMenuDisabled;
+  };
+  struct Step {
+    int action;  // 0: none
+    const char* state;
+    bool locked;
+  } steps[] = {{0, "viewing", false}, {3078, "editing", false}, {3080, "locked", true},
+               {3082, "changes cancelled", false}, {3080, "locked again", true}, {3079, "edit ended", false}};
+  for (const Step& step : steps) {
+    if (step.action) ASSERT_EQ(0, Action(d, step.action)) << step.state;
+    for (UINT id : {7448u, 7449u}) EXPECT_EQ(step.locked, offered(id)) << step.state << " " << id;
   }
 }
 

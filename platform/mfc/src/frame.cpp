@@ -421,7 +421,7 @@ void CFrameWnd::GetMessageString(UINT id, CString& text) const {
   text = newline >= 0 ? whole.Left(newline) : whole;
 }
 
-CString CFrameWnd::GetIdleMessage() const {
+CString CFrameWnd::GetIdleMessage() {
   CString text;
   if (!text.LoadString(AFX_IDS_IDLEMESSAGE) || text.IsEmpty()) text = "Ready";
   return text;

@@ -318,7 +318,6 @@ void Activate(HWND client, HWND child) {
   ClientState s;
   if (!GetState(client, s) || s.active == child) return;
   if (std::find(s.children.begin(), s.children.end(), child) == s.children.end()) return;
-  if (IsIconic(child) && false) ShowWindow(child, SW_RESTORE);
   SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessageA(child, WM_CHILDACTIVATE, 0, 0);
 }
@@ -608,7 +607,10 @@ WINBASEAPI LRESULT WINAPI DefFrameProcA(HWND frame, HWND client, UINT message, W
     case WM_COMMAND: {
       UINT id = LOWORD(wParam);
       if (id >= s.idFirst && id < s.idFirst + s.children.size()) {
-        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(s.children[id - s.idFirst]), 0);
+        // A window chosen from the window list comes up; a minimised one is restored.
+        HWND chosen = s.children[id - s.idFirst];
+        SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(chosen), 0);
+        if (IsWindow(chosen) && IsIconic(chosen)) SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(chosen), 0);
         return 0;
       }
       if (id >= 0xF000 && s.active && IsZoomed(s.active)) {

@@ -330,7 +330,13 @@ LRESULT HitTest(HWND handle, POINT screen) {
   POINT p{screen.x - windowRect.left, screen.y - windowRect.top};
   NonClientLayout l = LayoutNonClient(handle);
   if (!Inside(l.window, p)) return HTNOWHERE;
-  if (l.minimized) return HTCAPTION;
+  if (l.minimized) {
+    // An icon is its caption with its buttons (restore in the minimise button's place).
+    if (Inside(l.close, p)) return HTCLOSE;
+    if (Inside(l.maximize, p)) return HTMAXBUTTON;
+    if (Inside(l.minimize, p)) return HTMINBUTTON;
+    return HTCAPTION;
+  }
   if (Inside(l.client, p)) return HTCLIENT;
   int f = l.frameWidth;
   if (f > 0 && !Inside(RECT{f, f, l.window.right - f, l.window.bottom - f}, p)) {
@@ -411,7 +417,7 @@ void TrackCaptionButton(HWND handle, LRESULT hit) {
   if (!over || !IsWindow(handle)) return;
   WPARAM command = hit == HTCLOSE       ? SC_CLOSE
                    : hit == HTHELP      ? SC_CONTEXTHELP
-                   : hit == HTMINBUTTON ? SC_MINIMIZE
+                   : hit == HTMINBUTTON ? (IsIconic(handle) ? SC_RESTORE : SC_MINIMIZE)
                    : IsZoomed(handle)   ? SC_RESTORE
                                         : SC_MAXIMIZE;
   POINT p;
@@ -780,6 +786,14 @@ bool DefaultNonClientMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSCHAR: {
       // Alt+Space opens the system menu; Alt+letter the menu of the bar, when there is one.
       HWND top = GetAncestor(handle, GA_ROOT);
+      // Alt+'-' opens the system menu of the document window that holds the focus.
+      if (wParam == '-') {
+        for (HWND w = handle; w && w != top; w = GetParent(w))
+          if (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_MDICHILD) {
+            SendMessageA(w, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+            return true;
+          }
+      }
       if (top && wParam != VK_ESCAPE && wParam != VK_RETURN && (wParam == ' ' || GetMenu(top))) {
         SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
       } else if (wParam != VK_ESCAPE) {

@@ -430,7 +430,7 @@ class VRMFCAPI CFrameWnd : public CWnd {
   // The prompt of a command: its resource text up to the first line break.
   virtual void GetMessageString(UINT id, CString& text) const;
   // The text shown when no prompt is: resource text AFX_IDS_IDLEMESSAGE, else "Ready".
-  CString GetIdleMessage() const;
+  static CString GetIdleMessage();
 
   BOOL m_bAutoMenuEnable = TRUE;
   HMENU m_hMenuDefault = nullptr;

@@ -2,6 +2,7 @@
 // messages, WM_MDINEXT, maximising and restoring, destroying the active child, the window
 // menu, the system keys and the arrangement of children.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -47,6 +48,11 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK ChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
   if (Recorded(message)) seen.push_back({child, message, wParam, lParam});
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+    // Seen, not carried out (a menu would be tracked).
+    seen.push_back({child, message, wParam, lParam});
+    return 0;
+  }
   return DefMDIChildProcA(child, message, wParam, lParam);
 }
 
@@ -498,6 +504,89 @@ TEST_F(Mdi, WheelGoesUpFromTheFocusToTheFrame) {
   EXPECT_EQ(SendMessageA(popup, WM_MOUSEWHEEL, wheel, 0), 0);
   EXPECT_TRUE(seen.empty()) << "an owned pop-up is not a child of its owner";
   DestroyWindow(popup);
+}
+
+}  // namespace mdi_test
+
+namespace mdi_test {
+
+// A minimised document comes back by each of its routes: the icon's restore and maximise
+// buttons, a double click on the icon, and its entry in the window list.
+TEST_F(Mdi, AMinimisedChildComesBackByEachRoute) {
+  HWND a = Child("A");
+  Child("B");
+  RECT before;
+  GetWindowRect(a, &before);
+  auto minimise = [&] {
+    SendMessageA(a, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    ASSERT_TRUE(IsIconic(a));
+  };
+  // A point of the icon's caption, from its right end (the close, maximise and restore buttons
+  // lie there, each SM_CXSIZE - 2 wide and 2 apart from the close button).
+  auto fromRight = [&](int button) {
+    RECT icon;
+    GetWindowRect(a, &icon);
+    const int bw = GetSystemMetrics(SM_CXSIZE) - 2;
+    const int frame = GetSystemMetrics(SM_CXFRAME);
+    const int right = icon.right - frame - 2 - (button > 0 ? bw + 2 : 0) - (button > 1 ? bw : 0);
+    return POINT{right - bw / 2, icon.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+  };
+  auto click = [&](POINT p) {
+    vrplat::ui::MouseButton(p.x, p.y, vrplat::ui::kLeftButton, true);
+    vrplat::ui::MouseButton(p.x, p.y, vrplat::ui::kLeftButton, false);
+    Pump();
+  };
+  struct Route {
+    const char* name;
+    std::function<void()> take;
+    bool zoomed;
+  };
+  const std::vector<Route> routes = {
+      {"restore button", [&] { click(fromRight(2)); }, false},
+      {"maximise button", [&] { click(fromRight(1)); }, true},
+      {"double click", [&] {
+         POINT p = fromRight(0);
+         RECT icon;
+         GetWindowRect(a, &icon);
+         p.x = icon.left + (icon.right - icon.left) / 3;
+         click(p);
+         click(p);
+       }, false},
+      {"window list", [&] { SendMessageA(frame_, WM_COMMAND, kFirstChild, 0); Pump(); }, false},
+  };
+  for (const Route& route : routes) {
+    minimise();
+    if (HasFatalFailure()) return;
+    route.take();
+    EXPECT_FALSE(IsIconic(a)) << route.name;
+    EXPECT_EQ(route.zoomed, bool(IsZoomed(a))) << route.name;
+    EXPECT_EQ(Active(), a) << route.name;
+    if (!route.zoomed) {
+      RECT after;
+      GetWindowRect(a, &after);
+      EXPECT_EQ(before.right - before.left, after.right - after.left) << route.name << ": its size back";
+    }
+    if (IsZoomed(a)) SendMessageA(client, WM_MDIRESTORE, W(a), 0);
+    Pump();
+  }
+}
+
+}  // namespace mdi_test
+
+namespace mdi_test {
+
+// Alt+'-' typed in a control of a document window asks that document window for its system
+// menu; Alt with a letter still goes to the frame's bar.
+TEST_F(Mdi, AltMinusInAControlAsksItsDocumentWindowForTheSystemMenu) {
+  HWND a = Child("A");
+  HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 60, 20, a, nullptr, kInstance, nullptr);
+  ASSERT_NE(control, nullptr);
+  seen.clear();
+  SendMessageA(control, WM_SYSCHAR, '-', LPARAM(1) << 29);
+  const std::vector<Seen> expected = {{a, WM_SYSCOMMAND, SC_KEYMENU, '-'}};
+  EXPECT_EQ(seen, expected);
+  DestroyWindow(control);
 }
 
 }  // namespace mdi_test
