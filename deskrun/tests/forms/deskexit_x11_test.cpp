@@ -4,11 +4,11 @@
 // they were, the edit included, and the exit that follows still loses nothing.
 #include <X11/keysym.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "xdeskfixture.h"
 
 namespace deskexit_x11_test {
@@ -50,7 +50,10 @@ class ExitOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     return out;
   }
-  bool running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+  bool running() const {
+    int answer = 0;
+    return pid > 0 && !testsupport::ChildEnded(pid, &answer);
+  }
 };
 
 TEST_F(ExitOnTheDesktop, CancelOnATablesQuestionKeepsTheDesktopWithItsWindowsAndTheExitThatFollowsPostsTheEdit) {
