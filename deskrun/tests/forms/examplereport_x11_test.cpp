@@ -3,7 +3,8 @@
 // toolbar's first, next and last page buttons, and printed to the "PDF File" printer, whose text
 // gives each customer's total and the grand total as SQLite's GROUP BY over ORDERS.DB sums them,
 // and "Page n" on every page; ORDGRAPH shown with a bar for each customer, as tall as its total,
-// and printed to the file its print dialog names with the same bars.
+// and printed to the file its print dialog names with the same bars. File|Publish To writes the
+// report as RTF with the same totals, and greys what the active document cannot be written to.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -80,6 +81,85 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
         if (line.rfind("1 ", 0) == 0) shown = line.substr(2);
     }
     return shown;
+  }
+  // The menu shown on top: the last override-redirect window of the root that is viewable, with
+  // its size (0 when none shows).
+  ::Window topMenu(int* width, int* height) {
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, out = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+        out = children[i], *width = a.width, *height = a.height;
+    }
+    if (children) XFree(children);
+    return out;
+  }
+  // The entries of a menu's picture from top to bottom: '+' an entry drawn enabled (black text,
+  // or the highlight's white), '-' one drawn greyed (grey text only), '|' a separator (a grey line
+  // across the menu).
+  static std::string entryStates(const Picture& p) {
+    auto at = [&](int x, int y) {
+      const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+      return (unsigned(q[0]) << 16) | (unsigned(q[1]) << 8) | q[2];
+    };
+    constexpr unsigned kFace = 0xD4D0C8, kGrey = 0x808080, kBlack = 0, kWhite = 0xFFFFFF, kLit = 0x0A246A;
+    std::string out;
+    bool inEntry = false, black = false, lit = false, litWhite = false;
+    auto close = [&] {
+      if (inEntry) out += black || (lit && litWhite) ? '+' : '-';
+      inEntry = black = lit = litWhite = false;
+    };
+    const int from = 6, to = p.width - 6;
+    for (int y = 4; y < p.height - 4; ++y) {
+      int marked = 0, greys = 0;
+      bool rowBlack = false, rowLit = false, rowWhite = false;
+      for (int x = from; x < to; ++x) {
+        const unsigned c = at(x, y);
+        if (c == kFace) continue;
+        ++marked;
+        greys += c == kGrey;
+        rowBlack |= c == kBlack;
+        rowLit |= c == kLit;
+        rowWhite |= c == kWhite;
+      }
+      if (greys > (to - from) / 2) {  // a separator's line; the white line under it goes with it
+        close();
+        out += '|';
+        ++y;
+        continue;
+      }
+      if (!marked) {
+        close();
+        continue;
+      }
+      inEntry = true;
+      black |= rowBlack, lit |= rowLit, litWhite |= rowLit && rowWhite;
+    }
+    close();
+    return out;
+  }
+  // Alt+F and the mnemonic of File|Publish To: the states of the sub-menu's entries, its picture
+  // kept under the name; the sub-menu stays open.
+  std::string publishMenu(const xdesk_fixture::Started& started, const char* name) {
+    key(started.xid, XK_Alt_L);
+    key(started.xid, XK_f, Mod1Mask);
+    int width = 0, height = 0;
+    const ::Window file = topMenu(&width, &height);
+    EXPECT_NE(0u, file) << "the File menu shows";
+    key(started.xid, XK_u);
+    ::Window sub = 0;
+    for (int tries = 0; tries < 100 && (!sub || sub == file); ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      sub = topMenu(&width, &height);
+    }
+    EXPECT_NE(file, sub) << "Publish To opens its sub-menu";
+    if (!sub || sub == file) return {};
+    settle(started.xid);
+    const Picture shown = shot(sub, width, height);
+    savePng(shown, name);
+    return entryStates(shown);
   }
   // The customers in the order of their bars' heights, tallest first, against the order of their
   // totals (the bars stand in the order of the customer numbers).
@@ -190,6 +270,73 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
   ASSERT_TRUE(readPng(page + ".png", printed));
   savePng(printed, "examplegraph-printed");
   expectBarsFollowTheTotals(barHeights(printed, 0, 0, 255), totals, "on the printed page");
+  endDesktop();
+}
+
+// File|Publish To of the report's preview: every kind is offered; Rich Text Format asks for the
+// file in the save dialog (the report's name with ".rtf", in the working folder) and writes the
+// report there: an RTF document with every customer's total and the grand total as SQLite sums
+// them, and the page header's text. Back in design, every kind is greyed.
+TEST_F(ExampleReportOnTheDesktop, PublishToRichTextFormatWritesTheReportsTotals) {
+  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::map<long, std::string> expected = sqliteTotals();
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(1201, 1250, "", started);
+  if (HasFatalFailure()) return;
+  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  if (HasFatalFailure()) return;
+  settledShot(started.xid, started.width, started.height);
+  // Rich Text Format, Text File, HTML; the word processors; the spreadsheets.
+  EXPECT_EQ("+++|+++|+++", publishMenu(started, "examplereport-publish"));
+  const std::string find = "find '" + hostRoot + "/work' -maxdepth 1 -iname 'ordreport.rtf' -print -quit";
+  key(started.xid, XK_r);
+  const ::Window dialog = waitWindow("Save file as:");
+  ASSERT_NE(0u, dialog) << readText(started.errors);
+  EXPECT_EQ("", run(find)) << "nothing is written before the dialog is answered";
+  settle(dialog);
+  key(dialog, XK_Return);
+  std::string rtf;
+  for (int tries = 0; tries < 200 && (rtf.empty() || rtf.back() != '}'); ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string found = run(find);
+    if (!found.empty()) rtf = readText(found.substr(0, found.find('\n')));
+  }
+  ASSERT_EQ(0u, rtf.rfind("{\\rtf1\\ansi", 0)) << rtf.substr(0, 200) << readText(started.errors);
+  EXPECT_EQ('}', rtf.back());
+  const std::string bare = plain(rtf);
+  for (const auto& [customer, total] : expected)
+    EXPECT_NE(std::string::npos, bare.find(total)) << (customer ? "customer " + std::to_string(customer) : "grand")
+                                                    << " total " << total;
+  for (const char* words : {"Customer total", "Grand total", "ORDERS"})
+    EXPECT_NE(std::string::npos, rtf.find(words)) << words;
+
+  // View|Run Report turns the preview back into the design, where nothing is published.
+  key(started.xid, XK_Alt_L);
+  key(started.xid, XK_v, Mod1Mask);
+  key(started.xid, XK_Return);
+  std::string title;
+  for (int tries = 0; tries < 100 && title.find("Design") == std::string::npos; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char* name = nullptr;
+    if (XFetchName(display, started.xid, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+  }
+  EXPECT_EQ("Vandrel Varevur - Report Design : ORDREPORT.RSL", title) << readText(started.errors);
+  settledShot(started.xid, started.width, started.height);
+  EXPECT_EQ("---|---|---", publishMenu(started, "examplereport-design-publish"));
+  endDesktop();
+}
+
+// A running form's File|Publish To offers what a form is written to, Rich Text Format and HTML;
+// the report kinds are greyed.
+TEST_F(ExampleReportOnTheDesktop, PublishToOfARunningFormGreysTheReportKinds) {
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(1201, 1250, work + "\\ORDGRAPH.fsl", started);
+  if (HasFatalFailure()) return;
+  settledShot(started.xid, started.width, started.height);
+  EXPECT_EQ("+-+|---|---", publishMenu(started, "examplegraph-publish"));
   endDesktop();
 }
 
