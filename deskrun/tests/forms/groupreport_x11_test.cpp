@@ -34,6 +34,32 @@ class ExampleTablesOnTheDesktop : public DesignOnTheDesktop {
   void typeText(::Window w, const std::string& text) {
     for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
   }
+  // File|Open|Report in design under a new name, with no table chosen: the design's Design
+  // Object toolbar once the window's title says the design (0 after a failure).
+  ::Window newReportDesign(::Window frame, const std::string& name, const xdesk_fixture::Started& started) {
+    key(frame, XK_Alt_L);
+    key(frame, XK_f, Mod1Mask);
+    key(frame, XK_Right);
+    key(frame, XK_Down);
+    key(frame, XK_Return);
+    const ::Window dialog = dialogTitled("Open Report");
+    EXPECT_NE(0u, dialog) << shown();
+    if (!dialog) return 0;
+    alt(dialog, XK_e);
+    alt(dialog, XK_n);
+    typeText(dialog, name);
+    key(dialog, XK_Return);
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string designing = "Vandrel Varevur - Report Design : " + upper;
+    const bool titled = designing == titleSaying(frame, designing);
+    EXPECT_TRUE(titled) << designing << shown() << readText(started.errors);
+    if (!titled) return 0;
+    const ::Window tools = waitFor("Design Object", 30);
+    EXPECT_NE(0u, tools) << shown();
+    testsupport::WaitXIdle(display, frame);
+    return tools;
+  }
   // Alt, the menu's key, Down as many times as asked, Return.
   void choose(::Window frame, KeySym menu, int downs) {
     key(frame, XK_Alt_L);
@@ -220,22 +246,8 @@ TEST_F(ExampleTablesOnTheDesktop, AFieldDrawnInANewReportBoundThroughItsDataMode
   const int width = started.width, height = started.height;
 
   // File|Open|Report in design under a new name, with no table chosen.
-  key(frame, XK_Alt_L);
-  key(frame, XK_f, Mod1Mask);
-  key(frame, XK_Right);
-  key(frame, XK_Down);
-  key(frame, XK_Return);
-  const ::Window dialog = dialogTitled("Open Report");
-  ASSERT_NE(0u, dialog) << shown();
-  alt(dialog, XK_e);
-  alt(dialog, XK_n);
-  typeText(dialog, "grpnew.rsl");
-  key(dialog, XK_Return);
-  const std::string designing = "Vandrel Varevur - Report Design : GRPNEW.RSL";
-  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
-  const ::Window tools = waitFor("Design Object", 30);
-  ASSERT_NE(0u, tools) << shown();
-  testsupport::WaitXIdle(display, frame);
+  const ::Window tools = newReportDesign(frame, "grpnew.rsl", started);
+  ASSERT_NE(0u, tools);
 
   // Report|Data Model: ORDERS.DB, the folder's second table, added.
   choose(frame, XK_r, 0);
@@ -285,22 +297,9 @@ TEST_F(ExampleTablesOnTheDesktop, ACancelledCloseOfAChangedReportDesignLeavesItA
   const ::Window frame = started.xid;
   const int width = started.width;
 
-  key(frame, XK_Alt_L);
-  key(frame, XK_f, Mod1Mask);
-  key(frame, XK_Right);
-  key(frame, XK_Down);
-  key(frame, XK_Return);
-  const ::Window dialog = dialogTitled("Open Report");
-  ASSERT_NE(0u, dialog) << shown();
-  alt(dialog, XK_e);
-  alt(dialog, XK_n);
-  typeText(dialog, "cancel.rsl");
-  key(dialog, XK_Return);
+  const ::Window tools = newReportDesign(frame, "cancel.rsl", started);
+  ASSERT_NE(0u, tools);
   const std::string designing = "Vandrel Varevur - Report Design : CANCEL.RSL";
-  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
-  const ::Window tools = waitFor("Design Object", 30);
-  ASSERT_NE(0u, tools) << shown();
-  testsupport::WaitXIdle(display, frame);
   // A box in the record band changes the design.
   placeByDragging(frame, tools, 1, RECT{kPageX + 100, 330, kPageX + 250, 360}, width);
   ASSERT_EQ(designing + " *", titleSaying(frame, designing + " *")) << shown();
