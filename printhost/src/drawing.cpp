@@ -518,12 +518,17 @@ bool FontCharacterMap::Build(CSKTDocument* document, CActualFont* font) {
     uint8_t glyph;
     int32_t width;
   };
-  // A character takes no room but has ink when its ABC widths are not all 0.
+  // A character takes no room but has ink when its ABC widths are not all 0; only a glyph
+  // without room is measured (each once), as measuring is slow beside the tables.
   ABC abc[256] = {};
-  const bool measured = document->GetFontABCWidths(font, 0, 255, abc) != 0;
+  std::array<int8_t, 256> measured{};  // 0 not yet, 1 measured, -1 refused
   auto inked = [&](int glyph, int32_t width) {
-    const ABC& a = abc[glyph & 0xFF];
-    return uint8_t(measured && width == 0 && (a.abcA != 0 || a.abcB != 0 || a.abcC != 0));
+    if (width != 0) return uint8_t(0);
+    const int g = glyph & 0xFF;
+    if (measured[size_t(g)] == 0)
+      measured[size_t(g)] = document->GetFontABCWidths(font, UINT(g), UINT(g), &abc[g]) ? 1 : -1;
+    const ABC& a = abc[g];
+    return uint8_t(measured[size_t(g)] > 0 && (a.abcA != 0 || a.abcB != 0 || a.abcC != 0));
   };
   plain_ = font->NWCNormal();
   std::vector<Entry> entries;
