@@ -359,6 +359,69 @@ int kelDLLComp::build() {
   return 0;
 }
 
+namespace {
+
+// A resource's entry in the resource table, and a type's entries.
+struct ResEntry {
+  std::uint32_t offset = 0, length = 0;  // in units
+  std::uint16_t id = 0;
+};
+struct ResType {
+  std::uint16_t id;
+  std::vector<ResEntry> entries;
+};
+
+// The DOS header, its stub and the NE header (its tables' places are filled in as they are
+// written); answers where the NE header stands.
+std::size_t putStubAndHeader(std::vector<std::uint8_t>& f, std::uint16_t shift, bool complete) {
+  // DOS header and stub.
+  f.resize(0x90, 0);
+  f[0] = 'M', f[1] = 'Z';
+  Put16(&f[0x02], 0x0050);
+  Put16(&f[0x04], 2);
+  Put16(&f[0x08], 4);
+  Put16(&f[0x0A], 0x000F);
+  Put16(&f[0x0C], 0xFFFF);
+  Put16(&f[0x10], 0x00B8);
+  Put16(&f[0x18], 0x0040);
+  Put32(&f[0x3C], 0x90);
+  static const std::uint8_t stub[16] = {0xBA, 0x10, 0x00, 0x0E, 0x1F, 0xB4, 0x09, 0xCD,
+                                        0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21, 0x90, 0x90};
+  std::memcpy(&f[0x40], stub, 16);
+  static const char text[] = "This program must be run under Microsoft Windows.\r\n$";
+  std::memcpy(&f[0x50], text, sizeof text - 1);
+  // NE header (completed below) and segment table.
+  const std::size_t ne = 0x90;
+  f.resize(ne + 64 + 16, 0);
+  f[ne] = 'N', f[ne + 1] = 'E';
+  f[ne + 2] = 5, f[ne + 3] = 10;
+  Put16(&f[ne + 0x0C], 0x8309);
+  Put16(&f[ne + 0x0E], 2);
+  Put16(&f[ne + 0x10], 0x0400);
+  Put32(&f[ne + 0x14], complete ? 0x00010000u : 0);
+  Put16(&f[ne + 0x1C], 2);
+  Put16(&f[ne + 0x22], 0x40);
+  Put16(&f[ne + 0x24], 0x50);
+  Put16(&f[ne + 0x32], shift);
+  f[ne + 0x36] = 2;
+  Put16(&f[ne + 0x3E], 0x0300);
+  return ne;
+}
+
+// The compatibility resource: the module's signature, source and debugging marks, version.
+std::vector<std::uint8_t> compatImage(const kelModuleHeader& header) {
+  std::vector<std::uint8_t> c(115, 0);
+  Put16(&c[4], kModuleSignature);
+  Put16(&c[6], 1);
+  Put16(&c[8], header.sourcePresent);
+  Put16(&c[10], 0x00FF);
+  Put16(&c[13], std::uint16_t(header.debugWord));
+  Put16(&c[19], kModuleVersion);
+  return c;
+}
+
+}  // namespace
+
 int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   if (!sourcePath || !targetPath) return kErrModuleInternal;
   std::FILE* out = std::fopen(targetPath, "wb");
@@ -396,17 +459,9 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
       complete_ ? nameImages(module.names) : std::vector<std::vector<std::uint8_t>>{};
   const std::uint16_t rid = std::uint16_t(0x8000 | resourceId_);
 
-  struct Entry {
-    std::uint32_t offset = 0, length = 0;  // in units
-    std::uint16_t id = 0;
-  };
-  struct Type {
-    std::uint16_t id;
-    std::vector<Entry> entries;
-  };
-  std::vector<Type> types;
+  std::vector<ResType> types;
   auto addType = [&](std::uint16_t id, std::uint32_t count, bool fixed) {
-    Type t{id, {}};
+    ResType t{id, {}};
     for (std::uint32_t k = 1; k <= count; ++k) t.entries.push_back({0, 0, std::uint16_t(fixed ? rid : 0x8000 | k)});
     types.push_back(std::move(t));
   };
@@ -420,42 +475,12 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   if (!names.empty()) addType(kResNames, std::uint32_t(names.size()), false);
 
   std::vector<std::uint8_t> f;
-  // DOS header and stub.
-  f.resize(0x90, 0);
-  f[0] = 'M', f[1] = 'Z';
-  Put16(&f[0x02], 0x0050);
-  Put16(&f[0x04], 2);
-  Put16(&f[0x08], 4);
-  Put16(&f[0x0A], 0x000F);
-  Put16(&f[0x0C], 0xFFFF);
-  Put16(&f[0x10], 0x00B8);
-  Put16(&f[0x18], 0x0040);
-  Put32(&f[0x3C], 0x90);
-  static const std::uint8_t stub[16] = {0xBA, 0x10, 0x00, 0x0E, 0x1F, 0xB4, 0x09, 0xCD,
-                                        0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21, 0x90, 0x90};
-  std::memcpy(&f[0x40], stub, 16);
-  static const char text[] = "This program must be run under Microsoft Windows.\r\n$";
-  std::memcpy(&f[0x50], text, sizeof text - 1);
-  // NE header (completed below) and segment table.
-  const std::size_t ne = 0x90;
-  f.resize(ne + 64 + 16, 0);
-  f[ne] = 'N', f[ne + 1] = 'E';
-  f[ne + 2] = 5, f[ne + 3] = 10;
-  Put16(&f[ne + 0x0C], 0x8309);
-  Put16(&f[ne + 0x0E], 2);
-  Put16(&f[ne + 0x10], 0x0400);
-  Put32(&f[ne + 0x14], complete_ ? 0x00010000u : 0);
-  Put16(&f[ne + 0x1C], 2);
-  Put16(&f[ne + 0x22], 0x40);
-  Put16(&f[ne + 0x24], 0x50);
-  Put16(&f[ne + 0x32], shift);
-  f[ne + 0x36] = 2;
-  Put16(&f[ne + 0x3E], 0x0300);
+  const std::size_t ne = putStubAndHeader(f, shift, complete_);
   // Resource table (entries patched at the end).
   const std::size_t resTable = f.size();
   Append16(f, shift);
   std::vector<std::size_t> typeAt;
-  for (const Type& t : types) {
+  for (const ResType& t : types) {
     typeAt.push_back(f.size());
     Append16(f, t.id);
     Append16(f, std::uint16_t(t.entries.size()));
@@ -524,7 +549,7 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   Append16(f, 0);
 
   // Resources.
-  auto place = [&](Entry& e, const std::vector<std::uint8_t>& bytes) {
+  auto place = [&](ResEntry& e, const std::vector<std::uint8_t>& bytes) {
     e.offset = align();
     f.insert(f.end(), bytes.begin(), bytes.end());
     e.length = units(bytes.size());
@@ -532,7 +557,7 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
   std::size_t ti = 0;
   if (complete_) {
     std::vector<std::uint8_t> buffer(kDocumentChunkBytes);
-    for (Entry& e : types[ti].entries) {
+    for (ResEntry& e : types[ti].entries) {
       const std::size_t n = std::fread(buffer.data(), 1, kDocumentChunkBytes, src);
       if (n < kDocumentChunkBytes && std::ferror(src)) return kErrModuleInternal;
       std::vector<std::uint8_t> c;
@@ -557,16 +582,7 @@ int kelDLLComp::writeFile(const char* sourcePath, const char* targetPath) {
     if (header.symbolSize) sym.insert(sym.end(), module.symbols.begin(), module.symbols.end());
     place(types[ti++].entries[0], sym);
   }
-  {
-    std::vector<std::uint8_t> c(115, 0);
-    Put16(&c[4], kModuleSignature);
-    Put16(&c[6], 1);
-    Put16(&c[8], header.sourcePresent);
-    Put16(&c[10], 0x00FF);
-    Put16(&c[13], std::uint16_t(header.debugWord));
-    Put16(&c[19], kModuleVersion);
-    place(types[ti++].entries[0], c);
-  }
+  place(types[ti++].entries[0], compatImage(header));
   {
     std::vector<std::uint8_t> d;
     Append32(d, std::uint32_t(dir.size() + 4));

@@ -184,11 +184,6 @@ std::uint32_t callWords(void* fn, std::uint32_t at, int n, SlotParams p) {
   return std::uint32_t(reinterpret_cast<F8>(fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
 }
 
-// The native answer of an outside procedure or a conversion: a word or a real.
-struct NativeResult {
-  std::uint32_t word = 0;
-  double real = 0;
-};
 
 // Calls an outside procedure: its words are numbers by its declaration (C values), passed as
 // they are, never as addresses; it answers by the kind it was declared with.
@@ -437,38 +432,6 @@ NativeResult convertToNative(std::uint16_t selector, std::uint32_t at, int* take
   return r;
 }
 
-// Result values of outside calls: a few run-time temporaries that the byte-code copies from.
-constexpr int kResultTemps = 16;
-struct alignas(8) ResultTemp {
-  std::uint8_t bytes[64];
-};
-ResultTemp gResultTemps[kResultTemps];
-std::uint32_t gResultArea = 0;
-int gNextResult = 0;
-
-// Converts a native result of a C result kind into a script value of the conversion
-// procedure's result class; answers the cell address of the value.
-std::uint32_t convertFromNative(std::uint16_t selector, int kind, const NativeResult& native) {
-  const kelMethodEntry* e = kelProcedureEntry(selector);
-  if (!e || e->resultClass == 0) internalError(433);
-  if (!gResultArea) gResultArea = kelMapArea(gResultTemps, sizeof gResultTemps, true);
-  if (!gResultArea) internalError(435);
-  const int n = gNextResult;
-  gNextResult = (gNextResult + 1) % kResultTemps;
-  auto* v = reinterpret_cast<kelDatum*>(gResultTemps[n].bytes);
-  if (v->table.handle) kelDestroy(v);
-  std::memset(gResultTemps[n].bytes, 0, sizeof gResultTemps[n].bytes);
-  const unsigned cls = e->resultClass;
-  if (cls > 20 || cls == 0) internalError(442);
-  kelInitDatum(int(cls), v, 0);
-  if (kelCKindIsReal(kind))
-    kelConvertFromCDouble(native.real, v);
-  else if (kelCKindIsWord16(kind))
-    kelConvertFromCWord(std::uint16_t(native.word), v, cls);
-  else
-    kelConvertFromCLong(std::int32_t(native.word), v, cls);
-  return gResultArea + std::uint32_t(n * sizeof(ResultTemp));
-}
 
 // The module data base of the real self's form: its script environment's data block. The real
 // self differs from the self while library code runs in its caller's context; the library's
@@ -547,34 +510,6 @@ int kelProcedureWords(std::uint16_t selector) {
   return procedureOf(selector).cArgs + procedureOf(selector).hasResult;
 }
 
-// 80-bit extended real: sign and 15-bit exponent, 64-bit mantissa with the explicit integer bit.
-void kelDoubleToExtended(double d, std::uint8_t out[10]) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, 8);
-  const std::uint16_t sign = std::uint16_t((bits >> 63) << 15);
-  const int exp = int((bits >> 52) & 0x7FF);
-  std::uint64_t frac = bits & ((std::uint64_t(1) << 52) - 1);
-  std::uint16_t e;
-  std::uint64_t m;
-  if (exp == 0 && frac == 0) {
-    e = 0;
-    m = 0;
-  } else if (exp == 0x7FF) {
-    e = 0x7FFF;
-    m = (std::uint64_t(1) << 63) | (frac << 11);
-  } else if (exp == 0) {  // subnormal: normalise
-    int shift = 0;
-    while (!(frac & (std::uint64_t(1) << 52))) frac <<= 1, ++shift;
-    e = std::uint16_t(1 - 1023 + 16383 - shift);
-    m = frac << 11;
-  } else {
-    e = std::uint16_t(exp - 1023 + 16383);
-    m = (std::uint64_t(1) << 63) | (frac << 11);
-  }
-  std::memcpy(out, &m, 8);
-  const std::uint16_t se = std::uint16_t(sign | e);
-  std::memcpy(out + 8, &se, 2);
-}
 
 namespace {
 
@@ -1323,7 +1258,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
           result.word = w;
       }
       if (!e->callerPops) sp += 4 * std::uint32_t(e->words);
-      const std::uint32_t value = convertFromNative(selector, kind, result);
+      const std::uint32_t value = kelConvertFromNative(selector, kind, result);
       KX_PUSH_CELL(value);
       KX_NEXT();
     }

@@ -82,6 +82,14 @@ KX_LOCAL void kelSetAreaModule(std::uint32_t base, kelDLL* module);
 // The break flag that the watcher raises.
 extern std::atomic<std::uint32_t> gBreakFlag KX_LOCAL;
 
+// The native answer of an outside procedure or a conversion: a word or a real.
+struct NativeResult {
+  std::uint32_t word = 0;
+  double real = 0;
+};
+// Converts a native result of a C result kind into a script value of the conversion
+// procedure's result class; answers the cell address of the value.
+KX_LOCAL std::uint32_t kelConvertFromNative(std::uint16_t selector, int kind, const NativeResult& native);
 // Converts a 64-bit double into the 10-byte extended real of the outside-call format.
 void kelDoubleToExtended(double d, std::uint8_t out[10]);
 

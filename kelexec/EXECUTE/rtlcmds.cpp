@@ -276,4 +276,70 @@ std::uint32_t kelValueSizeOf(int classId) {
   return sizeof(kelDatum);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Outside calls: their results as script values, reals in the extended format.
+// Result values of outside calls: a few run-time temporaries that the byte-code copies from.
+namespace {
+constexpr int kResultTemps = 16;
+struct alignas(8) ResultTemp {
+  std::uint8_t bytes[64];
+};
+ResultTemp gResultTemps[kResultTemps];
+std::uint32_t gResultArea = 0;
+int gNextResult = 0;
+}  // namespace
+
+// Converts a native result of a C result kind into a script value of the conversion
+// procedure's result class; answers the cell address of the value.
+std::uint32_t kelConvertFromNative(std::uint16_t selector, int kind, const NativeResult& native) {
+  const kelMethodEntry* e = kelProcedureEntry(selector);
+  if (!e || e->resultClass == 0) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", 433);
+  if (!gResultArea) gResultArea = kelMapArea(gResultTemps, sizeof gResultTemps, true);
+  if (!gResultArea) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", 435);
+  const int n = gNextResult;
+  gNextResult = (gNextResult + 1) % kResultTemps;
+  auto* v = reinterpret_cast<kelDatum*>(gResultTemps[n].bytes);
+  if (v->table.handle) kelDestroy(v);
+  std::memset(gResultTemps[n].bytes, 0, sizeof gResultTemps[n].bytes);
+  const unsigned cls = e->resultClass;
+  if (cls > 20 || cls == 0) kelTFInternalError(34818, ".\\EXECUTE\\rtlcmds", 442);
+  kelInitDatum(int(cls), v, 0);
+  if (kelCKindIsReal(kind))
+    kelConvertFromCDouble(native.real, v);
+  else if (kelCKindIsWord16(kind))
+    kelConvertFromCWord(std::uint16_t(native.word), v, cls);
+  else
+    kelConvertFromCLong(std::int32_t(native.word), v, cls);
+  return gResultArea + std::uint32_t(n * sizeof(ResultTemp));
+}
+
+// 80-bit extended real: sign and 15-bit exponent, 64-bit mantissa with the explicit integer bit.
+void kelDoubleToExtended(double d, std::uint8_t out[10]) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  const std::uint16_t sign = std::uint16_t((bits >> 63) << 15);
+  const int exp = int((bits >> 52) & 0x7FF);
+  std::uint64_t frac = bits & ((std::uint64_t(1) << 52) - 1);
+  std::uint16_t e;
+  std::uint64_t m;
+  if (exp == 0 && frac == 0) {
+    e = 0;
+    m = 0;
+  } else if (exp == 0x7FF) {
+    e = 0x7FFF;
+    m = (std::uint64_t(1) << 63) | (frac << 11);
+  } else if (exp == 0) {  // subnormal: normalise
+    int shift = 0;
+    while (!(frac & (std::uint64_t(1) << 52))) frac <<= 1, ++shift;
+    e = std::uint16_t(1 - 1023 + 16383 - shift);
+    m = frac << 11;
+  } else {
+    e = std::uint16_t(exp - 1023 + 16383);
+    m = (std::uint64_t(1) << 63) | (frac << 11);
+  }
+  std::memcpy(out, &m, 8);
+  const std::uint16_t se = std::uint16_t(sign | e);
+  std::memcpy(out + 8, &se, 2);
+}
+
 }  // namespace kelexec
