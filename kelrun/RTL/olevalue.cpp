@@ -16,6 +16,7 @@
 #include "RTL/numeric.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/dosfile.h"
+#include "coresvc/resload.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/handles.h"
 #include "kelrun/RTL/olevalue.h"
