@@ -17,7 +17,7 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
-#include "oleobj.h"
+#include "olerecord.h"
 #include "reportcalls.h"
 
 namespace layoutrt {

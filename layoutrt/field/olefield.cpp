@@ -14,7 +14,7 @@
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "objsvc/props.h"
-#include "oleobj.h"
+#include "olerecord.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -54,7 +54,7 @@ FormOle* makeDisplay(FormField* f, UIObject* region) {
   x->magnification = f->magnification;
   x->frame.style = 5;
   x->objectFlags |= kUIOVisible;
-  x->held->ownerField = f;
+  FMoleCallsOf().setOwnerField(x, f);
   return x;
 }
 
@@ -252,7 +252,7 @@ int FFoleScroll(FormField* f, int action) {
   FormOle* x = lrolefield::displayOf(f);
   LongPoint step{};
   if (!x || !FFdisplayScrollStep(x, action, &step)) return 0;
-  FMoleContentExtent(x);
+  FMoleCallsOf().contentExtent(x);
   using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*);
   constexpr std::uint32_t kScrollByOffsets = 49162;
   if (auto scroll = UIop<ScrollBarOp>(x, kSlotScrollBar)) scroll(x, kScrollByOffsets, step.x, step.y, nullptr);

@@ -461,6 +461,17 @@ void FMoleContentExtent(UIObject* o) {
   if (isOle(o)) lroleobj::contentExtent(asOle(o), shapeForm(o));
 }
 namespace lroleobj {
+std::string nativeClassName(UIObject* o) {
+  const FormOle* x = isOle(o) ? asOle(o) : nullptr;
+  return x && x->held && x->held->native ? x->held->native->className() : std::string();
+}
+void setOwnerField(UIObject* o, UIObject* field) {
+  if (isOle(o) && asOle(o)->held) asOle(o)->held->ownerField = field;
+}
+const FMoleCalls kOleCalls = {FMoleContentExtent, nativeClassName, setOwnerField};
+[[gnu::constructor]] void announce() { FMsetOleCalls(&kOleCalls); }
+}  // namespace lroleobj
+namespace lroleobj {
 void oleBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
   contentExtent(asOle(o), shapeForm(o));

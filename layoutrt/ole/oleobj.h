@@ -8,6 +8,7 @@
 
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/layoutrtapi.h"
+#include "olerecord.h"
 #include "objsvc/props.h"
 #include "win32/gdi.h"
 #include "win32/oledrag.h"
@@ -24,25 +25,6 @@ namespace olesite {
 class PartSite;
 }  // namespace olesite
 
-constexpr std::uint32_t kFMTypeOle = 37;
-
-// What the object holds: 0 an ActiveX control, 1 a native control, 3 an OLE document or
-// nothing.
-constexpr std::uint32_t kOleKindControl = 0, kOleKindNative = 1, kOleKindDocument = 3;
-// State flags of the object.
-constexpr std::uint32_t kOleStControl = 0x1,        // the held object is a control
-                        kOleStLoaded = 0x2,         // from load until the ids are resolved
-                        kOleStNativeLoaded = 0x4,   // a native control came from the file
-                        kOleStRebind = 0x8,         // the data source is to be bound again
-                        kOleStWritingValue = 0x10,  // the value is being read for its table
-                        kOleStReadingBound = 0x20,  // the bound field's value is being set
-                        kOleStEditAllowed = 0x40,   // the control edits its value unasked
-                        kOleStVisibilityPending = 0x80,
-                        kOleStWantKeys = 0x4000;    // the control takes the keys (setOCXWantKeys)
-// The OLE commands of the object (its OLE command operation: code, argument, answer).
-constexpr int kOleCmdCanPaste = 0, kOleCmdPaste = 1, kOleCmdDropQuery = 2, kOleCmdPasteEntry = 3, kOleCmdCreate = 4,
-              kOleCmdCanInsert = 5, kOleCmdInsert = 6, kOleCmdVerbMenu = 7, kOleCmdRunVerb = 8, kOleCmdEndInPlace = 9,
-              kOleCmdInPlace = 10, kOleCmdIsLink = 11, kOleCmdDropFeedback = 12, kOleCmdUpdateLinks = 14;
 // The entry that the paste-special command fills in for the Paste Special dialog: the format
 // offered (the registered "Embed Source" or "Link Source", a storage of the content), its name
 // and result texts, and the dialog's own words.
@@ -96,24 +78,7 @@ struct OleHeld {
   ~OleHeld();
 };
 
-struct FormOle : FormObj {
-  FormFrame frame;
-  std::int16_t magnification;  // percent, -1 best fit
-  std::uint32_t kind;
-  std::uint32_t oleState;
-  char identity[40];  // the native control's window class name, or the control's class id
-  std::uint32_t foreColour, colour;
-  std::uint32_t boundLink;   // the data source's table link number, 0 unbound
-  std::uint16_t boundField;  // and its field number
-  OleHeld* held;
-};
 
-inline FormOle* asOle(UIObject* o) { return static_cast<FormOle*>(o); }
-inline bool isOle(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeOle; }
-
-// A class id in registry form ("{8856F961-340A-11D0-A96B-00C04FD705A2}"), empty when it cannot
-// be written.
-std::string oleClassIdText(const CLSID& id);
 // Names an unnamed control object (a name starting with "#") "#<name><id>": its ProgID, or
 // the native control's window class name, up to its first "." and at most 28 characters, or
 // "CONTROL" when none can be read, then the object's id; the document makes it unique.

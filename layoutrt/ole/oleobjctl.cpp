@@ -26,13 +26,6 @@
 #include "win32/textconv.h"
 
 namespace layoutrt {
-std::string oleClassIdText(const CLSID& id) {
-  WCHAR wide[64] = {};
-  if (StringFromGUID2(id, wide, 64) <= 0) return std::string();
-  std::string s;
-  for (const WCHAR* p = wide; *p; ++p) s += char(*p);
-  return s;
-}
 
 namespace lrolectl {
 

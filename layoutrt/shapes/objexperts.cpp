@@ -10,9 +10,8 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/pathutil.h"
 #include "internal.h"
-#include "nativectl.h"
 #include "objsvc/objsvc.h"
-#include "oleobj.h"
+#include "olerecord.h"
 #include "win32/registry.h"
 #include "win32/string.h"
 
@@ -55,8 +54,8 @@ std::string expertKey(UIObject* o) {
     return id.empty() ? id : id + " ocx";
   }
   if (x->kind == kOleKindNative) {
-    std::string name = x->held && x->held->native ? x->held->native->className()
-                                                  : std::string(x->identity, strnlen(x->identity, sizeof x->identity));
+    std::string name = FMoleCallsOf().nativeClassName(o);
+    if (name.empty()) name.assign(x->identity, strnlen(x->identity, sizeof x->identity));
     return name.empty() ? name : name + " nwc";
   }
   return std::string();
