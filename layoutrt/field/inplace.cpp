@@ -23,8 +23,6 @@
 
 namespace layoutrt {
 namespace lrinplace {
-FMtextEditorHooks gTextHooks{};
-bool gHaveTextHooks = false;
 constexpr std::int32_t kDropDownButton = 360;
 // The editor's edit word: modified since the last clear.
 constexpr std::uint32_t kEditorChanged = 0x40;
@@ -37,7 +35,7 @@ std::unordered_map<const FormField*, std::uint32_t>& editBitsTable() {
 }
 std::uint32_t& editBits(const FormField* f) { return editBitsTable()[f]; }
 
-const FMtextEditorHooks* hooks() { return gHaveTextHooks ? &gTextHooks : nullptr; }
+const FMtextEditorHooks* hooks() { return FMtextEditorHooksOf(); }
 UIManager* documentOfField(FormField* field) { return field ? fieldDocument(field) : nullptr; }
 RichTextStore* storeOf(UIObject* editor) {
   const FMtextEditorHooks* h = hooks();
@@ -102,11 +100,6 @@ std::string FFeditorText(UIObject* editor) {
 
 using namespace layoutrt;
 
-void FMsetTextEditorHooks(const FMtextEditorHooks* hooks) {
-  lrinplace::gHaveTextHooks = hooks != nullptr;
-  lrinplace::gTextHooks = hooks ? *hooks : FMtextEditorHooks{};
-}
-const FMtextEditorHooks* FMtextEditorHooksOf() { return lrinplace::hooks(); }
 
 int KELopenEdit(FormField* f, UIObject* region) {
   f->state &= ~(kFFStateEdited | kFFStateModified);

@@ -13,7 +13,7 @@
 #include "coresvc/printing.h"
 #include "fieldcalls.h"
 #include "layoutrt/data.h"
-#include "layoutrt/fieldedit.h"
+#include "layoutrt/texteditorhooks.h"
 #include "richtext/richtext.h"
 #include "shapeops.h"
 
