@@ -211,13 +211,15 @@ TEST_F(Publishing, AGroupedReportPublishedAsSpreadsheetsReadsBackWithEveryTotal)
 // A report's text converted into each spreadsheet and read back by Gnumeric: the letters of the
 // system's character set arrive as written (the euro sign and the ligature are where an OEM
 // reading would turn them into other letters), a value that reads as a number is a number cell
-// also in a column of text (a group's total under the items' names), text stays text; the
+// also in a column of text (a group's total under the items' names), text and codes (a leading
+// zero) stay text; the
 // Excel sheet's records have the lengths their layout gives (no reader warning).
 TEST_F(Publishing, PublishedSpreadsheetsKeepTheLettersAndWriteNumbersAsNumbers) {
   const std::string rtf =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\r\n"
       "\\pard\\plain 1\\tab Seil \\'80  \\'8c \\'e9\\tab 84.50\\par\r\n"
-      "\\pard\\plain Customer total\\tab 3,742.60\\tab 1,000\\par\r\n}";
+      "\\pard\\plain Customer total\\tab 3,742.60\\tab 1,000\\par\r\n"
+      "\\pard\\plain 0042\\tab Deck paint\\tab -5.25\\par\r\n}";
   std::ofstream(host("lines.rtf"), std::ios::binary) << rtf;
   struct Cell {
     int type;  // Gnumeric's value types: 40 a number, 60 a string
@@ -228,6 +230,8 @@ TEST_F(Publishing, PublishedSpreadsheetsKeepTheLettersAndWriteNumbersAsNumbers) 
       {{0, 0}, {40, "1"}},          {{0, 1}, {60, "Seil \xE2\x82\xAC  \xC5\x92 \xC3\xA9"}},
       {{0, 2}, {40, "84.5"}},       {{1, 0}, {60, "Customer total"}},
       {{1, 1}, {40, "3742.6"}},     {{1, 2}, {40, "1000"}},
+      {{2, 0}, {60, "0042"}},  // a code with a leading zero stays text
+      {{2, 1}, {60, "Deck paint"}}, {{2, 2}, {40, "-5.25"}},
   };
   struct Case {
     int code;
