@@ -86,7 +86,7 @@ const char* const kFormats[23] = {
     "m/d/yy\\ h:mm",
 };
 
-// The records from CODEPAGE to the last FORMAT (126 + 75 + 79 + 360 bytes).
+// The records from CODEPAGE to the last FORMAT (130 + 75 + 79 + 360 bytes).
 std::string SettingsRecords() {
   std::string o;
   Record(o, 0x0042, "01 80");
@@ -99,7 +99,8 @@ std::string SettingsRecords() {
   Record(o, 0x002B, "01 00");
   Record(o, 0x005F, "01 00");
   for (unsigned type : {0x0082u, 0x0083u, 0x0084u}) Record(o, type, "00 00");
-  Record(o, 0x0080, "00 00 00 00");
+  // GUTS: no outline, its four words (row and column gutter widths, row and column levels) zero.
+  Record(o, 0x0080, "00 00 00 00 00 00 00 00");
   Record(o, 0x0225, "00 00 ff 00");
   Record(o, 0x008C, "01 00 01 00");
   Record(o, 0x008D, "00 00");
@@ -250,7 +251,10 @@ WORD ExcelCellOf(hZqeCur cur, const ZqeFieldDesc& d, unsigned field, unsigned ro
         ChooseTextConversion(false, true)(text.c_str(), ansi.data(), nullptr);
         text = ansi.data();
       }
-      label(text);
+      if (NumberRead n; PrintedTextNumber(text.c_str(), &n))
+        number(n.value, n.money ? 19 : 0, n.money != 0);
+      else
+        label(text);
       break;
     }
     case ZQE_FLD_DATE: {

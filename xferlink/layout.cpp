@@ -398,6 +398,13 @@ bool LosesCharacters(const char* text, const TRANSINFO* t) {
 
 }  // namespace
 
+bool ReadsAsNumber(const char* text, NumberRead* out, const TRANSINFO* t) {
+  NumberRead n;
+  if (!text || !*text || ReadNumber(text, &n, t) || LosesCharacters(text, t)) return false;
+  *out = n;
+  return true;
+}
+
 void FetchScanFormats(ScanFormats* f) {
   FmtGetDefFormat(8, &f->date);
   FmtGetDefFormat(11, &f->time);

@@ -382,7 +382,14 @@ WORD NotebookExport(TRANSINFO* t) {
         if (Engine().getField(cur, WORD(f + 1), record.data(), value.data(), &blank) || blank) continue;
         const unsigned number = d.subType == ZQE_SUB_MONEY ? 0x0058 : 0x0002;
         switch (d.type) {
-          case ZQE_FLD_ALPHA: out += BookLabelCell(f, page, row, ansi(reinterpret_cast<char*>(value.data()))); break;
+          case ZQE_FLD_ALPHA: {
+            const std::string text = ansi(reinterpret_cast<char*>(value.data()));
+            if (NumberRead n; PrintedTextNumber(text.c_str(), &n))
+              out += BookNumberCell(f, page, row, n.money ? 0x0058 : 0x0002, n.value);
+            else
+              out += BookLabelCell(f, page, row, text);
+            break;
+          }
           case ZQE_FLD_DATE: {
             LONG day;
             std::memcpy(&day, value.data(), 4);

@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
@@ -181,6 +183,39 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
   }
   if (r == 0) Completed(t, 19046);
   return r;
+}
+
+namespace {
+// The record of the export of printed text under way on this thread.
+thread_local const TRANSINFO* printedText = nullptr;
+}  // namespace
+
+bool xfer::PrintedTextNumber(const char* text, NumberRead* out) {
+  if (!printedText || !ReadsAsNumber(text, out, printedText)) return false;
+  // The nearest double of the digits, as the text import reads them: the digits, the decimal
+  // point and the exponent in the C form, the sign as read.
+  std::string digits;
+  for (const char* p = text; *p; ++p) {
+    if (std::isdigit((unsigned char)*p))
+      digits += *p;
+    else if (*p == printedText->Decimal)
+      digits += '.';
+    else if ((*p == 'E' || *p == 'e') && !digits.empty())
+      digits += 'e';
+    else if ((*p == '+' || *p == '-') && !digits.empty() && digits.back() == 'e')
+      digits += *p;
+  }
+  const double v = std::strtod(digits.c_str(), nullptr);
+  out->value = out->value < 0 ? -v : v;
+  return true;
+}
+
+XFERTESTAPI LONG BdtExportPrintedText(TRANSINFO* t) {
+  struct During {
+    explicit During(const TRANSINFO* t) { printedText = t; }
+    ~During() { printedText = nullptr; }
+  } during(t);
+  return BdtDoExportEngine(t);
 }
 
 XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {

@@ -814,10 +814,14 @@ WORD SheetExport(TRANSINFO* t) {
         if (Engine().getField(j.cur, WORD(f + 1), record.data(), value.data(), &blank) || blank) continue;
         const BYTE number = d.subType == ZQE_SUB_MONEY ? 0xA2 : 0xF1;
         switch (d.type) {
-          case ZQE_FLD_ALPHA:
-            out +=
-                CellRecord(15, 0xF1, f, row, LabelValue(converted(reinterpret_cast<char*>(value.data())), t->FileType));
+          case ZQE_FLD_ALPHA: {
+            const std::string text = converted(reinterpret_cast<char*>(value.data()));
+            if (NumberRead n; PrintedTextNumber(text.c_str(), &n))
+              out += CellRecord(14, n.money ? 0xA2 : 0xF1, f, row, DoubleValue(n.value));
+            else
+              out += CellRecord(15, 0xF1, f, row, LabelValue(text, t->FileType));
             break;
+          }
           case ZQE_FLD_DATE: {
             LONG day;
             std::memcpy(&day, value.data(), 4);

@@ -151,6 +151,7 @@ int writeSheet(const std::string& lines, const char* target, LONG type) {
   t->TableType = 0;
   t->Separator = '\t';
   t->FieldNamesFromFirst = 0;
+  t->TextCharSet = 1;  // the report's text is in the system's ANSI character set
   if (LONG rc = BdtDoImportEngine(t)) return int(rc);
   BdtFreeStructure(&t);
   if (BdtInitializeStructure(owner, &t, 1) != 1 || !t) return kCannotWrite;
@@ -161,7 +162,7 @@ int writeSheet(const std::string& lines, const char* target, LONG type) {
   set(t->FileName, sizeof t->FileName, target);
   t->FileType = type;
   t->FieldNamesFromFirst = 0;
-  return int(BdtDoExportEngine(t));
+  return int(BdtExportPrintedText(t));
 }
 
 // The converter of the word-processor documents and what it is given: the program (on PATH),

@@ -107,6 +107,12 @@ struct NumberRead {
   double value = 0;
 };
 XFERTESTAPI WORD ReadNumber(const char* text, NumberRead* out, const TRANSINFO* t);
+// Whether a text is wholly a number that gives the text back (the test a column's values pass
+// to be guessed numeric), and that number.
+XFERTESTAPI bool ReadsAsNumber(const char* text, NumberRead* out, const TRANSINFO* t);
+// Within BdtExportPrintedText on this thread: whether a text value is to be written as the
+// number it reads as. False outside it.
+XFERTESTAPI bool PrintedTextNumber(const char* text, NumberRead* out);
 // The four default formats the value tests use: date, time, logical and timestamp.
 struct ScanFormats {
   WORD date = 0, time = 0, logical = 0, timestamp = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <tuple>
@@ -204,6 +205,66 @@ TEST_F(Publishing, AGroupedReportPublishedAsSpreadsheetsReadsBackWithEveryTotal)
     const std::string command = c.reader + "'" + host(c.file) + "'" + (xlrd ? " > '" + csv + "'" : " '" + csv + "'");
     ASSERT_EQ(0, std::system(command.c_str())) << command;
     EXPECT_EQ(wanted, rowsOf(slurp(csv)));
+  }
+}
+
+// A report's text converted into each spreadsheet and read back by Gnumeric: the letters of the
+// system's character set arrive as written (the euro sign and the ligature are where an OEM
+// reading would turn them into other letters), a value that reads as a number is a number cell
+// also in a column of text (a group's total under the items' names), text and codes (a leading
+// zero) stay text; the
+// Excel sheet's records have the lengths their layout gives (no reader warning).
+TEST_F(Publishing, PublishedSpreadsheetsKeepTheLettersAndWriteNumbersAsNumbers) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\r\n"
+      "\\pard\\plain 1\\tab Seil \\'80  \\'8c \\'e9\\tab 84.50\\par\r\n"
+      "\\pard\\plain Customer total\\tab 3,742.60\\tab 1,000\\par\r\n"
+      "\\pard\\plain 0042\\tab Deck paint\\tab -5.25\\par\r\n}";
+  std::ofstream(host("lines.rtf"), std::ios::binary) << rtf;
+  struct Cell {
+    int type;  // Gnumeric's value types: 40 a number, 60 a string
+    std::string text;
+    bool operator==(const Cell&) const = default;
+  };
+  const std::map<std::pair<int, int>, Cell> wanted = {
+      {{0, 0}, {40, "1"}},          {{0, 1}, {60, "Seil \xE2\x82\xAC  \xC5\x92 \xC3\xA9"}},
+      {{0, 2}, {40, "84.5"}},       {{1, 0}, {60, "Customer total"}},
+      {{1, 1}, {40, "3742.6"}},     {{1, 2}, {40, "1000"}},
+      {{2, 0}, {60, "0042"}},  // a code with a leading zero stays text
+      {{2, 1}, {60, "Deck paint"}}, {{2, 2}, {40, "-5.25"}},
+  };
+  struct Case {
+    int code;
+    const char *file, *importer;
+  } cases[] = {{807, "lines.xls", "Gnumeric_Excel:excel"},
+               {831, "lines.wk4", "Gnumeric_lotus:lotus"},
+               {842, "lines.wb2", "Gnumeric_QPro:qpro"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(0, RMconvertFile(dos("lines.rtf").c_str(), kConvertRtf, dos(c.file).c_str(), c.code));
+    const std::string book = host((std::string(c.file) + ".gnumeric").c_str());
+    const std::string err = host("ssconvert.err");
+    const std::string command = std::string("ssconvert -I ") + c.importer + " -T Gnumeric_XmlIO:sax '" + host(c.file) +
+                                "' '" + book + "' 2> '" + err + "' && zcat '" + book + "' > '" + book + ".xml'";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    EXPECT_EQ("", slurp(err));
+    std::map<std::pair<int, int>, Cell> got;
+    const std::string xml = slurp(book + ".xml");
+    static const std::regex cell("<gnm:Cell Row=\"(\\d+)\" Col=\"(\\d+)\" ValueType=\"(\\d+)\"[^>]*>([^<]*)</gnm:Cell>");
+    for (auto m = std::sregex_iterator(xml.begin(), xml.end(), cell); m != std::sregex_iterator(); ++m)
+      got[{std::stoi((*m)[1]), std::stoi((*m)[2])}] = Cell{std::stoi((*m)[3]), (*m)[4]};
+    EXPECT_EQ(wanted.size(), got.size());
+    for (const auto& [at, value] : wanted) {
+      const Cell& cell = got[at];
+      EXPECT_EQ(value.type, cell.type) << at.first << "," << at.second << " " << cell.text;
+      if (value.type == 40)
+        EXPECT_EQ(std::strtod(value.text.c_str(), nullptr), std::strtod(cell.text.c_str(), nullptr)) << cell.text;
+      else if (c.code == 807)
+        EXPECT_EQ(value.text, cell.text) << at.first << "," << at.second;
+    }
+    // The 1-2-3 sheet and the notebook hold their texts in the Windows character set, which
+    // Gnumeric reads otherwise (as its 1-2-3 and Latin-1 letters): their bytes are looked at.
+    if (c.code != 807) EXPECT_NE(std::string::npos, slurp(host(c.file)).find("Seil \x80  \x8C \xE9"));
   }
 }
 

@@ -161,6 +161,42 @@ TEST_F(ExcelTest, CellsCarryDatesMoneyAndWidths) {
   EXPECT_EQ(1280u, widths[3]);
 }
 
+// A table of printed lines: exported as printed text, the values that read wholly as numbers
+// (separators, a sign, a currency sign) are number cells, money ones in the money style, and
+// codes and words stay labels; an ordinary export before and after writes every value as a label.
+TEST_F(ExcelTest, PrintedTextWritesItsNumbersAsNumberCells) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Lines.db", {ZqeField("Text", ZQE_FLD_ALPHA, 20)}, {},
+                                              {{"3,742.60"}, {"-12"}, {"$5.25"}, {"0042"}, {"12 m"}, {"Deck"}}));
+  // The cells of the sheet from its first row: a number's value and style, or a label's text.
+  const auto cells = [&] {
+    std::vector<std::string> out;
+    for (const BiffRecord& r : Records(Read("lines.xls"))) {
+      if (r.type == 0x0203) {
+        double v;
+        std::memcpy(&v, r.body.data() + 6, 8);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g xf%u", v, U16At(r.body, 4));
+        out.push_back(text);
+      } else if (r.type == 0x0204) {
+        out.push_back("'" + r.body.substr(8, U16At(r.body, 6)));
+      }
+    }
+    return out;
+  };
+  const std::vector<std::string> labels = {"'3,742.60", "'-12", "'$5.25", "'0042", "'12 m", "'Deck"};
+  ASSERT_EQ(0, Export("Lines.db", "lines.xls", false)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(labels, cells());
+  Record();
+  SetTable("Lines.db", 0);
+  SetFile("lines.xls", BDT_EXCEL4);
+  t->FieldNamesFromFirst = 0;
+  ASSERT_EQ(0, BdtExportPrintedText(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ((std::vector<std::string>{"3742.5999999999999 xf0", "-12 xf0", "5.25 xf19", "'0042", "'12 m", "'Deck"}),
+            cells());
+  ASSERT_EQ(0, Export("Lines.db", "lines.xls", false)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(labels, cells());
+}
+
 // Blocks of 32 sheet rows: an INDEX entry per block, the last one 0 when no row begins it.
 TEST_F(ExcelTest, IndexHasAnEntryPerBlockOfThirtyTwoRows) {
   MakeRows("R31.db", 31);

@@ -55,6 +55,10 @@ XFERAPI TRANSINFO** BdtFreeStructure(TRANSINFO** record);
 // The jobs.
 XFERAPI LONG BdtDoImportEngine(TRANSINFO* t);
 XFERAPI LONG BdtDoExportEngine(TRANSINFO* t);
+// The export of a table that holds a document's printed lines as text (the conversion of a
+// published document into a spreadsheet): as BdtDoExportEngine, but a text value that reads
+// wholly as a number, as the text import reads one, is written as that number.
+XFERTESTAPI LONG BdtExportPrintedText(TRANSINFO* t);
 XFERAPI LONG BdtScanForFields(TRANSINFO* t, LONG lines, LONG unused, LONG options);
 XFERAPI LONG BdtScanForRanges(TRANSINFO* t);
 XFERAPI LONG BdtSetRangeText(TRANSINFO* t, LPCSTR text);
