@@ -32,6 +32,24 @@ class ReportPreviewOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     settledShot(started.xid, started.width, started.height);
     openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
   }
+  // View|Run Report: the preview goes back to the design.
+  void toDesign(const xdesk_fixture::Started& started) {
+    key(started.xid, XK_Alt_L);
+    key(started.xid, XK_v, Mod1Mask);
+    key(started.xid, XK_Return);
+    std::string title;
+    for (int tries = 0; tries < 100 && title.find("Design") == std::string::npos; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      char* name = nullptr;
+      if (XFetchName(display, started.xid, &name) && name) {
+        title = name;
+        XFree(name);
+      }
+    }
+    ASSERT_EQ("Vandrel Varevur - Report Design : ORDREPORT.RSL", title) << readText(started.errors);
+  }
+  // The report's design in its window at 100%.
+  static constexpr RECT design{12, 95, 770, 590};
   // The page area of the status line once it says `wanted` (or what it says after 30 seconds).
   std::string pageArea(const xdesk_fixture::Started& started, const std::string& wanted) {
     std::string shown;
@@ -201,21 +219,8 @@ TEST_F(ReportPreviewOnTheDesktop, BandLabelsShowAStripNamingEveryBand) {
   xdesk_fixture::Started started;
   openExample(started);
   if (HasFatalFailure()) return;
-  // View|Run Report: the preview goes back to the design.
-  key(started.xid, XK_Alt_L);
-  key(started.xid, XK_v, Mod1Mask);
-  key(started.xid, XK_Return);
-  std::string title;
-  for (int tries = 0; tries < 100 && title.find("Design") == std::string::npos; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    char* name = nullptr;
-    if (XFetchName(display, started.xid, &name) && name) {
-      title = name;
-      XFree(name);
-    }
-  }
-  ASSERT_EQ("Vandrel Varevur - Report Design : ORDREPORT.RSL", title) << readText(started.errors);
-  const RECT design{12, 95, 770, 590};
+  toDesign(started);
+  if (HasFatalFailure()) return;
   // The strips: runs of rows grey (the face colour) across most of the report's width, each
   // with its label's ink.
   const auto strips = [&](const Picture& p) {
@@ -257,6 +262,33 @@ TEST_F(ReportPreviewOnTheDesktop, BandLabelsShowAStripNamingEveryBand) {
   }
   bandLabels();
   EXPECT_TRUE(strips(changedShot(started.xid, started.width, started.height, with, design)).empty());
+  endDesktop();
+}
+
+// The design shows the report's texts whole: the customer's label, the first text of the
+// customer's header, is as wide in the design as the preview at 100% prints it.
+TEST_F(ReportPreviewOnTheDesktop, TheDesignShowsTheTextsWordsWhole) {
+  xdesk_fixture::Started started;
+  openExample(started);
+  if (HasFatalFailure()) return;
+  const RECT window{10, 93, 776, 592};
+  const Picture page = settledShot(started.xid, started.width, started.height);
+  const RECT paper = paperIn(page, window);
+  const auto previewLines = inkLines(page, RECT{paper.left + 3, paper.top + 3, window.right - 20, window.bottom});
+  ASSERT_GE(previewLines.size(), 2u);
+  const auto printed = inkSpans(page, paper.left + 3, window.right - 20, previewLines[1], 12);
+  ASSERT_EQ(2u, printed.size()) << "Customer and its number";
+  toDesign(started);
+  if (HasFatalFailure()) return;
+  const Picture shown = keptShot(started.xid, started.width, started.height, "reportpreview-design-texts");
+  // The page header's line, then the customer's.
+  const auto lines = inkLines(shown, design);
+  ASSERT_GE(lines.size(), 2u);
+  const auto drawn = inkSpans(shown, design.left, design.right, lines[1], 12);
+  ASSERT_GE(drawn.size(), 1u);
+  // The two place the letters a pixel apart at most; a frame that cuts the word off takes its
+  // last letter.
+  EXPECT_NEAR(printed[0].second - printed[0].first, drawn[0].second - drawn[0].first, 1) << "the word Customer";
   endDesktop();
 }
 
