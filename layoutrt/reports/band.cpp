@@ -360,14 +360,14 @@ void drawLabelStrips(UIManager* m, ReportBand* b, const LongRect* area) {
 }
 
 void bandDraw(UIObject* o, const LongRect* area) {
-  // In design the grid goes under the band's objects; a band inside another has it from the
-  // outer one. The children draw themselves, the label strips over the grid.
+  // In design the label strips and then the grid go under the band's objects; a band inside
+  // another has them from the outer one. The children draw themselves.
   UIManager* m = reportOf(o);
   const FormMgr* f = FMrecord(m);
   const bool own = f && m->dc && !(o->container && FMasBand(o->container));
-  if (own) drawDesignGrid(m, f, o, area);
   if (own && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrPrinter))
     drawLabelStrips(m, asBand(o), area);
+  if (own) drawDesignGrid(m, f, o, area);
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
 
