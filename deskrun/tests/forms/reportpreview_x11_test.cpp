@@ -34,33 +34,10 @@ class ReportPreviewOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   }
   // View|Run Report: the preview goes back to the design.
   void toDesign(const xdesk_fixture::Started& started) {
-    key(started.xid, XK_Alt_L);
-    key(started.xid, XK_v, Mod1Mask);
-    key(started.xid, XK_Return);
-    std::string title;
-    for (int tries = 0; tries < 100 && title.find("Design") == std::string::npos; ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      char* name = nullptr;
-      if (XFetchName(display, started.xid, &name) && name) {
-        title = name;
-        XFree(name);
-      }
-    }
-    ASSERT_EQ("Vandrel Varevur - Report Design : ORDREPORT.RSL", title) << readText(started.errors);
+    ASSERT_EQ("Vandrel Varevur - Report Design : ORDREPORT.RSL", backToReportDesign(started)) << readText(started.errors);
   }
   // The report's design in its window at 100%.
   static constexpr RECT design{12, 95, 770, 590};
-  // The page area of the status line once it says `wanted` (or what it says after 30 seconds).
-  std::string pageArea(const xdesk_fixture::Started& started, const std::string& wanted) {
-    std::string shown;
-    for (int tries = 0; tries < 300 && shown != wanted; ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::istringstream in(readText(started.folder + "/status.txt"));
-      for (std::string line; std::getline(in, line);)
-        if (line.rfind("1 ", 0) == 0) shown = line.substr(2);
-    }
-    return shown;
-  }
   static bool dark(const Picture& p, int x, int y) {
     const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
     return q[0] < 128 && q[1] < 128 && q[2] < 128;
