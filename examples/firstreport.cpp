@@ -26,6 +26,8 @@ constexpr std::uint16_t kCustNo = 1, kOrderNo = 2, kItem = 3, kAmount = 4;
 constexpr std::int32_t kInset = 720, kNumberAt = 360, kItemAt = 1800, kAmountAt = 6480, kAmountWidth = 1800;
 // The design preference of a report made without band labels: its page header numbers its pages.
 constexpr std::uint32_t kNoBandLabels = 0x2;
+// The text's sizing property: 0 keeps its frame, 1 fits the frame to the words.
+constexpr std::uint32_t kTextSizing = 90;
 
 // A text of the words at a place of a band or page, one line high.
 bool Words(UIObject* parent, const char* words, std::int32_t left, std::int32_t top, std::int32_t width) {
@@ -36,7 +38,13 @@ bool Words(UIObject* parent, const char* words, std::int32_t left, std::int32_t 
   UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, text, &at);
   char buffer[128] = {};
   std::snprintf(buffer, sizeof buffer, "%s", words);
-  return UIOputProperty(text, 65, buffer) == 0;
+  if (UIOputProperty(text, 65, buffer) != 0) return false;
+  // The text keeps the room given it: sized to its words as measured here (on this machine's
+  // printer), it would be cut wherever the words come out a little wider.
+  std::uint8_t fixed = 0;
+  if (UIOputProperty(text, kTextSizing, &fixed) != 0) return false;
+  UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, text, &at);
+  return true;
 }
 
 // The report's bands by kind: its record band, report footer, and a new group band pair on the

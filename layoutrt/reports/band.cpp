@@ -326,12 +326,48 @@ UIObject* bandClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   return copy;
 }
 
+// The label strips of a band in design: a grey strip at the top of a header half and of the
+// record band, and at the bottom of a footer half and of the record band, naming the band (its
+// label and "Header", "Band" or "Footer").
+void drawLabelStrips(UIManager* m, ReportBand* b, const LongRect* area) {
+  std::int32_t top = 0, bottom = 0;
+  BandLabelStrips(b, &top, &bottom);
+  if (!top && !bottom) return;
+  LongRect r{};
+  GlobalObjectBounds(b, &r);
+  char word[32] = {};
+  loadText(b->bandKind == kBandRecord ? 28348 : (b->bandFlags & kBandHeader) ? 28342 : 28343, word, sizeof word);
+  char text[160] = {};
+  std::snprintf(text, sizeof text, "%s%s", BandLabel(b), word);
+  const HDC dc = m->dc;
+  const int saved = SaveDC(dc);
+  HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  auto strip = [&](std::int32_t from, std::int32_t to) {
+    LongRect s{r.left, from, r.right, to};
+    if (area && (s.bottom <= area->top || s.top >= area->bottom)) return;
+    RECT px = pixelRectOf(m, s);
+    FillRect(dc, &px, face);
+    DrawTextA(dc, text, -1, &px, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  };
+  if (top) strip(r.top, r.top + top);
+  if (bottom) strip(r.bottom - bottom, r.bottom);
+  DeleteObject(face);
+  SelectObject(dc, font);
+  RestoreDC(dc, saved);
+}
+
 void bandDraw(UIObject* o, const LongRect* area) {
-  // In design the grid goes under the band's objects; a band inside another has it from the
-  // outer one. The children draw themselves; the report window draws the labels.
+  // In design the label strips and then the grid go under the band's objects; a band inside
+  // another has them from the outer one. The children draw themselves.
   UIManager* m = reportOf(o);
-  if (const FormMgr* f = FMrecord(m); f && m->dc && !(o->container && FMasBand(o->container)))
-    drawDesignGrid(m, f, o, area);
+  const FormMgr* f = FMrecord(m);
+  const bool own = f && m->dc && !(o->container && FMasBand(o->container));
+  if (own && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrPrinter))
+    drawLabelStrips(m, asBand(o), area);
+  if (own) drawDesignGrid(m, f, o, area);
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
 

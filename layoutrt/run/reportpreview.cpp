@@ -549,6 +549,10 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
   const std::int32_t scaleX = design->scaleX, scaleY = design->scaleY;
   const LongRect clip = design->clip;
   const std::uint32_t managerFlags = design->managerFlags;
+  // Fonts open at the zoom of the document that draws: the page's, not the design's.
+  FormMgr* df = FMrecord(design);
+  const std::int32_t zoomScale = df ? df->zoomScale : 0;
+  if (df) df->zoomScale = p->zoomScale;
   design->dc = page->dc;
   design->scaleX = page->scaleX;
   design->scaleY = page->scaleY;
@@ -583,6 +587,7 @@ void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {
     UIop<UIOdrawOp>(placed.band, kSlotDraw)(placed.band, &area);
   }
   KELendTextRun();
+  if (df) df->zoomScale = zoomScale;
   design->dc = dc;
   design->scaleX = scaleX;
   design->scaleY = scaleY;

@@ -251,18 +251,7 @@ TEST_F(CustomersForm, ASpaceBeforeDigitsIsTheDecimalPoint) { refusesASpaceInTheA
 TEST_F(CustomersForm, AClickActivatesTheWindowItLandsIn) {
   startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started, {}, {work + "\\ORDERS.DB"});
   if (HasFatalFailure()) return;
-  auto titleOnceSaying = [&](const std::string& wanted) {
-    std::string title;
-    for (int tries = 0; tries < 100 && title.find(wanted) == std::string::npos; ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      char* name = nullptr;
-      if (XFetchName(display, started.xid, &name) && name) {
-        title = name;
-        XFree(name);
-      }
-    }
-    return title;
-  };
+  auto titleOnceSaying = [&](const std::string& wanted) { return titleSaying(started.xid, wanted); };
   EXPECT_NE(std::string::npos, titleOnceSaying("CUSTOMERS.FSL").find("CUSTOMERS.FSL"));
   click(started.xid, 414, 83);  // the table window's caption
   EXPECT_NE(std::string::npos, titleOnceSaying("ORDERS.DB").find("ORDERS.DB")) << readText(started.errors);

@@ -71,17 +71,6 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     return out;
   }
-  // The page area of the status line once it says `wanted` (or what it says after 30 seconds).
-  std::string pageArea(const xdesk_fixture::Started& started, const std::string& wanted) {
-    std::string shown;
-    for (int tries = 0; tries < 300 && shown != wanted; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      std::istringstream in(readText(started.folder + "/status.txt"));
-      for (std::string line; std::getline(in, line);)
-        if (line.rfind("1 ", 0) == 0) shown = line.substr(2);
-    }
-    return shown;
-  }
   // The menu shown on top: the last override-redirect window of the root that is viewable, with
   // its size (0 when none shows).
   ::Window topMenu(int* width, int* height) {
@@ -311,19 +300,7 @@ TEST_F(ExampleReportOnTheDesktop, PublishToRichTextFormatWritesTheReportsTotals)
     EXPECT_NE(std::string::npos, rtf.find(words)) << words;
 
   // View|Run Report turns the preview back into the design, where nothing is published.
-  key(started.xid, XK_Alt_L);
-  key(started.xid, XK_v, Mod1Mask);
-  key(started.xid, XK_Return);
-  std::string title;
-  for (int tries = 0; tries < 100 && title.find("Design") == std::string::npos; ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    char* name = nullptr;
-    if (XFetchName(display, started.xid, &name) && name) {
-      title = name;
-      XFree(name);
-    }
-  }
-  EXPECT_EQ("Vandrel Varevur - Report Design : ORDREPORT.RSL", title) << readText(started.errors);
+  EXPECT_EQ("Vandrel Varevur - Report Design : ORDREPORT.RSL", backToReportDesign(started)) << readText(started.errors);
   settledShot(started.xid, started.width, started.height);
   EXPECT_EQ("---|---|---", publishMenu(started, "examplereport-design-publish"));
   endDesktop();

@@ -406,16 +406,40 @@ class DesktopOnXTest : public data_test::DataTest {
     key(started.xid, XK_r);
     for (char c : fileName) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
     key(started.xid, XK_Return);
+    const std::string title = titleSaying(started.xid, shown);
+    ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
+  }
+  // The page area of the status line once it says `wanted` (or what it says after 30 seconds).
+  std::string pageArea(const Started& started, const std::string& wanted) {
+    std::string shown;
+    for (int tries = 0; tries < 300 && shown != wanted; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::istringstream in(readText(started.folder + "/status.txt"));
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("1 ", 0) == 0) shown = line.substr(2);
+    }
+    return shown;
+  }
+  // View|Run Report in a report's preview: the frame's title once it names the report's design
+  // (or after ten seconds).
+  std::string backToReportDesign(const Started& started) {
+    key(started.xid, XK_Alt_L);
+    key(started.xid, XK_v, Mod1Mask);
+    key(started.xid, XK_Return);
+    return titleSaying(started.xid, "Design");
+  }
+  // The window's title once it holds `wanted` (or what it is after ten seconds).
+  std::string titleSaying(::Window xid, const std::string& wanted) {
     std::string title;
-    for (int tries = 0; tries < 100 && title.find(shown) == std::string::npos; ++tries) {
+    for (int tries = 0; tries < 100 && title.find(wanted) == std::string::npos; ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       char* name = nullptr;
-      if (XFetchName(display, started.xid, &name) && name) {
+      if (XFetchName(display, xid, &name) && name) {
         title = name;
         XFree(name);
       }
     }
-    ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
+    return title;
   }
   // Whether the desktop program ends by itself within so many seconds (its pid is then -1).
   bool endedWithin(int seconds) {
