@@ -370,6 +370,19 @@ void Create(Connection& c, Presented& p, const TopLevel& top) {
   SetTransient(c, p, top);
 }
 
+// The child of the root that holds a window of ours: the manager's frame when it framed it.
+::Window RootChildHolding(Connection& c, ::Window xid) {
+  for (::Window at = xid; at != 0;) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(c.display, at, &root, &parent, &children, &count)) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return at;
+    at = parent;
+  }
+  return 0;
+}
+
 // Brings the X windows of the calling thread in line with its top-level windows.
 void Reconcile(Connection& c, DWORD thread) {
   std::vector<TopLevel> tops = vrplat::presenter::TopLevelWindows();
@@ -461,6 +474,23 @@ void Reconcile(Connection& c, DWORD thread) {
       // keeps: each window is raised in turn from the bottom, so an owned window (a message
       // box over its dialog) ends above its owner.
       for (auto w = order.rbegin(); w != order.rend(); ++w) XRaiseWindow(c.display, *w);
+      // The server raises a window placed by us at once, a managed one only through the
+      // manager, which stacks its frames under whatever it does not manage: a window placed by
+      // us that ours has under a managed one (the welcome box under a start-up message box) is
+      // put under the root window that holds that one.
+      for (std::size_t i = 1; i < order.size(); ++i) {
+        const Presented* placed = FindByXid(c, order[i]);
+        if (placed == nullptr || !placed->overrideRedirect) continue;
+        for (std::size_t j = i; j-- > 0;) {
+          const Presented* above = FindByXid(c, order[j]);
+          if (above == nullptr || above->overrideRedirect) continue;
+          XWindowChanges changes{};
+          changes.sibling = RootChildHolding(c, above->xid);
+          changes.stack_mode = Below;
+          if (changes.sibling != 0) XConfigureWindow(c.display, placed->xid, CWSibling | CWStackMode, &changes);
+          break;
+        }
+      }
     } else if (order.size() > 1) {
       XRestackWindows(c.display, order.data(), static_cast<int>(order.size()));
     }

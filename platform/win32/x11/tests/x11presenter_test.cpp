@@ -1039,6 +1039,63 @@ TEST_F(X11PresenterUnderWindowManager, AMessageBoxOfAModalDialogStaysAboveIt) {
   EXPECT_GT(p.boxAfter, p.dialogAfter) << "after a click on the dialog";
 }
 
+// A message box with no owner, put up while a popup without a caption (a welcome box the
+// program shows at its start) is on the screen, stands above that popup, as it does in our
+// stacking: the popup, which the server stacks for us, goes under the box the manager stacks.
+namespace welcome {
+struct Seen {
+  HWND box = nullptr;
+  int ticks = 0;
+  int boxLevel = -1, popupLevel = -1;
+  bool above = false;
+};
+Seen* seen = nullptr;
+int (*levelOf)(HWND) = nullptr;
+HWND popup = nullptr;
+void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
+  Seen& s = *seen;
+  ++s.ticks;
+  if (!s.box) s.box = FindWindowA(nullptr, "Start");
+  if (s.box) {
+    s.boxLevel = levelOf(s.box), s.popupLevel = levelOf(popup);
+    s.above = s.boxLevel >= 0 && s.popupLevel >= 0 && s.boxLevel > s.popupLevel;
+  }
+  // Seen above for a while (the manager has had its turn), or given up on.
+  if ((s.above && s.ticks > 30) || s.ticks > 400) {
+    if (s.box && IsWindow(s.box)) PostMessageA(s.box, WM_COMMAND, IDOK, 0);
+  }
+}
+}  // namespace welcome
+
+TEST_F(X11PresenterUnderWindowManager, AMessageBoxAtTheStartStandsAboveTheWelcomePopup) {
+  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "Welcome", WS_POPUP | WS_BORDER, 300, 250, 400, 280, nullptr,
+                               nullptr, kInstance, nullptr);
+  made.push_back(popup);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  ::Window popupX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (popupX = XWindowOf(popup)) != 0; }));
+  welcome::popup = popup;
+  welcome::levelOf = [](HWND w) {
+    for (::Window up = Framed(w); up != 0;) {
+      ::Window root, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, up, &root, &parent, &children, &count)) return -1;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return RootLevelOf(display, up);
+      up = parent;
+    }
+    return -1;
+  };
+  welcome::Seen s;
+  welcome::seen = &s;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 15, welcome::Look);
+  MessageBoxA(nullptr, "Private directory is already in use.", "Start", MB_OK | MB_ICONSTOP);
+  KillTimer(nullptr, timer);
+  welcome::seen = nullptr;
+  EXPECT_TRUE(s.above) << "box " << s.boxLevel << ", popup " << s.popupLevel;
+  EXPECT_GE(s.popupLevel, 0) << "the popup stays on the screen";
+}
+
 TEST_F(X11PresenterUnderWindowManager, AToolWindowShownBesideTheActiveWindowLeavesItActive) {
   HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400, "Served");
   ::Window xid = 0;
