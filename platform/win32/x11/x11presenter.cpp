@@ -66,7 +66,7 @@ struct Presented {
 
 // What an event asks of a window's thread.
 struct Action {
-  enum Kind { Move, Button, Wheel, Key, Chars, Close, Configure, Activate, Restore, Minimize } kind;
+  enum Kind { Move, Button, Wheel, Key, Chars, Close, Configure, Activate, Deactivate, Restore, Minimize } kind;
   HWND window = nullptr;
   DWORD thread = 0;
   int x = 0, y = 0;  // screen point
@@ -383,6 +383,46 @@ void Create(Connection& c, Presented& p, const TopLevel& top) {
   return 0;
 }
 
+// The server raises a window placed by us at once, a managed one only through the manager,
+// which stacks its frames as it sees fit among what it does not manage (below its own bar, say),
+// and may do so again at any time: a window placed by us that ours has under a managed one (the
+// welcome box under a start-up message box) is put under the root window that holds that one,
+// whenever the display no longer has it there. `order` is top first.
+void KeepPlacedUnderManaged(Connection& c, const std::vector<::Window>& order) {
+  std::vector<::Window> stack;  // the root's children, bottom first, once asked for
+  bool asked = false;
+  auto level = [&](::Window w) {
+    auto at = std::find(stack.begin(), stack.end(), w);
+    return at == stack.end() ? -1 : static_cast<int>(at - stack.begin());
+  };
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const Presented* placed = FindByXid(c, order[i]);
+    if (placed == nullptr || !placed->overrideRedirect) continue;
+    const Presented* above = nullptr;
+    for (std::size_t j = i; j-- > 0 && above == nullptr;) {
+      const Presented* q = FindByXid(c, order[j]);
+      if (q != nullptr && !q->overrideRedirect) above = q;
+    }
+    if (above == nullptr) continue;
+    const ::Window holder = RootChildHolding(c, above->xid);
+    if (holder == 0) continue;
+    if (!asked) {
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(c.display, c.root, &root, &parent, &children, &count) && children != nullptr)
+        stack.assign(children, children + count);
+      if (children != nullptr) XFree(children);
+      asked = true;
+    }
+    if (level(holder) > level(placed->xid)) continue;
+    XWindowChanges changes{};
+    changes.sibling = holder;
+    changes.stack_mode = Below;
+    XConfigureWindow(c.display, placed->xid, CWSibling | CWStackMode, &changes);
+    asked = false;  // the stacking has changed
+  }
+}
+
 // Brings the X windows of the calling thread in line with its top-level windows.
 void Reconcile(Connection& c, DWORD thread) {
   std::vector<TopLevel> tops = vrplat::presenter::TopLevelWindows();
@@ -474,28 +514,12 @@ void Reconcile(Connection& c, DWORD thread) {
       // keeps: each window is raised in turn from the bottom, so an owned window (a message
       // box over its dialog) ends above its owner.
       for (auto w = order.rbegin(); w != order.rend(); ++w) XRaiseWindow(c.display, *w);
-      // The server raises a window placed by us at once, a managed one only through the
-      // manager, which stacks its frames under whatever it does not manage: a window placed by
-      // us that ours has under a managed one (the welcome box under a start-up message box) is
-      // put under the root window that holds that one.
-      for (std::size_t i = 1; i < order.size(); ++i) {
-        const Presented* placed = FindByXid(c, order[i]);
-        if (placed == nullptr || !placed->overrideRedirect) continue;
-        for (std::size_t j = i; j-- > 0;) {
-          const Presented* above = FindByXid(c, order[j]);
-          if (above == nullptr || above->overrideRedirect) continue;
-          XWindowChanges changes{};
-          changes.sibling = RootChildHolding(c, above->xid);
-          changes.stack_mode = Below;
-          if (changes.sibling != 0) XConfigureWindow(c.display, placed->xid, CWSibling | CWStackMode, &changes);
-          break;
-        }
-      }
     } else if (order.size() > 1) {
       XRestackWindows(c.display, order.data(), static_cast<int>(order.size()));
     }
     c.stacking = order;
   }
+  if (c.managed) KeepPlacedUnderManaged(c, order);
 }
 
 Action ActionFor(const Presented& p, Action::Kind kind) {
@@ -534,6 +558,35 @@ void QueueKey(Connection& c, Presented& p, XKeyEvent& event, std::vector<Action>
   Action a = ActionFor(p, Action::Chars);
   a.text = std::string(1, static_cast<char>(ansi));
   out.push_back(a);
+}
+
+// Whether the input focus is on a window of another program (or of the window manager), not on
+// one of ours nor on nobody's.
+bool FocusIsElsewhere(Connection& c) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(c.display, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == c.root) return false;
+  {
+    // A manager's frame round one of ours.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool frames = false;
+    if (XQueryTree(c.display, focus, &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && !frames; ++i) frames = FindByXid(c, children[i]) != nullptr;
+    }
+    if (children != nullptr) XFree(children);
+    if (frames) return false;
+  }
+  for (::Window at = focus; at != 0 && at != c.root;) {
+    if (FindByXid(c, at) != nullptr || FindByIcon(c, at) != nullptr || at == c.selection) return false;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(c.display, at, &root, &parent, &children, &count)) return false;
+    if (children != nullptr) XFree(children);
+    at = parent;
+  }
+  return true;
 }
 
 // Reads every event there is and turns it into actions.
@@ -660,6 +713,13 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
         if (!p->overrideRedirect && !p->takesNoFocus && event.xfocus.mode == NotifyNormal)
           out.push_back(ActionFor(*p, Action::Activate));
         break;
+      case FocusOut:
+        // The input focus went to another program's window: that program has the activation
+        // now, and ours shows inactive until one of ours has the focus again.
+        if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
+            event.xfocus.detail != NotifyPointer && FocusIsElsewhere(c))
+          out.push_back(ActionFor(*p, Action::Deactivate));
+        break;
       default: break;
     }
   }
@@ -689,6 +749,9 @@ void Perform(const Action& a) {
       break;
     case Action::Activate:
       if (IsWindow(a.window) && IsWindowEnabled(a.window) && GetActiveWindow() != a.window) SetActiveWindow(a.window);
+      break;
+    case Action::Deactivate:
+      if (IsWindow(a.window) && GetActiveWindow() == a.window) SetActiveWindow(nullptr);
       break;
   }
 }

@@ -1096,6 +1096,64 @@ TEST_F(X11PresenterUnderWindowManager, AMessageBoxAtTheStartStandsAboveTheWelcom
   EXPECT_GE(s.popupLevel, 0) << "the popup stays on the screen";
 }
 
+// Another program's window that takes the input focus takes the activation from ours: our
+// window is told it is no longer active (caption, window and program, in that order) and its
+// caption shows so; the focus back on ours makes it the active window again.
+TEST_F(X11PresenterUnderWindowManager, AnotherProgramTakingTheFocusLeavesOursInactiveUntilTheFocusComesBack) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, "Ours");
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = Framed(window)) != 0 && WmState(xid) == NormalState; }));
+  SetActiveWindow(window);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  const int captionY = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  // What the display shows of the caption, once it shows what our window drew.
+  auto caption = [&] {
+    const COLORREF drawn = vrplat::ui::ReadPixel(window, 200, captionY, true);
+    EXPECT_TRUE(PumpUntil([&] {
+      unsigned long pixel = 0;
+      if (XImage* image = XGetImage(display, xid, 200, captionY, 1, 1, AllPlanes, ZPixmap)) {
+        pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+      }
+      return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF) == drawn;
+    })) << "the display shows what the caption drew";
+    return drawn;
+  };
+  const COLORREF active = caption();
+
+  // The other program: a window of the test's own connection, mapped and given the focus.
+  ::Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 500, 200, 120, 0, 0, 0xFFFFFF);
+  XStoreName(display, other, "Other program");
+  XMapRaised(display, other);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(PumpUntil([&] { return XGetWindowAttributes(display, other, &attributes) && attributes.map_state == IsViewable; }));
+  got.clear();
+  XSetInputFocus(display, other, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; })) << "ours is still the active window";
+  std::vector<UINT> told;
+  for (const Got& g : got) {
+    if (g.message == WM_NCACTIVATE && !g.wParam) told.push_back(WM_NCACTIVATE);
+    if (g.message == WM_ACTIVATE && LOWORD(g.wParam) == WA_INACTIVE) told.push_back(WM_ACTIVATE);
+    if (g.message == WM_ACTIVATEAPP && !g.wParam) told.push_back(WM_ACTIVATEAPP);
+  }
+  EXPECT_EQ(told, (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP}));
+  EXPECT_NE(caption(), active) << "the caption still shows active";
+
+  // Our own windows taking the focus from one another change nothing.
+  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  EXPECT_EQ(caption(), active);
+  HWND second = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 650, 120, 300, 200, "Ours too");
+  ::Window secondX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (secondX = Framed(second)) != 0 && WmState(secondX) == NormalState; }));
+  XSetInputFocus(display, secondX, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == second; }));
+  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  XDestroyWindow(display, other);
+  XSync(display, False);
+}
+
 TEST_F(X11PresenterUnderWindowManager, AToolWindowShownBesideTheActiveWindowLeavesItActive) {
   HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400, "Served");
   ::Window xid = 0;
