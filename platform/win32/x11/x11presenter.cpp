@@ -747,9 +747,27 @@ void Perform(const Action& a) {
     case Action::Minimize:
       if (IsWindow(a.window) && !IsIconic(a.window)) vrplat::presenter::MinimizeRequest(a.window);
       break;
-    case Action::Activate:
-      if (IsWindow(a.window) && IsWindowEnabled(a.window) && GetActiveWindow() != a.window) SetActiveWindow(a.window);
+    case Action::Activate: {
+      if (!IsWindow(a.window)) break;
+      // A window disabled under a modal one of its own hands the activation to the topmost
+      // enabled window it owns.
+      HWND to = a.window;
+      if (!IsWindowEnabled(to)) {
+        to = nullptr;
+        for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr && to == nullptr;
+             w = GetWindow(w, GW_HWNDNEXT)) {
+          if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+          for (HWND owner = GetWindow(w, GW_OWNER); owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
+            if (owner == a.window) {
+              to = w;
+              break;
+            }
+          }
+        }
+      }
+      if (to != nullptr && GetActiveWindow() != to) SetActiveWindow(to);
       break;
+    }
     case Action::Deactivate:
       if (IsWindow(a.window) && GetActiveWindow() == a.window) SetActiveWindow(nullptr);
       break;

@@ -1150,6 +1150,20 @@ TEST_F(X11PresenterUnderWindowManager, AnotherProgramTakingTheFocusLeavesOursIna
   EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == second; }));
   XSetInputFocus(display, xid, RevertToParent, CurrentTime);
   EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+
+  // Back from the other program through a window disabled under a box it owns (as under a
+  // modal dialog): the box is the active window, not nothing.
+  HWND box = CreateWindowExA(0, kClass, "Box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 150, 200, 100, window,
+                             nullptr, kInstance, nullptr);
+  made.push_back(box);
+  ::Window boxX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (boxX = Framed(box)) != 0 && WmState(boxX) == NormalState; }));
+  EnableWindow(window, FALSE);
+  XSetInputFocus(display, other, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; }));
+  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == box; })) << "the disabled owner left nothing active";
+  EnableWindow(window, TRUE);
   XDestroyWindow(display, other);
   XSync(display, False);
 }
