@@ -32,11 +32,20 @@ bool EditState::Multi() const { return (style & ES_MULTILINE) != 0; }
 
 bool EditState::Wraps() const { return Multi() && !(style & ES_AUTOHSCROLL) && !(style & WS_HSCROLL); }
 
+// A multi-line edit shows whole lines only: its rectangle is cut to a whole number of lines
+// of the current font, one line at least, whether the edit made it or EM_SETRECT gave it.
+static RECT WholeLines(RECT rect, int lineHeight) {
+  if (lineHeight <= 0) return rect;
+  int lines = std::max(1, static_cast<int>(rect.bottom - rect.top) / lineHeight);
+  rect.bottom = rect.top + lines * lineHeight;
+  return rect;
+}
+
 // Without EM_SETRECT: the client area less the margins, one pixel further in beside a
 // sunken edge, two inside a border the control draws itself (above and below too when a
 // line still fits), and one line high for a single-line edit.
 RECT FormatRectOf(HWND window, const EditState& e) {
-  if (e.hasFormatRect) return e.formatRect;
+  if (e.hasFormatRect) return e.Multi() ? WholeLines(e.formatRect, LineHeight(e.font)) : e.formatRect;
   RECT client;
   GetClientRect(window, &client);
   RECT rect = client;
@@ -52,7 +61,7 @@ RECT FormatRectOf(HWND window, const EditState& e) {
   rect.right -= e.rightMargin;
   if (rect.right < rect.left) rect.right = rect.left;
   if (!e.Multi()) rect.bottom = std::min<LONG>(rect.top + lineHeight, client.bottom);
-  return rect;
+  return e.Multi() ? WholeLines(rect, lineHeight) : rect;
 }
 
 namespace {
@@ -440,6 +449,8 @@ void KeyDown(HWND window, EditState& e, WPARAM key) {
 void Char(HWND window, EditState& e, WPARAM code) {
   char ch = static_cast<char>(code);
   switch (code) {
+    case 1:  // Ctrl+A
+      return SetSel(window, e, 0, -1);
     case 3:  // Ctrl+C
       return Copy(window, e);
     case 22:  // Ctrl+V

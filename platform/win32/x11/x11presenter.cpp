@@ -66,7 +66,7 @@ struct Presented {
 
 // What an event asks of a window's thread.
 struct Action {
-  enum Kind { Move, Button, Wheel, Key, Chars, Close, Configure, Activate, Restore, Minimize } kind;
+  enum Kind { Move, Button, Wheel, Key, Chars, Close, Configure, Activate, Deactivate, Restore, Minimize } kind;
   HWND window = nullptr;
   DWORD thread = 0;
   int x = 0, y = 0;  // screen point
@@ -370,6 +370,59 @@ void Create(Connection& c, Presented& p, const TopLevel& top) {
   SetTransient(c, p, top);
 }
 
+// The child of the root that holds a window of ours: the manager's frame when it framed it.
+::Window RootChildHolding(Connection& c, ::Window xid) {
+  for (::Window at = xid; at != 0;) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(c.display, at, &root, &parent, &children, &count)) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return at;
+    at = parent;
+  }
+  return 0;
+}
+
+// The server raises a window placed by us at once, a managed one only through the manager,
+// which stacks its frames as it sees fit among what it does not manage (below its own bar, say),
+// and may do so again at any time: a window placed by us that ours has under a managed one (the
+// welcome box under a start-up message box) is put under the root window that holds that one,
+// whenever the display no longer has it there. `order` is top first.
+void KeepPlacedUnderManaged(Connection& c, const std::vector<::Window>& order) {
+  std::vector<::Window> stack;  // the root's children, bottom first, once asked for
+  bool asked = false;
+  auto level = [&](::Window w) {
+    auto at = std::find(stack.begin(), stack.end(), w);
+    return at == stack.end() ? -1 : static_cast<int>(at - stack.begin());
+  };
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const Presented* placed = FindByXid(c, order[i]);
+    if (placed == nullptr || !placed->overrideRedirect) continue;
+    const Presented* above = nullptr;
+    for (std::size_t j = i; j-- > 0 && above == nullptr;) {
+      const Presented* q = FindByXid(c, order[j]);
+      if (q != nullptr && !q->overrideRedirect) above = q;
+    }
+    if (above == nullptr) continue;
+    const ::Window holder = RootChildHolding(c, above->xid);
+    if (holder == 0) continue;
+    if (!asked) {
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(c.display, c.root, &root, &parent, &children, &count) && children != nullptr)
+        stack.assign(children, children + count);
+      if (children != nullptr) XFree(children);
+      asked = true;
+    }
+    if (level(holder) > level(placed->xid)) continue;
+    XWindowChanges changes{};
+    changes.sibling = holder;
+    changes.stack_mode = Below;
+    XConfigureWindow(c.display, placed->xid, CWSibling | CWStackMode, &changes);
+    asked = false;  // the stacking has changed
+  }
+}
+
 // Brings the X windows of the calling thread in line with its top-level windows.
 void Reconcile(Connection& c, DWORD thread) {
   std::vector<TopLevel> tops = vrplat::presenter::TopLevelWindows();
@@ -466,6 +519,7 @@ void Reconcile(Connection& c, DWORD thread) {
     }
     c.stacking = order;
   }
+  if (c.managed) KeepPlacedUnderManaged(c, order);
 }
 
 Action ActionFor(const Presented& p, Action::Kind kind) {
@@ -504,6 +558,35 @@ void QueueKey(Connection& c, Presented& p, XKeyEvent& event, std::vector<Action>
   Action a = ActionFor(p, Action::Chars);
   a.text = std::string(1, static_cast<char>(ansi));
   out.push_back(a);
+}
+
+// Whether the input focus is on a window of another program (or of the window manager), not on
+// one of ours nor on nobody's.
+bool FocusIsElsewhere(Connection& c) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(c.display, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == c.root) return false;
+  {
+    // A manager's frame round one of ours.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    bool frames = false;
+    if (XQueryTree(c.display, focus, &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && !frames; ++i) frames = FindByXid(c, children[i]) != nullptr;
+    }
+    if (children != nullptr) XFree(children);
+    if (frames) return false;
+  }
+  for (::Window at = focus; at != 0 && at != c.root;) {
+    if (FindByXid(c, at) != nullptr || FindByIcon(c, at) != nullptr || at == c.selection) return false;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(c.display, at, &root, &parent, &children, &count)) return false;
+    if (children != nullptr) XFree(children);
+    at = parent;
+  }
+  return true;
 }
 
 // Reads every event there is and turns it into actions.
@@ -630,6 +713,13 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
         if (!p->overrideRedirect && !p->takesNoFocus && event.xfocus.mode == NotifyNormal)
           out.push_back(ActionFor(*p, Action::Activate));
         break;
+      case FocusOut:
+        // The input focus went to another program's window: that program has the activation
+        // now, and ours shows inactive until one of ours has the focus again.
+        if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
+            event.xfocus.detail != NotifyPointer && FocusIsElsewhere(c))
+          out.push_back(ActionFor(*p, Action::Deactivate));
+        break;
       default: break;
     }
   }
@@ -657,8 +747,29 @@ void Perform(const Action& a) {
     case Action::Minimize:
       if (IsWindow(a.window) && !IsIconic(a.window)) vrplat::presenter::MinimizeRequest(a.window);
       break;
-    case Action::Activate:
-      if (IsWindow(a.window) && IsWindowEnabled(a.window) && GetActiveWindow() != a.window) SetActiveWindow(a.window);
+    case Action::Activate: {
+      if (!IsWindow(a.window)) break;
+      // A window disabled under a modal one of its own hands the activation to the topmost
+      // enabled window it owns.
+      HWND to = a.window;
+      if (!IsWindowEnabled(to)) {
+        to = nullptr;
+        for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr && to == nullptr;
+             w = GetWindow(w, GW_HWNDNEXT)) {
+          if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+          for (HWND owner = GetWindow(w, GW_OWNER); owner != nullptr; owner = GetWindow(owner, GW_OWNER)) {
+            if (owner == a.window) {
+              to = w;
+              break;
+            }
+          }
+        }
+      }
+      if (to != nullptr && GetActiveWindow() != to) SetActiveWindow(to);
+      break;
+    }
+    case Action::Deactivate:
+      if (IsWindow(a.window) && GetActiveWindow() == a.window) SetActiveWindow(nullptr);
       break;
   }
 }

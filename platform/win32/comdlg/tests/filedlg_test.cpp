@@ -194,6 +194,43 @@ TEST_F(FileDialogs, AHookThatEndsOnTheFirstFolderChangeEndsAtTheOpen) {
   EXPECT_EQ("C:\\dlg", opened);
 }
 
+// Ctrl+A in the file name selects the whole name, so that what is typed next replaces it; in a
+// multi-line edit too.
+TEST_F(FileDialogs, CtrlASelectsTheWholeFileName) {
+  DWORD selection = 0;
+  std::string after;
+  ui::AddDialogRule({"Pick", 0},
+                    {ui::TypeInto(edt1, "orders.db"), ui::Key(VK_HOME), ui::Key('A', ui::kControl),
+                     ui::Run([&](HWND d) {
+                       selection = static_cast<DWORD>(SendDlgItemMessageA(d, edt1, EM_GETSEL, 0, 0));
+                     }),
+                     ui::Run([](HWND) { ui::TypeText("x"); }), ui::Run([&](HWND d) {
+                       char text[MAX_PATH] = {};
+                       GetDlgItemTextA(d, edt1, text, sizeof text);
+                       after = text;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  OPENFILENAMEA o = Request(OFN_EXPLORER);
+  o.lpfnHook = nullptr;
+  EXPECT_FALSE(GetOpenFileNameA(&o));
+  EXPECT_EQ(0u, LOWORD(selection));
+  EXPECT_EQ(9u, HIWORD(selection));
+  EXPECT_EQ("x", after);
+
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                               nullptr);
+  HWND memo = CreateWindowExA(0, "EDIT", "one\r\ntwo", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 200, 100, owner,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, memo);
+  SetFocus(memo);
+  ui::PressKey('A', ui::kControl);
+  DWORD all = static_cast<DWORD>(SendMessageA(memo, EM_GETSEL, 0, 0));
+  EXPECT_EQ(0u, LOWORD(all));
+  EXPECT_EQ(8u, HIWORD(all));
+  DestroyWindow(owner);
+}
+
 // A bare name takes the chosen filter's extension; the default extension only where the filter
 // names none, and none at all without a default extension.
 TEST_F(FileDialogs, ABareNameTakesTheChosenFiltersExtension) {

@@ -387,7 +387,7 @@ TEST_F(Changes, ButtonFontAfterPainting) {
 
 // The formatting rectangle an edit starts with: its client area less the margins, a pixel
 // further in beside a sunken edge (not above and below when there is no room for that),
-// and one line high for a single-line edit.
+// one line high for a single-line edit and whole lines high for a multi-line one.
 TEST_F(Changes, EditFormattingRectangleOffsets) {
   HWND probe = CreateWindowExA(0, "Edit", "x", WS_CHILD | ES_MULTILINE, 0, 0, 100, 100, parent_, nullptr, kInstance,
                                nullptr);
@@ -411,7 +411,13 @@ TEST_F(Changes, EditFormattingRectangleOffsets) {
       {"single line, sunken edge, no room", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, line + 1, 0, {1, 0, 99, line}},
       {"single line lower than a line", ES_AUTOHSCROLL, 0, line - 2, 0, {0, 0, 100, line - 2}},
       {"multi-line, no edge", ES_MULTILINE, 0, 3 * line, 0, {0, 0, 100, 3 * line}},
-      {"multi-line, sunken edge", ES_MULTILINE, WS_EX_CLIENTEDGE, 3 * line, 2, {3, 1, 97, 3 * line - 1}},
+      // A multi-line edit shows whole lines: the height is cut to a whole number of lines, one
+      // line at least.
+      {"multi-line, sunken edge", ES_MULTILINE, WS_EX_CLIENTEDGE, 3 * line, 2, {3, 1, 97, 1 + 2 * line}},
+      {"multi-line, sunken edge, three lines and the edge", ES_MULTILINE, WS_EX_CLIENTEDGE, 3 * line + 2, 0,
+       {1, 1, 99, 1 + 3 * line}},
+      {"multi-line, two lines and a half", ES_MULTILINE, 0, 2 * line + line / 2, 0, {0, 0, 100, 2 * line}},
+      {"multi-line lower than a line", ES_MULTILINE, 0, line - 2, 0, {0, 0, 100, line}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -684,17 +684,24 @@ TEST_F(Controls, EditPositionsAndCharactersAtPoints) {
   EXPECT_EQ(SendMessageA(single, EM_POSFROMCHAR, 3, 0), -1);
 }
 
+// The formatting rectangle of a multi-line edit is a whole number of lines of its current font
+// high, whether the edit made it or EM_SETRECT gave it.
 TEST_F(Controls, EditFormattingRectangle) {
+  HWND probe = Make("Edit", ES_MULTILINE | ES_AUTOVSCROLL, "a\r\nb");
+  const int line = PosOf(probe, 3).y;
+  ASSERT_GT(line, 0);
+  ASSERT_NE(60 % line, 0) << "the fixture wants a height that is no whole number of lines";
   HWND edit = Make("Edit", ES_MULTILINE | ES_AUTOVSCROLL, "one two three four five six");
   RECT rect{};
   SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.right, 200);
-  EXPECT_EQ(rect.bottom, 60);
+  EXPECT_EQ(rect.bottom, 60 / line * line);
   LRESULT wideLines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
   // A narrower rectangle: the text wraps at its width and starts at its corner.
   RECT narrow{10, 4, 60, 56};
   SendMessageA(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&narrow));
+  narrow.bottom = 4 + 52 / line * line;
   SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
   EXPECT_TRUE(EqualRect(&rect, &narrow));
   EXPECT_GT(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), wideLines);
@@ -712,6 +719,17 @@ TEST_F(Controls, EditFormattingRectangle) {
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.right, 200);
   EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), wideLines);
+  // A new font: whole lines of that font.
+  HFONT big = CreateFontA(-25, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  SendMessageA(probe, WM_SETFONT, reinterpret_cast<WPARAM>(big), FALSE);
+  SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(big), FALSE);
+  const int bigLine = PosOf(probe, 3).y;
+  ASSERT_GT(bigLine, line);
+  SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
+  EXPECT_EQ(rect.bottom, 60 / bigLine * bigLine);
+  DestroyWindow(edit);
+  DestroyWindow(probe);
+  DeleteObject(big);
 }
 
 TEST_F(Controls, MultiLineEditWithoutAutoVScrollHoldsWhatItShows) {

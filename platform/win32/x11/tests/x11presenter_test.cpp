@@ -1039,6 +1039,135 @@ TEST_F(X11PresenterUnderWindowManager, AMessageBoxOfAModalDialogStaysAboveIt) {
   EXPECT_GT(p.boxAfter, p.dialogAfter) << "after a click on the dialog";
 }
 
+// A message box with no owner, put up while a popup without a caption (a welcome box the
+// program shows at its start) is on the screen, stands above that popup, as it does in our
+// stacking: the popup, which the server stacks for us, goes under the box the manager stacks.
+namespace welcome {
+struct Seen {
+  HWND box = nullptr;
+  int ticks = 0;
+  int boxLevel = -1, popupLevel = -1;
+  bool above = false;
+};
+Seen* seen = nullptr;
+int (*levelOf)(HWND) = nullptr;
+HWND popup = nullptr;
+void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD) {
+  Seen& s = *seen;
+  ++s.ticks;
+  if (!s.box) s.box = FindWindowA(nullptr, "Start");
+  if (s.box) {
+    s.boxLevel = levelOf(s.box), s.popupLevel = levelOf(popup);
+    s.above = s.boxLevel >= 0 && s.popupLevel >= 0 && s.boxLevel > s.popupLevel;
+  }
+  // Seen above for a while (the manager has had its turn), or given up on.
+  if ((s.above && s.ticks > 30) || s.ticks > 400) {
+    if (s.box && IsWindow(s.box)) PostMessageA(s.box, WM_COMMAND, IDOK, 0);
+  }
+}
+}  // namespace welcome
+
+TEST_F(X11PresenterUnderWindowManager, AMessageBoxAtTheStartStandsAboveTheWelcomePopup) {
+  HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "Welcome", WS_POPUP | WS_BORDER, 300, 250, 400, 280, nullptr,
+                               nullptr, kInstance, nullptr);
+  made.push_back(popup);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  ::Window popupX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (popupX = XWindowOf(popup)) != 0; }));
+  welcome::popup = popup;
+  welcome::levelOf = [](HWND w) {
+    for (::Window up = Framed(w); up != 0;) {
+      ::Window root, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, up, &root, &parent, &children, &count)) return -1;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return RootLevelOf(display, up);
+      up = parent;
+    }
+    return -1;
+  };
+  welcome::Seen s;
+  welcome::seen = &s;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 15, welcome::Look);
+  MessageBoxA(nullptr, "Private directory is already in use.", "Start", MB_OK | MB_ICONSTOP);
+  KillTimer(nullptr, timer);
+  welcome::seen = nullptr;
+  EXPECT_TRUE(s.above) << "box " << s.boxLevel << ", popup " << s.popupLevel;
+  EXPECT_GE(s.popupLevel, 0) << "the popup stays on the screen";
+}
+
+// Another program's window that takes the input focus takes the activation from ours: our
+// window is told it is no longer active (caption, window and program, in that order) and its
+// caption shows so; the focus back on ours makes it the active window again.
+TEST_F(X11PresenterUnderWindowManager, AnotherProgramTakingTheFocusLeavesOursInactiveUntilTheFocusComesBack) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, "Ours");
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = Framed(window)) != 0 && WmState(xid) == NormalState; }));
+  SetActiveWindow(window);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  const int captionY = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  // What the display shows of the caption, once it shows what our window drew.
+  auto caption = [&] {
+    const COLORREF drawn = vrplat::ui::ReadPixel(window, 200, captionY, true);
+    EXPECT_TRUE(PumpUntil([&] {
+      unsigned long pixel = 0;
+      if (XImage* image = XGetImage(display, xid, 200, captionY, 1, 1, AllPlanes, ZPixmap)) {
+        pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+      }
+      return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF) == drawn;
+    })) << "the display shows what the caption drew";
+    return drawn;
+  };
+  const COLORREF active = caption();
+
+  // The other program: a window of the test's own connection, mapped and given the focus.
+  ::Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 500, 200, 120, 0, 0, 0xFFFFFF);
+  XStoreName(display, other, "Other program");
+  XMapRaised(display, other);
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(PumpUntil([&] { return XGetWindowAttributes(display, other, &attributes) && attributes.map_state == IsViewable; }));
+  got.clear();
+  XSetInputFocus(display, other, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; })) << "ours is still the active window";
+  std::vector<UINT> told;
+  for (const Got& g : got) {
+    if (g.message == WM_NCACTIVATE && !g.wParam) told.push_back(WM_NCACTIVATE);
+    if (g.message == WM_ACTIVATE && LOWORD(g.wParam) == WA_INACTIVE) told.push_back(WM_ACTIVATE);
+    if (g.message == WM_ACTIVATEAPP && !g.wParam) told.push_back(WM_ACTIVATEAPP);
+  }
+  EXPECT_EQ(told, (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP}));
+  EXPECT_NE(caption(), active) << "the caption still shows active";
+
+  // Our own windows taking the focus from one another change nothing.
+  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  EXPECT_EQ(caption(), active);
+  HWND second = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 650, 120, 300, 200, "Ours too");
+  ::Window secondX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (secondX = Framed(second)) != 0 && WmState(secondX) == NormalState; }));
+  XSetInputFocus(display, secondX, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == second; }));
+  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+
+  // Back from the other program through a window disabled under a box it owns (as under a
+  // modal dialog): the box is the active window, not nothing.
+  HWND box = CreateWindowExA(0, kClass, "Box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 150, 200, 100, window,
+                             nullptr, kInstance, nullptr);
+  made.push_back(box);
+  ::Window boxX = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (boxX = Framed(box)) != 0 && WmState(boxX) == NormalState; }));
+  EnableWindow(window, FALSE);
+  XSetInputFocus(display, other, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; }));
+  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == box; })) << "the disabled owner left nothing active";
+  EnableWindow(window, TRUE);
+  XDestroyWindow(display, other);
+  XSync(display, False);
+}
+
 TEST_F(X11PresenterUnderWindowManager, AToolWindowShownBesideTheActiveWindowLeavesItActive) {
   HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 600, 400, "Served");
   ::Window xid = 0;
