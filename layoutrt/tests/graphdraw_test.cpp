@@ -770,7 +770,8 @@ TEST_F(GraphPicture, ThePickedPartsPropertiesMakeTheMenu) {
   gr::Records bar = chart(1, 3);
   UIObject* graph = graphOn(add(d, "Page", "Page1"), &bar);
   ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
-  const auto pick = [&](int entry) {
+  // The part menu answered with an entry, then the property menu begun (the caller ends it).
+  const auto menuAfter = [&](int entry) {
     ui::AddDialogRule({"", 28967},
                       {ui::Run([entry](HWND dialog) { SendDlgItemMessageA(dialog, 1080, LB_SETCURSEL, WPARAM(entry), 0); }),
                        ui::PressButton(IDOK)},
@@ -778,6 +779,15 @@ TEST_F(GraphPicture, ThePickedPartsPropertiesMakeTheMenu) {
     LongPoint at{};
     std::uint32_t flags = 0;
     EXPECT_EQ(33928, layoutrt::FGinspectPart(graph, &at, &flags));
+    FMmenuRequest r{};
+    r.window = d->window;
+    EXPECT_EQ(0, FMbaseMenuStep(graph, 0, &r));
+    EXPECT_EQ(0, FMbaseMenuStep(graph, 1, &r));
+    return r;
+  };
+  const auto lists = [](HMENU menu, const char* text) {
+    const std::vector<std::string> texts = itemTexts(menu);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   };
   const auto typeOf = [&](std::int16_t series) {
     EXPECT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &series));
@@ -786,16 +796,11 @@ TEST_F(GraphPicture, ThePickedPartsPropertiesMakeTheMenu) {
     return type;
   };
 
-  pick(5);  // Common, Title, X Axis, Y Axis, 1st Series, 2nd Series
+  FMmenuRequest r = menuAfter(5);  // Common, Title, X Axis, Y Axis, 1st Series, 2nd Series
   ASSERT_EQ(22, layoutrt::FGselectedPart(graph).kind);
-  FMmenuRequest r{};
-  r.window = d->window;
-  ASSERT_EQ(0, FMbaseMenuStep(graph, 0, &r));
-  ASSERT_EQ(0, FMbaseMenuStep(graph, 1, &r));
-  const std::vector<std::string> texts = itemTexts(r.menu);
   for (const char* wanted : {"Define Field", "Graph Title", "Color", "Pattern", "Remove Field", "Type Override", "Marker", "Line"})
-    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), wanted)) << wanted;
-  EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), "Graph Type")) << "the chart's own properties are not the series'";
+    EXPECT_TRUE(lists(r.menu, wanted)) << wanted;
+  EXPECT_FALSE(lists(r.menu, "Graph Type")) << "the chart's own properties are not the series'";
   HMENU types = subMenu(r.menu, "Type Override");
   ASSERT_NE(nullptr, types);
   EXPECT_EQ((std::vector<std::string>{"None", "2D Bar", "2D Line", "2D Area"}), itemTexts(types));
@@ -806,15 +811,10 @@ TEST_F(GraphPicture, ThePickedPartsPropertiesMakeTheMenu) {
   EXPECT_EQ(2, typeOf(2)) << "the picked series draws as a line";
   EXPECT_EQ(0, typeOf(1)) << "the other series keeps its type";
 
-  pick(0);  // Common Properties
-  FMmenuRequest common{};
-  common.window = d->window;
-  ASSERT_EQ(0, FMbaseMenuStep(graph, 0, &common));
-  ASSERT_EQ(0, FMbaseMenuStep(graph, 1, &common));
-  const std::vector<std::string> own = itemTexts(common.menu);
+  FMmenuRequest common = menuAfter(0);  // Common Properties
   for (const char* wanted : {"Color", "Pattern", "Frame", "Bind Type", "Graph Type", "Label", "Options", "P&roperties"})
-    EXPECT_NE(own.end(), std::find(own.begin(), own.end(), wanted)) << wanted;
-  EXPECT_EQ(own.end(), std::find(own.begin(), own.end(), "Series")) << "the series are reached through the part menu";
+    EXPECT_TRUE(lists(common.menu, wanted)) << wanted;
+  EXPECT_FALSE(lists(common.menu, "Series")) << "the series are reached through the part menu";
   HMENU graphTypes = subMenu(common.menu, "Graph Type");
   ASSERT_NE(nullptr, graphTypes);
   EXPECT_EQ(17, GetMenuItemCount(graphTypes));
