@@ -443,6 +443,14 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   if (tooWide) setFlag(7306, GetMenuFlag(7306) | kFMMenuDisabled);
   if (tooTall || tooWide) setFlag(7308, GetMenuFlag(7308) | kFMMenuDisabled);
   if (design) lrdesignmenus::markToolbarEntries(d);
+  // Show Rulers: checked while a bar shows; with none shown it can bring back the bars that the
+  // current mode's ruler byte asks for, and is greyed when that byte asks for none.
+  {
+    bool shown = false;
+    for (HWND bar : {f->rulers[0], f->rulers[1], f->formatBar}) shown = shown || (bar && IsWindowVisible(bar));
+    const std::uint32_t rulerByte = (design ? f->rulerFlags : f->rulerFlags >> 8) & 0xFF;
+    setFlag(7320, shown ? kFMMenuChecked : (rulerByte & 0x64) ? kFMMenuEnabled : kFMMenuDisabled);
+  }
   // The grid.
   setFlag(7317, (f->displayFlags & kFMDispShowGrid) ? kFMMenuChecked : kFMMenuEnabled);
   setFlag(7300, (f->displayFlags & kFMDispSnap) ? kFMMenuChecked : kFMMenuEnabled);

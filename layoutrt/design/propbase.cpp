@@ -14,7 +14,9 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/startup.h"
+#include "graphrecords.h"
 #include "internal.h"
+#include "layoutrt/datadefine.h"
 #include "layoutrt/propmenu.h"
 #include "maker/menuflags.h"
 #include "objsvc/props.h"
@@ -229,6 +231,96 @@ int addItem(UIObject* o, FMmenuRequest* r) {
   return appendItem(o, r, r->menu, r->itemFlags, r->text, r->property, r->entryFlags, 0);
 }
 
+// The items of a Graph: its properties that menus show, each compound as a sub-menu of its
+// components one level deeper (an empty sub-menu is dropped). The part picked from the chart's
+// part menu narrows them to the compound of that part, whose components then make the menu.
+constexpr std::uint32_t kCompoundList = 4;
+constexpr int kDeepestCompound = 3;
+// A chart's font is a font handle and a colour; its face, size and style are reached through
+// the handle (the font page), not as components of their own.
+std::vector<PRpropEntry> chartFont() {
+  std::vector<PRpropEntry> out;
+  const PRpropEntry* all = PRgetPropCompProperty(kPRidFont);
+  for (std::uint32_t i = 0; all && i < PRgetPropCompNumber(kPRidFont); ++i)
+    if (all[i].id == kPRidFontHandle || all[i].id == kPRidColor) out.push_back(all[i]);
+  return out;
+}
+int chartLevel(UIObject* o, FMmenuRequest* r, HMENU menu, const PRpropEntry* entries, int count,
+               std::uint32_t level, int depth) {
+  for (int i = 0; entries && i < count; ++i) {
+    const PRpropEntry& e = entries[i];
+    if (!(e.flags & kPRInMenus) || ((r->mode & kModeProto) && (e.flags & 0x80))) continue;
+    FMmenuRequest item = *r;
+    item.menu = menu;
+    item.property = level | e.id;
+    item.choices = e.choices;
+    item.entryFlags = 0;
+    item.itemFlags = 0;
+    char name[64] = {};
+    PRgetPropName(e.id, name);
+    std::snprintf(item.text, sizeof item.text, "%s", name);
+    const std::uint32_t parts = PRgetPropCompNumber(e.id);
+    if (parts && e.id != kCompoundList) {
+      if (depth >= kDeepestCompound) continue;
+      item.itemFlags = MF_POPUP;
+      if (int rc = step(o, 2, &item)) return rc;
+      if (item.entryFlags & kEntryLeftOut) continue;
+      HMENU popup = CreatePopupMenu();
+      if (!popup) return kInternal;
+      const std::vector<PRpropEntry> font = e.id == kPRidFont ? chartFont() : std::vector<PRpropEntry>{};
+      const int rc = chartLevel(o, &item, popup, font.empty() ? PRgetPropCompProperty(e.id) : font.data(),
+                                font.empty() ? int(parts) : int(font.size()), PRfullPropIncLevel(level | e.id),
+                                depth + 1);
+      r->itemCount = item.itemCount;
+      if (rc) {
+        DestroyMenu(popup);
+        return rc;
+      }
+      if (GetMenuItemCount(popup) <= 0 || !AppendMenuA(menu, MF_POPUP, UINT_PTR(popup), item.text)) DestroyMenu(popup);
+      continue;
+    }
+    // A text or a number without a table of choices has no value an item could carry: it is
+    // set on the Graph's pages and by its scripts, not from a menu.
+    if (!e.choices && !isFlagProperty(e.id)) continue;
+    const int rc = step(o, 2, &item);
+    r->itemCount = item.itemCount;
+    if (rc) return rc;
+  }
+  return 0;
+}
+// The compound of the chart part picked from the part menu, 0 for the common properties.
+std::uint32_t pickedCompound(UIObject* o) {
+  const graphrec::PartChoice part = FGselectedPart(o);
+  switch (part.kind) {
+    case 4: return kPRidTitleBox;
+    case 2:
+    case 24: return kPRidXAxis;
+    case 12:
+    case 26: return kPRidYAxis;
+    case 46: return kPRidZAxis;
+    case 22: return kPRidSeries;
+    case 40: return kPRidSlice;
+    case 5: return kPRidLegendBox;
+    case 11: return kPRidBackground;
+    case 16: return part.point == 0 ? kPRidLeftWall : part.point == 1 ? kPRidBackWall : kPRidBaseFloor;
+    default: return 0;
+  }
+}
+int chartItems(UIObject* o, FMmenuRequest* r) {
+  if (const std::uint32_t compound = pickedCompound(o))
+    return chartLevel(o, r, r->menu, PRgetPropCompProperty(compound), int(PRgetPropCompNumber(compound)),
+                      PRfullPropIncLevel(compound), 1);
+  return chartLevel(o, r, r->menu, o->cls->properties, o->cls->propertyCount, 0, 0);
+}
+
+// The "..." of a chart's table and field bindings opens the object's Define dialog, which
+// applies what is chosen itself.
+int defineChooser(HWND, void*, std::uint32_t, UIObject* o) {
+  UIManager* m = o ? UIOmanager(o) : nullptr;
+  if (m && FMrecord(m)) FMdefineObjectDialog(m, o);
+  return 0;
+}
+
 int show(UIObject* o, FMmenuRequest* r) {
   if (addEntry(desktopOfObject(o), r, kNoProperty, 0x4, 0)) return kInternal;
   if (!r->menu) return 0;
@@ -406,6 +498,10 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
       return header(o, r);
     }
     case 1:
+      if (o->cls && o->cls->key == kFMTypeGraph) {
+        if (int rc = chartItems(o, r)) return rc;
+        if (GetMenuItemCount(r->menu) > 1 && !AppendMenuA(r->menu, MF_SEPARATOR, 0, nullptr)) return kInternal;
+      }
       // Each item goes through the object's own step for plain items, which may add its items
       // before it (at the separator, item 0) or leave it out.
       for (const FixedItem& item : kFixedMenu) {
@@ -517,9 +613,10 @@ int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup)
     FontSizeList list{};
     WORD now = 0;
     if (o) {
-      std::uint16_t font = 0;
+      // Room for a font handle of any width: a chart part answers it in 32 bits.
+      std::uint32_t font = 0;
       if (UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPRidFontHandle, &font) == 0 &&
-          fonGetSizes(font, 1, &list) == 0 && list.count > 0) {
+          fonGetSizes(FontId(font & 0xFFFF), 1, &list) == 0 && list.count > 0) {
         sizes = list.sizes;
         n = list.count;
       }
@@ -556,6 +653,13 @@ int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup)
         return rc;
     }
     return 0;
+  }
+  if (table == PRchoiceTable("PRgraphTableValue") || table == PRchoiceTable("PRgraphFieldValue")) {
+    // The tables and fields are picked in the Define dialog; no pick list of its own.
+    char more[48] = {};
+    textId(4821, more, sizeof more);
+    return item(0, more[0] ? more : "...", reinterpret_cast<std::uintptr_t>(&defineChooser),
+                kFMInfoChooser | kFMInfoPage | (entry & kEntryReport), 0);
   }
   if (table == PRchoiceTable("PRtvJustValue")) {
     std::uint8_t now = 0;
@@ -597,9 +701,10 @@ int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup)
     return item(0, more, reinterpret_cast<std::uintptr_t>(&formatPicker), kFMInfoChooser | (entry & kEntryReport), 0);
   }
   if (table == PRchoiceTable("font_script")) {
-    std::uint16_t font = 0;
-    if (!o || UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPRidFontHandle, &font) != 0)
+    std::uint32_t handle = 0;  // room for a handle of any width, as above
+    if (!o || UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPRidFontHandle, &handle) != 0)
       return 0;
+    const FontId font = FontId(handle & 0xFFFF);
     FontScriptList list{};
     if (int rc = fonGetScripts(font, 1, &list)) return rc;
     const char* face = fonGetFaceName(font);

@@ -9,6 +9,7 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/pix.h"
 #include "dataint.h"
+#include "designcalls.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
@@ -643,6 +644,12 @@ int KELactionEdit(FormField* field, kelActionEvent* event) {
   if (action == kActDataUnlockRecord || action == kActDataCancelRecord || action == lrinplace::kActDataDeleteRecord ||
       action == lrinplace::kActDataPostRecord)
     lrinplace::redrawField(field);
+  // A field that entered or left field view shows it on the mode indicators and the run
+  // toolbar's Field View button.
+  if (lrinplace::formFlag(d, kFMRunFieldView) != fieldView) {
+    FMupdateModeWindow(d);
+    FMdesignCallsOf().runToolbar(d);
+  }
   return event->errorCode;
 }
 

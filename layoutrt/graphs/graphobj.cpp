@@ -986,21 +986,48 @@ graphrec::PartChoice FGselectedPart(UIObject* o) {
 }
 
 namespace {
+// Where a property of the Graph's table is kept: in the chart records or answered by the Graph's
+// own code (both reached through its property slots only), or in a word of the placed object.
+enum GraphPropertyPlace { kByCode, kInRecords, kFormFlags, kPinWord, kObjectWord };
+struct GraphPropertyRow {
+  std::uint16_t id;
+  GraphPropertyPlace place;
+  const char* choices;  // the name of an exported choice table, or null
+  std::uint32_t flags;
+};
+constexpr GraphPropertyRow kGraphPropertyRows[] = {
+#include "data/graphprops.inc"
+};
+// A location that the default property access never follows: the records and the Graph's code
+// keep those values, never the object's bytes.
+constexpr std::uint32_t kNoField = 0xFFFFFFFFu;
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-// The Graph's properties that its placed object keeps: the tab stop in the flags word, the pins
-// in the layout word and Visible in the object's flags (its other properties are its records').
-PRpropEntry gGraphProperties[] = {
-    {kPRidTabStop, std::uint32_t(offsetof(FormObj, formFlags)), nullptr, 0xF03},
-    {kPRidPinHorizontal, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
-    {kPRidPinVertical, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
-    {kPRidVisible, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
-};
+std::uint32_t fieldOf(GraphPropertyPlace place) {
+  switch (place) {
+    case kFormFlags: return std::uint32_t(offsetof(FormObj, formFlags));
+    case kPinWord: return std::uint32_t(offsetof(UIObject, layoutFlags));
+    case kObjectWord: return std::uint32_t(offsetof(UIObject, objectFlags));
+    default: return kNoField;
+  }
+}
 #pragma GCC diagnostic pop
+
+// The Graph's property table, filled when the class is set up: the choice tables are the
+// catalog's, found by name.
+PRpropEntry gGraphProperties[std::size(kGraphPropertyRows)];
+void fillGraphProperties() {
+  for (std::size_t i = 0; i < std::size(kGraphPropertyRows); ++i) {
+    const GraphPropertyRow& row = kGraphPropertyRows[i];
+    gGraphProperties[i] = {row.id, fieldOf(row.place), row.choices ? PRchoiceTable(row.choices) : nullptr, row.flags};
+  }
+}
 }  // namespace
 
 void FMsetupGraphClass(UIClassInfo* cls) {
   if (!cls || cls->key != kFMTypeGraph) return;
+  fillGraphProperties();
   cls->properties = gGraphProperties;
   cls->propertyCount = int(std::size(gGraphProperties));
   cls->version = kGraphVersion;

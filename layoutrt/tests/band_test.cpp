@@ -602,6 +602,41 @@ TEST_F(Bands, AFieldDrawnOverAMarginLandsInsideTheBandAndOneBelowTheBandsIsRefus
   EXPECT_EQ(33881u, app->errorStack.entries[app->errorStack.count - 1].code);
   CloseErrorStack(app);
 }
+
+// A box placed with a click takes the band under the click as a drawn one does, at its default
+// size, whichever band that is and even where that size runs past the band's bottom; a click
+// below every band makes nothing (33881).
+TEST_F(Bands, ABoxPlacedByAClickGoesIntoTheBandUnderIt) {
+  UIManager* d = Designed();
+  addGroup(d);
+  const FormMgr* f = FMrecord(d);
+  const std::int32_t margin = f->printable.left;
+  for (ReportBand* band : bands(d)) {
+    if (band->height < 100) continue;  // a closed band: a click there is in the band after it
+    for (const std::int32_t down : {std::int32_t(10), band->height / 2, band->height - 10}) {
+      SCOPED_TRACE(std::to_string(band->bandKind) + " at " + std::to_string(down));
+      const std::size_t top = children(d).size();
+      FMselectTool(d, 1);
+      UIObject* o = FMplaceWithTool(d, LongPoint{margin + 1000, band->top + down});
+      ASSERT_NE(nullptr, o);
+      EXPECT_EQ(top, children(d).size()) << "no object at the report's top level";
+      EXPECT_EQ(static_cast<UIObject*>(band), o->container);
+      UIOdestroy(o);
+    }
+  }
+  // Below the bands as they are now (a box that ran past a band's bottom made the band grow).
+  std::int32_t below = 0;
+  for (ReportBand* x : bands(d)) below = std::max(below, x->top + x->height);
+  const std::size_t before = children(d).size();
+  OpenErrorStack(app);
+  const LONG logged = app->errorStack.count;
+  FMselectTool(d, 1);
+  EXPECT_EQ(nullptr, FMplaceWithTool(d, LongPoint{margin + 500, below + 500}));
+  EXPECT_EQ(before, children(d).size());
+  ASSERT_EQ(logged + 1, app->errorStack.count);
+  EXPECT_EQ(33881u, app->errorStack.entries[app->errorStack.count - 1].code);
+  CloseErrorStack(app);
+}
 }  // namespace band_test
 
 namespace band_test {

@@ -214,13 +214,23 @@ TEST_F(Bars, TheLayoutFollowsTheRulerFlagsOfTheMode) {
   f->displayFlags &= ~kFMDispRulers;
   SendMessageA(design, 7011, 0, 0);
 
-  // The show-rulers command brings the bars back, and takes them away again.
+  // The show-rulers command brings the bars back, and takes them away again; its menu entry is
+  // checked while they show, and greyed when the ruler byte asks for no bar.
   EXPECT_EQ(1, DSGNhandleCmd(design, d, 7320));
   EXPECT_TRUE(IsWindowVisible(bar) && IsWindowVisible(horizontal) && IsWindowVisible(vertical));
+  FMupdateMenus(d, nullptr);
+  EXPECT_EQ(8u, GetMenuFlag(7320) & 0xFF);
   EXPECT_EQ(1, DSGNhandleCmd(design, d, 7320));
   EXPECT_EQ(0u, f->displayFlags & kFMDispRulers);
   EXPECT_FALSE(IsWindowVisible(bar) || IsWindowVisible(horizontal) || IsWindowVisible(vertical));
   EXPECT_EQ(text(RECT{0, 0, w, h}), text(placeOf(view)));
+  FMupdateMenus(d, nullptr);
+  EXPECT_EQ(0u, GetMenuFlag(7320) & 0xFF) << "the bars of the ruler byte can come back";
+  const std::uint32_t rulers = f->rulerFlags;
+  f->rulerFlags &= ~0x64u;
+  FMupdateMenus(d, nullptr);
+  EXPECT_EQ(3u, GetMenuFlag(7320) & 0xFF) << "no bar to bring back";
+  f->rulerFlags = rulers;
 }
 
 TEST_F(Bars, TheRulersFollowTheZoom) {

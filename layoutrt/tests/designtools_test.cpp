@@ -14,8 +14,10 @@
 #include "layoutrt/designwin.h"
 #include "layoutrt/display.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/data.h"
 #include "layoutrt/objtools.h"
+#include "layoutrt/runcodes.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "deskproto/messages.h"
@@ -366,10 +368,24 @@ TEST_F(DesignTools, TheRunToolbarsEditDataAndFieldViewButtonsFollowTheForm) {
   UIManager* d = DSGNgetFormMgr(window);
   ASSERT_NE(nullptr, d);
   pump();
+  // A field to take field view from inside.
+  FMselectTool(d, 8);
+  ASSERT_NE(nullptr, FMplaceWithToolIn(d, LongRect{1440, 1440, 4320, 1800}));
   ASSERT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7200, 7279)) << "Run Form";
   pump();
   ASSERT_FALSE(FMinDesignMode(d)) << lastMessage();
+  UIObject* field = nullptr;
+  for (UIObject* o : children(FormPageNth(d, 1)))
+    if (o->cls && o->cls->key == kFMTypeField) field = o;
+  ASSERT_NE(nullptr, field);
   auto button = [&](DWORD command) { return VdlGetButtonInfo(bar, 0, command, nullptr); };
+  // The field's own edit handling of a view action, as a key or a click in it reaches it.
+  auto fieldAction = [&](int action) {
+    EXPECT_EQ(0, KELmoveTo(d, field, 1));
+    kelActionEvent e{};
+    e.actionId = std::uint32_t(action);
+    EXPECT_EQ(0, KELactionEdit(FFfield(field), &e));
+  };
   ToolbarItemDef* fieldView = button(7704);
   ToolbarItemDef* editData = button(7409);
   ASSERT_NE(nullptr, fieldView);
@@ -391,6 +407,8 @@ TEST_F(DesignTools, TheRunToolbarsEditDataAndFieldViewButtonsFollowTheForm) {
       {"Edit Data", [&] { FDMbeginEdit(d); }, true, false},
       {"field view", [&] { f->runState |= kFMRunFieldView; FDMmenuEvent(d, WM_COMMAND, 7704, 0); }, true, true},
       {"out of field view", [&] { f->runState &= ~kFMRunFieldView; FDMmenuEvent(d, WM_COMMAND, 7704, 0); }, true, false},
+      {"field view taken inside a field", [&] { fieldAction(kActEditEnterFieldView); }, true, true},
+      {"and left there", [&] { fieldAction(kActEditExitFieldView); }, true, false},
       {"View Data", [&] { FDMendEdit(d, 1); }, false, false},
   };
   for (const Step& s : steps) {
@@ -399,6 +417,7 @@ TEST_F(DesignTools, TheRunToolbarsEditDataAndFieldViewButtonsFollowTheForm) {
     pump();
     EXPECT_EQ(s.editing, (f->runState & kFMRunEditing) != 0);
     EXPECT_EQ(s.editing, (button(7409)->state & kPressed) != 0) << "Edit Data";
+    EXPECT_EQ(s.fieldView, (f->runState & kFMRunFieldView) != 0) << "the form's field view";
     EXPECT_EQ(s.fieldView, (button(7704)->state & kPressed) != 0) << "Field View";
   }
   EXPECT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7220, 7296)) << "Design Form";

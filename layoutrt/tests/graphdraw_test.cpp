@@ -17,6 +17,7 @@
 #include "picturefile.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/aggregate.h"
 #include "uidriver/uidriver.h"
@@ -736,6 +737,112 @@ TEST_F(GraphPicture, TheMenuOfTheChartsPiecesPicksOne) {
   // An object that is no Graph has no part menu.
   UIObject* box = add(d, "Box", "Box1");
   EXPECT_EQ(33928, layoutrt::FGinspectPart(box, &at, &flags));
+}
+
+// The texts of a menu's items, and the sub-menu under a text.
+std::vector<std::string> itemTexts(HMENU menu) {
+  std::vector<std::string> out;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64] = {};
+    GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    out.push_back(text);
+  }
+  return out;
+}
+HMENU subMenu(HMENU menu, const std::string& text) {
+  const std::vector<std::string> texts = itemTexts(menu);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] == text) return GetSubMenu(menu, int(i));
+  return nullptr;
+}
+UINT commandOf(HMENU menu, const std::string& text) {
+  const std::vector<std::string> texts = itemTexts(menu);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] == text) return GetMenuItemID(menu, int(i));
+  return 0;
+}
+
+// After the part menu the property menu is that part's: a picked series offers the Series
+// properties, and a choice of it changes that series only; the common properties offer the
+// chart's own. A value without a table of choices is left out of the menu.
+TEST_F(GraphPicture, ThePickedPartsPropertiesMakeTheMenu) {
+  UIManager* d = newDocument();
+  gr::Records bar = chart(1, 3);
+  UIObject* graph = graphOn(add(d, "Page", "Page1"), &bar);
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  // The part menu answered with an entry, then the property menu begun (the caller ends it).
+  const auto menuAfter = [&](int entry) {
+    ui::AddDialogRule({"", 28967},
+                      {ui::Run([entry](HWND dialog) { SendDlgItemMessageA(dialog, 1080, LB_SETCURSEL, WPARAM(entry), 0); }),
+                       ui::PressButton(IDOK)},
+                      true);
+    LongPoint at{};
+    std::uint32_t flags = 0;
+    EXPECT_EQ(33928, layoutrt::FGinspectPart(graph, &at, &flags));
+    FMmenuRequest r{};
+    r.window = d->window;
+    EXPECT_EQ(0, FMbaseMenuStep(graph, 0, &r));
+    EXPECT_EQ(0, FMbaseMenuStep(graph, 1, &r));
+    return r;
+  };
+  const auto lists = [](HMENU menu, const char* text) {
+    const std::vector<std::string> texts = itemTexts(menu);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  const auto typeOf = [&](std::int16_t series) {
+    EXPECT_EQ(0, UIOputProperty(graph, kPRidCurrentSeries, &series));
+    std::int16_t type = -1;
+    EXPECT_EQ(0, UIOgetProperty(graph, kPRidTypeOverride | kPRidSeries << 16, &type));
+    return type;
+  };
+
+  FMmenuRequest r = menuAfter(5);  // Common, Title, X Axis, Y Axis, 1st Series, 2nd Series
+  ASSERT_EQ(22, layoutrt::FGselectedPart(graph).kind);
+  for (const char* wanted : {"Define Field", "Graph Title", "Color", "Pattern", "Remove Field", "Type Override", "Marker", "Line"})
+    EXPECT_TRUE(lists(r.menu, wanted)) << wanted;
+  EXPECT_FALSE(lists(r.menu, "Graph Type")) << "the chart's own properties are not the series'";
+  HMENU types = subMenu(r.menu, "Type Override");
+  ASSERT_NE(nullptr, types);
+  EXPECT_EQ((std::vector<std::string>{"None", "2D Bar", "2D Line", "2D Area"}), itemTexts(types));
+  ASSERT_NE(nullptr, subMenu(subMenu(r.menu, "Marker"), "Style"));
+  ASSERT_NE(nullptr, subMenu(subMenu(r.menu, "Line"), "Color"));
+  ASSERT_EQ(0, FMapplyMenuProperty(d, graph, commandOf(types, "2D Line")));
+  ASSERT_EQ(0, FMbaseMenuStep(graph, 5, &r));
+  EXPECT_EQ(2, typeOf(2)) << "the picked series draws as a line";
+  EXPECT_EQ(0, typeOf(1)) << "the other series keeps its type";
+
+  FMmenuRequest common = menuAfter(0);  // Common Properties
+  for (const char* wanted : {"Color", "Pattern", "Frame", "Bind Type", "Graph Type", "Label", "Options", "P&roperties"})
+    EXPECT_TRUE(lists(common.menu, wanted)) << wanted;
+  EXPECT_FALSE(lists(common.menu, "Series")) << "the series are reached through the part menu";
+  HMENU graphTypes = subMenu(common.menu, "Graph Type");
+  ASSERT_NE(nullptr, graphTypes);
+  EXPECT_EQ(17, GetMenuItemCount(graphTypes));
+  ASSERT_EQ(0, FMapplyMenuProperty(d, graph, commandOf(graphTypes, "2D Line")));
+  ASSERT_EQ(0, FMbaseMenuStep(graph, 5, &common));
+  std::int16_t type = 0;
+  ASSERT_EQ(0, UIOgetProperty(graph, kPRidGraphType, &type));
+  EXPECT_EQ(5, type);
+}
+
+// The property table keeps the values it stores in the chart records out of the object's bytes:
+// a property that the Graph does not carry out is refused, and the object is unchanged.
+TEST_F(GraphPicture, ATablePropertyKeptByTheRecordsNeverWritesTheObject) {
+  UIManager* d = newDocument();
+  gr::Records bar = chart(1, 3);
+  UIObject* graph = graphOn(add(d, "Page", "Page1"), &bar);
+  std::vector<std::uint8_t> before(reinterpret_cast<std::uint8_t*>(graph),
+                                   reinterpret_cast<std::uint8_t*>(graph) + sizeof(FormObj));
+  std::int32_t on = 1;
+  EXPECT_EQ(33859, UIOputProperty(graph, kPRidTranslucent, &on));
+  EXPECT_EQ(before, std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(graph),
+                                              reinterpret_cast<std::uint8_t*>(graph) + sizeof(FormObj)));
+  const PRpropEntry* series = PRpropInfo(graph, kPRidSeries);
+  ASSERT_NE(nullptr, series);
+  EXPECT_EQ(0x303u, series->flags);
+  const PRpropEntry* type = PRpropInfo(graph, kPRidGraphType);
+  ASSERT_NE(nullptr, type);
+  EXPECT_EQ(PRchoiceTable("PRgraphValue"), type->choices);
 }
 
 }  // namespace
