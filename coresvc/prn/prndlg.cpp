@@ -78,8 +78,13 @@ SRVAPI int prnPrint(HWND owner, LONG value, PrintOptions* options, ABORTPROC abo
   if (Accepted(result)) *options = block.options;
   if (result == PRN_ERR_PRINT) result = 0;
   if (result != 0) return result;
-  // The file the user named through the dialog's print to file is the job's output.
-  if (block.options.output[0]) prnPrinterSetOutput(block.options.output);
+  // The file the user named through the dialog's print to file is the job's output; the
+  // dialog asked there before a file of that name is replaced, where No lets the user name
+  // another, so the job does not ask again.
+  if (block.options.output[0]) {
+    prnPrinterSetOutput(block.options.output);
+    coresvc::prn::S().outputChosen = 1;
+  }
   return prnBeginPrint(owner, value, abortProc, abortDlg, templateName, dc);
 }
 

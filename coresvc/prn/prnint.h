@@ -23,6 +23,9 @@ struct State {
   DLGPROC abortDlg = nullptr;
   LONG outputPending = 0;
   char output[1024] = "";
+  // 1 when the user chose the pending output name where it was asked for, having been asked
+  // there before a file of that name is replaced.
+  LONG outputChosen = 0;
 };
 SRVTESTAPI State& S();
 
