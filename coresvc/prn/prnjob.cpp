@@ -24,6 +24,7 @@ DOCINFOA Describe(const char* document, bool& chosen) {
     chosen = s.outputChosen != 0;
   }
   s.outputChosen = 0;
+  s.chosenOutput[0] = 0;
   return info;
 }
 
@@ -162,12 +163,13 @@ SRVAPI int prnPrinterSetOutput(LPCSTR output) {
     s.outputPending = 0;
     s.output[0] = 0;
     s.outputChosen = 0;
+    s.chosenOutput[0] = 0;
     return 1;
   }
   std::strncpy(s.output, output, sizeof s.output - 1);
   s.output[sizeof s.output - 1] = 0;
   s.outputPending = 1;
-  s.outputChosen = 0;
+  s.outputChosen = s.chosenOutput[0] && std::strcmp(s.chosenOutput, s.output) == 0;
   return 1;
 }
 

@@ -160,7 +160,7 @@ TEST_F(PrintDialogs, PrintDialogWritesItsRecordOnOk) {
   EXPECT_EQ(+options.okMark, 1024);
   EXPECT_EQ(+options.callerA, 0);
   EXPECT_STREQ(options.pageRange, "");
-  EXPECT_STREQ(options.output, "kept");
+  EXPECT_STREQ(options.output, "") << "print to file left unchecked: the job goes to the printer's port";
 
   // Collated copies, or more than the printer makes, are the program's; a fixed range stays.
   ui::AddDialogRule(
@@ -258,12 +258,14 @@ TEST_F(PrintDialogs, PrintToFileAsksBeforeAFileIsReplaced) {
     }
     return text;
   };
-  write(kept, "the user's own");
   struct Case {
-    int answer;             // to "replace it?"
-    const char* written;    // the file the page went to
-  } cases[] = {{IDNO, "other.pdf"}, {IDYES, "kept.pdf"}};
+    int answer;           // to "replace it?"
+    const char* written;  // the file the page went to
+    bool report;          // the report print dialog, its caller naming the output to the job
+  } cases[] = {{IDNO, "other.pdf", false}, {IDYES, "kept.pdf", false}, {IDNO, "other.pdf", true}};
   for (const Case& c : cases) {
+    write(kept, "the user's own");
+    std::remove(other.c_str());
     vrplat::headless::TakeMessageBoxLog();
     vrplat::headless::AddMessageBoxRule("already exists", "", c.answer);
     bool stayed = false;
@@ -276,7 +278,15 @@ TEST_F(PrintDialogs, PrintToFileAsksBeforeAFileIsReplaced) {
     PrintOptions options{};
     options.copies = 1;
     HDC dc = nullptr;
-    ASSERT_EQ(prnPrint(owner, 0, &options, nullptr, nullptr, nullptr, &dc), 0) << c.answer;
+    if (c.report) {
+      ASSERT_EQ(prnPrintDialog(owner, &options), PRN_ERR_PRINT);
+      std::string named;
+      EXPECT_TRUE(vrplat::HostPathOf(options.output, named) && named == other) << options.output;
+      prnPrinterSetOutput(options.output);
+      ASSERT_EQ(prnBeginPrint(owner, 0, nullptr, nullptr, nullptr, &dc), 0);
+    } else {
+      ASSERT_EQ(prnPrint(owner, 0, &options, nullptr, nullptr, nullptr, &dc), 0) << c.answer;
+    }
     ASSERT_NE(dc, nullptr);
     ASSERT_GT(prnNewPage(dc), 0);
     EXPECT_EQ(prnEndPrint(owner, dc, prnEndPage(dc)), 1);

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "coresvc/fonts.h"
 #include "coresvc/printing.h"
 #include "internal.h"
+#include "layoutrt/formprint.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 
@@ -117,17 +117,6 @@ int composeToEnd(RMpageComposer& composer) {
   }
   return 0;
 }
-// The name print to file offers: the report's file beside it, as a PDF.
-void offerOutputName(const UIManager* design, PrintOptions* o) {
-  const auto* d = static_cast<const FormDocument*>(static_cast<const UIObject*>(design));
-  if (o->output[0] || !d->filePath || !d->filePath[0]) return;
-  std::string name = d->filePath;
-  const std::size_t dot = name.find_last_of('.'), slash = name.find_last_of("\\/:");
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
-  name += ".pdf";
-  if (name.size() < sizeof o->output) std::memcpy(o->output, name.c_str(), name.size() + 1);
-}
-
 // The report print dialog over the options, with the progress window out of its way: 0 to
 // print, kCancelledPrint when the user printed nothing, or the dialog's error (logged). What
 // the user chose is the design's print settings from then on; a file named for print to file
@@ -138,7 +127,10 @@ int askOptions(UIManager* page, UIManager* design, HWND owner, std::int32_t page
     o->flags |= 0x1;
     o->firstPage = o->lastPage = 1;
   }
-  offerOutputName(design, o);
+  // Print to file offers the report's file beside it as a PDF, else its master table's.
+  const auto* d = static_cast<const FormDocument*>(static_cast<const UIObject*>(design));
+  FMofferPrintFile(d->filePath, o);
+  if (f->dataModel) FMofferPrintFile(f->dataModel->fullName, o);
   RMremoveProgress(page);
   const int answer = prnPrintDialog(owner, o);
   RMshowProgress(page, 0);
