@@ -1,6 +1,7 @@
 // Print dialogs: the print, report print, listing print, printer set-up and page set-up
 // dialogs of the print-setup component (mfcsvc, loaded from the program folder for each
 // call), over the print-options and page-layout records, and what follows them.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include "coresvc/appinfo.h"
@@ -61,6 +62,14 @@ int RunDialog(HWND owner, PrintDialogBlock* block, LONG_PTR value, LPCSTR name) 
 
 bool Accepted(int result) { return result == 0 || result == PRN_ERR_NOPRINTNOW || result == PRN_ERR_PRINT; }
 
+// The options the user accepted. The file named through print to file was asked about there
+// before it replaces a file (No lets the user name another), so a job to it asks no more.
+void Take(const PrintDialogBlock& block, PrintOptions* options) {
+  *options = block.options;
+  char* chosen = coresvc::prn::S().chosenOutput;
+  std::snprintf(chosen, sizeof coresvc::prn::S().chosenOutput, "%s", block.options.output);
+}
+
 }  // namespace
 
 namespace coresvc::prn {
@@ -75,7 +84,7 @@ SRVAPI int prnPrint(HWND owner, LONG value, PrintOptions* options, ABORTPROC abo
   block.printer = prGetPrinter(owner);
   block.options = *options;
   int result = RunDialog(owner, &block, 0, "PRNPRINTDLG");
-  if (Accepted(result)) *options = block.options;
+  if (Accepted(result)) Take(block, options);
   if (result == PRN_ERR_PRINT) result = 0;
   if (result != 0) return result;
   // The file the user named through the dialog's print to file is the job's output.
@@ -89,7 +98,7 @@ SRVAPI int prnPrintDialog(HWND owner, PrintOptions* options) {
   block.printer = prGetPrinter(owner);
   block.options = *options;
   int result = RunDialog(owner, &block, 0, "PRNREPTPRINTDLG");
-  if (Accepted(result)) *options = block.options;
+  if (Accepted(result)) Take(block, options);
   return result;
 }
 

@@ -23,6 +23,10 @@ struct State {
   DLGPROC abortDlg = nullptr;
   LONG outputPending = 0;
   char output[1024] = "";
+  // The file the user last named through a print dialog's print to file, having been asked
+  // there before a file of that name is replaced; 1 in outputChosen when it is the pending name.
+  char chosenOutput[260] = "";
+  LONG outputChosen = 0;
 };
 SRVTESTAPI State& S();
 

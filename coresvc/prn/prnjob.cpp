@@ -10,22 +10,28 @@ using namespace coresvc::prn;
 
 namespace csprnjob {
 
-// The document description: the pending output name is taken (and no longer pending).
-DOCINFOA Describe(const char* document) {
+// The document description: the pending output name is taken (and no longer pending);
+// `chosen` tells whether the user chose it where it was asked for.
+DOCINFOA Describe(const char* document, bool& chosen) {
   coresvc::prn::State& s = coresvc::prn::S();
   DOCINFOA info{};
   info.cbSize = 20;
   info.lpszDocName = document;
+  chosen = false;
   if (s.outputPending == 1) {
     info.lpszOutput = s.output;
     s.outputPending = 0;
+    chosen = s.outputChosen != 0;
   }
+  s.outputChosen = 0;
+  s.chosenOutput[0] = 0;
   return info;
 }
 
-// A file named as the job's output that exists already is replaced only when the user says so.
-bool MayReplace(HWND owner, const DOCINFOA& info) {
-  if (info.lpszOutput == nullptr || info.lpszOutput[0] == 0) return true;
+// A file named as the job's output that exists already is replaced only when the user says so:
+// one the user chose in the print to file dialog was asked about there.
+bool MayReplace(HWND owner, const DOCINFOA& info, bool chosen) {
+  if (chosen || info.lpszOutput == nullptr || info.lpszOutput[0] == 0) return true;
   DWORD attributes = GetFileAttributesA(info.lpszOutput);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
   std::string text = ResString(26770), caption = ResString(26771);
@@ -62,8 +68,9 @@ SRVAPI int prnBeginPrint(HWND owner, LONG, ABORTPROC abortProc, DLGPROC abortDlg
   SetAbortProc(dc, s.abortProc);
   std::string document = ResString(26716);
   if (document.size() > 79) document.resize(79);
-  DOCINFOA info = csprnjob::Describe(document.c_str());
-  int started = csprnjob::MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
+  bool chosen = false;
+  DOCINFOA info = csprnjob::Describe(document.c_str(), chosen);
+  int started = csprnjob::MayReplace(owner, info, chosen) ? StartDocA(dc, &info) : SP_APPABORT;
   if (started < 0) return csprnjob::FailedStart(dc, started, previous, out);
   s.cancel = 0;
   LPCSTR name = abortDlg != nullptr && templateName != nullptr ? templateName : MAKEINTRESOURCEA(24120);
@@ -99,8 +106,9 @@ SRVAPI int prnNoDlgBeginPrint(HWND owner, LONG, LPSTR document, HDC* out) {
     return PRN_ERR_NOPRINTER;
   }
   if (document != nullptr && std::strlen(document) >= 32) document[31] = 0;
-  DOCINFOA info = csprnjob::Describe(document);
-  int started = csprnjob::MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
+  bool chosen = false;
+  DOCINFOA info = csprnjob::Describe(document, chosen);
+  int started = csprnjob::MayReplace(owner, info, chosen) ? StartDocA(dc, &info) : SP_APPABORT;
   if (started < 0) return csprnjob::FailedStart(dc, started, previous, out);
   s.cancel = 0;
   if (owner != nullptr) EnableWindow(owner, FALSE);
@@ -154,11 +162,14 @@ SRVAPI int prnPrinterSetOutput(LPCSTR output) {
   if (output == nullptr || *output == 0) {
     s.outputPending = 0;
     s.output[0] = 0;
+    s.outputChosen = 0;
+    s.chosenOutput[0] = 0;
     return 1;
   }
   std::strncpy(s.output, output, sizeof s.output - 1);
   s.output[sizeof s.output - 1] = 0;
   s.outputPending = 1;
+  s.outputChosen = s.chosenOutput[0] && std::strcmp(s.chosenOutput, s.output) == 0;
   return 1;
 }
 

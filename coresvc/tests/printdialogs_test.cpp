@@ -11,6 +11,9 @@
 #include "printhome.h"
 #include "prnint.h"
 #include "uidriver/uidriver.h"
+#include "vrplat/hostpath.h"
+#include "win32/commdlg.h"
+#include "win32/headless.h"
 #include "win32/winspool.h"
 #include "deskproto/messages.h"
 
@@ -157,7 +160,7 @@ TEST_F(PrintDialogs, PrintDialogWritesItsRecordOnOk) {
   EXPECT_EQ(+options.okMark, 1024);
   EXPECT_EQ(+options.callerA, 0);
   EXPECT_STREQ(options.pageRange, "");
-  EXPECT_STREQ(options.output, "kept");
+  EXPECT_STREQ(options.output, "") << "print to file left unchecked: the job goes to the printer's port";
 
   // Collated copies, or more than the printer makes, are the program's; a fixed range stays.
   ui::AddDialogRule(
@@ -224,6 +227,77 @@ TEST_F(PrintDialogs, PrintDialogWritesItsRecordOnOk) {
   ui::AddDialogRule({"Print Script", 0}, {ui::TypeInto(101, "9"), ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(prnCodePrintDialog(owner, &listing), PRN_ERR_CANCEL);
   EXPECT_EQ(listing.top, 3);
+}
+
+// A printer on the port FILE: asks for its file in "Print to File". A name whose file exists is
+// replaced only on Yes to the question asked there; No leaves that dialog open for another name,
+// and the job asks nothing more. Either way the file the user kept is untouched.
+TEST_F(PrintDialogs, PrintToFileAsksBeforeAFileIsReplaced) {
+  vrplat::spool::RemoveTestPrinters();
+  Drop();
+  TestPrinter t;
+  t.name = "PDF File";
+  t.driver = "VRPDF";
+  t.port = "FILE:";
+  t.isDefault = true;
+  vrplat::spool::AddTestPrinter(t);
+  LocalUpdateSKPSPrinterList("devices");
+  ASSERT_NE(prGetPrinter(owner), nullptr);
+  const std::string kept = folder + "/kept.pdf", other = folder + "/other.pdf";
+  auto write = [](const std::string& path, const char* text) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  auto read = [](const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+      std::fclose(f);
+    }
+    return text;
+  };
+  struct Case {
+    int answer;           // to "replace it?"
+    const char* written;  // the file the page went to
+    bool report;          // the report print dialog, its caller naming the output to the job
+  } cases[] = {{IDNO, "other.pdf", false}, {IDYES, "kept.pdf", false}, {IDNO, "other.pdf", true}};
+  for (const Case& c : cases) {
+    write(kept, "the user's own");
+    std::remove(other.c_str());
+    vrplat::headless::TakeMessageBoxLog();
+    vrplat::headless::AddMessageBoxRule("already exists", "", c.answer);
+    bool stayed = false;
+    ui::AddDialogRule({"Print File", 0}, {ui::PressButton(IDOK)}, true);
+    std::vector<ui::DialogStep> steps{ui::TypeInto(edt1, vrplat::DosPathOf(kept)), ui::PressButton(IDOK)};
+    if (c.answer == IDNO)
+      steps.insert(steps.end(), {ui::Run([&](HWND d) { stayed = IsWindowVisible(d) != FALSE; }),
+                                 ui::TypeInto(edt1, vrplat::DosPathOf(other)), ui::PressButton(IDOK)});
+    ui::AddDialogRule({"Print to File", 0}, steps, true);
+    PrintOptions options{};
+    options.copies = 1;
+    HDC dc = nullptr;
+    if (c.report) {
+      ASSERT_EQ(prnPrintDialog(owner, &options), PRN_ERR_PRINT);
+      std::string named;
+      EXPECT_TRUE(vrplat::HostPathOf(options.output, named) && named == other) << options.output;
+      prnPrinterSetOutput(options.output);
+      ASSERT_EQ(prnBeginPrint(owner, 0, nullptr, nullptr, nullptr, &dc), 0);
+    } else {
+      ASSERT_EQ(prnPrint(owner, 0, &options, nullptr, nullptr, nullptr, &dc), 0) << c.answer;
+    }
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(prnNewPage(dc), 0);
+    EXPECT_EQ(prnEndPrint(owner, dc, prnEndPage(dc)), 1);
+    const std::vector<vrplat::headless::MessageBoxRecord> asked = vrplat::headless::TakeMessageBoxLog();
+    ASSERT_EQ(asked.size(), 1u) << "asked once, where the name was chosen";
+    EXPECT_NE(asked[0].text.find("kept.pdf"), std::string::npos) << asked[0].text;
+    EXPECT_EQ(stayed, c.answer == IDNO) << "No leaves the dialog open for another name";
+    EXPECT_EQ(read(folder + "/" + c.written).rfind("%PDF", 0), 0u) << c.written;
+    if (c.answer == IDNO) EXPECT_EQ(read(kept), "the user's own");
+    vrplat::headless::ClearMessageBoxRules();
+  }
 }
 
 TEST_F(PrintDialogs, PrinterSetupMakesTheChosenPrinterCurrent) {

@@ -297,10 +297,15 @@ void KELcloseEdit(FormField* f) {
   lrinplace::redrawField(f);
 }
 
+// A field that shows its value whole (not in field view) keeps its editor inactive when the
+// focus comes back to it (from a dialog, another window): its inverted mark is its cursor, and
+// an active editor would show its caret and selection under the mark as well. The editor takes
+// the caret when the field view goes on.
 void KELeditSetFocus(FormField* f) {
   if (!FFhasTextEditor(f)) return;
   const std::uint32_t bits = lrinplace::editBits(f);
-  if (!(bits & lrinplace::kEdActive) && !(bits & lrinplace::kEdKeepEditing)) lrinplace::activate(f, true);
+  if (!(bits & lrinplace::kEdActive) && !(bits & lrinplace::kEdKeepEditing) && !(f->editorFlags & kFEWholeValue))
+    lrinplace::activate(f, true);
   if (const FMtextEditorHooks* h = lrinplace::hooks(); h && h->changeFocus) h->changeFocus(f->editor, 1);
 }
 void KELeditRemoveFocus(FormField* f) {

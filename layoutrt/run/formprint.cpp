@@ -34,15 +34,6 @@ void fillOptions(UIManager* form, const FormMgr* f, PrintOptions* o) {
   o->orientation = WORD(d->screenLayout ? 0 : f->orientation);
   if (f->pageCount <= 1) o->flags |= kSinglePage;
 }
-// The name print to file offers: the form's file beside it, as a PDF.
-void offerOutputName(const FormDocument* d, PrintOptions* o) {
-  if (!d->filePath || !d->filePath[0]) return;
-  std::string name = d->filePath;
-  const std::size_t dot = name.find_last_of('.'), slash = name.find_last_of("\\/:");
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
-  name += ".pdf";
-  if (name.size() < sizeof o->output) std::memcpy(o->output, name.c_str(), name.size() + 1);
-}
 void storeOptions(FormMgr* f, const PrintOptions* o) {
   f->printCopies = o->copies;
   f->printFirst = o->firstPage;
@@ -103,6 +94,15 @@ void drawPage(UIManager* m, const FormMgr* f, UIObject* page) {
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+void FMofferPrintFile(const char* path, PrintOptions* o) {
+  if (!path || !path[0] || o->output[0]) return;
+  std::string name = path;
+  const std::size_t dot = name.find_last_of('.'), slash = name.find_last_of("\\/:");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+  name += ".pdf";
+  if (name.size() < sizeof o->output) std::memcpy(o->output, name.c_str(), name.size() + 1);
+}
 
 int FMprintPagesOf(UIManager* form, const PrintOptions* o, HDC dc, int collated) {
   FormMgr* f = FMrecord(form);
@@ -170,7 +170,7 @@ int FMprint(UIManager* form) {
   HWND owner = d->owner ? d->owner : form->window;
   PrintOptions o;
   fillOptions(form, f, &o);
-  offerOutputName(d, &o);
+  FMofferPrintFile(d->filePath, &o);
   // The copies the printer makes itself come back as the count.
   LONG copyLimit = 0;
   if (int rc = prnEnumPrinterCaps(owner, nullptr, nullptr, &copyLimit, DC_COPIES)) return rc;

@@ -10,6 +10,7 @@
 #include "coresvc/fonts.h"
 #include "coresvc/printing.h"
 #include "internal.h"
+#include "layoutrt/formprint.h"
 #include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 
@@ -116,6 +117,37 @@ int composeToEnd(RMpageComposer& composer) {
   }
   return 0;
 }
+// The report print dialog over the options, with the progress window out of its way: 0 to
+// print, kCancelledPrint when the user printed nothing, or the dialog's error (logged). What
+// the user chose is the design's print settings from then on; a file named for print to file
+// is the job's output.
+int askOptions(UIManager* page, UIManager* design, HWND owner, std::int32_t pageCount, PrintOptions* o) {
+  FormMgr* f = FMrecord(design);
+  if (pageCount == 1) {
+    o->flags |= 0x1;
+    o->firstPage = o->lastPage = 1;
+  }
+  // Print to file offers the report's file beside it as a PDF, else its master table's.
+  const auto* d = static_cast<const FormDocument*>(static_cast<const UIObject*>(design));
+  FMofferPrintFile(d->filePath, o);
+  if (f->dataModel) FMofferPrintFile(f->dataModel->fullName, o);
+  RMremoveProgress(page);
+  const int answer = prnPrintDialog(owner, o);
+  RMshowProgress(page, 0);
+  if (answer == PRN_ERR_CANCEL || answer == PRN_ERR_NOPRINTNOW) return kCancelledPrint;
+  if (answer != 0 && answer != PRN_ERR_PRINT) {
+    FMerror(page, nullptr, answer, 1);
+    return answer;
+  }
+  f->printCopies = o->copies;
+  f->printFirst = o->firstPage;
+  f->printLast = o->lastPage;
+  f->printFlags = (f->printFlags & ~std::uint32_t(kBackwards)) | (o->flags & kBackwards);
+  f->printFirstNumber = o->firstNumber;
+  if (o->output[0]) prnPrinterSetOutput(o->output);
+  return 0;
+}
+
 int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, const PrintOptions* given);
 }  // namespace lrreportprint
 
@@ -171,6 +203,24 @@ int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, con
     o = *given;
   else
     rp::settingsOf(f, &o);
+  const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(design));
+  HWND owner = page->window ? page->window : doc->owner;
+  // The application's printer is set up on its first use. Fonts that have not heard of a
+  // printer yet (set up here or elsewhere) are told of it: until then they make screen fonts,
+  // whose pixels would print far too small on the printer's.
+  if (!prnPrinterInstalled()) prnInitPrinter(owner);
+  if (prnPrinterInstalled() && fonGetIC(FON_PRINTER) == fonGetIC(FON_SCREEN)) fonPrinterChange(owner);
+  // The user adjusts the print in the report print dialog unless the caller's options say
+  // otherwise.
+  if (!given || given->reportDialog)
+    if (int rc = rp::askOptions(page, design, owner, composer.pageCount(), &o)) return rc;
+  // A file named in the dialog is this print's only: a job that does not start leaves it to none.
+  struct NamedOutput {
+    bool named;
+    ~NamedOutput() {
+      if (named) prnPrinterSetOutput(nullptr);
+    }
+  } named{(!given || given->reportDialog) && o.output[0]};
   std::vector<std::int32_t> order;
   // A printer that makes the copies itself gets each page once.
   const int copies = (o.flags & rp::kPrinterCopies) ? 1 : o.copies;
@@ -179,13 +229,6 @@ int printPages(UIManager* page, UIManager* design, RMpageComposer& composer, con
     FMerror(page, nullptr, rc, 1);
     return rc;
   }
-  const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(design));
-  HWND owner = page->window ? page->window : doc->owner;
-  // The application's printer is set up on its first use. Fonts that have not heard of a
-  // printer yet (set up here or elsewhere) are told of it: until then they make screen fonts,
-  // whose pixels would print far too small on the printer's.
-  if (!prnPrinterInstalled()) prnInitPrinter(owner);
-  if (prnPrinterInstalled() && fonGetIC(FON_PRINTER) == fonGetIC(FON_SCREEN)) fonPrinterChange(owner);
   if (int rc = prnSetPrintLayout(owner, &o)) {
     FMerror(page, nullptr, rc, 1);
     return rc;

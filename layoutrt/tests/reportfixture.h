@@ -303,8 +303,10 @@ inline bool SetUpTestPrinter(HWND desktop, int dpi) {
   return prnInitPrinter(desktop) != 0;
 }
 // The test printer as the only and default printer, its pages taken by the test (gDarkRows).
+// The report print dialog that a print without options shows is accepted as it stands.
 inline void UseTestPrinter(HWND desktop) {
   ASSERT_TRUE(SetUpTestPrinter(desktop, 72));
+  vrplat::uidriver::AddDialogRule({"Print File", 0}, {vrplat::uidriver::PressButton(IDOK)});
   vrplat::gdi::SetPrintPath(&TakePages);
   gDarkRows.clear();
 }

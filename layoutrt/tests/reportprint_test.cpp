@@ -124,4 +124,39 @@ TEST_F(ReportPrinting, NumbersFittedToTheirTextPrintWholeInTheirBoxes) {
     EXPECT_LE(word->right, c.box.right / 20.0 + dot) << c.text << ": " << c.box.right - c.box.left << " twips wide";
   }
 }
+
+// A print without options is the user's to adjust in the report print dialog: Cancel prints
+// nothing and answers 34050; the copies and range chosen there are printed and kept as the
+// report's print settings; options that do not ask for the dialog print without it.
+TEST_F(ReportPrinting, APrintWithoutOptionsAsksInTheReportPrintDialog) {
+  namespace ui = vrplat::uidriver;
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  bool report = false;
+  ui::AddDialogRule({"Print File", 0}, {ui::Run([&](HWND dialog) { report = GetDlgItem(dialog, 14587) != nullptr; }),
+                                         ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(34050, RMprintRun(page, nullptr));
+  EXPECT_TRUE(report) << "the report's print dialog, with its overflow handling";
+  EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
+  ui::AddDialogRule({"Print File", 0},
+                    {ui::PressButton(14576), ui::TypeInto(14579, "2"), ui::TypeInto(14580, "3"),
+                     ui::TypeInto(14584, "2"), ui::PressButton(IDOK)},
+                    true);
+  ASSERT_EQ(0, RMprintRun(page, nullptr));
+  EXPECT_EQ(4u, gDarkRows.size()) << "pages 2 and 3, twice";
+  EXPECT_EQ(2, FMrecord(d)->printCopies);
+  EXPECT_EQ(2, FMrecord(d)->printFirst);
+  EXPECT_EQ(3, FMrecord(d)->printLast);
+  gDarkRows.clear();
+  ui::ClearDialogRules();
+  ui::TakeDialogLog();
+  PrintOptions o = options(1, true, false);
+  ASSERT_EQ(0, RMprintRun(page, &o));
+  EXPECT_EQ(3u, gDarkRows.size());
+  EXPECT_TRUE(ui::TakeDialogLog().empty()) << "no dialog for the caller's options";
+}
 }  // namespace reportprint_test

@@ -198,14 +198,11 @@ TEST_F(CrosstabOnTheDesktop, AReportsGroupHeaderPrintsEachGroupsOwnCrosstab) {
   Picture png;
   ASSERT_TRUE(readPng(started.folder + "/frame.png", png)) << readText(started.errors);
   settledShot(started.xid, png.width, png.height);
-  // File|Print: the toolbar's printer button prints the report to a PDF file.
+  // File|Print: the toolbar's printer button prints the report to a PDF file through its
+  // dialogs.
   click(started.xid, 70, 55);
-  std::string pdf, text;
-  for (int tries = 0; tries < 100 && pdf.empty(); ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<std::string> printed = pdfs(home + "/Documents");
-    if (!printed.empty()) pdf = printed.back();
-  }
+  std::string text;
+  const std::string pdf = printedThroughTheDialogs(started, home);
   ASSERT_FALSE(pdf.empty()) << readText(started.errors);
   for (int tries = 0; tries < 50 && text.find("7,007") == std::string::npos && text.find("7007") == std::string::npos;
        ++tries) {

@@ -55,6 +55,16 @@ TEST_F(FormPrintFromTheDesktop, PrintsTheExampleFormToTheFileNamedInItsDialog) {
   EXPECT_EQ("Vandrel Varevur - Form : CUSTOMERS.FSL", started.title);
   const Picture before = keptShot(started.xid, started.width, started.height, "formprint-before");
 
+  const RECT mark = solidBlack(before);
+  ASSERT_LT(mark.left, mark.right) << "the active field's mark";
+  // A print dialog cancelled: the focus back on the form leaves the active field's mark as it was.
+  click(started.xid, 70, 55);
+  const ::Window cancelled = waitWindow("Print File");
+  ASSERT_NE(0u, cancelled) << readText(started.errors);
+  key(cancelled, XK_Escape);
+  EXPECT_EQ(0, differing(keptShot(started.xid, started.width, started.height, "formprint-cancelled"), before, mark))
+      << "the active field's mark after a cancelled print dialog";
+
   click(started.xid, 70, 55);  // the toolbar's printer button: File|Print
   const ::Window print = waitWindow("Print File");
   ASSERT_NE(0u, print) << readText(started.errors);
@@ -85,14 +95,14 @@ TEST_F(FormPrintFromTheDesktop, PrintsTheExampleFormToTheFileNamedInItsDialog) {
   for (double size : sizes) EXPECT_NEAR(form, size, form / 10) << "a text's size on the printed page";
 
   // The form's window once the dialogs are gone: its picture as before printing, nothing of the
-  // printed page drawn over it. Left out: the toolbar and the status line, which show the command
-  // just given, and the active field's inverted mark, which a repaint under it draws with the
-  // editor's selection inverted as well (a fault of its own, whatever covered the window).
+  // printed page drawn over it, and the active field's inverted mark as it was (the focus back
+  // from the dialogs leaves the field showing its value whole, its editor's caret and selection
+  // not drawn under the mark). Left out: the toolbar and the status line, which show the command
+  // just given.
   const Picture after = keptShot(started.xid, started.width, started.height, "formprint-after");
-  const RECT mark = solidBlack(before);
-  ASSERT_LT(mark.left, mark.right) << "the active field's mark";
   const RECT window{0, 100, started.width, started.height - 40};
-  EXPECT_EQ(0, differing(after, before, window) - differing(after, before, mark)) << "the form's window after printing";
+  EXPECT_EQ(0, differing(after, before, window)) << "the form's window after printing";
+  EXPECT_EQ(0, differing(after, before, mark)) << "the active field's mark after printing";
   endDesktop();
 }
 

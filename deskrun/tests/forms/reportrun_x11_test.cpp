@@ -44,16 +44,16 @@ class ReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
     return rc ? nullptr : d;
   }
   // The desktop started with the grouped report's file on its command line, its frame's picture
-  // in `frame` once settled, and File|Print's text in `text` once it holds the report's total:
-  // the home whose Documents take the PDF file (the test stops when a step fails).
+  // in `frame` once settled, and File|Print's text in `text` once it holds the report's total,
+  // the PDF file's path in `pdf` when asked for: the home (the test stops when a step fails).
   std::string startAndPrint(const std::string& file, xdesk_fixture::Started& started, Picture* frame,
-                            std::string* text) {
+                            std::string* text, std::string* pdf = nullptr) {
     const std::string home = startPrintingOnDisplay(175, 264, file + ".rsl", started);
     if (HasFatalFailure()) return home;
     EXPECT_TRUE(readPng(started.folder + "/frame.png", *frame));
     if (frame->rgb.empty()) return home;
     settledShot(started.xid, frame->width, frame->height);
-    printToPdf(started, home, "22351", text);
+    printToPdf(started, home, "22351", text, pdf);
     return home;
   }
   // The lines of the printed text that hold two words, their runs of spaces made one: the grouped
@@ -425,15 +425,11 @@ TEST_F(ReportFromTheDesktop, AReportOpenedToPrintThroughFileOpenReportPrintsWith
   key(dialog, XK_p, Mod1Mask);
   press(dialog, XK_Alt_L, false, Mod1Mask);
   key(dialog, XK_Return);
-  std::vector<std::string> printed;
-  for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = pdfs(home + "/Documents");
-  }
-  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+  const std::string printed = printedThroughTheDialogs(started, home);
+  ASSERT_FALSE(printed.empty());
   std::string text;
   for (int tries = 0; tries < 50 && text.find("O7") == std::string::npos; ++tries) {
-    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+    text = run("pdftotext -layout '" + printed + "' - 2>/dev/null");
     if (text.find("O7") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (int i = 1; i <= 7; ++i) EXPECT_NE(std::string::npos, text.find("O" + std::to_string(i))) << text;
@@ -497,11 +493,10 @@ TEST_F(ReportFromTheDesktop, AGraphInTheGroupHeaderPrintsOneChartAGroup) {
   openReport(started, "chartrep.rsl", "CHARTREP.RSL");
   if (HasFatalFailure()) return;
   settledShot(started.xid, png.width, png.height);
-  std::string text;
-  printToPdf(started, home, "22351", &text);
+  std::string text, pdf;
+  printToPdf(started, home, "22351", &text, &pdf);
   if (HasFatalFailure()) return;
   // The first page as a picture; its green bars, chart by chart from the top.
-  const std::string pdf = run("ls '" + home + "/Documents/'*.pdf | head -1");
   ASSERT_FALSE(pdf.empty());
   const std::string page = hostRoot + "/page";
   run("pdftoppm -png -r 72 -f 1 -l 1 '" + pdf.substr(0, pdf.find('\n')) + "' '" + page + "'");
@@ -881,12 +876,12 @@ TEST_F(ReportFromTheDesktop, AGroupedReportsPreviewedPagesOneAndTwoEqualItsPrint
   xdesk_fixture::Started started;
   Picture png;
   std::string text;
-  const std::string home = startAndPrint(file, started, &png, &text);
+  std::string pdf;
+  startAndPrint(file, started, &png, &text, &pdf);
   if (HasFatalFailure()) return;
   ASSERT_FALSE(png.rgb.empty());
   EXPECT_EQ((std::vector<std::string>{"333 2", "4000 1", "18018 3", "22351 6"}), totalLines(text)) << text;
   EXPECT_EQ(2, std::count(text.begin(), text.end(), '\f')) << "two pages:\n" << text;
-  const std::string pdf = pdfs(home + "/Documents").front();
   const Picture printed[2] = {printedPage(pdf, 1, "twopages-printed-1"), printedPage(pdf, 2, "twopages-printed-2")};
   ASSERT_FALSE(printed[0].rgb.empty() || printed[1].rgb.empty());
   const int shownHeight = kShown.bottom - kShown.top;

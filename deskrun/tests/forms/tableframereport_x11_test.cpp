@@ -179,16 +179,12 @@ TEST_F(FrameReportOnTheDesktop, AFrameOver2000LinesRepeatsItsHeadingOnPage2AndPr
 
   // File|Print (the toolbar's printer button) prints the report to a PDF file: every line once.
   click(started.xid, 70, 55);
-  std::vector<std::string> printed;
-  for (int tries = 0; tries < 300 && printed.empty(); ++tries) {
-    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    printed = pdfs(home + "/Documents");
-  }
-  ASSERT_EQ(1u, printed.size()) << readText(started.errors);
+  const std::string printed = printedThroughTheDialogs(started, home);
+  ASSERT_FALSE(printed.empty()) << readText(started.errors);
   const std::string last = "L1." + std::to_string(kLines);
   std::string text;
   for (int tries = 0; tries < 300; ++tries) {
-    text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+    text = run("pdftotext -layout '" + printed + "' - 2>/dev/null");
     if (text.find(last) != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -1,5 +1,6 @@
 // A table window's File|Print under a virtual X server: the quick report of its table, laid out
-// by default over the table's fields, printed on the "PDF File" printer with every record.
+// by default over the table's fields, printed through the print dialog on the "PDF File"
+// printer, which asks for its file, with every record.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -54,18 +55,18 @@ class TableReportFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
       if (static_cast<unsigned char>(in.get()) < 128) ++dark;
     return dark;
   }
-  // The PDF of the home's Documents once the printer has written it, with its text once that
-  // holds `last` (the test stops when there is not one file after `seconds`).
+  // The PDF that File|Print's dialogs name (printedThroughTheDialogs: the table's name beside
+  // it) once the printer has written it, with its text once that holds `last` (the test stops
+  // when there is no file, or waits at most `seconds` for the text); its path in `file`.
   std::string printedText(const xdesk_fixture::Started& started, const std::string& home, const std::string& last,
-                          int seconds) {
-    std::vector<std::string> printed;
+                          int seconds, std::string* file = nullptr) {
+    const std::string pdf = printedThroughTheDialogs(started, home);
+    if (file) *file = pdf;
     std::string text;
-    for (int tries = 0; tries < seconds * 10 && text.find(last) == std::string::npos; ++tries) {
+    for (int tries = 0; !pdf.empty() && tries < seconds * 10 && text.find(last) == std::string::npos; ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      printed = pdfs(home + "/Documents");
-      if (printed.size() == 1 && tries % 10 == 0) text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+      if (tries % 10 == 0) text = run("pdftotext -layout '" + pdf + "' - 2>/dev/null");
     }
-    EXPECT_EQ(1u, printed.size()) << readText(started.errors);
     return text;
   }
 };
@@ -89,12 +90,13 @@ TEST_F(TableReportFromTheDesktop, TheQuickReportShowsEachFieldOnItsOwnLineAndEve
   if (HasFatalFailure()) return;
   settledShot(started.xid, started.width, started.height);
   click(started.xid, 70, 55);  // File|Print
-  const std::string text = printedText(started, home, "555-0103", 60);
+  std::string pdf;
+  const std::string text = printedText(started, home, "555-0103", 60, &pdf);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(hostRoot + "/work/CUST.pdf", pdf) << "print to file offers the table's name beside it";
   for (const char* whole : {"Harbour Supplies Ltd", "Blue Lagoon Diving Company", "Reykjavik", "555-0101"})
     EXPECT_NE(std::string::npos, text.find(whole)) << whole << "\n" << text;
-  const std::vector<std::string> printed = pdfs(home + "/Documents");
-  ASSERT_EQ(1u, printed.size());
-  const std::vector<Word> words = pageWords(printed[0]);
+  const std::vector<Word> words = pageWords(pdf);
   // The labels of the page, in order: four a record.
   std::vector<const Word*> labels;
   for (const Word& w : words)
@@ -121,7 +123,7 @@ TEST_F(TableReportFromTheDesktop, TheQuickReportShowsEachFieldOnItsOwnLineAndEve
     auto w = std::find_if(words.begin(), words.end(), [&](const Word& x) { return x.text == last; });
     ASSERT_NE(words.end(), w) << last;
     const double from = w->x1 - (w->x1 - w->x0) / 5;
-    EXPECT_GT(inkIn(printed[0], from, w->y0, w->x1, w->y1), 0) << "the end of " << last << " is cut off";
+    EXPECT_GT(inkIn(pdf, from, w->y0, w->x1, w->y1), 0) << "the end of " << last << " is cut off";
   }
   endDesktop();
 }

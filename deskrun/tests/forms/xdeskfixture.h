@@ -379,21 +379,42 @@ class DesktopOnXTest : public data_test::DataTest {
     startOnDisplay(displayFrom, displayTo, document, s, more);
     return home;
   }
-  // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), and
-  // reads the one PDF file the "PDF File" printer writes into the home's Documents once its text
-  // holds `last` (its path in `file` when asked for; the test stops when there is not one file).
+  // Answers File|Print's dialogs as a user who takes what they offer: OK in the print dialog
+  // ("Print File") on the "PDF File" printer, whose port is FILE:, then OK on the name that
+  // "Print to File" offers. The PDF file written then, new in the working folder, where the
+  // name offered lies (empty when there is not one; nothing is written into the home's
+  // Documents).
+  std::string printedThroughTheDialogs(const Started& started, const std::string& home) {
+    const std::vector<std::string> before = pdfs(hostRoot + "/work");
+    const ::Window print = waitWindow("Print File");
+    EXPECT_NE(0u, print) << readText(started.errors);
+    if (!print) return "";
+    key(print, XK_Return);
+    const ::Window file = waitWindow("Print to File");
+    EXPECT_NE(0u, file) << "print to file asks for the file";
+    if (!file) return "";
+    key(file, XK_Return);
+    std::vector<std::string> made;
+    for (int tries = 0; tries < 600 && made.empty(); ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (const std::string& pdf : pdfs(hostRoot + "/work"))
+        if (std::find(before.begin(), before.end(), pdf) == before.end()) made.push_back(pdf);
+    }
+    EXPECT_EQ(1u, made.size()) << readText(started.errors);
+    EXPECT_TRUE(pdfs(home + "/Documents").empty()) << "nothing is written to a file the user did not name";
+    return made.empty() ? "" : made[0];
+  }
+  // Clicks File|Print, the toolbar's printer button (the third, at 70, 55 of the frame), answers
+  // its dialogs (printedThroughTheDialogs) and reads the PDF file written once its text holds
+  // `last` (its path in `file` when asked for; the test stops when there is not one file).
   void printToPdf(const Started& started, const std::string& home, const std::string& last, std::string* text,
                   std::string* file = nullptr) {
     click(started.xid, 70, 55);
-    std::vector<std::string> printed;
-    for (int tries = 0; tries < 100 && printed.empty(); ++tries) {
-      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      printed = pdfs(home + "/Documents");
-    }
-    ASSERT_EQ(1u, printed.size()) << readText(started.errors);
-    if (file) *file = printed[0];
+    const std::string printed = printedThroughTheDialogs(started, home);
+    ASSERT_FALSE(printed.empty());
+    if (file) *file = printed;
     for (int tries = 0; tries < 50; ++tries) {
-      *text = run("pdftotext -layout '" + printed[0] + "' - 2>/dev/null");
+      *text = run("pdftotext -layout '" + printed + "' - 2>/dev/null");
       if (text->find(last) != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -145,8 +145,9 @@ bool AskOutputFile(HWND dialog, Options& o) {
   ask.nMaxFile = sizeof file;
   ask.lpstrTitle = title;
   ask.lpstrDefExt = "pdf";
-  // The job asks before it replaces a file that exists.
-  ask.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+  // A file that exists is replaced only when the user says so; No leaves the dialog open for
+  // another name (or Cancel, back to the print dialog).
+  ask.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_OVERWRITEPROMPT;
   if (!GetSaveFileNameA(&ask)) return false;
   std::snprintf(o.output, sizeof o.output, "%s", file);
   return true;

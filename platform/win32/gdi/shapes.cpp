@@ -561,12 +561,26 @@ BOOL DrawArc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, i
   };
   if (kind != ArcKind::Arc && !s.fill.none) {
     Rects inside = s.pen.none ? parts.inside : Combine(parts.inside, parts.outline, RGN_OR);
-    for (const RECT& r : inside) {
-      for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-          if (keepFill(x, y)) BrushPixel(s.raster, s.dc->rop2, s.fill, x, y);
-        }
-      }
+    const BrushFill& fill = s.fill;
+    const int rop2 = s.dc->rop2;
+    // Each page pixel the fill keeps, as `scale` by `scale` pixels of the raster.
+    auto draw = [&](Raster& to, int scale) {
+      for (const RECT& r : inside)
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x)
+            if (keepFill(x, y))
+              for (int j = 0; j < scale; ++j)
+                for (int i = 0; i < scale; ++i) BrushPixel(to, rop2, fill, x * scale + i, y * scale + j);
+    };
+    const bool pattern = !(fill.w == 1 && fill.h == 1 && fill.skip.empty());
+    if (pattern && !inside.empty() && Drawings(s.raster) && IgnoresDestination2(rop2)) {
+      // A pattern or hatch on a page kept as drawings: one picture of the shape's box at the
+      // device's resolution, as a box's fill is.
+      const RECT box = BoxOf(inside);
+      if (fill.skip.empty() || !RecordOver(s.raster, box, DeviceScale(s.raster), draw))
+        RecordDrawnAt(s.raster, box, fill.skip.empty() ? DeviceScale(s.raster) : 1, draw);
+    } else {
+      draw(s.raster, 1);
     }
   }
   if (!s.pen.none) {

@@ -220,7 +220,8 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
 
 // A brush's pattern is drawn at the device's resolution, a pattern pixel a device pixel:
 // each fill of a pattern or hatch is a picture of its box with the device's pixels, whatever
-// fills it (a box, a polygon, a pattern transfer); a hatch's gaps show the grey beneath.
+// fills it (a box, a polygon, a pattern transfer, a pie or chord); a hatch's gaps show the grey
+// beneath.
 TEST(PrinterDrawings, PatternsArePicturesAtTheDevicesResolution) {
   vrplat::gdi::SetPrintPath(&KeepDocument);
   HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
@@ -243,6 +244,8 @@ TEST(PrinterDrawings, PatternsArePicturesAtTheDevicesResolution) {
   POINT triangle[] = {{1000, 400}, {1400, 400}, {1000, 800}};
   Polygon(dc, triangle, 3);
   PatBlt(dc, 1600, 400, 400, 200, PATCOPY);
+  Pie(dc, 2200, 400, 2600, 800, 2600, 600, 2400, 400);
+  Chord(dc, 2800, 400, 3200, 800, 3200, 800, 2800, 400);
   SelectObject(dc, pen);
   SelectObject(dc, old);
   RECT grey{400, 1000, 1200, 1400};
@@ -260,9 +263,13 @@ TEST(PrinterDrawings, PatternsArePicturesAtTheDevicesResolution) {
   vrplat::gdi::PrintedPage page;
   const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
   ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
-  int columned = 0, hatches = 0, shown = 0, alike = 0;
+  int columned = 0, hatches = 0, shown = 0, alike = 0, rounded = 0;
   for (const vrplat::gdi::PrintedDrawing& d : *drawn) {
-    if (!d.picture) continue;
+    if (!d.picture) {
+      // Nothing of a pattern is a plain fill of the page's pixels.
+      for (const RECT& r : d.rects) EXPECT_GE(r.top, 1000 / scale) << "a fill at " << r.left << "," << r.top;
+      continue;
+    }
     const LONG w = d.box.right - d.box.left, h = d.box.bottom - d.box.top;
     ASSERT_EQ(d.width, w * scale) << "a picture with the device's pixels";
     ASSERT_EQ(d.height, h * scale);
@@ -283,6 +290,7 @@ TEST(PrinterDrawings, PatternsArePicturesAtTheDevicesResolution) {
         alike += row[x] == row[x + 1];
       }
       ++columned;
+      rounded += d.box.left >= 2200 / scale;
     } else {
       // The hatch's lines a device pixel across, the grey between them.
       int line = 0, runs = 0;
@@ -297,7 +305,8 @@ TEST(PrinterDrawings, PatternsArePicturesAtTheDevicesResolution) {
       ++hatches;
     }
   }
-  EXPECT_GE(columned, 3) << "the box, the polygon's rows and the transfer";
+  EXPECT_GE(columned, 5) << "the box, the polygon's rows, the transfer, the pie and the chord";
+  EXPECT_EQ(rounded, 2) << "the pie and the chord a picture each";
   EXPECT_GT(shown, 1000);
   EXPECT_EQ(alike, 0) << "columns wider than a pixel";
   EXPECT_EQ(hatches, 1);
