@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafixture.h"
+#include "graphfixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
 #include "layoutrt/listbutton.h"
@@ -26,28 +27,6 @@ extern "C" void kelFiniKelDatabase(HWND window);
 
 namespace graphdraw_test {
 namespace {
-
-using namespace docfile_test;
-namespace gr = layoutrt::graphrec;
-
-// The records of a new Graph of a type and column count, automatic scales and four points.
-gr::Records chart(int type, int columns) {
-  gr::Records r = gr::newRecords();
-  r.main[9] = std::uint8_t(type);
-  r.setColumnCount(std::uint16_t(columns));
-  r.main[30] = 1;                      // Tabular
-  r.main[94] = r.main[138] = 1;        // automatic scales
-  r.main[218] = 4;                     // four points
-  std::memset(r.main.data(), 0xFF, 4);  // no colour
-  r.main[11] = 5;                      // no frame
-  return r;
-}
-
-void manualScale(gr::Records& r, std::size_t axis, double low, double high) {
-  r.main[axis] = 0;
-  std::memcpy(r.main.data() + axis + 4, &low, 8);
-  std::memcpy(r.main.data() + axis + 12, &high, 8);
-}
 
 TEST(GraphChart, SampleValuesAndTheirScale) {
   gr::Records bar = chart(1, 3);
@@ -122,51 +101,6 @@ TEST(GraphChart, LabelsTheChartAsksFor) {
   }
 }
 
-// Graphs drawn through their form into a bitmap.
-class GraphPicture : public data_test::DataTest {
- protected:
-  // A Graph of 216 x 144 points on the page, holding the records.
-  UIObject* graphOn(UIObject* page, const gr::Records* r) {
-    UIObject* graph = add(page, "Graph", "Chart1");
-    graph->left = graph->top = 0;
-    graph->width = 4320;
-    graph->height = 2880;
-    if (r) {
-      const Bytes bytes = intoMemory([&](BIOSTRUCT* s) {
-        EXPECT_EQ(0, gr::writeRecords(s, *r, true));
-        const std::uint8_t end[] = {0, 0, 4, 0};  // the end record
-        EXPECT_EQ(0, bioWrite(s, end, sizeof end));
-      });
-      FMsetKeptBytes(graph, bytes.data(), bytes.size());
-    }
-    return graph;
-  }
-  // The pixels of the Graph drawn alone, row by row.
-  static std::vector<COLORREF> pixels(UIManager* d, UIObject* graph) {
-    HBITMAP picture = nullptr;
-    EXPECT_EQ(0, FMobjectsToBitmap(d, &picture, 1, &graph));
-    std::vector<COLORREF> out;
-    if (!picture) return out;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    for (int y = 0; y < 192; ++y)
-      for (int x = 0; x < 288; ++x) out.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(picture);
-    return out;
-  }
-  // The distinct colours inside a design Graph of the records (its design frame left out).
-  std::set<COLORREF> colours(const gr::Records* r) {
-    UIManager* d = newDocument();
-    UIObject* graph = graphOn(add(d, "Page", "Page1"), r);
-    const auto all = pixels(d, graph);
-    std::set<COLORREF> seen;
-    for (std::size_t y = 10; y < 182 && !all.empty(); ++y)
-      for (std::size_t x = 10; x < 278; ++x) seen.insert(all[y * 288 + x]);
-    return seen;
-  }
-};
 
 TEST_F(GraphPicture, ADesignGraphDrawsItsChartOfSampleValues) {
   const gr::Records bar = chart(1, 3);
@@ -206,39 +140,6 @@ TEST_F(GraphPicture, APropertySetOnTheGraphChangesItsChart) {
 namespace graphdraw_test {
 namespace {
 
-// Graphs over the orders table: column 0 the order's name, column 1 its number.
-class GraphData : public GraphPicture {
- protected:
-  UIManager* formOver(const char* table) {
-    UIManager* d = Form(table);
-    FMrecord(d)->dataModel->linkId = 1;
-    page = add(d, "Page", "Page1");
-    return d;
-  }
-  UIObject* page = nullptr;
-  static gr::Records boundChart(int type, int minX, int maxX, std::uint16_t labelField = 2, std::uint16_t valueField = 1) {
-    gr::Records r = chart(type, 2);
-    r.main[18] = std::uint8_t(minX);
-    r.main[20] = std::uint8_t(maxX);
-    r.bindings = {{0, 1, 8, labelField, 0, 0}, {1, 1, 4, valueField, 0, 0}};
-    return r;
-  }
-  static std::vector<std::string> labels(const gr::Collected& c) { return c.labels; }
-  // A long field of a table's first record changed through the engine, behind the form's back.
-  bool changeFirstRecord(const char* table, WORD field, LONG value) {
-    hZqeCur cur = 0;
-    if (ZqeOpenTable(db, Path(table).c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur) != ZQE_OK) return false;
-    ZqeCursorProps props{};
-    ZqeGetCursorProps(cur, &props);
-    std::vector<BYTE> rec(props.recBufSize);
-    const bool done = ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK &&
-                      ZqePutField(cur, field, rec.data(), &value) == ZQE_OK &&
-                      ZqeModifyRecord(cur, rec.data(), 1) == ZQE_OK;
-    ZqeCloseCursor(&cur);
-    return done;
-  }
-  static std::vector<double> values(const gr::Collected& c) { return c.values; }
-};
 
 // A bound Graph's generated texts: the table's name as the title, the fields' names as the
 // axis titles; the user's text wins over them.
@@ -1357,173 +1258,6 @@ TEST_F(GraphData, AChangedFieldCollectsAgainOnlyTheGraphsThatChartIt) {
   n.link = lines;
   FMnotify(d, &n);
   EXPECT_EQ((std::vector<double>{2, 9}), points());
-}
-
-}  // namespace
-}  // namespace graphdraw_test
-
-namespace graphdraw_test {
-namespace {
-
-class GraphRelink : public GraphData {
- protected:
-  void SetUp() override {
-    GraphData::SetUp();
-    Orders("ORDERS", 1);
-    Lines("LINES", 1, 2);
-    d = formOver("ORDERS");
-    orders = FMrecord(d)->dataModel;
-    lines = Detail(d, orders, "LINES");
-    lines->linkId = 2;
-  }
-  // The orders' names charted with the lines' numbers: bindings on two links of two tuples.
-  static gr::Records apart() {
-    gr::Records r = boundChart(1, 2, 2, 2, 2);
-    r.bindings[1].tableId = 2;
-    return r;
-  }
-  // The Graph's bindings as (column, table id).
-  static std::vector<std::pair<int, int>> bound(UIObject* graph) {
-    gr::Records now;
-    EXPECT_TRUE(layoutrt::FMgraphRecords(graph, &now));
-    std::vector<std::pair<int, int>> out;
-    for (const gr::Binding& b : now.bindings) out.push_back({b.column, b.tableId});
-    return out;
-  }
-  UIManager* d = nullptr;
-  TableLink* orders = nullptr;
-  TableLink* lines = nullptr;
-};
-using Bound = std::vector<std::pair<int, int>>;
-
-// Bound again into the data model (notice 4), a Graph whose bound links lie in more than one
-// tuple says so; bound again where it stands (11) it does not, nor does an unbound Graph. Its
-// bindings stay as they were.
-TEST_F(GraphRelink, BoundAgainTheGraphSaysWhenItsLinksLieApart) {
-  const gr::Records together = boundChart(1, 2, 2);
-  const gr::Records twoTuples = apart();
-  const gr::Records unbound = chart(1, 2);
-  struct Case {
-    const char* what;
-    const gr::Records* r;
-    std::uint16_t code;
-    std::uint32_t apartBit;
-  };
-  const Case cases[] = {{"one tuple", &together, 4, 0},
-                        {"two tuples", &twoTuples, 4, 0x20},
-                        {"two tuples, bound where it stands", &twoTuples, 11, 0},
-                        {"unbound", &unbound, 4, 0}};
-  for (const Case& c : cases) {
-    UIObject* graph = graphOn(page, c.r);
-    const Bound before = bound(graph);
-    FOnotice n{};
-    n.code = c.code;
-    EXPECT_EQ(c.apartBit, FOMnotify(graph, &n) & 0x20) << c.what;
-    EXPECT_EQ(before, bound(graph)) << c.what;
-    UIOdestroy(graph);
-  }
-}
-
-// The data model read again (notice 6): a binding whose link left it is cleared, the others stay
-// on their links, and the Graph collects again.
-TEST_F(GraphRelink, TheDataModelReadAgainClearsTheBindingsOfLinksThatLeftIt) {
-  const gr::Records r = apart();
-  UIObject* graph = graphOn(page, &r);
-  FOnotice n{};
-  n.code = 6;
-  FOMnotify(graph, &n);
-  EXPECT_EQ((Bound{{0, 1}, {1, 2}}), bound(graph)) << "both links are in the data model";
-  lines->linkId = 3;  // the lines' link the Graph names is gone
-  FOMnotify(graph, &n);
-  EXPECT_EQ((Bound{{0, 1}}), bound(graph));
-}
-
-}  // namespace
-}  // namespace graphdraw_test
-
-namespace graphdraw_test {
-namespace {
-
-// The chain of an object's containers, seen through the repeated records: an object in a record
-// copy reaches what the copy's template reaches (crossing into it), never an object inside the
-// copy, nor one only a sibling reaches.
-TEST_F(GraphRelink, AnObjectInARecordCopyReachesTheContainersOfItsTemplate) {
-  auto* master = static_cast<FormRecord*>(add(page, "Record", "R"));
-  auto* copy = static_cast<FormRecord*>(add(page, "Record", "R1"));
-  copy->recordFlags |= kFRCopy;
-  copy->master = master;
-  copy->row = 1;
-  UIObject* inMaster = add(master, "Box", "M");
-  UIObject* inCopy = add(copy, "Box", "C");
-  UIObject* besideInCopy = add(copy, "Box", "D");
-  struct Case {
-    const char* what;
-    UIObject* object;
-    UIObject* container;
-    int reached, crossed;
-  };
-  const Case cases[] = {{"its own record", inMaster, master, 1, 0},
-                        {"the page", inMaster, page, 1, 0},
-                        {"its copy", inCopy, copy, 1, 0},
-                        {"the copy's template", inCopy, master, 1, 1},
-                        {"the page through the template", inCopy, page, 1, 1},
-                        {"inside the copy", inCopy, besideInCopy, 0, 1},
-                        {"another record", inMaster, copy, 0, 0},
-                        {"an object inside it", page, inMaster, 0, 0}};
-  for (const Case& c : cases) {
-    int crossed = -1;
-    EXPECT_EQ(c.reached, FOBreachesContainer(c.object, c.container, &crossed)) << c.what;
-    if (c.reached) EXPECT_EQ(c.crossed, crossed) << c.what;
-  }
-  EXPECT_EQ(0, FOBreachesContainer(inMaster, nullptr, nullptr));
-}
-
-// A record that gives its objects links of their own (notice 8 to a Tabular Graph inside it) takes
-// a copy of the Graph's source into the data model, numbered after the form's links; the form is
-// told (7), and the Graphs inside the record, not those beside it, chart the copy. A summary
-// Graph, or a record that shares its link, takes none.
-TEST_F(GraphRelink, ARecordOfItsOwnLinksGivesTheGraphsInsideItTheirOwnCopy) {
-  const gr::Records tabular = boundChart(1, 2, 2);
-  gr::Records summary = tabular;
-  summary.main[30] = 2;
-  struct Case {
-    const char* what;
-    bool ownLinks;
-    const gr::Records* r;
-    bool copied;
-  };
-  const Case cases[] = {{"own links, Tabular", true, &tabular, true},
-                        {"own links, summary", true, &summary, false},
-                        {"shared link, Tabular", false, &tabular, false}};
-  for (const Case& c : cases) {
-    auto* record = static_cast<FormRecord*>(add(page, "Record", "R"));
-    record->link = orders;
-    if (c.ownLinks) record->recordFlags |= kFRAllOwnLink;
-    UIObject* inside = graphOn(record, c.r);
-    UIObject* beside = graphOn(page, c.r);
-    FOnotice n{};
-    n.code = 8;
-    FOMnotify(inside, &n);
-    TableLink* copied = nullptr;
-    for (TableLink* l = orders->next; l; l = l->next)
-      if (l->tableName && orders->tableName && !strcasecmp(l->tableName, orders->tableName)) copied = l;
-    EXPECT_EQ(c.copied, copied != nullptr) << c.what;
-    if (copied) {
-      EXPECT_EQ(3u, copied->linkId) << "after the orders' and the lines' links";
-      ASSERT_TRUE(copied->firstOneToMany) << "the copy takes the orders' lines with it";
-      EXPECT_EQ(4u, copied->firstOneToMany->linkId);
-      EXPECT_EQ((Bound{{0, 3}, {1, 3}}), bound(inside)) << c.what;
-      EXPECT_EQ((Bound{{0, 1}, {1, 1}}), bound(beside)) << c.what;
-      FMremoveTableLink(orders, copied);
-      TLfreeTableLink(copied);
-    } else {
-      EXPECT_EQ((Bound{{0, 1}, {1, 1}}), bound(inside)) << c.what;
-    }
-    UIOdestroy(beside);
-    UIOdestroy(inside);
-    UICremoveObject(page, record);
-    UIOdestroy(record);
-  }
 }
 
 }  // namespace

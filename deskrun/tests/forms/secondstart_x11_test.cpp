@@ -77,7 +77,7 @@ TEST_F(SecondStartOnTheDesktop, ItsMessageBoxesStandAboveItsWelcomeBoxAndTheFirs
     pid_t pid;
     ~ManagerEnder() {
       kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
+      testsupport::WaitChild(pid);
     }
   } managerEnder{manager};
   settle(started.xid);
