@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,76 @@ bool WriteCompound(const std::string& hostName, const std::string& stream) {
   return ok;
 }
 
+// The cell of a field's value (not blank) at a row of a page; empty for a value no cell shows.
+std::string NotebookCell(const ZqeFieldDesc& d, unsigned f, unsigned page, unsigned row, const BYTE* value,
+                         const std::function<std::string(const char*)>& ansi, const char* yes, const char* no) {
+  const unsigned number = d.subType == ZQE_SUB_MONEY ? 0x0058 : 0x0002;
+  switch (d.type) {
+    case ZQE_FLD_ALPHA: {
+      const std::string text = ansi(reinterpret_cast<const char*>(value));
+      if (NumberRead n; PrintedTextNumber(text.c_str(), &n))
+        return BookNumberCell(f, page, row, n.money ? 0x0058 : 0x0002, n.value);
+      return BookLabelCell(f, page, row, text);
+    }
+    case ZQE_FLD_DATE: {
+      LONG day;
+      std::memcpy(&day, value, 4);
+      return BookNumberCell(f, page, row, 0x0063, double(day) - 693594.0);
+    }
+    case ZQE_FLD_LOGICAL: {
+      SHORT v;
+      std::memcpy(&v, value, 2);
+      return BookLabelCell(f, page, row, v ? (yes[0] ? yes : "TRUE") : (no[0] ? no : "FALSE"));
+    }
+    case ZQE_FLD_SHORT:
+      return Head(13, 8) + AddressOf(f, page, row, 0x0002) + std::string(reinterpret_cast<const char*>(value), 2);
+    case ZQE_FLD_LONG: {
+      LONG v;
+      std::memcpy(&v, value, 4);
+      return BookNumberCell(f, page, row, number, v);
+    }
+    case ZQE_FLD_USHORT: {
+      WORD v;
+      std::memcpy(&v, value, 2);
+      return BookNumberCell(f, page, row, number, v);
+    }
+    case ZQE_FLD_ULONG: {
+      DWORD v;
+      std::memcpy(&v, value, 4);
+      return BookNumberCell(f, page, row, number, v);
+    }
+    case ZQE_FLD_NUMBER: {
+      double v;
+      std::memcpy(&v, value, 8);
+      return BookNumberCell(f, page, row, number, v);
+    }
+    case ZQE_FLD_BCD: {
+      ZqeBcd bcd;
+      std::memcpy(&bcd, value, sizeof bcd);
+      double v = 0;
+      return Engine().bcdToFloat(&bcd, &v) ? BookLabelCell(f, page, row, "") : BookNumberCell(f, page, row, number, v);
+    }
+    case ZQE_FLD_TIME:
+    case ZQE_FLD_TIMESTAMP: {
+      WORD handle = 0;
+      char text[256] = "";
+      DWORD flag = 0;
+      bool ok = FmtGetDefFormat(d.type == ZQE_FLD_TIME ? 11 : 15, &handle) == 0;
+      if (ok && d.type == ZQE_FLD_TIME) {
+        LONG ms;
+        std::memcpy(&ms, value, 4);
+        ok = FormatTime(text, &flag, ms, handle) == 0;
+      } else if (ok) {
+        double stamp;
+        std::memcpy(&stamp, value, 8);
+        ok = FormatTimeStamp(text, &flag, stamp, handle) == 0;
+      }
+      return BookLabelCell(f, page, row, ok ? text : "");
+    }
+    default: return std::string();
+  }
+}
+
 }  // namespace
 
 WORD NotebookExport(TRANSINFO* t) {
@@ -380,84 +451,7 @@ WORD NotebookExport(TRANSINFO* t) {
         std::fill(value.begin(), value.end(), 0);
         WORD blank = 0;
         if (Engine().getField(cur, WORD(f + 1), record.data(), value.data(), &blank) || blank) continue;
-        const unsigned number = d.subType == ZQE_SUB_MONEY ? 0x0058 : 0x0002;
-        switch (d.type) {
-          case ZQE_FLD_ALPHA: {
-            const std::string text = ansi(reinterpret_cast<char*>(value.data()));
-            if (NumberRead n; PrintedTextNumber(text.c_str(), &n))
-              out += BookNumberCell(f, page, row, n.money ? 0x0058 : 0x0002, n.value);
-            else
-              out += BookLabelCell(f, page, row, text);
-            break;
-          }
-          case ZQE_FLD_DATE: {
-            LONG day;
-            std::memcpy(&day, value.data(), 4);
-            out += BookNumberCell(f, page, row, 0x0063, double(day) - 693594.0);
-            break;
-          }
-          case ZQE_FLD_LOGICAL: {
-            SHORT v;
-            std::memcpy(&v, value.data(), 2);
-            out += BookLabelCell(f, page, row, v ? (yes[0] ? yes : "TRUE") : (no[0] ? no : "FALSE"));
-            break;
-          }
-          case ZQE_FLD_SHORT:
-            out +=
-                Head(13, 8) + AddressOf(f, page, row, 0x0002) + std::string(reinterpret_cast<char*>(value.data()), 2);
-            break;
-          case ZQE_FLD_LONG: {
-            LONG v;
-            std::memcpy(&v, value.data(), 4);
-            out += BookNumberCell(f, page, row, number, v);
-            break;
-          }
-          case ZQE_FLD_USHORT: {
-            WORD v;
-            std::memcpy(&v, value.data(), 2);
-            out += BookNumberCell(f, page, row, number, v);
-            break;
-          }
-          case ZQE_FLD_ULONG: {
-            DWORD v;
-            std::memcpy(&v, value.data(), 4);
-            out += BookNumberCell(f, page, row, number, v);
-            break;
-          }
-          case ZQE_FLD_NUMBER: {
-            double v;
-            std::memcpy(&v, value.data(), 8);
-            out += BookNumberCell(f, page, row, number, v);
-            break;
-          }
-          case ZQE_FLD_BCD: {
-            ZqeBcd bcd;
-            std::memcpy(&bcd, value.data(), sizeof bcd);
-            double v = 0;
-            out += Engine().bcdToFloat(&bcd, &v) ? BookLabelCell(f, page, row, "")
-                                                 : BookNumberCell(f, page, row, number, v);
-            break;
-          }
-          case ZQE_FLD_TIME:
-          case ZQE_FLD_TIMESTAMP: {
-            WORD handle = 0;
-            char text[256] = "";
-            DWORD flag = 0;
-            bool ok = FmtGetDefFormat(d.type == ZQE_FLD_TIME ? 11 : 15, &handle) == 0;
-            if (ok && d.type == ZQE_FLD_TIME) {
-              LONG ms;
-              std::memcpy(&ms, value.data(), 4);
-              ok = FormatTime(text, &flag, ms, handle) == 0;
-            } else if (ok) {
-              double stamp;
-              std::memcpy(&stamp, value.data(), 8);
-              ok = FormatTimeStamp(text, &flag, stamp, handle) == 0;
-            }
-            out += BookLabelCell(f, page, row, ok ? text : "");
-            break;
-          }
-          default: break;
-        }
+        out += NotebookCell(d, f, page, row, value.data(), ansi, yes, no);
       }
       ++written;
       if (row == kPageRows - 1 || rec + 1 == toWrite) out += Head(203, 1) + char(page);
