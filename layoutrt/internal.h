@@ -154,6 +154,25 @@ void foDraw(UIObject* o, const LongRect* area);
 int foModeChange(UIObject* o, int phase);
 std::uint32_t foNotice(UIObject* o, FOnotice* n);
 void foDetach(UIObject* o);
+// A batch of objects, each already taken out of its document, about to be destroyed together:
+// the document's caches (the tab links into them, the tab orders) are discarded once for all of
+// them, and while the batch stands, each of them (or an object inside one) that goes discards
+// nothing more. Batches nest.
+class LRTTESTAPI CachesGoingBatch {
+ public:
+  CachesGoingBatch(UIManager* document, std::vector<UIObject*> going);
+  ~CachesGoingBatch();
+  CachesGoingBatch(const CachesGoingBatch&) = delete;
+  CachesGoingBatch& operator=(const CachesGoingBatch&) = delete;
+  // Whether an object of the document lies within an object of a batch under way.
+  static bool covers(const UIManager* document, const UIObject* o);
+
+ private:
+  const UIManager* document_;
+  std::vector<UIObject*> going_;
+  const CachesGoingBatch* outer_;
+  static inline const CachesGoingBatch* current_ = nullptr;
+};
 // The teardown of a tree of copies in one go (a page's copies): what each placed object of the
 // tree would look up again as it goes (its document's record, the application record, the font
 // palette, whether the document's data model has governing objects at all) is looked up once.

@@ -3,6 +3,8 @@
 // font and text colour with word breaks.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "coresvc/fonts.h"
 #include "richtext/richtext.h"
@@ -24,17 +26,36 @@ struct Scale {
   int y(std::int32_t twips) const { return int(std::int64_t(twips) * dpiY / 1440); }
 };
 
-void DrawLine(RichTextStore* s, HDC dc, const LineImage* im, const RECT& area, const Scale& sc) {
+// The screen fonts one memo's lines are drawn in, each opened once for all of them and
+// deleted when the memo is drawn.
+class MemoFonts {
+ public:
+  MemoFonts() = default;
+  MemoFonts(const MemoFonts&) = delete;
+  MemoFonts& operator=(const MemoFonts&) = delete;
+  ~MemoFonts() {
+    for (const auto& f : open_) DeleteObject(f.second);
+  }
+  HFONT get(FontId id) {
+    for (const auto& f : open_)
+      if (f.first == id) return f.second;
+    HFONT f = fonOpenFont(id, 1, 1024);
+    if (f) open_.push_back({id, f});
+    return f;
+  }
+
+ private:
+  std::vector<std::pair<FontId, HFONT>> open_;
+};
+
+void DrawLine(RichTextStore* s, HDC dc, const LineImage* im, const RECT& area, const Scale& sc, MemoFonts& fonts) {
   FontId font = esFontAt(s, im->start);
-  HFONT open = nullptr;
   HGDIOBJ old = nullptr;
   auto select = [&](FontId id) {
-    HFONT f = fonOpenFont(id, 1, 1024);
+    HFONT f = fonts.get(id);
     if (!f) return;
     HGDIOBJ prev = SelectObject(dc, f);
     if (!old) old = prev;
-    if (open) DeleteObject(open);
-    open = f;
   };
   select(font);
   SetTextColor(dc, Resolve(esColourAt(s, im->start)));
@@ -53,7 +74,6 @@ void DrawLine(RichTextStore* s, HDC dc, const LineImage* im, const RECT& area, c
     ExtTextOutA(dc, x, y, ETO_CLIPPED, &area, im->text + from, UINT(to - from), nullptr);
   }
   if (old) SelectObject(dc, old);
-  if (open) DeleteObject(open);
 }
 
 }  // namespace
@@ -85,9 +105,10 @@ int TVpaintMemo(HWND window, const RECT* cell, HDC dc, RichTextStore* store, con
     const std::int32_t height = std::int32_t(std::int64_t(std::max<LONG>(area.bottom - area.top, 0)) * 1440 / sc.dpiY);
     LayOutMemo(store, dc, area.right - area.left);
     if (esBeginLineImages(store, 0, height) == 0) {
+      MemoFonts fonts;
       LineImage* im = nullptr;
       while (esNextLineImage(store, &im) == 0 && im) {
-        if (im->top < height) DrawLine(store, dc, im, area, sc);
+        if (im->top < height) DrawLine(store, dc, im, area, sc, fonts);
         esFreeLineImage(im);
         im = nullptr;
       }

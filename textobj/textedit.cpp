@@ -138,6 +138,12 @@ int txtSaveAll(RichTextStore* s, BIOSTRUCT* stream, int kind, void* fonts, void*
 
 int txtBlank(RichTextStore* s) {
   if (!s) return 1;
+  // The plain save of the whole text leaves out only its carriage returns: a character of any
+  // other kind near the start answers without selecting the text.
+  char head[64];
+  const std::int32_t n = esGetText(s, 0, head, std::min<std::int32_t>(esTextSize(s), sizeof head));
+  for (std::int32_t i = 0; i < n; ++i)
+    if (head[i] != '\r') return 0;
   Bracket b(s);
   selectAll(s);
   return esSavedSize(s, ES_SELECTION_ONLY | 1) == 0 ? 1 : 0;

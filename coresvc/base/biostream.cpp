@@ -338,7 +338,8 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
   for (int i = 0; i < BIO_MAX_STREAMS && slot < 0; i++)
     if (!csbiostream::g_streams[i]) slot = i;
   if (slot < 0) return BIOERR_TOOMANY;
-  BIOSTRUCT* s = static_cast<BIOSTRUCT*>(fastmalloc(sizeof(BIOSTRUCT) + BIO_BUFFER_SIZE));
+  // The buffer is filled before it is read (from the source, or by the writes it holds).
+  BIOSTRUCT* s = static_cast<BIOSTRUCT*>(fastmallocPartCleared(sizeof(BIOSTRUCT) + BIO_BUFFER_SIZE, sizeof(BIOSTRUCT)));
   if (!s) return BIOERR_BAD;
   csbiostream::g_streams[slot] = s;
   s->owner = owner;

@@ -34,16 +34,18 @@ constexpr DWORD kPlainHeader = 16;
 std::atomic<LONG> g_plainBlocks{0};
 }  // namespace
 
-SRVAPI void* fastmalloc(DWORD size) {
+SRVAPI void* fastmallocPartCleared(DWORD size, DWORD cleared) {
   if (size > 0xFFFFFFFFUL - kPlainHeader) return nullptr;
   BYTE* raw = static_cast<BYTE*>(HeapTake(size + kPlainHeader));
   if (!raw) return nullptr;
   std::memset(raw, 0, kPlainHeader - sizeof(DWORD));
   std::memcpy(raw + kPlainHeader - sizeof(DWORD), &size, sizeof(DWORD));
-  std::memset(raw + kPlainHeader, 0, size);
+  std::memset(raw + kPlainHeader, 0, cleared < size ? cleared : size);
   g_plainBlocks.fetch_add(1, std::memory_order_relaxed);
   return raw + kPlainHeader;
 }
+
+SRVAPI void* fastmalloc(DWORD size) { return fastmallocPartCleared(size, size); }
 
 SRVAPI void fastfree(void* block) {
   if (!block) return;

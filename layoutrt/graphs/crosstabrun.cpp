@@ -113,12 +113,18 @@ void destroyChain(UIObject* x, FormCell* first) {
   if (!first) return;
   FormCell* c = first->nextCopy;
   first->nextCopy = nullptr;
+  // The copies leave the crosstab first; the document's caches then let go of all of them in
+  // one walk rather than one walk for each copy and each object inside it.
+  std::vector<UIObject*> going;
   while (c) {
     FormCell* next = c->nextCopy;
     UICinsertChild(x, c, 0, nullptr, 0);
-    UIOdestroy(c);
+    going.push_back(c);
     c = next;
   }
+  if (going.empty()) return;
+  const CachesGoingBatch batch(static_cast<UIContainer*>(x)->manager, going);
+  for (UIObject* g : going) UIOdestroy(g);
 }
 // A heading shows its column's name as its own value.
 void setText(UIObject* heading, const std::string& value) {

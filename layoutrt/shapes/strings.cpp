@@ -1,8 +1,11 @@
 // Object creation from the style sheet's prototype, the undo stack's clearing, the tab-order
 // caches, and the document's string list (title text by id).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -38,20 +41,34 @@ int stringListPath(FormDocument* d, char* out) {
 
 struct DiscardWalk {
   UIObject* kept;
+  const std::vector<UIObject*>* going = nullptr;
 };
 bool inside(const UIObject* o, const UIObject* outer) {
   for (; o; o = o->container)
     if (o == outer) return true;
   return false;
 }
+// The outermost container of an object.
+const UIObject* topOf(const UIObject* o) {
+  while (o->container) o = o->container;
+  return o;
+}
+// Whether an object lies within one of a batch's objects that go, all of them out of their
+// document already (each is the top of its own tree), sorted.
+bool insideGoing(const UIObject* o, const std::vector<UIObject*>& going) {
+  return std::binary_search(going.begin(), going.end(), const_cast<UIObject*>(topOf(o)));
+}
+bool insideKept(const UIObject* o, const DiscardWalk& w) {
+  return w.going ? insideGoing(o, *w.going) : inside(o, w.kept);
+}
 void discardIn(UIObject* o, DiscardWalk& w) {
   for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
     if (c == w.kept || (c->objectFlags & kUIODeferred)) continue;
     if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj)) {
       auto* f = static_cast<FormObj*>(c);
-      const bool toKept = w.kept && f->nextTab && inside(f->nextTab, w.kept);
+      const bool toKept = (w.kept || w.going) && f->nextTab && insideKept(f->nextTab, w);
       if (!(f->formFlags & kFOHasNextTab) || toKept) f->nextTab = nullptr;
-      const bool fromKept = w.kept && f->prevTab && inside(f->prevTab, w.kept);
+      const bool fromKept = (w.kept || w.going) && f->prevTab && insideKept(f->prevTab, w);
       if (!(f->formFlags & kFOTabTarget) || fromKept) f->prevTab = nullptr;
       std::free(f->orderList);
       f->orderList = nullptr;
@@ -138,12 +155,35 @@ UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls) {
 void FMdiscardObjectCaches(UIManager* document, UIObject* kept) {
   FormMgr* f = FMrecord(document);
   if (!f) return;
+  // An object of a batch that goes was discarded from the caches with the batch.
+  if (kept && CachesGoingBatch::covers(document, kept)) return;
   // Not built: the run-mode flag 0x2000 that holds the caches (run mode).
   const bool form = !(f->documentFlags & kFMDocReport);
   if ((f->state & (0x8 | kFMStCachesStale)) && !(form && kept)) return;
   DiscardWalk w{kept};
   discardIn(document, w);
   f->state |= kFMStCachesStale;
+}
+
+CachesGoingBatch::CachesGoingBatch(UIManager* document, std::vector<UIObject*> going)
+    : document_(document), going_(std::move(going)), outer_(current_) {
+  std::sort(going_.begin(), going_.end());
+  FormMgr* f = FMrecord(document);
+  if (!f) return;
+  DiscardWalk w{nullptr, &going_};
+  discardIn(document, w);
+  f->state |= kFMStCachesStale;
+  current_ = this;
+}
+
+CachesGoingBatch::~CachesGoingBatch() {
+  if (current_ == this) current_ = outer_;
+}
+
+bool CachesGoingBatch::covers(const UIManager* document, const UIObject* o) {
+  for (const CachesGoingBatch* b = current_; b; b = b->outer_)
+    if (b->document_ == document && insideGoing(o, b->going_)) return true;
+  return false;
 }
 
 void FMbeforeUndoableChange(UIManager* document) {

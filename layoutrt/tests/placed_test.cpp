@@ -28,6 +28,7 @@ SRVAPI void APNregisterFct(APInfo* app, HINSTANCE instance, HWND window, int kin
 SRVAPI void APNunregisterAll(APInfo* app, HINSTANCE instance, HWND window);
 
 namespace placed_ops_test {
+using layoutrt::CachesGoingBatch;
 using layoutrt::CopiesTeardown;
 struct Heard {
   int kind;
@@ -390,6 +391,48 @@ TEST_F(PlacedOps, ATeardownOfCopiesStillDoesWhatEachObjectNeeds) {
   app->notifyRegistries[4] = listeners;
   f->dataModel = nullptr;
   FMfreeTableLink(root);
+}
+
+// Objects taken out of the form and destroyed together: one walk lets go of every link into
+// them and of the cached orders; while they go, none of them walks the form again.
+TEST_F(PlacedOps, ObjectsGoingTogetherLeaveTheCachesInOneWalk) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormObj* a = placed(add(page, "Button", "A"));
+  FormObj* b = placed(add(page, "Button", "B"));
+  FormObj* y = placed(add(page, "Button", "Y"));
+  UIObject* g = add(page, "Box", "G");
+  FormObj* x = placed(add(g, "Button", "X"));
+  UIObject* h = add(page, "Box", "H");
+  for (FormObj* o : {a, b, y, x}) o->formFlags |= kFOTabStop;
+  std::uint32_t target = UIOhandle(x);
+  ASSERT_EQ(0, UIOputProperty(a, 253, &target));
+  target = UIOhandle(y);
+  ASSERT_EQ(0, UIOputProperty(b, 253, &target));
+  b->orderList = std::malloc(16);
+  UICinsertChild(page, g, 0, nullptr, 0);
+  UICinsertChild(page, h, 0, nullptr, 0);
+  {
+    const CachesGoingBatch batch(d, {g, h});
+    EXPECT_EQ(nullptr, a->nextTab) << "it led into an object that goes";
+    EXPECT_EQ(y, b->nextTab) << "a set link to an object that stays stays";
+    EXPECT_EQ(nullptr, b->orderList);
+    EXPECT_TRUE(CachesGoingBatch::covers(d, g));
+    EXPECT_TRUE(CachesGoingBatch::covers(d, x)) << "inside one that goes";
+    EXPECT_FALSE(CachesGoingBatch::covers(d, y));
+    // An order cached meanwhile is kept while the batch's objects go.
+    b->orderList = std::malloc(16);
+    UIOdestroy(g);
+    UIOdestroy(h);
+    EXPECT_NE(nullptr, b->orderList);
+    EXPECT_EQ(y, b->nextTab);
+  }
+  EXPECT_FALSE(CachesGoingBatch::covers(d, y));
+  UIObject* last = add(page, "Box", "Last");
+  UICinsertChild(page, last, 0, nullptr, 0);
+  FMdiscardObjectCaches(d, last);
+  EXPECT_EQ(nullptr, b->orderList) << "outside a batch every object that goes walks the form";
+  UIOdestroy(last);
 }
 
 // A changed property is told to the desktop as notification 11 with the object's class type, the

@@ -1,5 +1,6 @@
 // The txt interface: load and save kinds, the store conversions, the character limit, typed
 // keys with picture fill-in, the editing actions and the design-time key map.
+#include <algorithm>
 #include <cstring>
 
 #include "coresvc/pix.h"
@@ -72,6 +73,34 @@ TEST_F(TextTest, EveryKindSavesAndLoadsItsLayoutAndOthersAreRefused) {
   EXPECT_EQ(nullptr, txtKindEntry(11));
   EXPECT_EQ(-1, txtKindEntry(2)->loadCode) << "kind 2 saves a selection only";
   txtClose(s);
+}
+
+// A store is blank when the plain save of its whole text is empty (which leaves out only the
+// carriage returns): a paragraph mark, a space or a tab is not blank, a zero byte inserts
+// nothing; the selection it had is left as it was.
+TEST_F(TextTest, BlankMeansThePlainSaveIsEmpty) {
+  const std::string many(100, '\r');
+  const struct {
+    std::string text;
+    int blank;
+  } cases[] = {{"", 1},       {"\r", 0},        {"\r\r\r", 0}, {"a", 0},    {"\r\nb", 0},       {" ", 0},
+               {"\t", 0},     {std::string(1, '\0'), 1}, {many, 0}, {many + "x", 0}, {"\r\rz\r", 0}};
+  for (const auto& c : cases) {
+    RichTextStore* s = nullptr;
+    ASSERT_EQ(0, txtLoadErr(nullptr, 7, 0, nullptr, nullptr, &s));
+    if (!c.text.empty()) txtText2Memo(s, c.text.data(), std::int32_t(c.text.size()));
+    esMoveCaretTo(s, 0, 0);
+    esMoveCaretTo(s, 1, std::min<std::int32_t>(1, esTextSize(s)));
+    const std::int32_t caret = esCaretPos(s), anchor = esAnchorPos(s);
+    EXPECT_EQ(c.blank, txtBlank(s)) << c.text.size();
+    EXPECT_EQ(caret, esCaretPos(s));
+    EXPECT_EQ(anchor, esAnchorPos(s));
+    // The same answer as the plain save of the whole text.
+    esMoveCaretTo(s, 0, 0);
+    esMoveCaretTo(s, 1, esTextSize(s));
+    EXPECT_EQ(c.blank, esSavedSize(s, ES_SELECTION_ONLY | 1) == 0 ? 1 : 0) << c.text.size();
+    txtClose(s);
+  }
 }
 
 TEST_F(TextTest, ConversionsOfStores) {

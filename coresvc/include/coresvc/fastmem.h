@@ -7,6 +7,9 @@
 // Plain blocks: a 32-bit size word in front of the caller's bytes, which are zero when
 // handed out. A block allocated in one library may be resized or freed in any other.
 SRVAPI void* fastmalloc(DWORD size);
+// A plain block whose bytes past the first `cleared` are not cleared (a buffer its owner
+// fills before it reads it); freed and resized as any plain block.
+SRVAPI void* fastmallocPartCleared(DWORD size, DWORD cleared);
 SRVAPI void fastfree(void* block);
 SRVAPI DWORD fastsize(const void* block);
 SRVAPI void* fastrealloc(void* block, DWORD size);

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -217,6 +218,8 @@ struct LangDriver {
   bool letter[256], digit[256];
   Elem elems[256][2];
   BYTE elemCount[256];
+  // Every character below 0x80 is the byte of its own number (ASCII text stands as it is).
+  bool asciiSame = false;
 
   int ByteOf(char32_t c) const {
     if (c < 0x100) return fromLow[c];
@@ -304,6 +307,9 @@ void Build(LangDriver& d, const DriverSpec& spec) {
     d.uni[b] = u;
     if (u < 0x100) d.fromLow[u] = short(b);
   }
+  d.asciiSame = true;
+  for (int c = 0; c < 0x80; c++)
+    if (d.fromLow[c] != c) d.asciiSame = false;
   for (int b = 0; b < 256; b++)
     if (d.uni[b] >= 0x100) d.fromUni.push_back({d.uni[b], BYTE(b)});
   std::sort(d.fromUni.begin(), d.fromUni.end());
@@ -617,6 +623,20 @@ std::u16string DriverToUtf16(const LangDriver* d, const char* text, size_t lengt
   return out;
 }
 
+namespace {
+// The driver's byte of a character: its own, else its closest form or '?' (*loss set).
+char DriverByteOf(const LangDriver* d, char32_t c, bool* loss) {
+  int b = d->ByteOf(c);
+  if (b < 0) {
+    *loss = true;
+    if (c < 0x10000 && (d->codePage == 437 || d->codePage == 1252))
+      b = d->oem ? vrplat::UnicodeToOemChar(char16_t(c), true) : vrplat::UnicodeToAnsiChar(char16_t(c), true);
+    if (b < 0) b = '?';
+  }
+  return char(b);
+}
+}  // namespace
+
 std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t length, bool* lost) {
   std::string out;
   out.reserve(length);
@@ -627,14 +647,7 @@ std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t leng
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       i++;
     }
-    int b = d->ByteOf(c);
-    if (b < 0) {
-      loss = true;
-      if (c < 0x10000 && (d->codePage == 437 || d->codePage == 1252))
-        b = d->oem ? vrplat::UnicodeToOemChar(char16_t(c), true) : vrplat::UnicodeToAnsiChar(char16_t(c), true);
-      if (b < 0) b = '?';
-    }
-    out += char(b);
+    out += DriverByteOf(d, c, &loss);
   }
   if (lost) *lost = loss;
   return out;
@@ -674,8 +687,57 @@ bool IsUtf8Text(const char* text, size_t length) {
 }
 
 std::string Utf8ToDriver(const LangDriver* d, const char* text, size_t length, bool* lost) {
-  std::u16string u = vrplat::Utf8ToUtf16(text, int(length));
-  return Utf16ToDriver(d, u.data(), u.size(), lost);
+  if (!text || length > size_t(INT_MAX)) {
+    std::u16string u = vrplat::Utf8ToUtf16(text, int(length));
+    return Utf16ToDriver(d, u.data(), u.size(), lost);
+  }
+  // Plain ASCII is the same bytes in a driver that keeps it as it is.
+  const auto* u = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  if (d->asciiSame) {
+    while (i < length && u[i] < 0x80) ++i;
+    if (i == length) {
+      if (lost) *lost = false;
+      return std::string(text, length);
+    }
+  }
+  // Characters of up to three bytes (every character of a code page) straight to the driver's
+  // bytes; from the first longer or broken sequence on, the text goes through UTF-16 (each
+  // sequence is read on its own, so the rest converts as it would have in the whole).
+  if (!d->asciiSame) i = 0;
+  // Never more bytes than the text has.
+  std::string out(length, '\0');
+  std::memcpy(out.data(), text, i);
+  size_t n = i;
+  bool loss = false;
+  while (i < length) {
+    const unsigned b = u[i];
+    char32_t c;
+    if (b < 0x80) {
+      c = b;
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < length && (u[i + 1] & 0xC0) == 0x80) {
+      c = ((b & 0x1F) << 6) | (u[i + 1] & 0x3F);
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && i + 2 < length && (u[i + 1] & 0xC0) == 0x80 && (u[i + 2] & 0xC0) == 0x80) {
+      c = ((b & 0x0F) << 12) | ((u[i + 1] & 0x3F) << 6) | (u[i + 2] & 0x3F);
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) break;
+      i += 3;
+    } else {
+      break;
+    }
+    const int own = c < 0x100 ? d->fromLow[c] : -1;
+    out[n++] = own >= 0 ? char(own) : DriverByteOf(d, c, &loss);
+  }
+  out.resize(n);
+  if (i < length) {
+    const std::u16string rest = vrplat::Utf8ToUtf16(text + i, int(length - i));
+    bool more = false;
+    out += Utf16ToDriver(d, rest.data(), rest.size(), &more);
+    loss = loss || more;
+  }
+  if (lost) *lost = loss;
+  return out;
 }
 
 std::string DriverToAnsi(const LangDriver* d, const char* text, size_t length, bool* lost) {

@@ -190,6 +190,39 @@ TEST(LangDriver, UpperHalvesConvertBetweenThePages) {
   EXPECT_EQ(lost, 0);
 }
 
+// UTF-8 converts into every driver the same whichever way it takes: after a character beyond
+// U+FFFF the whole text goes through UTF-16, while alone its characters of up to three bytes
+// go straight to the driver's bytes (and plain ASCII is copied). Every character of each
+// driver's page, the controls and the zero byte, broken and overlong sequences and an encoded
+// surrogate among them; what is lost is told alike.
+TEST(LangDriver, Utf8ConvertsAlikeWhicheverWayItTakes) {
+  std::string ascii;
+  for (int c = 0; c < 0x80; c++) ascii += char(c);
+  const std::string beyond = "\xF0\x9F\x98\x80";
+  const std::string odd[] = {"\xC3", "\xC3(", "\xE0\x80", "\xE2\x82\xAC\xE0\xA0\x80", "\xC0\xAF", "\xED\xA0\x80"};
+  int drivers = 0;
+  for (size_t i = 0; const LangDriver* d = DriverAt(i); i++, drivers++) {
+    std::string page;
+    for (int b = 0; b < 256; b++) {
+      const char c = char(b);
+      page += DriverToUtf8(d, &c, 1);
+    }
+    for (const std::string& piece : {ascii, page, page + odd[0], "x" + odd[1] + page, page + odd[2] + "y",
+                                     odd[3] + page, page + odd[4] + odd[5], page + beyond + page}) {
+      bool directLost = true, beyondLost = false, wholeLost = false;
+      const std::string direct = Utf8ToDriver(d, piece.data(), piece.size(), &directLost);
+      const std::string e = Utf8ToDriver(d, beyond.data(), beyond.size(), &beyondLost);
+      const std::string whole = beyond + piece;
+      EXPECT_EQ(Utf8ToDriver(d, whole.data(), whole.size(), &wholeLost), e + direct) << i << " " << piece.size();
+      EXPECT_EQ(wholeLost, beyondLost || directLost) << i << " " << piece.size();
+    }
+    bool lost = true;
+    EXPECT_EQ(Utf8ToDriver(d, ascii.data(), 0, &lost), "");
+    EXPECT_FALSE(lost);
+  }
+  EXPECT_GT(drivers, 3);
+}
+
 TEST(LangDriver, ListOpenAndDescribe) {
   DWORD list = 0;
   ASSERT_EQ(ZqeOpenLangDriverList(&list), ZQE_OK);
