@@ -428,3 +428,37 @@ TEST(VandrelApp, TheAboutCommandHasItsHandler) {
 }
 
 }  // namespace oleitems_test
+
+namespace oleitems_test {
+
+TEST(OleContainer, AStoredItemIsRefusedCleanly) {
+  // Storing an item writes its class and then refuses; reading that back makes the item by
+  // its class and refuses again, the half-read item freed.
+  COleDocument container;
+  auto* item = new CVandrelCntrItem(&container);
+  CMemFile file;
+  bool storeRefused = false, loadRefused = false;
+  try {
+    CArchive ar(&file, CArchive::store);
+    ar << static_cast<CObject*>(item);
+  } catch (CNotSupportedException* e) {
+    storeRefused = true;
+    e->Delete();
+  }
+  ASSERT_TRUE(storeRefused);
+  ASSERT_GT(file.GetLength(), 0u);
+  file.SeekToBegin();
+  CVandrelCntrItem* loaded = nullptr;
+  try {
+    CArchive ar(&file, CArchive::load);
+    ar >> loaded;
+  } catch (CNotSupportedException* e) {
+    loadRefused = true;
+    e->Delete();
+  }
+  EXPECT_TRUE(loadRefused);
+  EXPECT_EQ(nullptr, loaded);
+  EXPECT_EQ(1, container.GetItemCount());
+}
+
+}  // namespace oleitems_test

@@ -311,10 +311,11 @@ void COleClientItem::Serialize(CArchive&) {
 // ---------------------------------------------------------------------------------------
 COleServerItem::~COleServerItem() {
   if (m_pClient) {
+    // The client is let go before it deactivates, so that nothing asks this item any more.
     COleClientItem* client = m_pClient;
-    client->Deactivate();
     client->m_pServerItem = nullptr;
     m_pClient = nullptr;
+    client->Deactivate();
     client->SetState(COleClientItem::emptyState);
   }
   if (m_pDocument && m_pDocument->m_pEmbeddedItem == this) m_pDocument->m_pEmbeddedItem = nullptr;
