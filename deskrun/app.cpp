@@ -148,6 +148,12 @@ double MillisecondsSinceEntry() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gEntry).count();
 }
 
+// The application's own command: the framework's About command, which does nothing here (the
+// desktop's About box is its own command, 30721).
+BEGIN_MESSAGE_MAP(CVandrelApp, WTolvoWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
 CVandrelApp::CVandrelApp() : WTolvoWinApp("Vandrel") {}
 CVandrelApp::~CVandrelApp() = default;
 

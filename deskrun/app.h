@@ -36,6 +36,7 @@ class CVandrelApp : public WTolvoWinApp {
   int Run() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   void WinHelp(DWORD_PTR data, UINT command) override;
+  void OnAppAbout() {}
 
   // The arguments after the program name (set by the entry before the framework runs).
   std::vector<std::string> m_arguments;
@@ -59,6 +60,9 @@ class CVandrelApp : public WTolvoWinApp {
   bool m_helpPathReplaced = false;
   bool m_bitmapCacheStarted = false;
   bool m_controlClasses = false;  // the desktop's own control classes are registered
+
+ protected:
+  DECLARE_MESSAGE_MAP()
 };
 
 // The framework's message loop with a fault guard around each pump: a processor fault or a

@@ -85,7 +85,7 @@ WTolvoGWWindowManager::WTolvoGWWindowManager() = default;
 WTolvoGWWindowManager::~WTolvoGWWindowManager() { OldUAExiting(); }
 
 BOOL WTolvoGWWindowManager::Initialize(const GW_MANAGER_INIT* init) {
-  if (!init || !init->pDockingManager || !init->pApp) {
+  if (!init || !init->pDockingManager) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -97,7 +97,7 @@ BOOL WTolvoGWWindowManager::Initialize(const GW_MANAGER_INIT* init) {
   m_init.pszTitle = m_title;
   m_init.pszLanguage = m_language;
   m_init.pszProduct = m_product;
-  m_init.pApp->AddRef();
+  if (m_init.pApp) m_init.pApp->AddRef();
   m_bInitialized = TRUE;
   return TRUE;
 }

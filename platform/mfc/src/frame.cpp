@@ -1041,3 +1041,63 @@ LRESULT CMiniFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return result;
 }
+
+// ---------------------------------------------------------------------------------------
+// Help commands.
+void CFrameWnd::OnHelpFinder() {
+  if (CWinApp* app = AfxGetApp()) app->WinHelp(0, HELP_FINDER);
+}
+
+void CFrameWnd::OnHelp() {
+  // The active window of the frame may know the command's help; else the finder opens.
+  HWND focus = ::GetFocus();
+  HWND asked = focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus)) ? focus : m_hWnd;
+  for (HWND w = asked; w; w = w == m_hWnd ? nullptr : ::GetParent(w))
+    if (::SendMessageA(w, WM_COMMANDHELP, 0, 0)) return;
+  OnHelpFinder();
+}
+
+void CFrameWnd::OnContextHelp() {
+  CWinApp* app = AfxGetApp();
+  if (!app || !::IsWindow(m_hWnd)) return;
+  HWND previousCapture = ::SetCapture(m_hWnd);
+  HCURSOR previousCursor = ::SetCursor(::LoadCursorA(nullptr, IDC_HELP));
+  HWND hit = nullptr;
+  POINT at{0, 0};
+  MSG msg;
+  for (;;) {
+    if (!::GetMessageA(&msg, nullptr, 0, 0)) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    const UINT m = msg.message;
+    if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_NCLBUTTONDOWN) {
+      at = POINT{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+      if (m != WM_NCLBUTTONDOWN) ::ClientToScreen(msg.hwnd, &at);
+      hit = ::WindowFromPoint(at);
+      break;
+    }
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_CANCELMODE) break;
+    // Other input is swallowed while the mode lasts; everything else is handled as usual.
+    if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_KEYFIRST && m <= WM_KEYLAST)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+  if (previousCapture && ::IsWindow(previousCapture)) ::SetCapture(previousCapture);
+  ::SetCursor(previousCursor);
+  // Only a click on the frame or one of its windows gives help.
+  if (!hit || !(hit == m_hWnd || ::IsChild(m_hWnd, hit))) return;
+  DWORD_PTR context = 0;
+  for (HWND w = hit; w && !context; w = w == m_hWnd ? nullptr : ::GetParent(w)) {
+    POINT client = at;
+    ::ScreenToClient(w, &client);
+    context = static_cast<DWORD_PTR>(::SendMessageA(w, WM_HELPHITTEST, 0, MAKELPARAM(client.x, client.y)));
+    const int id = w == m_hWnd ? 0 : ::GetDlgCtrlID(w);
+    if (!context && id > 0) context = HID_BASE_RESOURCE + static_cast<DWORD_PTR>(id);
+  }
+  if (context)
+    app->WinHelp(context, HELP_CONTEXT);
+  else
+    OnHelpFinder();
+}

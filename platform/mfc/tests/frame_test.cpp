@@ -393,8 +393,8 @@ TEST(FrameworkState, OleSaysNotAvailable) {
   EXPECT_FALSE(target.Register(nullptr));
   COleResizeBar bar;
   EXPECT_FALSE(bar.Create(nullptr));
-  // A container item can be made (as the framework makes a stored one by its class) but
-  // never activated; storing or loading it fails with a clear exception.
+  // A container item can be made (as the framework makes a stored one by its class); without
+  // an object it is never activated, and storing or loading it fails with a clear exception.
   COleDocument document;
   auto* item = static_cast<COleClientItem*>(CRuntimeClass::CreateObject("COleClientItem"));
   ASSERT_NE(item, nullptr);

@@ -69,6 +69,18 @@ TEST(TaskHelp, ManagerHoldsTheApplicationObjectUntilExiting) {
   EXPECT_FALSE(manager.IsInitialized());
 }
 
+TEST(TaskHelp, AManagerWithoutAnApplicationObject) {
+  // The frame of a document active in place gives no application object.
+  WTolvoDockingManager docking;
+  WTolvoGWWindowManager manager;
+  GW_MANAGER_INIT init{&docking, 2, 0, "Tolvo Tutor", nullptr, "EN", "Vandrel", 0};
+  ASSERT_TRUE(manager.Initialize(&init));
+  EXPECT_STREQ(manager.GetTitle(), "Tolvo Tutor");
+  EXPECT_STREQ(manager.GetLanguage(), "EN");
+  manager.OldUAExiting();
+  EXPECT_FALSE(manager.IsInitialized());
+}
+
 TEST(TaskHelp, AppObjectAnswersOnlyItsOwnInterface) {
   int deleted = 0;
   auto* app = new App(&deleted);

@@ -47,6 +47,25 @@ struct CCreateContext;
 #define ID_WINDOW_TILE_VERT 0xE134
 #define ID_APP_ABOUT 0xE140
 #define ID_APP_EXIT 0xE141
+// Help commands.
+#define ID_HELP_INDEX 0xE142
+#define ID_HELP_FINDER 0xE143
+#define ID_HELP_USING 0xE144
+#define ID_CONTEXT_HELP 0xE145
+#define ID_HELP 0xE146
+#define ID_DEFAULT_HELP 0xE147
+// Help requests of WinHelp.
+#ifndef HELP_CONTEXT
+#define HELP_CONTEXT 0x0001
+#define HELP_FINDER 0x000B
+#endif
+// Asked of a window for its help context: of the command (WM_COMMANDHELP, lParam the
+// context offered, answers true when it gave help) or of the point clicked in context-help
+// mode (WM_HELPHITTEST, lParam the point in client coordinates, answers the context or 0).
+#define WM_COMMANDHELP 0x0365
+#define WM_HELPHITTEST 0x0366
+// Help contexts of windows are their ids above this base.
+#define HID_BASE_RESOURCE 0x00020000UL
 // The default id of the MDI client window.
 #define AFX_IDW_PANE_FIRST 0xE900
 
@@ -402,6 +421,14 @@ class VRMFCAPI CFrameWnd : public CWnd {
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnExitMenuLoop(WPARAM wParam, LPARAM lParam);
+  // The framework's help commands, for frames that bind them. The help finder asks the
+  // application's WinHelp for its finder; help offers the command to the frame's active
+  // window (WM_COMMANDHELP) and else opens the finder; context help waits for a click on a
+  // window (Escape or a key cancels) and shows the help of the context the window answers to
+  // WM_HELPHITTEST, or of its id (HID_BASE_RESOURCE + id) when it answers 0.
+  void OnHelpFinder();
+  void OnHelp();
+  void OnContextHelp();
 
   // The frame's control bars: put in its list when their windows are made, laid out along
   // its edges by RecalcLayout in list order, updated while idle.

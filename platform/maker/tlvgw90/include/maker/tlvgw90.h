@@ -101,8 +101,9 @@ class TLVGW90API WTolvoGWWindowManager {
  public:
   WTolvoGWWindowManager();
   virtual ~WTolvoGWWindowManager();
-  // Takes the record (copies of its texts; the application object gets a reference):
-  // 1 when it holds a docking manager and an application object, else 0.
+  // Takes the record (copies of its texts; the application object, when there is one, gets
+  // a reference): 1 when it holds a docking manager, else 0. Without an application object
+  // (a frame of a document active in place) the panel has nobody to ask.
   BOOL Initialize(const GW_MANAGER_INIT* init);
   BOOL IsInitialized() const { return m_bInitialized; }
   void _SetCULayerObj(CUALayer* layer);
