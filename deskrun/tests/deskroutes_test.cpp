@@ -950,6 +950,33 @@ TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
   desk.d.session = nullptr;
 }
 
+// A folder that does not exist is refused with the path services' message, in a box captioned
+// like the desktop that owns it; checked silently (as the private directory's edit does while
+// typing) nothing is shown.
+TEST(DesktopDialogs, AMissingDirectoryIsRefusedAndNamed) {
+  Desktop desk;
+  SetWindowTextA(desk.window, "Vandrel Varevur");
+  CreateDirectoryA("C:\\Here", nullptr);
+  RemoveDirectoryA("C:\\Here\\NoSuchFolder");
+  vrplat::headless::TakeMessageBoxLog();
+  for (bool report : {true, false}) {
+    SCOPED_TRACE(report);
+    std::string typed = "C:\\Here\\NoSuchFolder";
+    EXPECT_EQ(kDirectoryInvalid, ValidateDirectoryText(nullptr, typed, report, desk.window));
+    EXPECT_EQ("C:\\Here\\NoSuchFolder", typed);
+    std::vector<vrplat::headless::MessageBoxRecord> boxes = vrplat::headless::TakeMessageBoxLog();
+    if (!report) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Path C:\\Here\\NoSuchFolder\\ does not exist.", boxes[0].text);
+    EXPECT_EQ("Vandrel Varevur", boxes[0].caption);
+    EXPECT_EQ(desk.window, boxes[0].owner);
+  }
+  desk.d.session = nullptr;
+}
+
 // A working directory typed into the browser as an alias, alone or with a folder after it, is
 // the alias's folder; a server alias is refused and says why.
 TEST(DesktopDialogs, AWorkingDirectoryTypedAsAnAliasIsItsFolder) {
