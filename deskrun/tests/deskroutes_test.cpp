@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -1193,6 +1196,48 @@ TEST(DesktopCommands, HelpMenuWithoutTheQuickTourStartsWithAnItem) {
 }  // namespace deskroutes_test
 
 namespace deskroutes_test {
+
+// Every pop-up of the desktop's menus, the design windows' and the Project Viewer's chooses
+// each item by a key of its own. Two pairs of the table window's commands carry the same
+// letter in their own texts (Paste and Persistent Field View, Field and Filter); Windows then
+// steps between the two with the key.
+TEST(DesktopCommands, EachMenuItemHasAMnemonicOfItsOwn) {
+  HINSTANCE resources = LoadLibraryA("vrres09.dll");
+  ASSERT_NE(nullptr, resources);
+  const std::vector<std::pair<UINT, UINT>> shared = {{30653, 7392}, {5011, 7465}};
+  std::string found;
+  std::function<void(HMENU, const std::string&)> walk = [&](HMENU popup, const std::string& path) {
+    std::map<char, std::pair<UINT, std::string>> keys;
+    for (int i = 0; i < GetMenuItemCount(popup); i++) {
+      char text[128] = {};
+      GetMenuStringA(popup, UINT(i), text, sizeof text, MF_BYPOSITION);
+      const UINT id = GetMenuItemID(popup, i);
+      if (HMENU sub = GetSubMenu(popup, i)) walk(sub, path + "|" + text);
+      const char* mark = std::strchr(text, '&');
+      if (!mark || !mark[1]) continue;
+      const char key = char(std::tolower(static_cast<unsigned char>(mark[1])));
+      auto [other, fresh] = keys.emplace(key, std::make_pair(id, std::string(text)));
+      const bool allowed = std::find(shared.begin(), shared.end(), std::make_pair(other->second.first, id)) != shared.end();
+      if (!fresh && !allowed) found += path + ": '" + other->second.second + "' and '" + text + "'\n";
+    }
+  };
+  for (UINT id : {14001u, 14003u, 7003u, 7004u, 7005u, 7006u, 11001u}) {
+    HMENU menu = LoadMenuA(resources, MAKEINTRESOURCEA(id));
+    ASSERT_NE(nullptr, menu) << id;
+    walk(menu, std::to_string(id));
+    DestroyMenu(menu);
+  }
+  EXPECT_EQ("", found);
+  // The record commands keep the mnemonics of their own texts.
+  HMENU table = LoadMenuA(resources, MAKEINTRESOURCEA(14003));
+  char text[128] = {};
+  GetMenuStringA(table, 7449, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("C&ancel Changes\tAlt+Bksp", text);
+  GetMenuStringA(table, 7460, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("Lookup &Help\tCtrl+Space", text);
+  DestroyMenu(table);
+  FreeLibrary(resources);
+}
 
 // Print is offered while a printer is installed ("PDF File" always is) and the print-design
 // command 7215 only while none is; Send follows whether mail is set up.
