@@ -111,7 +111,7 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
           char text[262] = {};
           GetDlgItemTextA(dialog, kPrivateEdit, text, sizeof text);
           std::string chosen = text;
-          int answer = ValidateDirectoryText(d->session, chosen, true);
+          int answer = ValidateDirectoryText(d->session, chosen, true, d->window);
           if (answer == kDirectoryCompleted) {
             SetDlgItemTextA(dialog, kPrivateEdit, chosen.c_str());  // the full form; the user looks again
             return TRUE;
@@ -145,7 +145,7 @@ bool RunWorkingDirectoryBrowser(DesktopRecord& d) {
   char full[MAX_PATH + 1] = {};
   std::string chosen = d.session && VNMfullPathname(d.session, text, full) == 0 && full[0] ? full : text;
   while (chosen.size() > 3 && chosen.back() == '\\') chosen.pop_back();
-  if (EqualNoCase(chosen, current) || ValidateDirectoryText(d.session, chosen, true) != kDirectoryValid) return false;
+  if (EqualNoCase(chosen, current) || ValidateDirectoryText(d.session, chosen, true, d.window) != kDirectoryValid) return false;
   if (!IsGoodWorkDir(chosen.c_str())) {
     Error(GetRCString(nullptr, 14126));  // "The specified directory is locked."
     return false;

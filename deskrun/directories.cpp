@@ -131,7 +131,10 @@ bool CanWriteInDirectory(const std::string& directory) {
   return true;
 }
 
-int ValidateDirectoryText(VNMSession* session, std::string& text, bool report) {
+int ValidateDirectoryText(VNMSession* session, std::string& text, bool report, HWND owner) {
+  // A directory that is missing or badly formed is named in the path services' own message
+  // when the problems are reported.
+  HWND pathOwner = report ? owner : nullptr;
   while (!text.empty() && text[0] == ' ') text.erase(0, 1);
   if (text.empty()) return kDirectoryInvalid;
   char full[MAX_PATH + 1];
@@ -149,7 +152,7 @@ int ValidateDirectoryText(VNMSession* session, std::string& text, bool report) {
     if (expanded.back() == '\\') expanded.pop_back();
     if (!rest.empty()) {
       std::string candidate = expanded + (rest[0] == '\\' ? "" : "\\") + rest + "\\";
-      if (!ValidateDirectory(nullptr, candidate.c_str(), full)) return kDirectoryInvalid;
+      if (!ValidateDirectory(pathOwner, candidate.c_str(), full)) return kDirectoryInvalid;
       expanded = full;
       if (expanded.size() > 3 && expanded.back() == '\\') expanded.pop_back();
     }
@@ -178,7 +181,7 @@ int ValidateDirectoryText(VNMSession* session, std::string& text, bool report) {
     return kDirectoryValid;
   }
   std::string withSlash = text.back() == '\\' ? text : text + "\\";
-  if (!ValidateDirectory(nullptr, withSlash.c_str(), full) || !DirExists(withSlash.c_str())) return kDirectoryInvalid;
+  if (!ValidateDirectory(pathOwner, withSlash.c_str(), full) || !DirExists(withSlash.c_str())) return kDirectoryInvalid;
   if (!EqualNoCase(full, withSlash)) {
     std::string completed = full;
     if (completed.size() > 3 && completed.back() == '\\') completed.pop_back();

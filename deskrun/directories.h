@@ -15,8 +15,9 @@ namespace deskrun {
 enum DirectoryCheck { kDirectoryInvalid = 0, kDirectoryValid = 1, kDirectoryCompleted = 2 };
 
 // Validates a directory text (rewritten to its full form when the answer is 2). With `report`
-// the problems are shown to the user and a directory must pass the write test.
-int ValidateDirectoryText(VNMSession* session, std::string& text, bool report);
+// the problems are shown to the user (the path services' own messages in boxes owned by
+// `owner`) and a directory must pass the write test.
+int ValidateDirectoryText(VNMSession* session, std::string& text, bool report, HWND owner = nullptr);
 
 // The write test: a file can be created (and is deleted again) in the directory.
 bool CanWriteInDirectory(const std::string& directory);

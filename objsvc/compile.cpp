@@ -97,9 +97,17 @@ std::string methodNameOf(UIObject* o, const DStrio* slot, std::uint32_t id) {
   if (id < std::uint32_t(kDsvtBuiltIns) && builtinNames()[id]) return builtinNames()[id];
   return id == kProc ? "Proc" : "";
 }
+DsvtLibraryNameService gLibraryName = nullptr;
+
+// A library is named by its own name (its file's), not by the default name of its document.
 std::string placeOf(UIObject* o, const std::string& method) {
   char name[80] = {};
   if (o) UIOgetName(o, name);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  if (gLibraryName && document && static_cast<UIObject*>(document) == o) {
+    char own[80] = {};
+    if (gLibraryName(document, own, int(sizeof own)) && own[0]) std::snprintf(name, sizeof name, "%s", own);
+  }
   return "Object '" + std::string(name) + "', method '" + method + "'";
 }
 
@@ -697,6 +705,7 @@ std::uint32_t dsvtModuleNumber(UIObject* o) {
 }
 
 void dsvtSetFieldReferenceService(DsvtFieldReferenceService service) { gFieldReference = service; }
+void dsvtSetLibraryNameService(DsvtLibraryNameService service) { gLibraryName = service; }
 
 int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releaseWriter,
                 kelexec::kelDLLComp** holder) {

@@ -119,9 +119,10 @@ std::string TextOf(HWND dialog, int id) {
 
 void Status(AliasDialog& d, UINT id) { SetDlgItemTextA(d.dialog, IDC_VNM_AMSTATUS, Load(id).c_str()); }
 
-// A refusal: its text in a warning box without caption, the focus on the offending control.
+// A refusal: its text in a warning box without a caption of its own (the system's default
+// caption), the focus on the offending control.
 void Refuse(AliasDialog& d, UINT id, int control) {
-  MessageBoxA(d.dialog, Load(id).c_str(), "", MB_OK | MB_ICONEXCLAMATION);
+  MessageBoxA(d.dialog, Load(id).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
   if (HWND c = GetDlgItem(d.dialog, control)) SetFocus(c);
 }
 

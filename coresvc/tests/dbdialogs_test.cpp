@@ -139,6 +139,9 @@ TEST_F(AliasManager, KeepNewRefusesWhatCannotBeAnAlias) {
     std::vector<hl::MessageBoxRecord> boxes = hl::TakeMessageBoxLog();
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(c.message, boxes[0].text);
+    // A warning box with the system's default caption, never a blank title bar.
+    EXPECT_EQ("Error", boxes[0].caption);
+    EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), boxes[0].type);
     EXPECT_EQ(expected, focused);
   }
   EXPECT_EQ(nullptr, VNMfindDB(session, "Nowhere"));

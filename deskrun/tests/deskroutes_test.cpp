@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -950,6 +953,33 @@ TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
   desk.d.session = nullptr;
 }
 
+// A folder that does not exist is refused with the path services' message, in a box captioned
+// like the desktop that owns it; checked silently (as the private directory's edit does while
+// typing) nothing is shown.
+TEST(DesktopDialogs, AMissingDirectoryIsRefusedAndNamed) {
+  Desktop desk;
+  SetWindowTextA(desk.window, "Vandrel Varevur");
+  CreateDirectoryA("C:\\Here", nullptr);
+  RemoveDirectoryA("C:\\Here\\NoSuchFolder");
+  vrplat::headless::TakeMessageBoxLog();
+  for (bool report : {true, false}) {
+    SCOPED_TRACE(report);
+    std::string typed = "C:\\Here\\NoSuchFolder";
+    EXPECT_EQ(kDirectoryInvalid, ValidateDirectoryText(nullptr, typed, report, desk.window));
+    EXPECT_EQ("C:\\Here\\NoSuchFolder", typed);
+    std::vector<vrplat::headless::MessageBoxRecord> boxes = vrplat::headless::TakeMessageBoxLog();
+    if (!report) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Path C:\\Here\\NoSuchFolder\\ does not exist.", boxes[0].text);
+    EXPECT_EQ("Vandrel Varevur", boxes[0].caption);
+    EXPECT_EQ(desk.window, boxes[0].owner);
+  }
+  desk.d.session = nullptr;
+}
+
 // A working directory typed into the browser as an alias, alone or with a folder after it, is
 // the alias's folder; a server alias is refused and says why.
 TEST(DesktopDialogs, AWorkingDirectoryTypedAsAnAliasIsItsFolder) {
@@ -1166,6 +1196,48 @@ TEST(DesktopCommands, HelpMenuWithoutTheQuickTourStartsWithAnItem) {
 }  // namespace deskroutes_test
 
 namespace deskroutes_test {
+
+// Every pop-up of the desktop's menus, the design windows' and the Project Viewer's chooses
+// each item by a key of its own. Two pairs of the table window's commands carry the same
+// letter in their own texts (Paste and Persistent Field View, Field and Filter); Windows then
+// steps between the two with the key.
+TEST(DesktopCommands, EachMenuItemHasAMnemonicOfItsOwn) {
+  HINSTANCE resources = LoadLibraryA("vrres09.dll");
+  ASSERT_NE(nullptr, resources);
+  const std::vector<std::pair<UINT, UINT>> shared = {{30653, 7392}, {5011, 7465}};
+  std::string found;
+  std::function<void(HMENU, const std::string&)> walk = [&](HMENU popup, const std::string& path) {
+    std::map<char, std::pair<UINT, std::string>> keys;
+    for (int i = 0; i < GetMenuItemCount(popup); i++) {
+      char text[128] = {};
+      GetMenuStringA(popup, UINT(i), text, sizeof text, MF_BYPOSITION);
+      const UINT id = GetMenuItemID(popup, i);
+      if (HMENU sub = GetSubMenu(popup, i)) walk(sub, path + "|" + text);
+      const char* mark = std::strchr(text, '&');
+      if (!mark || !mark[1]) continue;
+      const char key = char(std::tolower(static_cast<unsigned char>(mark[1])));
+      auto [other, fresh] = keys.emplace(key, std::make_pair(id, std::string(text)));
+      const bool allowed = std::find(shared.begin(), shared.end(), std::make_pair(other->second.first, id)) != shared.end();
+      if (!fresh && !allowed) found += path + ": '" + other->second.second + "' and '" + text + "'\n";
+    }
+  };
+  for (UINT id : {14001u, 14003u, 7003u, 7004u, 7005u, 7006u, 11001u}) {
+    HMENU menu = LoadMenuA(resources, MAKEINTRESOURCEA(id));
+    ASSERT_NE(nullptr, menu) << id;
+    walk(menu, std::to_string(id));
+    DestroyMenu(menu);
+  }
+  EXPECT_EQ("", found);
+  // The record commands keep the mnemonics of their own texts.
+  HMENU table = LoadMenuA(resources, MAKEINTRESOURCEA(14003));
+  char text[128] = {};
+  GetMenuStringA(table, 7449, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("C&ancel Changes\tAlt+Bksp", text);
+  GetMenuStringA(table, 7460, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ("Lookup &Help\tCtrl+Space", text);
+  DestroyMenu(table);
+  FreeLibrary(resources);
+}
 
 // Print is offered while a printer is installed ("PDF File" always is) and the print-design
 // command 7215 only while none is; Send follows whether mail is set up.

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -404,8 +405,24 @@ int summaryValue(FormField* f, void* target, std::uint32_t* flags) {
   return 0;
 }
 
+// A library document's own name: its file's, without folder and extension.
+bool libraryName(UIManager* document, char* name, int size) {
+  if (!document || !DescendedFrom(document, kFMTypeLibrary)) return false;
+  const char* file = static_cast<FormDocument*>(static_cast<UIObject*>(document))->fileName;
+  if (!file || !*file || size <= 0) return false;
+  std::string base = file;
+  const std::size_t cut = base.find_last_of("\\:/");
+  if (cut != std::string::npos) base.erase(0, cut + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.erase(dot);
+  if (base.empty()) return false;
+  std::snprintf(name, std::size_t(size), "%s", base.c_str());
+  return true;
+}
+
 const bool gRegistered = [] {
   dsvtSetFieldReferenceService(&fieldReference);
+  dsvtSetLibraryNameService(&libraryName);
   FFsetSummaryTermEval(&termEval);
   FFsetSummaryRedraw(&redrawField);
   FFparts& p = FFfieldParts();

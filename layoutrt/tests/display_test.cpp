@@ -2350,6 +2350,32 @@ TEST_F(Displays, AScriptsFailureNamesItsMethodAndLine) {
             shownEntries(app->prevErrorStack));
 }
 
+// A library's failure names the library by its own name, not by the default name of its
+// document: a method that does not compile, where the save warns and where the open refuses.
+TEST_F(Displays, ALibrarysFailureNamesTheLibrary) {
+  ClearStack(app, 1);
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "halve", "method halve(n SmallInt) SmallInt\r\n  return n / \r\nendMethod\r\n"));
+  const std::string path = dir + "\\HALVING";
+  FMsetDocumentPath(tools, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(path + ".lsl");
+  const std::string where = "Object 'HALVING', method 'halve', line 2";
+  std::string all;
+  for (const std::string& e : shownEntries(app->prevErrorStack)) all += e + "|";
+  EXPECT_NE(std::string::npos, all.find(where)) << all;
+  ClearStack(app, 1);
+  EXPECT_NE(1, ExecuteStringInternal(("if lib.open(" + literal(path) + ") then formReturn(1) endIf formReturn(2)").c_str(),
+                                     "var lib Library endVar"));
+  all.clear();
+  for (const std::string& e : shownEntries(app->errorStack)) all += e + "|";
+  for (const std::string& e : shownEntries(app->prevErrorStack)) all += e + "|";
+  EXPECT_EQ(std::string::npos, all.find("#Library")) << all;
+  ClearErrorStack(app);
+}
+
 TEST_F(Displays, AFormWhoseMethodsDoNotCompileSavesWithAWarningAndOpensWithItsText) {
   ClearStack(app, 1);
   const std::string bad =

@@ -69,4 +69,61 @@ TEST_F(DesignOnTheDesktop, ANewReportOverATableIsMadeSavedViewedAndPrinted) {
   endDesktop();
 }
 
+// File|Exit with a new report's design open and never saved asks about it once, as closing its
+// window does; Cancel keeps the desktop and the design, No then ends the desktop unsaved.
+TEST_F(DesignOnTheDesktop, FileExitAsksAboutANewReportOnce) {
+  Orders("ORDERS.DB", 2);
+  xdesk_fixture::Started started;
+  startPrintingOnDisplay(1301, 1350, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  const auto alt = [&](::Window w, KeySym symbol) {
+    press(w, XK_Alt_L, true, 0);
+    key(w, symbol, Mod1Mask);
+    press(w, XK_Alt_L, false, Mod1Mask);
+  };
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  const ::Window dialog = waitFor("Open Report", 30);
+  ASSERT_NE(0u, dialog) << shown();
+  settle(dialog);
+  alt(dialog, XK_e);
+  alt(dialog, XK_c);  // over the orders
+  const ::Window tables = waitFor("Select File", 30);
+  ASSERT_NE(0u, tables) << shown();
+  settle(tables);
+  alt(tables, XK_n);
+  for (char c : std::string("orders.db")) key(tables, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+  key(tables, XK_Return);
+  settle(dialog);
+  alt(dialog, XK_n);
+  for (char c : std::string("exitrep")) key(dialog, XStringToKeysym(std::string(1, c).c_str()));
+  key(dialog, XK_Return);
+  const std::string designing = "Vandrel Varevur - Report Design : EXITREP.RSL *";
+  ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
+
+  // Exit, the question cancelled: the desktop and the design stay.
+  alt(frame, XK_f);
+  key(frame, XK_x);
+  ::Window query = waitFor("Vandrel", 30);
+  ASSERT_NE(0u, query) << "File|Exit did not ask about the new report: " << shown() << readText(started.errors);
+  settle(query);
+  key(query, XK_Escape);
+  EXPECT_EQ(designing, titleSaying(frame, designing)) << "the design stays after Cancel";
+  EXPECT_FALSE(endedWithin(2)) << "Cancel ended the desktop";
+
+  // Exit again, No: no second question, the desktop ends and nothing is saved.
+  alt(frame, XK_f);
+  key(frame, XK_x);
+  query = waitFor("Vandrel", 30);
+  ASSERT_NE(0u, query) << shown();
+  settle(query);
+  alt(query, XK_n);
+  EXPECT_TRUE(endedWithin(60)) << "asked again or did not end: " << shown() << readText(started.errors);
+  EXPECT_EQ("", run("find '" + hostRoot + "/work' -maxdepth 1 -iname exitrep.rsl")) << "No saves nothing";
+}
+
 }  // namespace newreport_x11_test

@@ -286,6 +286,11 @@ using DsvtFieldReferenceService = bool (*)(const kelCompileDocument* document, c
                                            int code, std::int32_t* link, std::int32_t* fieldNumber,
                                            std::int32_t* fieldType);
 OBJAPI void dsvtSetFieldReferenceService(DsvtFieldReferenceService service);
+// The forms engine's name of a library document for the places that failures name (the file's
+// name without folder and extension); false for other documents and for a library without a
+// file. Registered when the engine starts.
+using DsvtLibraryNameService = bool (*)(UIManager* document, char* name, int size);
+OBJAPI void dsvtSetLibraryNameService(DsvtLibraryNameService service);
 struct kelCompilerTimeInfo;
 OBJAPI kelCompilerTimeInfo* getCompileTimes();
 OBJAPI int CompSetTwirl(int on);  // answers the old setting
