@@ -154,11 +154,15 @@ bool AnyColumnEditable(TVWindow* v) {
 
 // Pending mouse messages of the desktop and key messages of the view, typed while the lock
 // was being asked for.
-void DiscardPendingInput(TVWindow* v) {
+// Clicks made while the lock was pending are not applied to the record. Keys typed meanwhile
+// are what the user goes on typing into the record once it is locked: they stay queued, and go
+// only when the lock failed (each would otherwise try the lock again behind its own error box).
+void DiscardPendingInput(TVWindow* v, bool locked) {
   MSG m;
   if (v->desktop)
     while (PeekMessageA(&m, v->desktop, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) {
     }
+  if (locked) return;
   while (PeekMessageA(&m, v->window, WM_KEYDOWN, 0x0108, PM_REMOVE)) {
   }
 }
@@ -235,7 +239,7 @@ int LockRecord(TVWindow* v) {
   v->bookEndState = 0;
   if (v->link) FMbookEnds(v->link, 0);
   r = e.editCoed(v->cursor, v->pendingRecord);
-  DiscardPendingInput(v);
+  DiscardPendingInput(v, r == 0);
   if (r == 0) {
     ShowRecordStatus(v);
     RepaintCurrentRecord(v);

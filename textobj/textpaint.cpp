@@ -121,7 +121,10 @@ void caretOnOff(TEXTOBJ* t, int on, int scroll) {
   }
   int32_t x = 0, y = 0, h = 0;
   if (esCaretPoint(&t->store, &x, &y, &h)) return;
-  if (x > t->extentW && t->extentW > 0) x = t->extentW;
+  // The caret stays within the laid-out text; an aligned line is laid out across the whole
+  // width it is aligned in, wider than the text's own extent.
+  const int32_t limit = std::max(t->extentW, t->store.wrapWidth);
+  if (x > limit && limit > 0) x = limit;
   (void)scroll;  // Not built: scrolling the caret into view (the container's scroll request)
   LongRect inner;
   globalInner(t, &inner);

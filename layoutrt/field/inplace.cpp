@@ -303,6 +303,10 @@ void KELcloseEdit(FormField* f) {
 // the caret when the field view goes on.
 void KELeditSetFocus(FormField* f) {
   if (!FFhasTextEditor(f)) return;
+  // While the field shows its whole value its cursor stands for the selection: the editor stays
+  // inactive, as when the field view was turned off (its highlight under the cursor would show
+  // the selected text the other way round).
+  if (f->editorFlags & kFEWholeValue) return;
   const std::uint32_t bits = lrinplace::editBits(f);
   if (!(bits & lrinplace::kEdActive) && !(bits & lrinplace::kEdKeepEditing) && !(f->editorFlags & kFEWholeValue))
     lrinplace::activate(f, true);

@@ -153,7 +153,9 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       FDMexitDataMode(m, 1);
       KelExitModal(m);
       if (owner && IsWindow(owner)) SendMessageA(owner, kFDMModalClosed, 0, 0);
-      FMshowStatus(m, "");
+      // The status line is the focused document's: a document closing without the focus (a
+      // library a method opened and let go) leaves what the focused one shows.
+      if (formHasFocus(f)) FMshowStatus(m, "");
       if (!FMdisplayCallsOf().deferForcedClose(m)) UIOdestroy(m);
       if (topLevel && IsWindow(window)) DestroyWindow(window);
       return 1;

@@ -195,7 +195,14 @@ int FDMdataMode(UIManager* document) {
   f->run.arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   f->runState |= kFMRunMode;
   syncDesktopRecord(document);
-  FMformatStatusLine(document);
+  // The status line is laid out for the desktop's active document: a document entering run mode
+  // behind another (a library a method loads while a table window is active) leaves it alone;
+  // it lays the line out itself when it gets the focus.
+  {
+    APInfo* app = AppGetInfo();
+    HWND active = app && app->hwndDesktop ? APgetActiveChild(app->hwndDesktop) : nullptr;
+    if (!active || active == f->frame) FMformatStatusLine(document);
+  }
   // Every link shows one record a set, on no copy, for no record region, until a region claims it.
   eachTreeLink(f->dataModel, [](TableLink* l) {
     FDMlinkRun& run = linkRun(l);

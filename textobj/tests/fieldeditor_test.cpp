@@ -1295,4 +1295,26 @@ TEST_F(NumberFieldShown, TheValueStaysRightAlignedThroughTheEditAndThePost) {
     EXPECT_NEAR(before.second, s.ink.second, 3) << s.when << ": the text ends where it ended before the edit";
   }
 }
+
+// The caret of the right-aligned field stands where its text ends, at the field's right side,
+// while the value is typed and after a key the field refuses.
+TEST_F(NumberFieldShown, TheCaretStandsAtTheEndOfTheRightAlignedText) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, id, 1));
+  LongRect b{};
+  GlobalObjectBounds(id, &b);
+  LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  for (const char* typed : {"42", "x"}) {
+    for (const char* c = typed; *c; ++c) FDMkeyEvent(d, 0, *c, 0, 0);
+    paint(window, true);
+    EXPECT_EQ("42", editorText(id)) << typed;
+    POINT caret{-1, -1};
+    ASSERT_TRUE(GetCaretPos(&caret)) << typed;
+    const auto ink = inkFromEdges(id);
+    EXPECT_GT(caret.x, p[1].x - 12) << typed << ": the caret at the right side (box " << p[0].x << ".." << p[1].x << ")";
+    EXPECT_LE(caret.x, p[1].x) << typed;
+    EXPECT_NEAR(p[1].x - ink.second, caret.x, 4) << typed << ": next to the text's last ink";
+  }
+}
 }  // namespace fieldeditor_test

@@ -216,6 +216,26 @@ TEST_F(CustomersForm, TheFormTakesTheKeyboardAgainAfterAMethodsBox) {
   endDesktop();
 }
 
+// The focused field shows its whole value selected (the field drawn inverted). A method's box,
+// put up and answered over the form, leaves the field drawn as it was before the box: the
+// field's editor, opened meanwhile, does not draw its own selection under the field's cursor;
+// and the status line shows the form's record again (the library the method opened and closed
+// had the focus at no time).
+TEST_F(CustomersForm, TheFocusedFieldIsDrawnAsBeforeOnceABoxOverTheFormIsAnswered) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("Name");
+  const RECT name{9 + 24 - 4, 93 + 840 / 15 - 4, 9 + 24 + 340, 93 + 840 / 15 + 30};
+  const Picture before = keptShot(started.xid, started.width, started.height, "focused-before");
+  ASSERT_GT(ink(before, name), 6000) << "the field inverted whole";
+  walk("click:Totals box:Totals");
+  const Picture after = keptShot(started.xid, started.width, started.height, "focused-after-totals");
+  EXPECT_EQ(0, differing(before, after, name)) << "the Name field after the Totals box" << readText(started.errors);
+  EXPECT_EQ("1 of 5 [CUSTOMER.DB]", statusSaying(started.folder, " of 5"))
+      << "the form's record status shown again\n" << readText(started.folder + "/status.txt");
+  endDesktop();
+}
+
 // A space typed into the first order's Amount (84.50) stands for the number's decimal point and
 // makes the text "." (no number): leaving the field or posting is refused with "Missing number."
 // and nothing is written; cancelled, the order is as it was. The same after " x" (the x refused

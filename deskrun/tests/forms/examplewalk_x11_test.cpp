@@ -187,4 +187,65 @@ TEST_F(ExampleOnTheDesktop, TheTotalsScriptIsRefusedWhileTheTableWindowHoldsALoc
   EXPECT_TRUE(clean(started.errors)) << readText(started.errors);
 }
 
+// Digits typed fast into a table window in edit mode: the first one locks the record, and the
+// ones that come while the lock is being taken are typed into it too, none lost. The keys go
+// out back to back, each press and release, without waiting for the program in between.
+TEST_F(ExampleOnTheDesktop, KeysTypedWhileTheFirstKeyLocksTheRecordAllReachTheRecord) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TOTALS.DB",
+                                              {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 30),
+                                               testsupport::ZqeField("Orders", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                              {{"", {1}}},
+                                              {{"1001", "first", "9", "1"}, {"1002", "second", "4", "5"}}));
+  xdesk_fixture::Started started;
+  startOnDisplay(751, 800, work + "\\TOTALS.DB", started);
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  EXPECT_NE(std::string::npos, countShown(started.folder, "2").find(" of 2")) << readText(started.folder + "/status.txt");
+  const int nameX = 200, firstRowY = 120, secondRowY = 140;
+  click(xid, nameX, secondRowY);
+  key(xid, XK_F9);
+  for (KeySym digit : {XK_3, XK_0, XK_7})
+    for (bool down : {true, false}) testsupport::SendXKey(display, xid, digit, down, 0);
+  settle(xid);
+  EXPECT_TRUE(recordLockedElsewhere("TOTALS.DB", 2));
+  click(xid, nameX, firstRowY);  // leaving the record posts it
+  const std::vector<std::string> posted = {"1001|first|9", "1002|307|4"};
+  EXPECT_EQ(posted, rowsOnceEqual("TOTALS.DB", "LAL", posted)) << readText(started.errors);
+  EXPECT_TRUE(running()) << readText(started.errors);
+  EXPECT_TRUE(clean(started.errors)) << readText(started.errors);
+}
+
+// The totals script refused while a table window of the same desktop holds a record's lock
+// (the script's box answered): the status line then shows the window's state again, its record
+// and edit mode with the record locked, not the desktop's idle text.
+TEST_F(ExampleOnTheDesktop, TheStatusLineShowsTheTableWindowsStateAgainAfterTheScriptsBox) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TOTALS.DB",
+                                              {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 30),
+                                               testsupport::ZqeField("Orders", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                              {{"", {1}}},
+                                              {{"1001", "first", "9", "1"}, {"1002", "second", "4", "5"}}));
+  xdesk_fixture::Started started;
+  startOnDisplay(751, 800, work + "\\TOTALS.DB", started, {}, {work + "\\CUSTOMERS.fsl"});
+  if (HasFatalFailure()) return;
+  const ::Window xid = started.xid;
+  EXPECT_NE(std::string::npos, countShown(started.folder, "2").find(" of 2")) << readText(started.folder + "/status.txt");
+  click(xid, 200, 160);
+  key(xid, XK_F9);
+  type(xid, "mine");
+  EXPECT_TRUE(recordLockedElsewhere("TOTALS.DB", 2));
+  openScript(xid, "totals.ssl");
+  answer("Vandrel");
+  // The panes as the window left them: the record, "Edit " and "Locked " (areas 0 to 2).
+  const xdesk_fixture::Picture after = keptShot(xid, started.width, started.height, "status-after-script-box");
+  const RECT line{0, started.height - 26, started.width / 2, started.height - 4};
+  const long shown = ink(after, line);
+  EXPECT_GT(shown, 150) << "the panes' texts on the status line";
+  EXPECT_NE(std::string::npos, statusSaying(started.folder, " of 2").find("Record 2 of 2"));
+  EXPECT_TRUE(running()) << readText(started.errors);
+}
+
 }  // namespace examplewalk_x11_test

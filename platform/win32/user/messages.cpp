@@ -152,6 +152,11 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool waitin
   std::vector<Timer> timers;
   bool quit;
   int quitCode;
+  // Keyboard input goes to the window that has the focus when it is taken from the queue, not
+  // when it came: keys typed ahead of a focus change (a field editor opened by the first of
+  // them) reach the new focus window.
+  HWND focus = GetFocus();
+  if (focus != nullptr && WindowThread(focus) != thread) focus = nullptr;
   {
     Queues& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
@@ -165,8 +170,9 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool waitin
   }
   for (int pass = 0; pass < 2; ++pass)
     for (const Posted& entry : posted) {
-      const MSG& msg = entry.msg;
+      MSG msg = entry.msg;
       if (entry.input != (pass == 1)) continue;
+      if (entry.input && focus != nullptr && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) msg.hwnd = focus;
       if (!InRange(msg.message, first, last) || !WindowMatches(msg.hwnd, filter)) continue;
       Queues& state = State();
       std::lock_guard<std::mutex> guard(state.mutex);

@@ -272,6 +272,39 @@ TEST_F(Input, TypedTextGivesCharactersWithShiftAndCapsLock) {
   EXPECT_TRUE(Only({WM_KEYDOWN}).empty());
 }
 
+// A window that hands the focus to its child at the first character it takes, as a view opens
+// a field editor for the first key typed: the keys typed ahead of the change go to the child,
+// which has the focus when they are taken from the queue, and none reaches the first window.
+HWND handOffTo = nullptr;
+LRESULT CALLBACK HandOffProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CHAR && handOffTo != nullptr && GetFocus() == window) SetFocus(handOffTo);
+  return Proc(window, message, wParam, lParam);
+}
+
+TEST_F(Input, KeysTypedAheadOfAFocusChangeGoToTheNewFocus) {
+  HWND w = Top(50, 50);
+  SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HandOffProc));
+  HWND child = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, w, nullptr, kInstance, nullptr);
+  ASSERT_NE(child, nullptr);
+  SetFocus(w);
+  Pump();
+  handOffTo = child;
+  Clear();
+  vrplat::ui::Type("307");
+  Pump();
+  handOffTo = nullptr;
+  EXPECT_EQ(GetFocus(), child);
+  // The first key down and its character went to the window; the rest to the child.
+  EXPECT_EQ(Only({WM_CHAR}), (std::vector<Got>{{w, WM_CHAR, '3'}, {child, WM_CHAR, '0'}, {child, WM_CHAR, '7'}}));
+  for (const Got& g : Only({WM_KEYDOWN, WM_KEYUP}))
+    if (g.wParam != '3') EXPECT_EQ(g.window, child) << g;
+  // A key posted by a program (not input) keeps its window.
+  Clear();
+  PostMessageA(w, WM_KEYDOWN, 'X', 1);
+  Pump();
+  EXPECT_EQ(Only({WM_KEYDOWN}), (std::vector<Got>{{w, WM_KEYDOWN, 'X'}}));
+}
+
 TEST_F(Input, AltMakesSystemKeysAndAltF4Closes) {
   HWND w = Top(50, 50);
   Clear();
