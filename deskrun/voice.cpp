@@ -214,11 +214,12 @@ INT_PTR CALLBACK speakerDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
   if (message == WM_INITDIALOG) {
     if (!voice) return TRUE;
     HWND combo = GetDlgItem(dialog, kSpeakerCombo);
-    LRESULT selected = 0;
+    LRESULT selected = -1;
     for (const std::string& name : voice->Speakers()) {
       const LRESULT at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-      if (name == voice->Speaker()) selected = at;
+      if (selected < 0 && at >= 0 && name == voice->Speaker()) selected = at;
     }
+    if (selected < 0) selected = 0;  // the current speaker is not listed: the first one
     SendMessageA(combo, CB_SETCURSEL, WPARAM(selected), 0);
     return TRUE;
   }

@@ -89,6 +89,11 @@ HRESULT putObject(VARIANT* result, IDispatch* object) {
 constexpr WORD kGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 bool isPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
 
+// What the engine's own objects answer besides IUnknown and IDispatch: the object itself, so
+// that a control made from a class someone else registered under one of the engine's ProgIDs
+// is told from the engine's own.
+const IID kEngineObjectIid = {0x5b3f6a10, 0x2c41, 0x4e8b, {0x9d, 0x2a, 0x7c, 0x1e, 0x0f, 0x4b, 0x6a, 0xff}};
+
 // The IUnknown and IDispatch frame of the engine's objects; each answers its members by
 // dispatch id alone.
 struct Object : IDispatch {
@@ -99,6 +104,11 @@ struct Object : IDispatch {
     if (!out) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
       *out = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (IsEqualIID(iid, kEngineObjectIid)) {
+      *out = this;
       AddRef();
       return S_OK;
     }
@@ -125,6 +135,15 @@ struct Object : IDispatch {
     return Call(id, flags, params, result);
   }
 };
+
+// The engine's own object behind `object`; null for anybody else's.
+Object* engineObject(IUnknown* object) {
+  void* own = nullptr;
+  if (!object || object->QueryInterface(kEngineObjectIid, &own) != S_OK || !own) return nullptr;
+  auto* mine = static_cast<Object*>(own);
+  mine->Release();  // the caller holds its own reference
+  return mine;
+}
 
 // A list of texts: 1 the count, the default member the item of a 1-based index, 2 adds a
 // text, 4 empties the list.
@@ -409,9 +428,9 @@ LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return 0;
   }
   if (message == WM_NCDESTROY) {
-    if (auto* object = reinterpret_cast<Object*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
+    if (auto* object = reinterpret_cast<IDispatch*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
       SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-      if (auto* voice = dynamic_cast<VoiceControl*>(object)) voice->window = nullptr;
+      if (auto* voice = dynamic_cast<VoiceControl*>(engineObject(object))) voice->window = nullptr;
       object->Release();
     }
   }
@@ -492,7 +511,9 @@ HWND CreateControl(const char* progId, HWND parent, const char* text, int id, in
     object->Release();
     return nullptr;
   }
-  auto* mine = static_cast<Object*>(object);
+  // A class registered under the ProgID by someone else is a control too, without the
+  // engine's listening or events.
+  Object* mine = engineObject(object);
   if (events) events->AddRef();
   if (auto* voice = dynamic_cast<VoiceControl*>(mine)) {
     voice->events = events;
@@ -504,8 +525,8 @@ HWND CreateControl(const char* progId, HWND parent, const char* text, int id, in
   } else if (events) {
     events->Release();
   }
-  mine->AddRef();  // the window's reference
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mine));
+  object->AddRef();  // the window's reference
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
   if (control)
     *control = object;
   else

@@ -227,4 +227,66 @@ TEST(SpeechRegistration, WithoutTheModelTheClassesAreGone) {
   }
 }
 
+// A class registered under a control's ProgID by someone else makes a control too: its window
+// holds the object until it goes, and the events given for it are not kept.
+TEST(SpeechControls, AControlOfAnotherClassIsHeldByItsWindow) {
+  struct Counted : IDispatch {
+    LONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+      if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return *out = nullptr, E_NOINTERFACE;
+      *out = this;
+      ++refs;
+      return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return ULONG(--refs); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+      return DISP_E_MEMBERNOTFOUND;
+    }
+  };
+  struct Factory : IClassFactory {
+    Counted* object;
+    explicit Factory(Counted* o) : object(o) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { return *out = this, S_OK; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** out) override {
+      return object->QueryInterface(iid, out);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+  };
+  Counted control, events;
+  Factory factory(&control);
+  const char classId[] = "{7E2A4C90-1B3D-4F5E-8A6B-9C0D1E2F3A4B}";
+  std::u16string wideId(classId, classId + sizeof classId - 1);
+  CLSID clsid{};
+  ASSERT_EQ(S_OK, CLSIDFromString(reinterpret_cast<LPCOLESTR>(wideId.c_str()), &clsid));
+  vrplat::ole::RegisterInProcServer(clsid, &factory);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, "SpeechTest.Control\\CLSID", REG_SZ, classId, sizeof classId));
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "SpeechTestHost";
+  RegisterClassA(&wc);
+  HWND host = CreateWindowExA(0, "SpeechTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  IDispatch* made = nullptr;
+  HWND window = vrspeech::CreateControl("SpeechTest.Control", host, "other", 5, 0, 0, 10, 10, &events, &made);
+  ASSERT_NE(nullptr, window);
+  EXPECT_EQ(static_cast<IDispatch*>(&control), made);
+  EXPECT_EQ(5, GetDlgCtrlID(window));
+  EXPECT_EQ(1, events.refs);
+  EXPECT_EQ(3, control.refs);  // ours, the caller's and the window's
+  made->Release();
+  DestroyWindow(host);
+  EXPECT_EQ(1, control.refs);
+
+  vrplat::ole::RevokeInProcServer(clsid);
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, "SpeechTest.Control\\CLSID");
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, "SpeechTest.Control");
+}
+
 }  // namespace speech_test
