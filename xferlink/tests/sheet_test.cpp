@@ -168,6 +168,43 @@ TEST_F(SheetTest, LettersTheFileCannotHoldAreProblems) {
   EXPECT_EQ("Zo\xEB", rows[0][0]);
 }
 
+// An OEM table (a dBASE table of code page 437) into the ANSI files: its "é" goes out as the
+// ANSI letter; line-drawing letters, which ANSI lacks, go out as stand-ins and are a problem,
+// in a worksheet, a notebook and a workbook alike.
+TEST_F(SheetTest, OemLettersTheAnsiFilesCannotHoldAreProblems) {
+  ZqeFieldDesc name = ZqeField("NAME", ZQE_FLD_ALPHA, 20), option = ZqeField("LANGDRIVER", ZQE_FLD_ALPHA, 32);
+  option.offset = 0;
+  option.length = 6;
+  ZqeCreateBlock b{};
+  std::strcpy(b.tableName, "OEM.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 1;
+  b.fields = &name;
+  b.optParamCount = 1;
+  b.optParamDescs = &option;
+  char driver[] = "ascii";
+  b.optParamValues = driver;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "OEM.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  std::vector<BYTE> rec(256);
+  for (const char* text : {"Caf\x82", "\xC4\xC4 box"}) {
+    ZqeInitRecord(c, rec.data());
+    ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), const_cast<char*>(text)));
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  }
+  ZqeCloseCursor(&c);
+  for (LONG type : {LONG(BDT_LOTUS2), LONG(BDT_TKW1), LONG(BDT_EXCEL5)}) {
+    Record();
+    SetTable("OEM.DBF", 0);
+    SetFile(type == BDT_LOTUS2 ? "oem.wk1" : type == BDT_TKW1 ? "oem.wb1" : "oem.xls", type);
+    ASSERT_EQ(0, BdtDoExportEngine(t)) << type << ::testing::PrintToString(Errors());
+    EXPECT_EQ(1, +t->ProblemsCount) << type;
+    EXPECT_EQ(2, +t->RecordsMoved) << type;
+  }
+  EXPECT_NE(std::string::npos, Read("oem.wk1").find("Caf\xE9"));
+}
+
 TEST_F(SheetTest, FieldCountLimitAndRowLimit) {
   std::vector<ZqeFieldDesc> wide;
   for (int i = 0; i < 257; ++i) wide.push_back(ZqeField(("F" + std::to_string(i)).c_str(), ZQE_FLD_SHORT));
