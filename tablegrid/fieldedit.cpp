@@ -497,6 +497,12 @@ LRESULT Paste(FieldEditorState* s) {
     Refuse(s, TV_WONT_FIT);
     return 0;
   }
+  // Letters the table's characters lack would arrive as stand-ins: the paste is refused.
+  if (vrplat::ClipboardTextLosesLetters()) {
+    CloseClipboard();
+    Refuse(s, TV_ILLEGAL_CHARACTER);
+    return 0;
+  }
   std::string text = static_cast<const char*>(GlobalLock(h));
   GlobalUnlock(h);
   CloseClipboard();

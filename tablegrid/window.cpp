@@ -290,10 +290,17 @@ void ClipboardCommand(TVWindow* v, WPARAM id) {
       HANDLE h = GetClipboardData(CF_TEXT);
       std::string text = h ? static_cast<const char*>(GlobalLock(h)) : "";
       if (h) GlobalUnlock(h);
+      // Letters the table's characters lack would arrive as stand-ins: the paste is refused.
+      const bool loses = h && vrplat::ClipboardTextLosesLetters();
       CloseClipboard();
       int code = 0;
       if (!h && QueryClass(v->parent) == 7) {
         ReportViewError(v, TV_CLIPBOARD_EMPTY);
+        return;
+      }
+      if (loses) {
+        MessageBeep(MB_OK);
+        ReportViewError(v, TV_ILLEGAL_CHARACTER);
         return;
       }
       if (h && PasteText(v, text.c_str(), &code)) return;

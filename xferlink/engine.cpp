@@ -524,13 +524,30 @@ WORD CopyText(const char* source, char* dest, const void*) {
   if (source != dest) std::memmove(dest, source, std::strlen(source) + 1);
   return 0;
 }
+// The characters of a text that the other code page has no character for (a stand-in or the
+// nearest letter would take their place).
+WORD Unheld(const char* text, UINT from, UINT to) {
+  WORD lost = 0;
+  for (const char* p = text; *p; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x80) continue;
+    WCHAR wide = 0;
+    char narrow = 0;
+    BOOL defaulted = FALSE;
+    if (MultiByteToWideChar(from, 0, p, 1, &wide, 1) != 1 ||
+        WideCharToMultiByte(to, WC_NO_BEST_FIT_CHARS, &wide, 1, &narrow, 1, nullptr, &defaulted) != 1 || defaulted)
+      if (lost < 0xFFFF) ++lost;
+  }
+  return lost;
+}
 WORD AnsiToOemText(const char* source, char* dest, const void*) {
+  const WORD lost = Unheld(source, CP_ACP, CP_OEMCP);
   VNMansiToOem(source, dest);
-  return 0;
+  return lost;
 }
 WORD OemToAnsiText(const char* source, char* dest, const void*) {
+  const WORD lost = Unheld(source, CP_OEMCP, CP_ACP);
   VNMoemToAnsi(source, dest);
-  return 0;
+  return lost;
 }
 
 }  // namespace

@@ -211,8 +211,9 @@ DWORD ExcelWidthUnit(HWND owner) {
 
 std::string ExcelFixedHead() { return SettingsRecords() + NameRecords(); }
 
+// A text with a letter the workbook's character set cannot hold counts in problems.
 WORD ExcelCellOf(hZqeCur cur, const ZqeFieldDesc& d, unsigned field, unsigned row, BYTE* record, bool oem,
-                 std::string& cell, unsigned u, WORD& width) {
+                 std::string& cell, unsigned u, WORD& width, LONG& problems) {
   cell.clear();
   switch (d.type) {
     case ZQE_FLD_BLOB:
@@ -248,7 +249,7 @@ WORD ExcelCellOf(hZqeCur cur, const ZqeFieldDesc& d, unsigned field, unsigned ro
       std::string text(reinterpret_cast<char*>(value.data()));
       if (oem) {
         std::vector<char> ansi(text.size() + 1);
-        ChooseTextConversion(false, true)(text.c_str(), ansi.data(), nullptr);
+        if (ChooseTextConversion(false, true)(text.c_str(), ansi.data(), nullptr)) ++problems;
         text = ansi.data();
       }
       if (NumberRead n; PrintedTextNumber(text.c_str(), &n))
@@ -393,6 +394,7 @@ WORD ExcelWriteWorksheet(TRANSINFO* t) {
   ZqeCursorProps props{};
   if (WORD r = Engine().cursorProps(j.cur, &props)) return ReportErrors(t, r, BDTERR_TABLEPROPS);
   const bool oem = IsOemDriver(props.langDriver);
+  t->ProblemsCount = 0;
   if (props.fields >= 256) return ReportError(t, 36665);
   std::vector<ZqeFieldDesc> descs(props.fields ? props.fields : 1);
   if (props.fields)
@@ -482,7 +484,7 @@ WORD ExcelWriteWorksheet(TRANSINFO* t) {
     std::string cells;
     for (unsigned f = 0; f < fields; ++f) {
       char name[64] = "";
-      ChooseTextConversion(!oem, true)(descs[f].name, name, nullptr);
+      if (ChooseTextConversion(!oem, true)(descs[f].name, name, nullptr)) ++t->ProblemsCount;
       cells += LabelCell(0, f, name);
       Raise(widths[f], unsigned(std::strlen(name)) * u);
     }
@@ -498,10 +500,12 @@ WORD ExcelWriteWorksheet(TRANSINFO* t) {
       const DWORD sheetRow = rec + (header ? 1 : 0);
       if ((r = rowRecord(sheetRow))) return r;
       std::string cells, cell;
+      LONG lost = 0;
       for (unsigned f = 0; f < fields && !r; ++f) {
-        r = ExcelCellOf(j.cur, descs[f], f, sheetRow, record.data(), oem, cell, u, widths[f]);
+        r = ExcelCellOf(j.cur, descs[f], f, sheetRow, record.data(), oem, cell, u, widths[f], lost);
         cells += cell;
       }
+      t->ProblemsCount += lost;
       if (r) return ReportErrors(t, r, BDTERR_GETFIELD);
       if (WORD w = WriteAt(j, cellAt, cells)) return w;
       cellAt += DWORD(cells.size());

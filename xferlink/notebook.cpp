@@ -418,9 +418,10 @@ WORD NotebookExport(TRANSINFO* t) {
   TextConversion toAnsi = ChooseTextConversion(!tableOem, true);
   auto ansi = [&](const char* text) {
     std::vector<char> b(std::strlen(text) + 1);
-    toAnsi(text, b.data(), nullptr);
+    if (toAnsi(text, b.data(), nullptr)) ++t->ProblemsCount;
     return std::string(b.data());
   };
+  t->ProblemsCount = 0;
   char yes[16] = "", no[16] = "";
   APloadStringA(nullptr, 19020, yes, sizeof yes);
   APloadStringA(nullptr, 19021, no, sizeof no);
@@ -671,7 +672,8 @@ WORD NotebookImport(TRANSINFO* t) {
         const bool money = kind == 0x30;
         auto putText = [&](const std::string& s) {
           std::vector<char> buffer(s.size() + 1);
-          fromAnsi(s.c_str(), buffer.data(), nullptr);
+          if (fromAnsi(s.c_str(), buffer.data(), nullptr))
+            if (WORD r = batch.Problem(field, 0, buffer.data())) return r;
           return batch.PutConverted(field, buffer.data(), 1);
         };
         auto putNumber = [&](double v, bool whole) -> WORD {

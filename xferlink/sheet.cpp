@@ -773,11 +773,13 @@ WORD SheetExport(TRANSINFO* t) {
   const bool tableOem = IsOemDriver(props.langDriver);
   const bool fileAnsi = t->FileType == BDT_LOTUS2;
   TextConversion convert = ChooseTextConversion(!tableOem, fileAnsi);
+  // A value with a letter the file's character set cannot hold is a problem of the export.
   auto converted = [&](const char* text) {
     std::vector<char> buffer(std::strlen(text) + 1);
-    convert(text, buffer.data(), nullptr);
+    if (convert(text, buffer.data(), nullptr)) ++t->ProblemsCount;
     return std::string(buffer.data());
   };
+  t->ProblemsCount = 0;
   if (header)
     for (unsigned f = 0; f < descs.size(); ++f) {
       const std::string label = LabelValue(converted(descs[f].name), t->FileType);
@@ -1069,7 +1071,8 @@ WORD SheetImport(TRANSINFO* t) {
         const bool textField = batch.descs[field - 1].type == ZQE_FLD_ALPHA;
         auto putText = [&](const std::string& s) {
           std::vector<char> b(s.size() + 1);
-          convert(s.c_str(), b.data(), nullptr);
+          if (convert(s.c_str(), b.data(), nullptr))
+            if (WORD r = batch.Problem(field, 0, b.data())) return r;
           return batch.PutConverted(field, b.data(), 1);
         };
         auto putNumber = [&](double v, bool whole) -> WORD {

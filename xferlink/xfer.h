@@ -93,6 +93,8 @@ XFERTESTAPI void FileZeroFill(BdtFile* f, DWORD count);
 // ---- Text conversion --------------------------------------------------------------------------
 // The record's TextCharSet beyond OEM (0) and ANSI (1): the text file is UTF-8.
 constexpr LONG kTextUtf8 = 2;
+// A conversion answers the number of characters the destination's code page cannot hold (each
+// written as a stand-in); 0 when the text arrived whole.
 typedef WORD (*TextConversion)(const char* source, char* dest, const void* langDriver);
 XFERTESTAPI TextConversion ChooseTextConversion(bool tableAnsi, bool fileAnsi);
 // Whether a language driver (by name) is an OEM one; a name the engine does not know is ANSI.

@@ -1083,6 +1083,11 @@ int FDMpasteIntoObject(UIManager* document) {
     if (!format || !IsClipboardFormatAvailable(format)) continue;
     HANDLE data = GetClipboardData(format);
     if (!data) continue;
+    // Letters the form's characters lack would arrive as stand-ins: the paste is refused.
+    if (format == CF_TEXT && vrplat::ClipboardTextLosesLetters()) {
+      rc = kFDMBadChars;
+      break;
+    }
     BIOSTRUCT* s = lrclipboard::memoryReader(data);
     if (!s) {
       rc = kFMOutOfMemory;

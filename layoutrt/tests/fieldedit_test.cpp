@@ -400,3 +400,41 @@ TEST_F(FieldEditing, DataLookupAppliesToAColumnWithAHelpLookupTable) {
   EXPECT_EQ(0, FFcanDoCommand(name, 3099));
 }
 }  // namespace fieldedit_test
+
+namespace fieldedit_test {
+// Text another program put on the clipboard as Unicode, pasted into a form's field: a text with
+// letters the form's characters lack (Cyrillic) is refused with "Invalid character(s) in this
+// field." and the field keeps its value; one whose letters they all hold is taken.
+TEST_F(FieldEditing, PastedLettersTheFieldCannotHoldAreRefused) {
+  namespace ui = vrplat::uidriver;
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND dialog) {
+                                    char said[512] = "";
+                                    GetWindowTextA(ui::FindControl(dialog, 24901), said, sizeof said);
+                                    reported.push_back(said);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  auto putUnicode = [&](const std::u16string& text) {
+    ASSERT_TRUE(OpenClipboard(d->window));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+    CloseClipboard();
+  };
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  const std::string before = TextOf(link(), 2);
+  putUnicode(u"Zo\u00EB \u041F\u0440\u0438\u0432\u0435\u0442 \u0152\u20AC");
+  EXPECT_EQ(kFFBadChars, FDMpasteIntoObject(d));
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_EQ("Invalid character(s) in this field.", reported[0]);
+  ASSERT_EQ(0, FFcanDepartCheck(name, 0));
+  EXPECT_EQ(before, TextOf(link(), 2));
+  putUnicode(u"Zo\u00EB \u0152\u20AC");
+  EXPECT_EQ(0, FDMpasteIntoObject(d));
+  EXPECT_EQ(1u, reported.size()) << "nothing more reported";
+}
+}  // namespace fieldedit_test

@@ -458,6 +458,63 @@ TEST_F(ClipTest, RowsPastedOutsideTheDesktopsTableWindowGoToTheEditor) {
 
 namespace clipboard_test {
 
+// Text another program put on the clipboard as Unicode: letters the table's characters hold
+// arrive whole; a text with letters they lack (here Cyrillic) is refused with a beep and
+// "Illegal character.", in the desktop's table window and in the editor alike, and the value
+// stays as it was.
+TEST_F(ClipTest, PastedLettersTheTableCannotHoldAreRefused) {
+  auto putUnicode = [](const std::u16string& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+    CloseClipboard();
+  };
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char said[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), said, sizeof said);
+                                    reported.push_back(said);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  const struct {
+    bool inFrame;
+    std::u16string text;
+    const char* stored;
+  } cases[] = {
+      {true, u"Zo\u00EB \u041F\u0440\u0438\u0432\u0435\u0442 \u0152\u20AC", "N1"},
+      {false, u"Zo\u00EB \u041F\u0440\u0438\u0432\u0435\u0442 \u0152\u20AC", "N1"},
+      {true, u"Zo\u00EB \u0152\u20AC", "Zo\xEB \x8C\x80"},
+      {false, u"Zo\u00EB \u0152\u20AC", "Zo\xEB \x8C\x80"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string table = "UNI" + std::to_string(++n) + ".DB";
+    SCOPED_TRACE(table + (c.inFrame ? " in the table window" : " in the editor"));
+    Create(table.c_str(), 1, false);
+    TVWindow* v = c.inFrame ? OpenInFrame(table.c_str()) : Open(table.c_str(), TV_STYLE_FORM);
+    ASSERT_EQ(0, BeginEdit(v));
+    ASSERT_EQ(0, GoToColumn(v, v->columnCount - 1, false));
+    putUnicode(c.text);
+    reported.clear();
+    vrplat::headless::TakeBeepLog();
+    SendMessageA(v->window, TV_MENU_COMMAND, 30653, 0);
+    const bool refused = std::string(c.stored) == "N1";
+    ASSERT_EQ(refused ? 1u : 0u, reported.size());
+    if (refused) {
+      EXPECT_EQ("Illegal character.", reported[0]);
+      EXPECT_EQ(1u, vrplat::headless::TakeBeepLog().size());
+    }
+    ASSERT_EQ(0, CommitFieldEdit(v));
+    ASSERT_EQ(0, EndEdit(v));
+    EXPECT_EQ((std::vector<std::string>{c.stored}), StoredTexts(table.c_str(), 2));
+    if (frame) DestroyWindow(frame);
+    frame = nullptr;
+  }
+}
+
 // A block of cells selected upwards or downwards takes the rows from its top record on, not from
 // the record the selection ended on.
 TEST_F(ClipTest, ABlockIsPastedFromTheSelectionsTopRecord) {

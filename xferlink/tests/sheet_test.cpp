@@ -132,6 +132,79 @@ TEST_F(SheetTest, TablesGoOutAndComeBackThroughEachKind) {
   }
 }
 
+// Letters go out in the file's character set: an OEM worksheet holds "ë" as its OEM letter;
+// "Œ" and "€", which OEM lacks, go out as stand-ins and each value with one is a problem. An
+// ANSI worksheet holds them all; reading the OEM file back counts its stand-ins no more.
+TEST_F(SheetTest, LettersTheFileCannotHoldAreProblems) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Letters.db", {ZqeField("Name", ZQE_FLD_ALPHA, 20)}, {},
+                                              {{"Zo\xEB"}, {"\x8Cuvre \x80"}, {"\x80" "5"}, {"plain"}}));
+  struct Case {
+    LONG type;
+    long problems;
+    std::string held;  // the first value as the file holds it
+  } cases[] = {{34, 2, "Zo\x89"}, {27, 2, "Zo\x89"}, {28, 2, "Zo\x89"}, {35, 0, "Zo\xEB"}};
+  for (const Case& c : cases) {
+    Record();
+    SetTable("Letters.db", 0);
+    SetFile("letters.wk1", c.type);
+    ASSERT_EQ(0, BdtDoExportEngine(t)) << c.type << ::testing::PrintToString(Errors());
+    EXPECT_EQ(c.problems, long(t->ProblemsCount)) << c.type;
+    EXPECT_NE(std::string::npos, Read("letters.wk1").find(c.held)) << c.type;
+  }
+  // A label with OEM line-drawing letters, which ANSI lacks, read into an ANSI table.
+  Write("lines.wks", Rec(0, W16(0x0404)) + Rec(6, W16(0) + W16(0) + W16(0) + W16(1)) +
+                         Cell(15, 0xF1, 0, 0, Label("Zo\x89")) + Cell(15, 0xF1, 0, 1, Label("\xC4\xC4 box")) + Rec(1, ""));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Lines.db", {ZqeField("Name", ZQE_FLD_ALPHA, 20)}, {}));
+  Record();
+  SetFile("lines.wks", 34);
+  SetTable("Lines.db", 0);
+  std::strcpy(t->SSFromCell, "A1");
+  std::strcpy(t->SSToCell, "A2");
+  t->Append = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(1, +t->ProblemsCount);
+  const auto rows = Rows("Lines.db");
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("Zo\xEB", rows[0][0]);
+}
+
+// An OEM table (a dBASE table of code page 437) into the ANSI files: its "é" goes out as the
+// ANSI letter; line-drawing letters, which ANSI lacks, go out as stand-ins and are a problem,
+// in a worksheet, a notebook and a workbook alike.
+TEST_F(SheetTest, OemLettersTheAnsiFilesCannotHoldAreProblems) {
+  ZqeFieldDesc name = ZqeField("NAME", ZQE_FLD_ALPHA, 20), option = ZqeField("LANGDRIVER", ZQE_FLD_ALPHA, 32);
+  option.offset = 0;
+  option.length = 6;
+  ZqeCreateBlock b{};
+  std::strcpy(b.tableName, "OEM.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 1;
+  b.fields = &name;
+  b.optParamCount = 1;
+  b.optParamDescs = &option;
+  char driver[] = "ascii";
+  b.optParamValues = driver;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "OEM.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  std::vector<BYTE> rec(256);
+  for (const char* text : {"Caf\x82", "\xC4\xC4 box"}) {
+    ZqeInitRecord(c, rec.data());
+    ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), const_cast<char*>(text)));
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  }
+  ZqeCloseCursor(&c);
+  for (LONG type : {LONG(BDT_LOTUS2), LONG(BDT_TKW1), LONG(BDT_EXCEL5)}) {
+    Record();
+    SetTable("OEM.DBF", 0);
+    SetFile(type == BDT_LOTUS2 ? "oem.wk1" : type == BDT_TKW1 ? "oem.wb1" : "oem.xls", type);
+    ASSERT_EQ(0, BdtDoExportEngine(t)) << type << ::testing::PrintToString(Errors());
+    EXPECT_EQ(1, +t->ProblemsCount) << type;
+    EXPECT_EQ(2, +t->RecordsMoved) << type;
+  }
+  EXPECT_NE(std::string::npos, Read("oem.wk1").find("Caf\xE9"));
+}
+
 TEST_F(SheetTest, FieldCountLimitAndRowLimit) {
   std::vector<ZqeFieldDesc> wide;
   for (int i = 0; i < 257; ++i) wide.push_back(ZqeField(("F" + std::to_string(i)).c_str(), ZQE_FLD_SHORT));

@@ -303,6 +303,35 @@ TEST_F(TextCorpusTest, Utf8WithoutAMarkIsReadAsUtf8InEitherCharacterSetting) {
   Errors();
 }
 
+// An OEM text file and an ANSI table: letters both sets hold pass converted; a record with a
+// letter the other side lacks is a problem, both ways (written with its stand-in on export,
+// refused on import).
+TEST_F(TextCorpusTest, LettersTheOtherSideLacksAreProblems) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Towns.db", {ZqeField("Name", ZQE_FLD_ALPHA, 10)}, {},
+                                              {{"K\xF6ln"}, {"Paris \x80"}, {"\x8C" "a \x80"}}));
+  Record();
+  SetTable("Towns.db", 0);
+  SetFile("oem.csv", 15);
+  t->Separator = ',';
+  t->Delimiter = '"';
+  t->TextCharSet = 0;
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(2, +t->ProblemsCount);
+  EXPECT_EQ(3, +t->RecordsMoved);
+  EXPECT_EQ(0u, XferTest::Read("oem.csv").find("\"K\x94ln\"\r\n"));
+  Write("in.csv", "Name,City\r\nAnn,K\x94ln\r\nBob,\xC4\xC4\r\n");
+  Record();
+  SetFile("in.csv", 15);
+  SetTable("Back.db", 0);
+  t->Separator = ',';
+  t->FieldNamesFromFirst = 1;
+  t->TextCharSet = 0;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(1, +t->ProblemsCount);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"Ann", "K\xF6ln"}}), Read("Back.db").rows);
+  Errors();
+}
+
 // Asked for (TextCharSet 2), the export writes UTF-8, names and values, and reads back equal.
 TEST_F(TextCorpusTest, ExportWritesUtf8WhenAskedAndReadsBack) {
   Write("in.csv", "Stadt,Preis\r\nK\xC3\xB6ln,\xE2\x82\xAC" "5\r\n");

@@ -1058,3 +1058,25 @@ bool ClipboardText(std::string& utf8) {
 }
 
 }  // namespace vrplat::presenter
+
+namespace vrplat {
+
+bool ClipboardTextLosesLetters() {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) return false;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const auto* wide = data ? static_cast<const WCHAR*>(GlobalLock(data)) : nullptr;
+  if (!wide) return false;
+  // Only the text up to its first null, and never beyond the block.
+  const size_t most = GlobalSize(data) / sizeof(WCHAR);
+  size_t length = 0;
+  while (length < most && wide[length]) ++length;
+  BOOL defaulted = FALSE;
+  if (length) {
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, static_cast<int>(length), nullptr, 0, nullptr,
+                        &defaulted);
+  }
+  GlobalUnlock(data);
+  return defaulted != FALSE;
+}
+
+}  // namespace vrplat

@@ -113,6 +113,13 @@ UINT VirtualKeyOf(unsigned long plain, unsigned long shifted, bool numLock) {
   return Lookup(shifted);
 }
 
+bool NamesCharacter(unsigned long symbol) {
+  // Latin-1, the older sets of other scripts (Latin 2 to 4, Kana, Arabic, Cyrillic, Greek,
+  // technical, Hebrew, Thai, Korean, currency), and the symbols that name a Unicode character.
+  return (symbol >= 0x20 && symbol <= 0x7E) || (symbol >= 0xA0 && symbol <= 0xFF) ||
+         (symbol >= 0x1A1 && symbol <= 0x20AC) || (symbol >= 0x1000100 && symbol <= 0x110FFFF);
+}
+
 int AnsiCharOf(unsigned long symbol) {
   char16_t unicode = 0;
   if ((symbol >= 0x20 && symbol <= 0x7E) || (symbol >= 0xA0 && symbol <= 0xFF)) {

@@ -11,4 +11,8 @@ VRPLATAPI UINT VirtualKeyOf(unsigned long plain, unsigned long shifted, bool num
 // The Windows-1252 character of an X key symbol, or -1 when the code page has none.
 VRPLATAPI int AnsiCharOf(unsigned long symbol);
 
+// Whether an X key symbol names a character (of any script), as against a function, modifier
+// or dead key: a typed character that AnsiCharOf has no byte for is refused, not dropped.
+VRPLATAPI bool NamesCharacter(unsigned long symbol);
+
 }  // namespace vrx11

@@ -554,8 +554,13 @@ void QueueKey(Connection& c, Presented& p, XKeyEvent& event, std::vector<Action>
   char buffer[16];
   XLookupString(&event, buffer, sizeof buffer, &symbol, nullptr);
   int ansi = vrx11::AnsiCharOf(symbol);
-  if (ansi <= 0) return;
+  if (ansi <= 0 && !vrx11::NamesCharacter(symbol)) return;
+  // A character the system's code page lacks comes as no text: the key is refused audibly.
   Action a = ActionFor(p, Action::Chars);
+  if (ansi <= 0) {
+    out.push_back(a);
+    return;
+  }
   a.text = std::string(1, static_cast<char>(ansi));
   out.push_back(a);
 }
@@ -595,6 +600,11 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
     XEvent event;
     XNextEvent(c.display, &event);
     if (c.broken) break;
+    // Another keyboard layout (or a key given new symbols): keys are read in it from now on.
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
     if (c.selection != 0 && event.xany.window == c.selection) {
       if (event.type == SelectionRequest) c.requests.push_back(event.xselectionrequest);
       if (event.type == SelectionClear && event.xselectionclear.selection == c.clipboard) c.ownsClipboard = false;
@@ -731,7 +741,12 @@ void Perform(const Action& a) {
     case Action::Button: vrplat::ui::MouseButton(a.x, a.y, a.button, a.down); break;
     case Action::Wheel: vrplat::presenter::Wheel(a.x, a.y, a.button); break;
     case Action::Key: vrplat::ui::Key(a.vk, a.down); break;
-    case Action::Chars: vrplat::ui::Type(a.text.c_str()); break;
+    case Action::Chars:
+      if (a.text.empty())
+        MessageBeep(MB_OK);
+      else
+        vrplat::ui::Type(a.text.c_str());
+      break;
     case Action::Close:
       if (IsWindow(a.window)) vrplat::presenter::CloseRequest(a.window);
       break;

@@ -550,21 +550,27 @@ bool IsPlainMemo(const ZqeFieldDesc& d) { return d.type == ZQE_FLD_BLOB && d.sub
 bool HoldsText(const ZqeFieldDesc& d) { return IsTextType(d.type) || IsPlainMemo(d); }
 
 // Text between the text's character set and a table's (record buffers are in the table's).
-// A UTF-8 file's text is converted whole; *lost tells of characters the table's set lacks.
+// *lost tells of characters the other set lacks (each then stands as its nearest or "?").
+std::string Between(const LangDriver* from, const LangDriver* to, const std::string& s, bool* lost) {
+  bool first = false, second = false;
+  std::string ansi = DriverToAnsi(from, s.data(), s.size(), &first);
+  std::string out = AnsiToDriver(to, ansi.data(), ansi.size(), &second);
+  if (lost) *lost = first || second;
+  return out;
+}
 std::string ToTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s, bool* lost = nullptr) {
   if (lost) *lost = false;
   if (IsAscii(s.data(), s.size())) return s;
   if (IsUtf8(t)) return Utf8ToDriver(tableLd ? tableLd : FindDriver("ANSI1252"), s.data(), s.size(), lost);
   if (!t.ld || !tableLd || t.ld == tableLd) return s;
-  std::string ansi = DriverToAnsi(t.ld, s.data(), s.size());
-  return AnsiToDriver(tableLd, ansi.data(), ansi.size());
+  return Between(t.ld, tableLd, s, lost);
 }
-std::string FromTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s) {
+std::string FromTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s, bool* lost = nullptr) {
+  if (lost) *lost = false;
   if (t.utf8Asked && !IsAscii(s.data(), s.size()))
     return DriverToUtf8(tableLd ? tableLd : FindDriver("ANSI1252"), s.data(), s.size());
   if (!t.ld || !tableLd || t.ld == tableLd || IsAscii(s.data(), s.size())) return s;
-  std::string ansi = DriverToAnsi(tableLd, s.data(), s.size());
-  return AnsiToDriver(t.ld, ansi.data(), ansi.size());
+  return Between(tableLd, t.ld, s, lost);
 }
 
 // The progress callback of a batch move (kind 23), on either cursor: 2 stops the move.
@@ -1014,16 +1020,22 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     std::string line;
     while ((!limit || done < limit) && (r = ZqeGetNextRecord(srcH, 0, rec.data(), nullptr)) == ZQE_OK) {
       line.clear();
+      // A value with a character the text's set lacks goes out with stand-ins, and counts.
+      bool lost = false;
       for (size_t k = 0; k < n; ++k) {
         const ZqeFieldDesc& sd = s.fields[size_t(from[k] - 1)].desc;
         WORD blank = 0;
         std::string text;
         if (IsPlainMemo(sd)) {
-          text = FromTable(t, s.ld, MemoText(srcH, rec, WORD(from[k])));
+          bool missing = false;
+          text = FromTable(t, s.ld, MemoText(srcH, rec, WORD(from[k])), &missing);
+          lost = lost || missing;
         } else if (!IsBlobType(sd.type) &&
                    ZqeGetField(srcH, WORD(from[k]), rec.data(), value.data(), &blank) == ZQE_OK && !blank) {
           text = ValueText(sd, value.data(), f);
-          if (IsTextType(sd.type)) text = FromTable(t, s.ld, text);
+          bool missing = false;
+          if (IsTextType(sd.type)) text = FromTable(t, s.ld, text, &missing);
+          lost = lost || missing;
         }
         const ZqeFieldDesc& td = t.fields[k];
         if (t.delimited) {
@@ -1054,6 +1066,7 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
         }
       }
       line += "\r\n";
+      if (lost && problems) ++*problems;
       if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
         result = ZQE_WRITEFAILED;
         break;

@@ -1466,6 +1466,10 @@ namespace vrplat {
 // while its message is being handled here, else this process.
 VRPLATAPI DWORD MessageSenderProcess();
 
+// With the clipboard open: whether its text holds characters that the ANSI code page lacks, so
+// that its CF_TEXT form shows stand-ins ("?" or a nearest letter) in their place.
+VRPLATAPI bool ClipboardTextLosesLetters();
+
 }  // namespace vrplat
 
 namespace vrplat::headless {

@@ -61,4 +61,18 @@ TEST(X11Keys, SymbolsMapToAnsiCharacters) {
   for (const auto& c : cases) EXPECT_EQ(vrx11::AnsiCharOf(c.symbol), c.ansi) << std::hex << c.symbol;
 }
 
+// Characters of every script are characters, whether the code page has them or not; function,
+// modifier and dead keys are not.
+TEST(X11Keys, SymbolsThatNameCharacters) {
+  const struct {
+    unsigned long symbol;
+    bool character;
+  } cases[] = {
+      {XK_a, true},         {XK_eacute, true},   {XK_Cyrillic_a, true},      {XK_Greek_alpha, true},
+      {XK_EuroSign, true},  {0x1000416, true},   {XK_F1, false},             {XK_Shift_L, false},
+      {XK_dead_acute, false}, {XK_Return, false}, {XK_ISO_Level3_Shift, false}, {XK_BackSpace, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vrx11::NamesCharacter(c.symbol), c.character) << std::hex << c.symbol;
+}
+
 }  // namespace x11keys_test

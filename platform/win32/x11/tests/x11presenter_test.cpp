@@ -581,6 +581,59 @@ TEST_F(X11Presenter, KeysAndButtonsArriveThroughTheInputPath) {
   EXPECT_EQ(Only(WM_MOUSEWHEEL)[0].lParam, MAKELPARAM(outer.left + x, outer.top + y));
 }
 
+// A key of another script (a Cyrillic layout): its letter, which the system's code page lacks,
+// is refused with a beep and comes as no character; a Latin-1 letter of the same layout comes.
+TEST_F(X11Presenter, ALetterTheCodePageLacksIsRefusedWithABeep) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 200, 150);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  SetFocus(window);
+  // Two keys without symbols take a Cyrillic letter and "é".
+  int low = 0, high = 0;
+  XDisplayKeycodes(display, &low, &high);
+  std::vector<KeyCode> free;
+  for (int code = high; code >= low && free.size() < 2; --code) {
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(display, KeyCode(code), 1, &per);
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty = empty && syms[i] == NoSymbol;
+    XFree(syms);
+    if (empty) free.push_back(KeyCode(code));
+  }
+  ASSERT_EQ(2u, free.size());
+  KeySym cyrillic = XK_Cyrillic_ZHE, latin = XK_eacute;
+  XChangeKeyboardMapping(display, free[0], 1, &cyrillic, 1);
+  XChangeKeyboardMapping(display, free[1], 1, &latin, 1);
+  XSync(display, False);
+  ASSERT_TRUE(PumpUntil([&] { return XKeysymToKeycode(display, cyrillic) == free[0]; }));
+  got.clear();
+  vrplat::headless::TakeBeepLog();
+  auto press = [&](KeyCode code) {
+    for (bool down : {true, false}) {
+      XEvent event{};
+      event.xkey.type = down ? KeyPress : KeyRelease;
+      event.xkey.display = display;
+      event.xkey.window = xid;
+      event.xkey.root = DefaultRootWindow(display);
+      event.xkey.time = CurrentTime;
+      event.xkey.keycode = code;
+      event.xkey.same_screen = True;
+      XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(display);
+  };
+  press(free[0]);
+  press(free[1]);
+  ASSERT_TRUE(PumpUntil([] { return !Only(WM_CHAR).empty(); }));
+  ASSERT_EQ(Only(WM_CHAR).size(), 1u);
+  EXPECT_EQ(Only(WM_CHAR)[0].wParam, static_cast<WPARAM>(0xE9));
+  EXPECT_EQ(1u, vrplat::headless::TakeBeepLog().size());
+  KeySym none = NoSymbol;
+  XChangeKeyboardMapping(display, free[0], 1, &none, 1);
+  XChangeKeyboardMapping(display, free[1], 1, &none, 1);
+  XSync(display, False);
+}
+
 // A queue that never empties (a command reposting itself while the button is held) still lets
 // the display show what was painted and take the button's release, which ends the repeat.
 TEST_F(X11Presenter, AQueueThatNeverEmptiesStillShowsPicturesAndTakesInput) {
