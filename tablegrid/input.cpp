@@ -82,6 +82,8 @@ static bool MoveKeyDown(TVWindow* v, WPARAM key, bool ctrl, bool shift) {
     case VK_HOME:
     case VK_END:
       if (ctrl && shift) return false;
+      // In field view they are the editor's: the start and the end of the field's text.
+      if (!ctrl && v->child && (v->editorFlags & ES_FIELD_VIEW)) return false;
       extend();
       if (ctrl)
         key == VK_HOME ? FirstRecord(v, 0) : LastRecord(v, 2);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,40 +43,176 @@ LONG sheetTypeOf(WORD code) {
   }
 }
 
-// The RTF file's text, its lines ending with CR LF (the last one too): 0 or the reader's code.
-int rtfText(const char* source, std::string& lines) {
+// A printed line: each of its texts with the place it stands at, in twips from the line's
+// start: 0 for the text before the first tab, else the tab stop the text's tab moves to.
+struct PrintedLine {
+  std::vector<std::pair<std::int32_t, std::string>> parts;
+};
+
+// The tab stop places of a ruler, in order; past the last stop the tabs go on at the ruler's
+// interval (the writer's default half inch without one).
+std::vector<std::int32_t> stopsOf(std::uint32_t ruler) {
+  RulerRecord r{};
+  ruGetRuler(ruler, &r);
+  std::vector<std::int32_t> stops;
+  if (r.tabs)
+    for (int i = 0; i < r.tabs->count; ++i) {
+      const TabStop stop = r.tabs->stops[i];  // the packed record's place copied out whole
+      if ((stop.kind & 0x1F) != TAB_REMOVE) stops.push_back(std::int32_t{stop.position});
+    }
+  return stops;
+}
+std::int32_t placeOfTab(const std::vector<std::int32_t>& stops, std::size_t n) {  // n from 1
+  if (n <= stops.size()) return stops[n - 1];
+  constexpr std::int32_t kInterval = 720;
+  return (stops.empty() ? 0 : stops.back()) + std::int32_t(n - stops.size()) * kInterval;
+}
+
+// The printed lines of an RTF document in memory, after those already in `lines`: 0 or the
+// reader's code.
+int rtfLines(const std::string& rtf, std::vector<PrintedLine>& lines) {
+  RichTextStore store{};
+  if (int rc = esInitStore(&store, nullptr)) return rc;
+  struct Freed {
+    RichTextStore& s;
+    ~Freed() { esFreeStore(&s); }
+  } freed{store};
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(std::max<std::size_t>(rtf.size(), 1)));
+  if (!memory) return kCannotRead;
+  std::memcpy(GlobalLock(memory), rtf.data(), rtf.size());
+  GlobalUnlock(memory);
+  BIOMEMSOURCE src{memory};
+  BIOSTRUCT* in = nullptr;
+  int rc = bioOpen(0, &src, &in, BIO_READ | BIO_SRC_MEMORY);
+  if (!rc) {
+    in->sourceSize = LONG(rtf.size());
+    rc = rtfRead(&store, in, 0x7FFFFFFF);
+    bioClose(in, nullptr);
+  }
+  GlobalFree(memory);
+  if (rc) return rc;
+  const std::int32_t size = esTextSize(&store);
+  std::string text(std::size_t(std::max(size, 0)) + 1, '\0');
+  const std::int32_t got = esGetText(&store, 0, text.data(), size);
+  text.resize(std::size_t(std::clamp(got, 0, size)));
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::vector<std::int32_t> stops = stopsOf(esRulerAt(&store, std::int32_t(at)));
+    PrintedLine line;
+    std::size_t n = 0;
+    for (std::size_t from = at;; ++n) {
+      const std::size_t tab = std::min(text.find('\t', from), end);
+      line.parts.push_back({n ? placeOfTab(stops, n) : 0, text.substr(from, tab - from)});
+      if (tab >= end) break;
+      from = tab + 1;
+    }
+    lines.push_back(std::move(line));
+    at = end;
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+  }
+  return 0;
+}
+
+// The span of the first group at the document's first level that starts with one of the
+// control words (without their backslash), from its "{" to its "}": npos when there is none.
+std::pair<std::size_t, std::size_t> groupOf(const std::string& rtf, std::initializer_list<const char*> words) {
+  int depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const char c = rtf[i];
+    if (c == '\\') {
+      ++i;  // an escaped brace or backslash, or the first letter of a word
+      continue;
+    }
+    if (c == '}') --depth;
+    if (c != '{') continue;
+    if (++depth != 2) continue;
+    for (const char* w : words) {
+      const std::size_t n = std::strlen(w);
+      if (rtf.compare(i + 1, n + 1, std::string("\\") + w) != 0) continue;
+      if (i + n + 2 < rtf.size() && std::isalpha((unsigned char)rtf[i + n + 2])) continue;
+      int inner = 0;
+      for (std::size_t j = i; j < rtf.size(); ++j) {
+        if (rtf[j] == '\\') {
+          ++j;
+        } else if (rtf[j] == '{') {
+          ++inner;
+        } else if (rtf[j] == '}' && --inner == 0) {
+          return {i, j};
+        }
+      }
+      return {std::string::npos, std::string::npos};
+    }
+  }
+  return {std::string::npos, std::string::npos};
+}
+
+// The printed lines of a report's RTF file: the page header's lines first, then the body's,
+// then the page footer's. The report writes its page header and footer once, as the groups of
+// the document's header and footer (none when its pages are parted by page breaks); each is
+// read as a document of its own, the document's head (its tables) before it.
+int reportLines(const char* source, std::vector<PrintedLine>& lines) {
+  std::string host;
+  if (!vrplat::HostPathOf(source, host)) return kCannotRead;
+  std::ifstream file(host, std::ios::binary);
+  if (!file) return kCannotRead;
+  const std::string rtf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return kCannotRead;
   if (int rc = esStartup()) return rc;
   struct Started {
     ~Started() { esShutdown(); }
   } started;
-  RichTextStore store{};
-  if (int rc = esInitStore(&store, nullptr)) return rc;
-  BIOSTRUCT* in = nullptr;
-  int rc = bioOpen(0, source, &in, BIO_READ);
-  if (!rc) {
-    rc = rtfRead(&store, in, 0x7FFFFFFF);
-    bioClose(in, nullptr);
-  }
+  const auto header = groupOf(rtf, {"header", "headerf"});
+  const auto footer = groupOf(rtf, {"footer", "footerf"});
+  // A part's document: the head up to the first of the two groups, the part's words in a group
+  // of their own, the end.
+  const std::size_t head = std::min(header.first, footer.first);
+  auto part = [&](std::pair<std::size_t, std::size_t> g) -> int {
+    if (g.first == std::string::npos) return 0;
+    std::size_t word = rtf.find_first_of(" \\{}\r\n", g.first + 2);
+    if (rtf[word] == ' ') ++word;  // the word's delimiter
+    const std::string doc = rtf.substr(0, head) + "{" + rtf.substr(word, g.second - word) + "}}";
+    return rtfLines(doc, lines);
+  };
+  if (int rc = part(header)) return rc;
+  if (int rc = rtfLines(rtf, lines)) return rc;
+  return part(footer);
+}
+
+// The lines as text: each line's texts apart by a tab, lines ending with CR LF.
+std::string textOf(const std::vector<PrintedLine>& lines) {
   std::string text;
-  if (!rc) {
-    const std::int32_t size = esTextSize(&store);
-    text.resize(std::size_t(std::max(size, 0)) + 1);
-    const std::int32_t got = esGetText(&store, 0, text.data(), size);
-    text.resize(std::size_t(std::clamp(got, 0, size)));
+  for (const PrintedLine& line : lines) {
+    for (std::size_t i = 0; i < line.parts.size(); ++i) text += (i ? "\t" : "") + line.parts[i].second;
+    text += "\r\n";
   }
-  esFreeStore(&store);
-  if (rc) return rc;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines += "\r\n";
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      lines += c;
+  return text;
+}
+
+// The lines as rows of cells: every place where a text of any line stands is a column, in the
+// order of the places, so that what the report prints under another line's text stands in
+// that text's column (a total under its amounts). Each row's cells apart by a tab, every row
+// as wide as the widest, ending with CR LF.
+std::string gridOf(const std::vector<PrintedLine>& lines) {
+  std::vector<std::int32_t> places;
+  for (const PrintedLine& line : lines)
+    for (const auto& [place, text] : line.parts)
+      if (!text.empty() || place == 0) places.push_back(place);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  std::string grid;
+  for (const PrintedLine& line : lines) {
+    std::vector<std::string> cells(places.size());
+    for (const auto& [place, text] : line.parts) {
+      if (text.empty()) continue;
+      std::string& cell = cells[std::size_t(std::lower_bound(places.begin(), places.end(), place) - places.begin())];
+      cell += (cell.empty() ? "" : " ") + text;
     }
+    for (std::size_t i = 0; i < cells.size(); ++i) grid += (i ? "\t" : "") + cells[i];
+    grid += "\r\n";
   }
-  if (!lines.empty() && lines.back() != '\n') lines += "\r\n";
-  return 0;
+  return grid;
 }
 
 // Writes bytes into a file of a DOS path, replacing it: 0 or 33026.
@@ -121,20 +258,10 @@ struct Scratch {
 
 // The text as a spreadsheet of the type: imported as tab-separated text into a scratch table,
 // which the engine then writes as the sheet. 0, or the engine's code.
-int writeSheet(const std::string& lines, const char* target, LONG type) {
+int writeSheet(const std::string& grid, const char* target, LONG type) {
   Scratch scratch;
   if (scratch.text.empty() || scratch.table.empty()) return kCannotWrite;
-  // Every row as wide as the widest, so that the import takes each line's every cell.
-  std::vector<std::string> rows;
-  std::size_t widest = 0;
-  for (std::size_t at = 0, end; (end = lines.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    rows.push_back(lines.substr(at, end - at));
-    widest = std::max<std::size_t>(widest, std::size_t(std::count(rows.back().begin(), rows.back().end(), '\t')));
-  }
-  std::string even;
-  for (const std::string& row : rows)
-    even += row + std::string(widest - std::size_t(std::count(row.begin(), row.end(), '\t')), '\t') + "\r\n";
-  if (int rc = writeFile(scratch.text.c_str(), even)) return rc;
+  if (int rc = writeFile(scratch.text.c_str(), grid)) return rc;
   HWND owner = AppGetDesktop();
   TRANSINFO* t = nullptr;
   if (BdtInitializeStructure(owner, &t, 1) != 1 || !t) return kCannotWrite;
@@ -263,7 +390,7 @@ VDTAPI WORD WINAPI VdlConvertFile(LPCSTR source, WORD sourceFormat, LPCSTR targe
   if (const char* filter = converterFilterOf(targetFormat)) return WORD(convertWithSuite(source, target, filter));
   const LONG sheet = sheetTypeOf(targetFormat);
   if (targetFormat != kText && !sheet) return kNotConverted;
-  std::string lines;
-  if (rtfText(source, lines)) return kCannotRead;
-  return WORD(sheet ? writeSheet(lines, target, sheet) : writeFile(target, lines));
+  std::vector<PrintedLine> lines;
+  if (reportLines(source, lines)) return kCannotRead;
+  return WORD(sheet ? writeSheet(gridOf(lines), target, sheet) : writeFile(target, textOf(lines)));
 }

@@ -208,6 +208,101 @@ TEST_F(Publishing, AGroupedReportPublishedAsSpreadsheetsReadsBackWithEveryTotal)
   }
 }
 
+// The grouped report with a page header and an order number before each amount, published as
+// text and as each spreadsheet: the page header's line comes first, once; in the sheets every
+// text stands in the column of its place on the page, so that a group's sum sits under the
+// amounts although its line has one text less, and the count in a column of its own. The
+// sheets are read back by Gnumeric, cell by cell.
+TEST_F(Publishing, APublishedReportsTextsStandInTheColumnsOfTheirPlacesUnderItsPageHeader) {
+  UIManager* d = GroupedReport();
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(PageNumbersInThePageHeader(d));
+  FormField* id = placeField(FMrecordBand(d), "Id", LongRect{200, 0, 900, 400});
+  id->binding.kind = kFBTable;
+  id->binding.tableLink = FMrecord(d)->dataModel;
+  id->binding.fieldNumber = 2;
+  id->binding.valueType = kFTLong;
+
+  SetExportDocType(kExportText);
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("columns.txt").c_str()));
+  const std::vector<std::string> text = lines(slurp(host("columns.txt")));
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ("1 1", text.front()) << "the page's number and the number of pages";
+  EXPECT_EQ((std::vector<std::string>{"A", "1 111", "2 222", "333.00 2.00"}),
+            std::vector<std::string>(text.begin() + 1, text.begin() + std::min<std::ptrdiff_t>(5, text.size())));
+
+  // The rows of a sheet's comma-separated form, each cell trimmed of quotes and blanks, the
+  // empty rows left out.
+  const auto rowsOf = [](const std::string& csv) {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(csv);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> row;
+      bool any = false;
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, ',');) {
+        cell.erase(std::remove(cell.begin(), cell.end(), '"'), cell.end());
+        while (!cell.empty() && (cell.back() == '\r' || cell.back() == ' ')) cell.pop_back();
+        any = any || !cell.empty();
+        row.push_back(cell);
+      }
+      while (!row.empty() && row.back().empty()) row.pop_back();
+      if (any) out.push_back(row);
+    }
+    return out;
+  };
+  // Page header: the page's number at the margin, the number of pages at 4000 twips. Body:
+  // the customer at the margin, the order number at 200, the amount and the sum at 1000, the
+  // count at 5000: five columns, one a place.
+  const std::vector<std::vector<std::string>> wanted = {
+      {"1", "", "", "1"},        {"A"},  {"", "1", "111"}, {"", "2", "222"}, {"", "", "333", "", "2"},
+      {"B"},                     {"", "3", "4000"},        {"", "", "4000", "", "1"},
+      {"C"},                     {"", "4", "5005"},        {"", "5", "6006"}, {"", "6", "7007"},
+      {"", "", "18018", "", "3"}, {"", "", "22351", "", "6"}};
+  struct Case {
+    int mode, type;
+    const char *file, *importer;
+  } cases[] = {{11, 10, "columns.xls", "Gnumeric_Excel:excel"},
+               {10, 8, "columns.wk4", "Gnumeric_lotus:lotus"},
+               {12, 11, "columns.wb2", "Gnumeric_QPro:qpro"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetExportDocType(c.type);
+    ASSERT_EQ(0, RMmodeChange(d, c.mode, 1, dos(c.file).c_str()));
+    const std::string csv = host((std::string(c.file) + ".csv").c_str());
+    const std::string command = std::string("ssconvert -I ") + c.importer + " -T Gnumeric_stf:stf_csv '" + host(c.file) +
+                                "' '" + csv + "' 2> /dev/null";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    EXPECT_EQ(wanted, rowsOf(slurp(csv)));
+  }
+}
+
+// A report of three pages with page numbers in its page header and in its page footer,
+// published as text: the page header's line once, at the top, and the footer's once, at the
+// end, not once a page. The numbers are the RTF document's page fields, read with the results
+// they were written with.
+TEST_F(Publishing, APublishedReportHoldsItsPageHeaderAndFooterOnce) {
+  UIManager* d = Report(7);  // three pages
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(PageNumbersInThePageHeader(d));
+  ReportBand* pageFooter = nullptr;
+  for (UIObject* o = d->first; o; o = o->next)
+    if (ReportBand* b = FMasBand(o); b && b->bandKind == kBandPage && !(b->bandFlags & kBandHeader)) pageFooter = b;
+  ASSERT_TRUE(pageFooter);
+  FormField* number = placeField(pageFooter, nullptr, LongRect{2000, 0, 4000, 240});
+  number->binding.kind = kFBSpecial;
+  number->binding.specialCode = kFSPageNumber;
+  number->binding.valueType = kFTShort;
+  SetExportDocType(kExportText);
+  ASSERT_EQ(0, RMmodeChange(d, 3, 1, dos("pages.txt").c_str()));
+  const std::vector<std::string> text = lines(slurp(host("pages.txt")));
+  ASSERT_EQ(9u, text.size()) << "the header's line, the seven orders and the footer's line";
+  EXPECT_EQ("1 1", text.front());
+  EXPECT_EQ("O1", text[1]);
+  EXPECT_EQ("1", text.back());
+  EXPECT_EQ(1, std::count(text.begin(), text.end(), "1 1"));
+}
+
 // A report's text converted into each spreadsheet and read back by Gnumeric: the letters of the
 // system's character set arrive as written (the euro sign and the ligature are where an OEM
 // reading would turn them into other letters), a value that reads as a number is a number cell

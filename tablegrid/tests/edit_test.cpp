@@ -132,6 +132,42 @@ TEST_F(EditTest, TheEditorsKeyMapInFieldView) {
   EXPECT_NE(column, v->currentColumn);
 }
 
+// Home and End in field view move the caret within the field's text also while the view has
+// the focus; the cell stays the current one (End is the last column only outside field view),
+// and what is typed is posted into the field it was typed in.
+TEST_F(EditTest, HomeAndEndInFieldViewStayInTheFieldsTextWhereverTheFocusIs) {
+  Create("ENDS.DB", 2);
+  TVWindow* v = OpenOnDesk("ENDS.DB");
+  ui::PressKey(VK_F9);
+  const LONG id = NameColumn(v) - 1;  // the Id column, before the Name, which is the last
+  ASSERT_EQ(0, GoToColumn(v, id, false));
+  ui::TypeText("7");
+  ExecuteTableViewCommand(v, 7704);  // field view
+  FieldEditorState* e = v->child ? FieldEditorOf(v->child) : nullptr;
+  ASSERT_NE(nullptr, e);
+  const HWND editor = v->child;
+  SetFocus(v->window);
+  const struct {
+    UINT key;
+    const char* typed;
+    const char* text;
+  } steps[] = {{VK_HOME, "1", "17"}, {VK_END, "0", "170"}, {VK_HOME, "", "170"}, {VK_END, "", "170"}};
+  for (const auto& k : steps) {
+    ui::PressKey(k.key);
+    ui::TypeText(k.typed);
+    ASSERT_EQ(editor, v->child) << k.key;
+    EXPECT_EQ(id, v->currentColumn) << k.key;
+    EXPECT_STREQ(k.text, e->text) << k.key;
+    EXPECT_EQ(k.key == VK_HOME ? WORD(std::strlen(k.typed)) : WORD(3), e->caret) << k.key;
+  }
+  // Outside field view End goes to the last column, after the field's text is taken.
+  ExecuteTableViewCommand(v, 7704);
+  ui::PressKey(VK_END);
+  EXPECT_EQ(v->columnCount - 1, v->currentColumn);
+  ui::PressKey(VK_F9);
+  EXPECT_EQ("N1", StoredName("ENDS.DB", 170));
+}
+
 // Field view tells the parent when it opens and closes. With strict translation, a field that
 // holds a character the table's language cannot store is pointed out when field view opens;
 // the menu command turns strict translation off and on and marks the settings changed.
