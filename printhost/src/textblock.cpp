@@ -231,23 +231,18 @@ uint32_t ReadNestedBlock(const std::vector<uint8_t>& records, size_t* at, std::u
   return 0;
 }
 
-}  // namespace
-
-TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
-                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
-                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern,
-                           const TextLink* carried) {
-  TextLayout layout;
-  *error = 0;
-  TextStyle style = first;
-  auto styleIndex = [&]() -> uint32_t {
-    for (size_t i = 0; i < layout.styles.size(); ++i)
-      if (layout.styles[i] == style) return uint32_t(i);
-    layout.styles.push_back(style);
-    return uint32_t(layout.styles.size() - 1);
-  };
+// The state of a block's layout as its records are read in turn.
+struct BlockLayout {
+  const std::vector<uint8_t>& records;
+  int dpi;
+  const std::function<int32_t(uint32_t font, uint16_t code)>& measure;
+  const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern;
+  const TextLink* carried;
+  uint32_t* error;
+  TextLayout layout{};
+  TextStyle style{};
   int openLink = -1;         // the link started and not yet ended
-  std::vector<int> waiting;  // destinations waiting for their reference
+  std::vector<int> waiting{};  // destinations waiting for their reference
   int32_t wordSpacing = 0, letterSpacing = 0, pitch = 0;
   int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
   int32_t pendingX = 0, pendingY = 0, baseline = 0;
@@ -255,7 +250,17 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   // The character before, for kerning: none at a segment's start or a font's change.
   int64_t kernFont = -1;
   uint16_t kernBefore = 0;
-  auto open = [&](const uint8_t* p, size_t n) {
+  Continuation joint{};
+  size_t at = 0;  // the next record
+
+  uint32_t StyleIndex() {
+    for (size_t i = 0; i < layout.styles.size(); ++i)
+      if (layout.styles[i] == style) return uint32_t(i);
+    layout.styles.push_back(style);
+    return uint32_t(layout.styles.size() - 1);
+  }
+
+  void Open(const uint8_t* p, size_t n) {
     kernFont = -1;
     TextSegment s;
     int32_t left = SegmentSettings(s, p, n, dpi);
@@ -270,13 +275,21 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       openLink = int(layout.links.size());
       layout.links.push_back(std::move(again));
     }
-  };
-  auto add = [&](uint16_t ch) {
-    if (layout.segments.empty()) open(nullptr, 0);
+  }
+
+  // The shifts and the tab waiting for the next character or slot go on it.
+  void TakePending(TextChar& c) {
+    if (pendingTab) c.flags |= 0x20;
+    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
+    pendingX = pendingY = 0;
+  }
+
+  void Add(uint16_t ch) {
+    if (layout.segments.empty()) Open(nullptr, 0);
     TextSegment& s = layout.segments.back();
     TextChar c;
     c.code = ch;
-    c.style = styleIndex();
+    c.style = StyleIndex();
     int32_t natural = measure(style.font, ch);
     if (pitch > 0) {
       // Columns of the pitch, each advance rounded so that their sum stays exact.
@@ -290,9 +303,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       c.advance = natural;
     }
     c.baseline = baseline;
-    if (pendingTab) c.flags |= 0x20;
-    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
-    pendingX = pendingY = 0;
+    TakePending(c);
     if (kern && kernFont == int64_t(style.font) && !pendingTab) {
       int32_t amount = std::clamp(kern(style.font, kernBefore, ch), -kLongest, kLongest);
       if (amount != 0) c.flags |= 0x100, c.shiftX += amount;
@@ -306,46 +317,136 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       c.extra += letterSpacing;
     }
     s.chars.push_back(c);
-  };
+  }
+
   // A slot of no glyph that carries what stands in the line there (or nothing).
-  auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded* e) {
-    if (layout.segments.empty()) open(nullptr, 0);
+  void Placeholder(uint16_t flags, int32_t advance, TextEmbedded* e) {
+    if (layout.segments.empty()) Open(nullptr, 0);
     kernFont = -1;
     TextSegment& s = layout.segments.back();
     TextChar c;
     c.code = 1;
     c.flags = flags;
     c.advance = advance;
-    c.style = styleIndex();
+    c.style = StyleIndex();
     c.baseline = baseline;
-    if (pendingTab) c.flags |= 0x20;
-    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
-    pendingX = pendingY = 0;
+    TakePending(c);
     pendingTab = false;
     if (e) e->segment = layout.segments.size() - 1, e->at = s.chars.size();
     s.chars.push_back(c);
     if (e) layout.embedded.push_back(std::move(*e));
-  };
-  Continuation joint;
-  size_t at = 0;
-  while (at + kRecordHead <= records.size()) {
-    uint8_t code = records[at];
-    uint32_t length = Get32(&records[at + 2]);
-    if (length > records.size() - at - kRecordHead) {
-      *error = kErrRead;
-      break;
+  }
+
+  // A tab: the characters after it start at its position along the line, measured from there
+  // as their own segment. Kinds 170 and 173 draw the decorations across the gap.
+  void Tab(uint8_t code, const uint8_t* p, size_t length) {
+    if (length < 2) return;
+    TextSegment s;
+    const TextSegment* before = layout.segments.empty() ? nullptr : &layout.segments.back();
+    s.justification = 0;
+    s.left = Device(Get16(p), dpi);
+    s.right = before ? std::max(before->right, s.left) : s.left;
+    s.drawnTab = code != kQcTextMoveTo;
+    layout.segments.push_back(std::move(s));
+    pendingTab = true;
+  }
+
+  void Leader(const uint8_t* p, size_t length) {
+    if (length < 11) return;
+    if (layout.segments.empty()) Open(nullptr, 0);
+    TextLeader leader;
+    leader.segment = layout.segments.size() - 1;
+    leader.at = layout.segments.back().chars.size();
+    leader.origin = Device(Get16(p), dpi);
+    leader.end = Device(Get16(p + 4), dpi);
+    leader.code = uint16_t(int16_t(Get16(p + 8)));
+    leader.spacesPerCell = p[10];
+    leader.style = StyleIndex();
+    // A character the font has no width for becomes a full stop; without that either, no
+    // leader.
+    leader.charWidth = measure(style.font, leader.code);
+    if (leader.charWidth <= 0) leader.code = '.', leader.charWidth = measure(style.font, '.');
+    if (leader.charWidth <= 0) return;
+    leader.spaceWidth = measure(style.font, 32);
+    if (leader.spaceWidth <= 0) leader.spaceWidth = wordSpacing;
+    // The same leader again right behind this one only extends it.
+    if (!layout.leaders.empty()) {
+      const TextLeader& last = layout.leaders.back();
+      if (last.segment == leader.segment && last.at == leader.at && last.code == leader.code &&
+          last.spacesPerCell == leader.spacesPerCell)
+        return;
     }
-    const uint8_t* p = &records[at + kRecordHead];
-    at += kRecordHead + length;
+    layout.leaders.push_back(leader);
+  }
+
+  // The group's records up to the end of its object (objects started inside it end inside it);
+  // its slot is a column of the fixed pitch wide, else none. False for a record cut short.
+  bool ObjectGroup() {
+    TextEmbedded e;
+    e.group = true;
+    for (int depth = 1; at + kRecordHead <= records.size();) {
+      uint8_t inner = records[at];
+      uint32_t n = Get32(&records[at + 2]);
+      if (n > records.size() - at - kRecordHead) {
+        *error = kErrRead;
+        return false;
+      }
+      size_t from = at;
+      at += kRecordHead + n;
+      if (inner == 62) ++depth;
+      if (inner == 141 && --depth == 0) break;
+      if (inner != 62 && inner != 141)
+        e.records.insert(e.records.end(), records.begin() + ptrdiff_t(from), records.begin() + ptrdiff_t(at));
+    }
+    Placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, &e);
+    return true;
+  }
+
+  // A link's start, end, destination or reference; false for a record that cannot be read.
+  bool Link(uint8_t code, const uint8_t* p, size_t length) {
+    TextLink link;
+    if (uint32_t bad = ReadTextLink(code, p, length, &link)) {
+      *error = bad;
+      return false;
+    }
+    if (!link.kind) return true;
+    if (layout.segments.empty()) Open(nullptr, 0);
+    link.segment = layout.segments.size() - 1;
+    link.at = layout.segments.back().chars.size();
+    if (link.kind == 1) {
+      openLink = int(layout.links.size());
+    } else if (link.kind == 2) {
+      // An end without an open link ends nothing.
+      if (openLink < 0) return true;
+      link.match = openLink;
+      openLink = -1;
+    } else if (link.kind == 3) {
+      waiting.push_back(int(layout.links.size()));
+    } else {
+      // A reference finds the waiting destination of its name (its first 50 characters).
+      for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        if (layout.links[size_t(*it)].name == link.name) {
+          link.match = *it;
+          waiting.erase(it);
+          break;
+        }
+      if (link.match < 0) return true;
+    }
+    layout.links.push_back(std::move(link));
+    return true;
+  }
+
+  // One record; false when the block cannot be read on (the error is set).
+  bool Record(uint8_t code, const uint8_t* p, uint32_t length) {
     switch (code) {
       case kQcSegment:
         if (!std::exchange(joint.pending, false) || layout.segments.empty()) {
-          open(p, length);
+          Open(p, length);
           break;
         }
         SegmentSettings(layout.segments.back(), p, length, dpi);
         joint.Mark(layout);
-        placeholder(1, 0, nullptr);
+        Placeholder(1, 0, nullptr);
         break;
       case kQcContinuedBlock:
         joint.TakeBackEmpty(layout);
@@ -376,24 +477,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         if (length >= 8) wordSpacing = Device(int32_t(Get32(p)), dpi), letterSpacing = Device(int32_t(Get32(p + 4)), dpi);
         break;
       case kQcText:
-        for (uint16_t c : TextCharacters(p, length)) add(c);
+        for (uint16_t c : TextCharacters(p, length)) Add(c);
         break;
       case kQcTextMoveTo:
       case kQcTab:
-      case kQcTabAcross:
-        // A tab: the characters after it start at its position along the line, measured from
-        // there as their own segment. Kinds 170 and 173 draw the decorations across the gap.
-        if (length >= 2) {
-          TextSegment s;
-          const TextSegment* before = layout.segments.empty() ? nullptr : &layout.segments.back();
-          s.justification = 0;
-          s.left = Device(Get16(p), dpi);
-          s.right = before ? std::max(before->right, s.left) : s.left;
-          s.drawnTab = code != kQcTextMoveTo;
-          layout.segments.push_back(std::move(s));
-          pendingTab = true;
-        }
-        break;
+      case kQcTabAcross: Tab(code, p, length); break;
       case kQcTextMoveBy:
       case kQcTextShift:
       case kQcShiftAlong:
@@ -410,103 +498,25 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         // A baseline shift holds for the characters after it until the next one.
         if (length >= 2) baseline = std::clamp(Device(int16_t(Get16(p)), dpi), -kLongest, kLongest);
         break;
-      case kQcLeader: {
-        if (length < 11) break;
-        if (layout.segments.empty()) open(nullptr, 0);
-        TextLeader leader;
-        leader.segment = layout.segments.size() - 1;
-        leader.at = layout.segments.back().chars.size();
-        leader.origin = Device(Get16(p), dpi);
-        leader.end = Device(Get16(p + 4), dpi);
-        leader.code = uint16_t(int16_t(Get16(p + 8)));
-        leader.spacesPerCell = p[10];
-        leader.style = styleIndex();
-        // A character the font has no width for becomes a full stop; without that either, no
-        // leader.
-        leader.charWidth = measure(style.font, leader.code);
-        if (leader.charWidth <= 0) leader.code = '.', leader.charWidth = measure(style.font, '.');
-        if (leader.charWidth <= 0) break;
-        leader.spaceWidth = measure(style.font, 32);
-        if (leader.spaceWidth <= 0) leader.spaceWidth = wordSpacing;
-        // The same leader again right behind this one only extends it.
-        if (!layout.leaders.empty()) {
-          const TextLeader& last = layout.leaders.back();
-          if (last.segment == leader.segment && last.at == leader.at && last.code == leader.code &&
-              last.spacesPerCell == leader.spacesPerCell)
-            break;
-        }
-        layout.leaders.push_back(leader);
-        break;
-      }
+      case kQcLeader: Leader(p, length); break;
       case kQcDeviceData:
       case kQcEmbeddedObject: {
         TextEmbedded e;
         e.records.assign(records.begin() + ptrdiff_t(at - kRecordHead - length), records.begin() + ptrdiff_t(at));
-        placeholder(0x1001, 0, &e);
+        Placeholder(0x1001, 0, &e);
         break;
       }
-      case kQcObjectStart: {
-        // The group's records up to the end of its object (objects started inside it end
-        // inside it); its slot is a column of the fixed pitch wide, else none.
-        TextEmbedded e;
-        e.group = true;
-        for (int depth = 1; at + kRecordHead <= records.size();) {
-          uint8_t inner = records[at];
-          uint32_t n = Get32(&records[at + 2]);
-          if (n > records.size() - at - kRecordHead) {
-            *error = kErrRead;
-            return layout;
-          }
-          size_t from = at;
-          at += kRecordHead + n;
-          if (inner == 62) ++depth;
-          if (inner == 141 && --depth == 0) break;
-          if (inner != 62 && inner != 141) e.records.insert(e.records.end(), records.begin() + ptrdiff_t(from), records.begin() + ptrdiff_t(at));
-        }
-        placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, &e);
-        break;
-      }
+      case kQcObjectStart: return ObjectGroup();
       case kQcNestedBlock: {
         std::u16string text;
-        if ((*error = ReadNestedBlock(records, &at, &text))) return layout;
+        if ((*error = ReadNestedBlock(records, &at, &text))) return false;
         layout.nested.push_back(std::move(text));
         break;
       }
       case kQcLinkStart:
       case kQcLinkEnd:
       case kQcLinkDestination:
-      case kQcLinkReference: {
-        TextLink link;
-        if (uint32_t bad = ReadTextLink(code, p, length, &link)) {
-          *error = bad;
-          return layout;
-        }
-        if (!link.kind) break;
-        if (layout.segments.empty()) open(nullptr, 0);
-        link.segment = layout.segments.size() - 1;
-        link.at = layout.segments.back().chars.size();
-        if (link.kind == 1) {
-          openLink = int(layout.links.size());
-        } else if (link.kind == 2) {
-          // An end without an open link ends nothing.
-          if (openLink < 0) break;
-          link.match = openLink;
-          openLink = -1;
-        } else if (link.kind == 3) {
-          waiting.push_back(int(layout.links.size()));
-        } else {
-          // A reference finds the waiting destination of its name (its first 50 characters).
-          for (auto it = waiting.begin(); it != waiting.end(); ++it)
-            if (layout.links[size_t(*it)].name == link.name) {
-              link.match = *it;
-              waiting.erase(it);
-              break;
-            }
-          if (link.match < 0) break;
-        }
-        layout.links.push_back(std::move(link));
-        break;
-      }
+      case kQcLinkReference: return Link(code, p, length);
       case kQcColumnStart:
       case kQcColumnEnd:
         layout.passedOver.push_back(code);
@@ -514,22 +524,50 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       default:
         if (code < kQcDeviceData) break;  // drawing records are the graphics object's
         *error = kErrUnknownTextCode;
-        return layout;
+        return false;
+    }
+    return true;
+  }
+
+  // The block read to its end: a continuation that added nothing is taken back, and a link
+  // still open ends with the block's line and is kept for the next block.
+  void Finish() {
+    joint.TakeBackEmpty(layout);
+    if (openLink >= 0 && !layout.segments.empty()) {
+      TextLink end;
+      end.kind = 2;
+      end.segment = layout.segments.size() - 1;
+      end.at = layout.segments.back().chars.size();
+      end.match = openLink;
+      layout.linkOpen = true;
+      layout.openLink = layout.links[size_t(openLink)];
+      layout.links.push_back(std::move(end));
     }
   }
-  joint.TakeBackEmpty(layout);
-  // A link still open ends with the block's line and is kept for the next block.
-  if (openLink >= 0 && !layout.segments.empty()) {
-    TextLink end;
-    end.kind = 2;
-    end.segment = layout.segments.size() - 1;
-    end.at = layout.segments.back().chars.size();
-    end.match = openLink;
-    layout.linkOpen = true;
-    layout.openLink = layout.links[size_t(openLink)];
-    layout.links.push_back(std::move(end));
+};
+
+}  // namespace
+
+TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
+                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
+                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern,
+                           const TextLink* carried) {
+  *error = 0;
+  BlockLayout block{records, dpi, measure, kern, carried, error};
+  block.style = first;
+  while (block.at + kRecordHead <= records.size()) {
+    size_t at = block.at;
+    uint8_t code = records[at];
+    uint32_t length = Get32(&records[at + 2]);
+    if (length > records.size() - at - kRecordHead) {
+      *error = kErrRead;
+      break;
+    }
+    block.at += kRecordHead + length;
+    if (!block.Record(code, &records[at + kRecordHead], length)) return std::move(block.layout);
   }
-  return layout;
+  block.Finish();
+  return std::move(block.layout);
 }
 
 namespace {
