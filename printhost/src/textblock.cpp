@@ -851,6 +851,233 @@ struct BlockFonts {
   }
 };
 
+// A laid-out text block drawn on the device, a segment at a time. What it needs of the page
+// pass comes in: the job's outlines, and the drawing of what stands in a line.
+struct TextLineDrawer {
+  PrintOutput& out;
+  HDC dc;
+  GfxPoint origin;
+  LineFrame frame;
+  BlockFonts& blockFonts;
+  const TextLayout& layout;
+  GlyphCache& glyphs;
+  const JobFontTable* fonts;
+  int dpiX, dpiY;
+  const std::function<void(const char* call)>& reportCall;
+  // Groups standing in the line are drawn (the job's output flags ask for them).
+  bool drawGroups;
+  // A group's records drawn at a device point; an object's device data sent.
+  std::function<void(const TextEmbedded& e, POINT at)> replay{};
+  std::function<void(const TextEmbedded& e)> rawData{};
+  // The text drawn last (its style, metrics and baselines) and where the pen stood after it.
+  const TextStyle* lastStyle = nullptr;
+  TEXTMETRICA lastMetrics{};
+  int32_t lastBase = 0, lastRaised = 0;
+  int64_t lastEnd = 0;
+
+  HFONT FontOf(uint32_t number) { return blockFonts.Along(number); }
+
+  // The glyph a character is drawn with: one the font does not hold shows as '?' where it
+  // takes room, and as nothing where it takes none; one that takes no room is drawn only when
+  // the font has ink for it.
+  char GlyphFor(uint32_t font, const TextChar& c) {
+    const FontCharacterMap* map = blockFonts.Characters(font);
+    uint8_t g = map ? map->Glyph(c.code) : GlyphOf(c.code);
+    if (g && c.advance == 0 && map && !map->Present(c.code)) g = 0;
+    return char(g ? g : c.advance == 0 ? ' ' : '?');
+  }
+
+  void PutText(POINT at, const std::string& bytes, const std::vector<INT>& advances) {
+    if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+      reportCall("ExtTextOut");
+  }
+
+  // A leader row: the leader character once a cell, at the device's own widths.
+  void DrawLeader(const TextLeader& leader, int32_t textEnd, int32_t next, int32_t down) {
+    int32_t start = 0, count = 0;
+    leader.Cells(textEnd, next, &start, &count);
+    HFONT f = FontOf(layout.styles[leader.style].font);
+    if (count <= 0 || !f) return;
+    const TextStyle& st = layout.styles[leader.style];
+    SelectObject(dc, f);
+    SetTextColor(dc, ColourOf(st.colour));
+    std::string bytes(size_t(count), char(leader.code < 256 ? leader.code : '.'));
+    std::vector<INT> advances(size_t(count), INT(leader.charWidth + leader.spacesPerCell * std::max(0, leader.spaceWidth)));
+    PutText(frame.At(start, down), bytes, advances);
+    if (st.attributes & 0x20000 && st.attributes & 0x4000) {
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      int32_t under = down + tm.tmDescent / 3;
+      Box(dc, frame, start, under, start + count * advances[0], under + std::max<int>(1, tm.tmHeight / 14), ColourOf(st.colour));
+    }
+  }
+
+  // Underlines (0x4000, double 0x800) and strike-through (0x2000) of a stretch of the line.
+  void Decorate(uint32_t attributes, const TextStyle& st, const TEXTMETRICA& tm, int32_t from, int32_t to, int32_t base,
+                int32_t raised) {
+    int thick = std::max<int>(1, tm.tmHeight / 14);
+    COLORREF ink = ColourOf(st.colour);
+    int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
+    if (attributes & 0x4000) Box(dc, frame, from, under, to, under + thick, ink);
+    if (attributes & 0x800) {
+      Box(dc, frame, from, twice, to, twice + thick, ink);
+      Box(dc, frame, from, twice + 2 * thick, to, twice + 3 * thick, ink);
+    }
+    if (attributes & 0x2000) Box(dc, frame, from, strike, to, strike + thick, ink);
+  }
+
+  // The leaders standing before chars[at] of segment si, the pen at (a, d); the text after a
+  // leader that ends its segment starts the next segment.
+  void LeadersAt(size_t si, size_t at, int64_t a, int64_t d) {
+    const TextSegment& s = layout.segments[si];
+    for (const TextLeader& leader : layout.leaders) {
+      if (leader.segment != si || leader.at != at) continue;
+      int32_t next = leader.end;
+      if (at == s.chars.size() && si + 1 < layout.segments.size())
+        next = layout.segments[si + 1].left + layout.segments[si + 1].start;
+      else if (at < s.chars.size())
+        next = int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8));
+      DrawLeader(leader, int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8)), next,
+                 int32_t(std::clamp<int64_t>(d, -kLongest * 8, kLongest * 8)));
+    }
+  }
+
+  bool LeaderBefore(size_t si, size_t at) const {
+    for (const TextLeader& leader : layout.leaders)
+      if (leader.segment == si && leader.at == at) return true;
+    for (const TextLink& link : layout.links)
+      if (link.segment == si && link.at == at) return true;
+    return false;
+  }
+
+  // The links standing before chars[at], at the pen, in the font of the text there.
+  void LinksAt(size_t si, size_t at, int64_t a, int64_t d) {
+    const TextSegment& s = layout.segments[si];
+    for (const TextLink& link : layout.links) {
+      if (link.segment != si || link.at != at || s.chars.empty()) continue;
+      if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) continue;
+      const TextStyle& st = layout.styles[s.chars[std::min(at, s.chars.size() - 1)].style];
+      const JobFont* f = fonts ? fonts->Find(st.font) : nullptr;
+      POINT p = frame.At(int32_t(a), int32_t(d));
+      out.TextLinkAt(link, double(p.x) * 1200 / dpiX, double(p.y) * 1200 / dpiY, f ? int32_t(f->size) : 0);
+    }
+  }
+
+  // No glyph: what stands at chars[i] is drawn (a group from the pen, an object after the
+  // slot) and the pen moves by the slot's width.
+  void Placeholder(size_t si, size_t i, int64_t& a, int64_t& d, size_t& spaceAt) {
+    const TextSegment& s = layout.segments[si];
+    const TextChar& c = s.chars[i];
+    a += c.shiftX, d += c.shiftY;
+    const TextEmbedded* e = nullptr;
+    for (const TextEmbedded& candidate : layout.embedded)
+      if (candidate.segment == si && candidate.at == i) e = &candidate;
+    if (e && e->group && !e->records.empty() && drawGroups && std::llabs(a) <= kLongest * 4 &&
+        std::llabs(d) <= kLongest * 4) {
+      replay(*e, frame.At(int32_t(a), int32_t(d)));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    }
+    a += c.advance + c.extra;
+    if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == i) a += s.spaceExtra[spaceAt++];
+    if (e && !e->group && e->records.size() >= kRecordHead && e->records[0] == 61) rawData(*e);
+  }
+
+  // A run of chars[i] to chars[j): one style and baseline, no shift, leader or placeholder
+  // inside it. False when the pen is past the page's reach, where nothing shows.
+  bool Run(size_t si, size_t i, size_t j, int64_t& a, int64_t& d, size_t& spaceAt) {
+    const TextSegment& s = layout.segments[si];
+    const TextStyle& st = layout.styles[s.chars[i].style];
+    a += s.chars[i].shiftX, d += s.chars[i].shiftY;
+    std::string bytes;
+    std::vector<INT> advances;
+    int64_t runWidth = 0;
+    for (size_t k = i; k < j; ++k) {
+      const TextChar& c = s.chars[k];
+      int32_t w = c.advance + c.extra;
+      if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
+      // Inside a run only a kerning shift moves a character: the pen goes that much less far.
+      if (k + 1 < j) w += s.chars[k + 1].shiftX;
+      runWidth += w;
+      // A glyph set in the middle of its column: the pen moves to the next one's lead.
+      bytes += GlyphFor(st.font, c);
+      advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
+    }
+    HFONT f = FontOf(st.font);
+    if (f) {
+      SelectObject(dc, f);
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      // The frame works in 32 bits.
+      if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) return false;
+      int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
+      // The text stands on its shifted baseline; underlines stay on the line's own.
+      const int32_t base = int32_t(d), raised = int32_t(d) + s.chars[i].baseline;
+      if (st.attributes & 0x100000) {
+        POINT from = frame.At(int32_t(a), 0);
+        DrawHighlightBox(dc, from.x, from.y, end - int32_t(a), raised - tm.tmAscent, raised + tm.tmDescent, frame.Escapement(),
+                         ColourOf(st.highlight));
+      }
+      POINT at = frame.At(int32_t(a) + s.chars[i].lead, raised);
+      if (st.attributes & 0x200) {
+        // A shadow: the text in grey, up and to the left, under the text itself.
+        POINT shadow = frame.At(int32_t(a) + s.chars[i].lead - tm.tmAveCharWidth / 7, raised - tm.tmHeight / 11);
+        SetTextColor(dc, RGB(127, 127, 127));
+        PutText(shadow, bytes, advances);
+      }
+      // Marked text shows in red on the page.
+      const COLORREF textColour = (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour);
+      SetTextColor(dc, textColour);
+      // Outlined text: the glyphs' edges alone, or the text itself where a glyph has none.
+      bool outlined = false;
+      if (st.attributes & 0x80) {
+        if (HFONT u = blockFonts.Upright(st.font)) {
+          SelectObject(dc, u);
+          outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour, glyphs,
+                                st.font, dpiX, dpiY);
+          SelectObject(dc, f);
+        }
+      }
+      if (!outlined) PutText(at, bytes, advances);
+      Decorate(st.attributes, st, tm, int32_t(a), end, base, raised);
+      lastStyle = &st, lastMetrics = tm, lastBase = base, lastRaised = raised;
+    }
+    a += runWidth;
+    return true;
+  }
+
+  void Segment(size_t si) {
+    const TextSegment& s = layout.segments[si];
+    // The pen along the line (a) and below it (d), from the block's origin.
+    int64_t a = int64_t(s.left) + s.start, d = 0;
+    // A drawing tab carries on the strike-through, and the underlines when leaders are
+    // underlined (0x20000), from the text before it to where the text goes on.
+    if (s.drawnTab && lastStyle && a > lastEnd && std::llabs(a) <= kLongest * 4 && std::llabs(lastEnd) <= kLongest * 4) {
+      uint32_t on = lastStyle->attributes & ((lastStyle->attributes & 0x20000) ? 0x6800u : 0x2000u);
+      if (on) Decorate(on, *lastStyle, lastMetrics, int32_t(lastEnd), int32_t(a), lastBase, lastRaised);
+    }
+    size_t i = 0, spaceAt = 0;
+    while (i < s.chars.size()) {
+      LeadersAt(si, i, a, d);
+      LinksAt(si, i, a, d);
+      if (IsPlaceholder(s.chars[i])) {
+        Placeholder(si, i, a, d, spaceAt);
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && s.chars[j].baseline == s.chars[i].baseline &&
+             !(s.chars[j].flags & 0x41) && !LeaderBefore(si, j))
+        ++j;
+      if (!Run(si, i, j, a, d, spaceAt)) break;
+      i = j;
+    }
+    LeadersAt(si, s.chars.size(), a, d);
+    LinksAt(si, s.chars.size(), a, d);
+    lastEnd = a;
+  }
+};
+
 }  // namespace
 
 void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
@@ -860,8 +1087,6 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   GfxPoint origin = gfx->DeviceOf(0, 0);
   const LineFrame frame(origin.x, origin.y, object.angle);
   BlockFonts blockFonts{gfx, fonts, dpiY, frame.Escapement(), {}, {}, {}};
-  auto fontOf = [&](uint32_t number) { return blockFonts.Along(number); };
-  auto uprightOf = [&](uint32_t number) { return blockFonts.Upright(number); };
   bool unknownFont = false;
   auto measure = [&](uint32_t font, uint16_t code) -> int32_t {
     const FontCharacterMap* map = blockFonts.Characters(font);
@@ -871,22 +1096,13 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     }
     return map->Width(code, job_.extendedCharacters);
   };
-  // The glyph a character is drawn with: one the font does not hold shows as '?' where it
-  // takes room, and as nothing where it takes none; one that takes no room is drawn only when
-  // the font has ink for it.
-  auto glyphOf = [&](uint32_t font, const TextChar& c) -> char {
-    const FontCharacterMap* map = blockFonts.Characters(font);
-    uint8_t g = map ? map->Glyph(c.code) : GlyphOf(c.code);
-    if (g && c.advance == 0 && map && !map->Present(c.code)) g = 0;
-    return char(g ? g : c.advance == 0 ? ' ' : '?');
-  };
   // Each font's kerning pairs, loaded when its first run is laid out.
   std::map<uint32_t, KerningTable> kerned;
   auto kern = [&](uint32_t font, uint16_t first, uint16_t second) -> int32_t {
     auto it = kerned.find(font);
     if (it == kerned.end()) {
       it = kerned.emplace(font, KerningTable()).first;
-      it->second.Load(dc, fontOf(font));
+      it->second.Load(dc, blockFonts.Along(font));
     }
     return it->second.Amount(first, second);
   };
@@ -905,186 +1121,18 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   COLORREF oldColour = GetTextColor(dc);
   HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
   for (TextSegment& s : layout.segments) JustifySegment(s, object.x + dx, object.y + dy);
-  // A leader row: the leader character once a cell, at the device's own widths.
-  auto drawLeader = [&](const TextLeader& leader, int32_t textEnd, int32_t next, int32_t down) {
-    int32_t start = 0, count = 0;
-    leader.Cells(textEnd, next, &start, &count);
-    HFONT f = fontOf(layout.styles[leader.style].font);
-    if (count <= 0 || !f) return;
-    const TextStyle& st = layout.styles[leader.style];
-    SelectObject(dc, f);
-    SetTextColor(dc, ColourOf(st.colour));
-    std::string bytes(size_t(count), char(leader.code < 256 ? leader.code : '.'));
-    std::vector<INT> advances(size_t(count), INT(leader.charWidth + leader.spacesPerCell * std::max(0, leader.spaceWidth)));
-    POINT at = frame.At(start, down);
-    if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
-      reportCall("ExtTextOut");
-    if (st.attributes & 0x20000 && st.attributes & 0x4000) {
-      TEXTMETRICA tm{};
-      GetTextMetricsA(dc, &tm);
-      int32_t under = down + tm.tmDescent / 3;
-      Box(dc, frame, start, under, start + count * advances[0], under + std::max<int>(1, tm.tmHeight / 14), ColourOf(st.colour));
-    }
+  TextLineDrawer drawer{out, dc, origin, frame, blockFonts, layout, glyphs_, fonts, dpiX, dpiY, reportCall,
+                        (job_.outputFlags & 0x40) != 0};
+  drawer.replay = [&](const TextEmbedded& e, POINT p) {
+    PageObject g;
+    g.x = object.x + dx + (p.x - origin.x), g.y = object.y + dy + (p.y - origin.y);
+    g.angle = object.angle;
+    g.records = e.records;
+    std::set<uint32_t> visiting;
+    Replay(out, g, 0, 0, 0, visiting);
   };
-  // Underlines (0x4000, double 0x800) and strike-through (0x2000) of a stretch of the line.
-  auto decorate = [&](uint32_t attributes, const TextStyle& st, const TEXTMETRICA& tm, int32_t from, int32_t to,
-                      int32_t base, int32_t raised) {
-    int thick = std::max<int>(1, tm.tmHeight / 14);
-    COLORREF ink = ColourOf(st.colour);
-    int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
-    if (attributes & 0x4000) Box(dc, frame, from, under, to, under + thick, ink);
-    if (attributes & 0x800) {
-      Box(dc, frame, from, twice, to, twice + thick, ink);
-      Box(dc, frame, from, twice + 2 * thick, to, twice + 3 * thick, ink);
-    }
-    if (attributes & 0x2000) Box(dc, frame, from, strike, to, strike + thick, ink);
-  };
-  // The text drawn last (its style, metrics and baselines) and where the pen stood after it.
-  const TextStyle* lastStyle = nullptr;
-  TEXTMETRICA lastMetrics{};
-  int32_t lastBase = 0, lastRaised = 0;
-  int64_t lastEnd = 0;
-  for (size_t si = 0; si < layout.segments.size(); ++si) {
-    TextSegment& s = layout.segments[si];
-    // The pen along the line (a) and below it (d), from the block's origin.
-    int64_t a = int64_t(s.left) + s.start, d = 0;
-    // A drawing tab carries on the strike-through, and the underlines when leaders are
-    // underlined (0x20000), from the text before it to where the text goes on.
-    if (s.drawnTab && lastStyle && a > lastEnd && std::llabs(a) <= kLongest * 4 && std::llabs(lastEnd) <= kLongest * 4) {
-      uint32_t on = lastStyle->attributes & ((lastStyle->attributes & 0x20000) ? 0x6800u : 0x2000u);
-      if (on) decorate(on, *lastStyle, lastMetrics, int32_t(lastEnd), int32_t(a), lastBase, lastRaised);
-    }
-    // The text after a leader that ends its segment starts the next segment.
-    auto leadersAt = [&](size_t at) {
-      for (const TextLeader& leader : layout.leaders) {
-        if (leader.segment != si || leader.at != at) continue;
-        int32_t next = leader.end;
-        if (at == s.chars.size() && si + 1 < layout.segments.size())
-          next = layout.segments[si + 1].left + layout.segments[si + 1].start;
-        else if (at < s.chars.size())
-          next = int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8));
-        drawLeader(leader, int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8)), next,
-                   int32_t(std::clamp<int64_t>(d, -kLongest * 8, kLongest * 8)));
-      }
-    };
-    auto leaderBefore = [&](size_t at) {
-      for (const TextLeader& leader : layout.leaders)
-        if (leader.segment == si && leader.at == at) return true;
-      for (const TextLink& link : layout.links)
-        if (link.segment == si && link.at == at) return true;
-      return false;
-    };
-    // The links standing before chars[at], at the pen, in the font of the text there.
-    auto linksAt = [&](size_t at) {
-      for (const TextLink& link : layout.links) {
-        if (link.segment != si || link.at != at || s.chars.empty()) continue;
-        if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) continue;
-        const TextStyle& st = layout.styles[s.chars[std::min(at, s.chars.size() - 1)].style];
-        const JobFont* f = fonts ? fonts->Find(st.font) : nullptr;
-        POINT p = frame.At(int32_t(a), int32_t(d));
-        out.TextLinkAt(link, double(p.x) * 1200 / dpiX, double(p.y) * 1200 / dpiY, f ? int32_t(f->size) : 0);
-      }
-    };
-    size_t i = 0, spaceAt = 0;
-    while (i < s.chars.size()) {
-      leadersAt(i);
-      linksAt(i);
-      if (IsPlaceholder(s.chars[i])) {
-        // No glyph: what stands here is drawn (a group from the pen, an object after the
-        // slot) and the pen moves by the slot's width.
-        const TextChar& c = s.chars[i];
-        a += c.shiftX, d += c.shiftY;
-        const TextEmbedded* e = nullptr;
-        for (const TextEmbedded& candidate : layout.embedded)
-          if (candidate.segment == si && candidate.at == i) e = &candidate;
-        if (e && e->group && !e->records.empty() && (job_.outputFlags & 0x40) && std::llabs(a) <= kLongest * 4 &&
-            std::llabs(d) <= kLongest * 4) {
-          POINT p = frame.At(int32_t(a), int32_t(d));
-          PageObject g;
-          g.x = object.x + dx + (p.x - origin.x), g.y = object.y + dy + (p.y - origin.y);
-          g.angle = object.angle;
-          g.records = e->records;
-          std::set<uint32_t> visiting;
-          Replay(out, g, 0, 0, 0, visiting);
-          SetBkMode(dc, TRANSPARENT);
-          SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-        }
-        a += c.advance + c.extra;
-        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == i) a += s.spaceExtra[spaceAt++];
-        if (e && !e->group && e->records.size() >= kRecordHead && e->records[0] == 61)
-          RawData(out, e->records.data() + kRecordHead, e->records.size() - kRecordHead);
-        ++i;
-        continue;
-      }
-      // A run: one style and baseline, no shift, leader or placeholder inside it.
-      size_t j = i + 1;
-      while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && s.chars[j].baseline == s.chars[i].baseline &&
-             !(s.chars[j].flags & 0x41) && !leaderBefore(j))
-        ++j;
-      const TextStyle& st = layout.styles[s.chars[i].style];
-      a += s.chars[i].shiftX, d += s.chars[i].shiftY;
-      std::string bytes;
-      std::vector<INT> advances;
-      int64_t runWidth = 0;
-      for (size_t k = i; k < j; ++k) {
-        const TextChar& c = s.chars[k];
-        int32_t w = c.advance + c.extra;
-        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
-        // Inside a run only a kerning shift moves a character: the pen goes that much less far.
-        if (k + 1 < j) w += s.chars[k + 1].shiftX;
-        runWidth += w;
-        // A glyph set in the middle of its column: the pen moves to the next one's lead.
-        bytes += glyphOf(st.font, c);
-        advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
-      }
-      HFONT f = fontOf(st.font);
-      if (f) {
-        SelectObject(dc, f);
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        // Past the page's reach nothing shows; the frame works in 32 bits.
-        if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) break;
-        int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
-        // The text stands on its shifted baseline; underlines stay on the line's own.
-        const int32_t base = int32_t(d), raised = int32_t(d) + s.chars[i].baseline;
-        if (st.attributes & 0x100000) {
-          POINT from = frame.At(int32_t(a), 0);
-          DrawHighlightBox(dc, from.x, from.y, end - int32_t(a), raised - tm.tmAscent, raised + tm.tmDescent, frame.Escapement(),
-                           ColourOf(st.highlight));
-        }
-        POINT at = frame.At(int32_t(a) + s.chars[i].lead, raised);
-        if (st.attributes & 0x200) {
-          // A shadow: the text in grey, up and to the left, under the text itself.
-          POINT shadow = frame.At(int32_t(a) + s.chars[i].lead - tm.tmAveCharWidth / 7, raised - tm.tmHeight / 11);
-          SetTextColor(dc, RGB(127, 127, 127));
-          if (!ExtTextOutA(dc, shadow.x, shadow.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
-            reportCall("ExtTextOut");
-        }
-        // Marked text shows in red on the page.
-        const COLORREF textColour = (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour);
-        SetTextColor(dc, textColour);
-        // Outlined text: the glyphs' edges alone, or the text itself where a glyph has none.
-        bool outlined = false;
-        if (st.attributes & 0x80) {
-          if (HFONT u = uprightOf(st.font)) {
-            SelectObject(dc, u);
-            outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour, glyphs_,
-                                  st.font, dpiX, dpiY);
-            SelectObject(dc, f);
-          }
-        }
-        if (!outlined && !ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
-          reportCall("ExtTextOut");
-        decorate(st.attributes, st, tm, int32_t(a), end, base, raised);
-        lastStyle = &st, lastMetrics = tm, lastBase = base, lastRaised = raised;
-      }
-      a += runWidth;
-      i = j;
-    }
-    leadersAt(s.chars.size());
-    linksAt(s.chars.size());
-    lastEnd = a;
-  }
+  drawer.rawData = [&](const TextEmbedded& e) { RawData(out, e.records.data() + kRecordHead, e.records.size() - kRecordHead); };
+  for (size_t si = 0; si < layout.segments.size(); ++si) drawer.Segment(si);
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);
   SetTextAlign(dc, oldAlign);
