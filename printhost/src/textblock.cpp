@@ -856,7 +856,6 @@ struct BlockFonts {
 struct TextLineDrawer {
   PrintOutput& out;
   HDC dc;
-  GfxPoint origin;
   LineFrame frame;
   BlockFonts& blockFonts;
   const TextLayout& layout;
@@ -1121,7 +1120,7 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   COLORREF oldColour = GetTextColor(dc);
   HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
   for (TextSegment& s : layout.segments) JustifySegment(s, object.x + dx, object.y + dy);
-  TextLineDrawer drawer{out, dc, origin, frame, blockFonts, layout, glyphs_, fonts, dpiX, dpiY, reportCall,
+  TextLineDrawer drawer{out, dc, frame, blockFonts, layout, glyphs_, fonts, dpiX, dpiY, reportCall,
                         (job_.outputFlags & 0x40) != 0};
   drawer.replay = [&](const TextEmbedded& e, POINT p) {
     PageObject g;
