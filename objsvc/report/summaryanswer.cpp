@@ -322,46 +322,28 @@ int runQuery(Build& b, const std::vector<int>& numbers) {
   return ZqeQryExecute(b.stmt, &b.answer);
 }
 
-}  // namespace
+// The answer's records, read once: the row fields, the column value and the value fields, the
+// records of one row together, each with the index of its column value.
+struct AnswerRow {
+  std::vector<Value> heads;
+  std::vector<std::pair<int, std::vector<Value>>> cells;  // column value index, value fields
+};
 
-SummaryAnswer::~SummaryAnswer() = default;
+struct AnswerRecords {
+  std::vector<ZqeFieldDesc> descs;  // the answer's fields
+  std::vector<AnswerRow> table;
+  std::vector<Value> columnValues;  // in the order found
+};
 
-int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows, int column, int values,
-                        SummaryAnswer** out, std::vector<std::string>* names, SummaryValueText text, void* textData,
-                        const std::vector<SummaryCondition>* conditions) {
-  *out = nullptr;
-  if (names) names->clear();
-  const int total = rows + column + values;
-  if (values <= 0 || rows < 0 || (rows == 0 && !column) || std::size_t(total) > fields.size()) return 33807;
-  Build b;
-  b.fields.assign(fields.begin(), fields.begin() + total);
-  b.rows = rows;
-  b.column = column ? 1 : 0;
-  b.values = values;
-  if (conditions) b.conditions = *conditions;
-  b.top = topOfTuple(fields[0].link);
-  if (!b.top || !b.top->cursor) return 33824;
-  for (const SummaryRequestField& f : b.fields)
-    if (!f.link || !FMfldDesc(f.link, f.field) || f.op < 0 || f.op > 7) return 33847;
-  if (restricted(b.top))
-    if (int rc = copyRestricted(b)) return rc;
-  std::vector<int> numbers;
-  if (int rc = composeQuery(b, &numbers)) return rc;
-  if (int rc = runQuery(b, numbers)) return rc;
-
-  // The answer's records, read once: the row fields, the column value and the value fields.
+int readAnswer(const Build& b, AnswerRecords* a) {
+  const int rows = b.rows, values = b.values;
   ZqeCursorProps ap;
   if (int rc = ZqeGetCursorProps(b.answer, &ap)) return rc;
-  std::vector<ZqeFieldDesc> ad(ap.fields ? ap.fields : 1);
+  a->descs.assign(ap.fields ? ap.fields : 1, ZqeFieldDesc{});
+  std::vector<ZqeFieldDesc>& ad = a->descs;
   if (int rc = ZqeGetFieldDescs(b.answer, ad.data())) return rc;
-  if (ap.fields < total) return 33847;
+  if (ap.fields < int(b.fields.size())) return 33847;
   std::vector<BYTE> record(ap.recBufSize ? ap.recBufSize : 1);
-  struct Row {
-    std::vector<Value> heads;
-    std::vector<std::pair<int, std::vector<Value>>> cells;  // column value index, value fields
-  };
-  std::vector<Row> table;
-  std::vector<Value> columnValues;
   if (int rc = ZqeSetToBegin(b.answer)) return rc;
   for (;;) {
     int rc = ZqeGetNextRecord(b.answer, 0, record.data(), nullptr);
@@ -375,6 +357,7 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
       Value v;
       if ((rc = readValue(b.answer, ad[std::size_t(rows)], record.data(), &v)) != 0) return rc;
       const ZqeFieldDesc& cd = ad[std::size_t(rows)];
+      std::vector<Value>& columnValues = a->columnValues;
       auto it = std::find_if(columnValues.begin(), columnValues.end(), [&](const Value& c) { return sameValue(cd, c, v); });
       index = int(it - columnValues.begin());
       if (it == columnValues.end()) {
@@ -387,13 +370,17 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
     for (int k = 0; k < values; ++k)
       if ((rc = readValue(b.answer, ad[std::size_t(rows + b.column + k)], record.data(), &cells[std::size_t(k)])) != 0)
         return rc;
-    if (table.empty() || !sameRow(table.back().heads, heads)) table.push_back(Row{std::move(heads), {}});
+    std::vector<AnswerRow>& table = a->table;
+    if (table.empty() || !sameRow(table.back().heads, heads)) table.push_back(AnswerRow{std::move(heads), {}});
     table.back().cells.emplace_back(index, std::move(cells));
   }
-  if (table.empty()) return 33917;
+  return a->table.empty() ? 33917 : 0;
+}
 
-  // The cross-tab table: room for 30 column values, doubled while more were found.
-  const int found = b.column ? int(columnValues.size()) : 1;
+// The cross-tab table's fields: the row fields, then a group of the value fields for each
+// column value, with room for 30 column values, doubled while more were found.
+std::vector<ZqeFieldDesc> crossTabFields(const Build& b, const std::vector<ZqeFieldDesc>& ad, int found) {
+  const int rows = b.rows, values = b.values;
   int groups = 1;
   if (b.column) {
     int c = values * 30 + rows;
@@ -426,6 +413,131 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
       setName(d, n);
     }
   }
+  return xd;
+}
+
+// The rows written into the cross-tab table `cross`, in one transaction of the engine.
+int writeCrossTab(hZqeDb db, const char* cross, const std::vector<AnswerRow>& table, int rows, int values) {
+  hZqeCur xc = 0;
+  int rc = ZqeOpenTable(db, cross, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &xc);
+  ZqeCursorProps xp;
+  if (!rc) rc = ZqeGetCursorProps(xc, &xp);
+  std::vector<BYTE> xr(rc ? 1 : xp.recBufSize);
+  const bool batch = !rc && ZqeBeginBatch(xc) == 0;
+  for (std::size_t r = 0; !rc && r < table.size(); ++r) {
+    rc = ZqeInitRecord(xc, xr.data());
+    for (int i = 0; !rc && i < rows; ++i)
+      if (!table[r].heads[std::size_t(i)].blank) rc = ZqePutField(xc, WORD(i + 1), xr.data(), table[r].heads[std::size_t(i)].bytes.data());
+    for (const auto& [index, cells] : table[r].cells)
+      for (int k = 0; !rc && k < values; ++k)
+        if (!cells[std::size_t(k)].blank)
+          rc = ZqePutField(xc, WORD(index * values + rows + k + 1), xr.data(), cells[std::size_t(k)].bytes.data());
+    if (!rc) rc = ZqeInsertRecord(xc, 0, xr.data());
+  }
+  if (batch) {
+    const int ended = ZqeEndBatch(xc);
+    if (!rc) rc = ended;
+  }
+  if (xc) ZqeCloseCursor(&xc);
+  return rc;
+}
+
+// The answer order: the row fields, then each column value's group in ascending order.
+std::vector<WORD> answerOrder(const Build& b, const AnswerRecords& a, int found) {
+  const int rows = b.rows, values = b.values;
+  std::vector<int> ascending(static_cast<std::size_t>(found));
+  for (int i = 0; i < found; ++i) ascending[std::size_t(i)] = i;
+  if (b.column) {
+    const ZqeFieldDesc& cd = a.descs[std::size_t(rows)];
+    TableLink* columnLink = b.fields[std::size_t(rows)].link;
+    const hZqeLd ld = columnLink ? columnLink->languageDriver : 0;
+    std::stable_sort(ascending.begin(), ascending.end(), [&](int x, int y) {
+      return compareValues(cd, ld, a.columnValues[std::size_t(x)], a.columnValues[std::size_t(y)]) < 0;
+    });
+  }
+  std::vector<WORD> order;
+  for (int i = 0; i < rows; ++i) order.push_back(WORD(i + 1));
+  for (int index : ascending)
+    for (int k = 0; k < values; ++k) order.push_back(WORD(rows + index * values + k + 1));
+  return order;
+}
+
+// The column names, in the order found.
+std::vector<std::string> columnNames(const Build& b, const AnswerRecords& a, SummaryValueText text, void* textData) {
+  std::vector<std::string> headings;
+  if (!b.column) {
+    headings.push_back("Value");
+    return headings;
+  }
+  const ZqeFieldDesc& cd = a.descs[std::size_t(b.rows)];
+  for (const Value& v : a.columnValues) {
+    if (v.blank) {
+      headings.push_back(kBlankName);
+    } else if (cd.type == ZQE_FLD_ALPHA) {
+      const char* s = reinterpret_cast<const char*>(v.bytes.data());
+      const std::size_t n = std::min<std::size_t>({std::max<std::size_t>(48, std::strlen(s) + 1), 256, v.bytes.size()});
+      headings.emplace_back(s, strnlen(s, n));
+    } else {
+      headings.push_back(text ? text(cd, v.bytes.data(), textData) : defaultText(cd, v.bytes.data()));
+    }
+  }
+  return headings;
+}
+
+// The fields named for the owner: "Category n", then each group by its column name (cut to
+// 23 characters, 20 with several value fields), counted where earlier names begin alike.
+void nameCrossTabFields(TableLink* link, const std::vector<std::string>& headings, int rows, int values, int found) {
+  for (int i = 0; i < rows && i < int(link->cursorProps.fields); ++i) {
+    char n[32];
+    std::snprintf(n, sizeof n, "Category %d", i + 1);
+    setName(link->fieldDescs[i], n);
+  }
+  for (int j = 0; j < found; ++j) {
+    std::string base = legalName(headings[std::size_t(j)].substr(0, values > 1 ? 20 : 23));
+    if (base.empty()) base = kBlankName;
+    int alike = 0;
+    for (int e = 0; e < rows + j * values; ++e)
+      if (strncasecmp(link->fieldDescs[e].name, base.c_str(), base.size()) == 0) ++alike;
+    if (alike) base += std::to_string(alike);
+    for (int k = 0; k < values; ++k) {
+      const int at = rows + j * values + k;
+      if (at >= int(link->cursorProps.fields)) break;
+      setName(link->fieldDescs[at], values > 1 ? base + "(" + std::to_string(k + 1) + ")" : base);
+    }
+  }
+}
+
+}  // namespace
+
+SummaryAnswer::~SummaryAnswer() = default;
+
+int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows, int column, int values,
+                        SummaryAnswer** out, std::vector<std::string>* names, SummaryValueText text, void* textData,
+                        const std::vector<SummaryCondition>* conditions) {
+  *out = nullptr;
+  if (names) names->clear();
+  const int total = rows + column + values;
+  if (values <= 0 || rows < 0 || (rows == 0 && !column) || std::size_t(total) > fields.size()) return 33807;
+  Build b;
+  b.fields.assign(fields.begin(), fields.begin() + total);
+  b.rows = rows;
+  b.column = column ? 1 : 0;
+  b.values = values;
+  if (conditions) b.conditions = *conditions;
+  b.top = topOfTuple(fields[0].link);
+  if (!b.top || !b.top->cursor) return 33824;
+  for (const SummaryRequestField& f : b.fields)
+    if (!f.link || !FMfldDesc(f.link, f.field) || f.op < 0 || f.op > 7) return 33847;
+  if (restricted(b.top))
+    if (int rc = copyRestricted(b)) return rc;
+  std::vector<int> numbers;
+  if (int rc = composeQuery(b, &numbers)) return rc;
+  if (int rc = runQuery(b, numbers)) return rc;
+  AnswerRecords records;
+  if (int rc = readAnswer(b, &records)) return rc;
+
+  const int found = b.column ? int(records.columnValues.size()) : 1;
+  std::vector<ZqeFieldDesc> xd = crossTabFields(b, records.descs, found);
   auto answer = std::unique_ptr<SummaryAnswer>(new (std::nothrow) SummaryAnswer());
   if (!answer) return 33025;
   char cross[VNM_PATH_MAX] = "";
@@ -435,7 +547,7 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
   std::memset(&block, 0, sizeof block);
   std::strncpy(block.tableName, cross, sizeof block.tableName - 1);
   std::strcpy(block.tableType, "VANDREL");
-  block.fieldCount = WORD(width);
+  block.fieldCount = WORD(xd.size());
   block.fields = xd.data();
   if (int rc = ZqeCreateTable(b.db, 1, &block)) return rc;
   answer->name_ = cross;
@@ -445,68 +557,13 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
   answer->values_ = values;
   answer->columns_ = found;
   auto dropTable = [&] { ZqeDeleteTable(b.db, cross, "VANDREL"); };
-  {
-    hZqeCur xc = 0;
-    int rc = ZqeOpenTable(b.db, cross, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &xc);
-    ZqeCursorProps xp;
-    if (!rc) rc = ZqeGetCursorProps(xc, &xp);
-    std::vector<BYTE> xr(rc ? 1 : xp.recBufSize);
-    // The rows are written in one transaction of the engine (a failure drops the table).
-    const bool batch = !rc && ZqeBeginBatch(xc) == 0;
-    for (std::size_t r = 0; !rc && r < table.size(); ++r) {
-      rc = ZqeInitRecord(xc, xr.data());
-      for (int i = 0; !rc && i < rows; ++i)
-        if (!table[r].heads[std::size_t(i)].blank) rc = ZqePutField(xc, WORD(i + 1), xr.data(), table[r].heads[std::size_t(i)].bytes.data());
-      for (const auto& [index, cells] : table[r].cells)
-        for (int k = 0; !rc && k < values; ++k)
-          if (!cells[std::size_t(k)].blank)
-            rc = ZqePutField(xc, WORD(index * values + rows + k + 1), xr.data(), cells[std::size_t(k)].bytes.data());
-      if (!rc) rc = ZqeInsertRecord(xc, 0, xr.data());
-    }
-    if (batch) {
-      const int ended = ZqeEndBatch(xc);
-      if (!rc) rc = ended;
-    }
-    if (xc) ZqeCloseCursor(&xc);
-    if (rc) {
-      dropTable();
-      return rc;
-    }
+  // A failure to write the rows drops the table.
+  if (int rc = writeCrossTab(b.db, cross, records.table, rows, values)) {
+    dropTable();
+    return rc;
   }
-
-  // The answer order: the row fields, then each column value's group in ascending order.
-  std::vector<int> ascending(static_cast<std::size_t>(found));
-  for (int i = 0; i < found; ++i) ascending[std::size_t(i)] = i;
-  if (b.column) {
-    const ZqeFieldDesc& cd = ad[std::size_t(rows)];
-    TableLink* columnLink = b.fields[std::size_t(rows)].link;
-    const hZqeLd ld = columnLink ? columnLink->languageDriver : 0;
-    std::stable_sort(ascending.begin(), ascending.end(), [&](int x, int y) {
-      return compareValues(cd, ld, columnValues[std::size_t(x)], columnValues[std::size_t(y)]) < 0;
-    });
-  }
-  for (int i = 0; i < rows; ++i) answer->order_.push_back(WORD(i + 1));
-  for (int index : ascending)
-    for (int k = 0; k < values; ++k) answer->order_.push_back(WORD(rows + index * values + k + 1));
-
-  // The column names, in the order found.
-  std::vector<std::string> headings;
-  if (!b.column) {
-    headings.push_back("Value");
-  } else {
-    const ZqeFieldDesc& cd = ad[std::size_t(rows)];
-    for (const Value& v : columnValues) {
-      if (v.blank) {
-        headings.push_back(kBlankName);
-      } else if (cd.type == ZQE_FLD_ALPHA) {
-        const char* s = reinterpret_cast<const char*>(v.bytes.data());
-        const std::size_t n = std::min<std::size_t>({std::max<std::size_t>(48, std::strlen(s) + 1), 256, v.bytes.size()});
-        headings.emplace_back(s, strnlen(s, n));
-      } else {
-        headings.push_back(text ? text(cd, v.bytes.data(), textData) : defaultText(cd, v.bytes.data()));
-      }
-    }
-  }
+  answer->order_ = answerOrder(b, records, found);
+  std::vector<std::string> headings = columnNames(b, records, text, textData);
 
   TableLink* link = FMcreateTableLink(b.top->session, cross);
   if (!link) {
@@ -519,28 +576,7 @@ int SummaryAnswer::make(const std::vector<SummaryRequestField>& fields, int rows
     return rc;
   }
   answer->link_ = link;
-  // The fields named for the owner: "Category n", then each group by its column name (cut to
-  // 23 characters, 20 with several value fields), counted where earlier names begin alike.
-  if (names && link->fieldDescs) {
-    for (int i = 0; i < rows && i < int(link->cursorProps.fields); ++i) {
-      char n[32];
-      std::snprintf(n, sizeof n, "Category %d", i + 1);
-      setName(link->fieldDescs[i], n);
-    }
-    for (int j = 0; j < found; ++j) {
-      std::string base = legalName(headings[std::size_t(j)].substr(0, values > 1 ? 20 : 23));
-      if (base.empty()) base = kBlankName;
-      int alike = 0;
-      for (int e = 0; e < rows + j * values; ++e)
-        if (strncasecmp(link->fieldDescs[e].name, base.c_str(), base.size()) == 0) ++alike;
-      if (alike) base += std::to_string(alike);
-      for (int k = 0; k < values; ++k) {
-        const int at = rows + j * values + k;
-        if (at >= int(link->cursorProps.fields)) break;
-        setName(link->fieldDescs[at], values > 1 ? base + "(" + std::to_string(k + 1) + ")" : base);
-      }
-    }
-  }
+  if (names && link->fieldDescs) nameCrossTabFields(link, headings, rows, values, found);
   ZqeSetToBegin(link->cursor);
   if (names) *names = std::move(headings);
   *out = answer.release();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include "printhost/records.h"
 
 #include "maker/sklk110.h"
@@ -89,66 +90,109 @@ void BlackOrWhite(uint16_t* red, uint16_t* green, uint16_t* blue) {
   *red = *green = *blue = v;
 }
 
-int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_t length, const DrawRules& rules) {
-  // Offsets below are the record's (the payload starts at 6); `need` is the end of the
-  // fixed fields.
-  auto at = [&](size_t offset) { return payload + offset - kRecordHead; };
-  auto has = [&](size_t end) { return length + kRecordHead >= end; };
-  auto points = [&](std::vector<GfxPoint>* out) {
+namespace {
+
+// A record's payload read by the record's own offsets (the payload starts at 6).
+struct RecordFields {
+  const uint8_t* payload;
+  size_t length;
+  const uint8_t* at(size_t offset) const { return payload + offset - kRecordHead; }
+  // Whether the record holds its fields up to `end`.
+  bool has(size_t end) const { return length + kRecordHead >= end; }
+  // A count at 8 and that many points after it.
+  bool points(std::vector<GfxPoint>* out) const {
     if (!has(12)) return false;
     uint64_t n = Get32(at(8));
     if (n > (length + kRecordHead - 12) / 8) return false;
     out->resize(size_t(n));
     for (size_t i = 0; i < n; ++i) (*out)[i] = {GetLong(at(12 + 8 * i)), GetLong(at(16 + 8 * i))};
     return true;
-  };
+  }
+};
+
+// The records that draw: lines, curves, points, rectangles and arcs.
+std::optional<int> DrawShapeRecord(GraphicsLibrary& gfx, uint8_t code, const RecordFields& rec) {
   std::vector<GfxPoint> list;
   switch (code) {
     case kQcArc:
-      if (!has(38)) return int(kErrRead);
-      return gfx.Arc(Get16(at(6)), GetLong(at(8)), GetLong(at(12)), Get32(at(16)), Get32(at(20)), GetFloat(at(24)),
-                     GetFloat(at(28)), GetFloat(at(32)), Get16(at(36)));
-    case kQcAttrsPop: return gfx.AttrsPop();
-    case kQcAttrsPush: return gfx.AttrsPush();
-    case kQcAttrsSetCur:
-      if (!has(8)) return int(kErrRead);
-      return gfx.AttrsSetCur(*at(6), *at(7));
-    case kQcBitmapContinueChunk: {
-      if (!has(24)) return int(kErrRead);
-      uint64_t a = Get32(at(16)), b = Get32(at(20));
-      if (length - 18 < a + b) return int(kErrRead);
-      return gfx.BitmapContinueChunk(Get32(at(6)), Get32(at(10)), *at(14), at(24), size_t(a), b ? at(24) + a : nullptr,
-                                     size_t(b));
-    }
-    case kQcBitmapCreateChunk: {
-      if (!has(52)) return int(kErrRead);
-      uint64_t a = Get32(at(42)), b = Get16(at(46)), c = Get32(at(48));
-      if (length - 46 < a + b + c) return int(kErrRead);
-      const uint8_t* data = at(52);
-      return gfx.BitmapCreateChunk(at(6), data, size_t(a), b ? data + a : nullptr, size_t(b),
-                                   c ? data + a + b : nullptr, size_t(c));
-    }
+      if (!rec.has(38)) return int(kErrRead);
+      return gfx.Arc(Get16(rec.at(6)), GetLong(rec.at(8)), GetLong(rec.at(12)), Get32(rec.at(16)), Get32(rec.at(20)),
+                     GetFloat(rec.at(24)), GetFloat(rec.at(28)), GetFloat(rec.at(32)), Get16(rec.at(36)));
     case kQcCurve:
     case kQcPolyline:
-      if (!points(&list)) return int(kErrRead);
-      return code == kQcCurve ? gfx.Curve(Get16(at(6)) | 1, list.data(), uint32_t(list.size()))
-                        : gfx.Polyline(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
+      if (!rec.points(&list)) return int(kErrRead);
+      return code == kQcCurve ? gfx.Curve(Get16(rec.at(6)) | 1, list.data(), uint32_t(list.size()))
+                              : gfx.Polyline(Get16(rec.at(6)) | 1, list.data(), uint32_t(list.size()));
     case kQcBSpline:
-      if (!points(&list)) return int(kErrRead);
-      return gfx.BSpline(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
+      if (!rec.points(&list)) return int(kErrRead);
+      return gfx.BSpline(Get16(rec.at(6)) | 1, list.data(), uint32_t(list.size()));
     case kQcPoints:
-      if (!points(&list)) return int(kErrRead);
-      return gfx.Points(Get16(at(6)) | 1, list.data(), uint32_t(list.size()));
+      if (!rec.points(&list)) return int(kErrRead);
+      return gfx.Points(Get16(rec.at(6)) | 1, list.data(), uint32_t(list.size()));
+    case kQcMarks: {
+      // Read to its end and dropped: it draws nothing.
+      if (!rec.has(8)) return int(kErrRead);
+      size_t n = Get16(rec.at(6)), o = 8;
+      for (size_t i = 0; i < n; ++i) {
+        if (!rec.has(o + 9)) return int(kErrRead);
+        uint8_t kind = *rec.at(o + 8);
+        o += 9;
+        if (kind == 1) {
+          if (!rec.has(o + 2)) return int(kErrRead);
+          o += 2 + size_t(*rec.at(o)) * *rec.at(o + 1);
+          if (!rec.has(o)) return int(kErrRead);
+        } else if (kind == 2 || kind == 3) {
+          for (;; o += 2) {
+            if (!rec.has(o + 2)) return int(kErrRead);
+            if (Get16(rec.at(o)) == 0) break;
+          }
+          o += 2;
+        }
+      }
+      return 0;
+    }
+    case kQcLineTo:
+    case kQcMoveTo:
+      if (!rec.has(14)) return int(kErrRead);
+      return code == kQcLineTo ? gfx.LineTo(GetLong(rec.at(6)), GetLong(rec.at(10)))
+                               : gfx.MoveTo(GetLong(rec.at(6)), GetLong(rec.at(10)));
+    case kQcLineRect:
+      if (!rec.has(23)) return int(kErrRead);
+      return gfx.LineRect(GetLong(rec.at(6)), GetLong(rec.at(10)), GetLong(rec.at(14)), GetLong(rec.at(18)),
+                          *rec.at(22));
+    case kQcRectSqr:
+      if (!rec.has(24)) return int(kErrRead);
+      return gfx.RectSqr(Get16(rec.at(6)), GetLong(rec.at(8)), GetLong(rec.at(12)), GetLong(rec.at(16)),
+                         GetLong(rec.at(20)));
+    case kQcRectRnd:
+      if (!rec.has(32)) return int(kErrRead);
+      return gfx.RectRnd(Get16(rec.at(6)), GetLong(rec.at(8)), GetLong(rec.at(12)), GetLong(rec.at(16)),
+                         GetLong(rec.at(20)), Get32(rec.at(24)), Get32(rec.at(28)));
+    case kQcFillRect: {
+      if (!rec.has(26)) return int(kErrRead);
+      int32_t left = Low16(rec.at(6)), top = Low16(rec.at(10)), width = Low16(rec.at(14)), height = Low16(rec.at(18));
+      int32_t right = left + width - 1, bottom = top + height - 1;
+      return Get32(rec.at(22)) ? gfx.RectSqr(8192, left, top, right, bottom)
+                               : gfx.LineRect(left, top, right, bottom, 0);
+    }
+    default: return std::nullopt;
+  }
+}
+
+// The records that set the colour of what follows.
+std::optional<int> SetColourRecord(GraphicsLibrary& gfx, uint8_t code, const RecordFields& rec,
+                                   const DrawRules& rules) {
+  switch (code) {
     case kQcColorSet16Flag:
-      if (!has(7)) return int(kErrRead);
-      return gfx.ColorSet16Flag(*at(6));
+      if (!rec.has(7)) return int(kErrRead);
+      return gfx.ColorSet16Flag(*rec.at(6));
     case kQcColorSetDIX: {
-      if (!has(8)) return int(kErrRead);
-      uint8_t kind = *at(6);
+      if (!rec.has(8)) return int(kErrRead);
+      uint8_t kind = *rec.at(6);
       int count = kind == 0 ? 0 : kind == 3 ? 3 : 1;
-      if (!has(8 + 256 * size_t(count))) return int(kErrRead);
+      if (!rec.has(8 + 256 * size_t(count))) return int(kErrRead);
       std::array<std::array<uint8_t, 256>, 3> tables{};
-      for (int i = 0; i < count; ++i) std::memcpy(tables[size_t(i)].data(), at(8 + 256 * size_t(i)), 256);
+      for (int i = 0; i < count; ++i) std::memcpy(tables[size_t(i)].data(), rec.at(8 + 256 * size_t(i)), 256);
       if (rules.blackAndWhite && count) {
         // The first entries are the table's red, green and blue.
         uint16_t r = tables[0][0], g = count == 3 ? tables[1][0] : r, b = count == 3 ? tables[2][0] : r;
@@ -157,200 +201,216 @@ int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_
         if (count == 3) tables[1][0] = uint8_t(g), tables[2][0] = uint8_t(b);
       }
       return gfx.ColorSetDIX(count ? tables[0].data() : nullptr, count == 3 ? tables[1].data() : nullptr,
-                             count == 3 ? tables[2].data() : nullptr, *at(7));
+                             count == 3 ? tables[2].data() : nullptr, *rec.at(7));
     }
     case kQcColorSetGradient: {
-      if (!has(19)) return int(kErrRead);
-      uint8_t kind = *at(7), flags = *at(16);
-      if (kind == 0) return gfx.ColorSetGradient(0, {}, {}, 0, 0, 0, 0, nullptr, *at(6));
-      size_t n = Get16(at(17));
+      if (!rec.has(19)) return int(kErrRead);
+      uint8_t kind = *rec.at(7), flags = *rec.at(16);
+      if (kind == 0) return gfx.ColorSetGradient(0, {}, {}, 0, 0, 0, 0, nullptr, *rec.at(6));
+      size_t n = Get16(rec.at(17));
       size_t end = 19 + 8 * n + 2 * (n ? n - 1 : 0);
-      if (!has(end + ((flags & 0x80) ? 16 : 0))) return int(kErrRead);
+      if (!rec.has(end + ((flags & 0x80) ? 16 : 0))) return int(kErrRead);
       std::vector<std::array<uint16_t, 3>> stops(n);
       for (size_t i = 0; i < n; ++i) {
-        uint16_t r = Get16(at(19 + 8 * i)), g = Get16(at(21 + 8 * i)), b = Get16(at(23 + 8 * i));
+        uint16_t r = Get16(rec.at(19 + 8 * i)), g = Get16(rec.at(21 + 8 * i)), b = Get16(rec.at(23 + 8 * i));
         if (rules.blackAndWhite) BlackOrWhite(&r, &g, &b);
         stops[i] = {r, g, b};
       }
       std::vector<uint16_t> positions;
-      for (size_t i = 0; i + 1 < n; ++i) positions.push_back(Get16(at(19 + 8 * n + 2 * i)));
+      for (size_t i = 0; i + 1 < n; ++i) positions.push_back(Get16(rec.at(19 + 8 * n + 2 * i)));
       int32_t box[4];
       if (flags & 0x80)
-        for (int i = 0; i < 4; ++i) box[i] = GetLong(at(end + 4 * size_t(i)));
-      return gfx.ColorSetGradient(rules.plainGradients ? 0 : kind, stops, positions, GetFloat(at(8)), Get16(at(12)),
-                                  Get16(at(14)), flags, (flags & 0x80) ? box : nullptr, *at(6));
+        for (int i = 0; i < 4; ++i) box[i] = GetLong(rec.at(end + 4 * size_t(i)));
+      return gfx.ColorSetGradient(rules.plainGradients ? 0 : kind, stops, positions, GetFloat(rec.at(8)),
+                                  Get16(rec.at(12)), Get16(rec.at(14)), flags, (flags & 0x80) ? box : nullptr,
+                                  *rec.at(6));
     }
     case kQcColorSetPalette: {
-      if (!has(9)) return int(kErrRead);
-      size_t n = Get16(at(7));
-      if (!has(9 + 4 * n)) return int(kErrRead);
+      if (!rec.has(9)) return int(kErrRead);
+      size_t n = Get16(rec.at(7));
+      if (!rec.has(9 + 4 * n)) return int(kErrRead);
       std::vector<uint32_t> entries(n);
       for (size_t i = 0; i < n; ++i) {
-        const uint8_t* e = at(9 + 4 * i);
+        const uint8_t* e = rec.at(9 + 4 * i);
         uint8_t mark = e[3];
         if (rules.unmarkPalette && (mark & 0x80)) mark = 0;
         entries[i] = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(mark) << 24;
       }
-      return gfx.ColorSetPalette(*at(6), entries);
+      return gfx.ColorSetPalette(*rec.at(6), entries);
     }
     case kQcColorSetTran:
-      if (!has(10)) return int(kErrRead);
-      return gfx.ColorSetTran(Get16(at(8)), *at(7), *at(6));
-    case kQcExtentSetDevice:
-    case kQcViewPortSet: {
-      size_t from = code == kQcExtentSetDevice ? 7 : 8;
-      if (!has(from + 16)) return int(kErrRead);
-      int32_t box[4];
-      for (int i = 0; i < 4; ++i) box[i] = GetLong(at(from + 4 * size_t(i)));
-      return code == kQcExtentSetDevice ? gfx.ExtentSetDevice(*at(6), box) : gfx.ViewPortSet(*at(6), *at(7), box);
+      if (!rec.has(10)) return int(kErrRead);
+      return gfx.ColorSetTran(Get16(rec.at(8)), *rec.at(7), *rec.at(6));
+    case kQcColorSetRgbt: {
+      if (!rec.has(16)) return int(kErrRead);
+      uint16_t r = Get16(rec.at(8)), g = Get16(rec.at(10)), b = Get16(rec.at(12));
+      if (rules.blackAndWhite) BlackOrWhite(&r, &g, &b);
+      return gfx.ColorSetRgbt(r, g, b, Get16(rec.at(14)), *rec.at(7), *rec.at(6), 0);
     }
+    default: return std::nullopt;
+  }
+}
+
+// The records that carry a bitmap, texture or pattern.
+std::optional<int> SetImageRecord(GraphicsLibrary& gfx, uint8_t code, const RecordFields& rec) {
+  switch (code) {
+    case kQcBitmapContinueChunk: {
+      if (!rec.has(24)) return int(kErrRead);
+      uint64_t a = Get32(rec.at(16)), b = Get32(rec.at(20));
+      if (rec.length - 18 < a + b) return int(kErrRead);
+      return gfx.BitmapContinueChunk(Get32(rec.at(6)), Get32(rec.at(10)), *rec.at(14), rec.at(24), size_t(a),
+                                     b ? rec.at(24) + a : nullptr, size_t(b));
+    }
+    case kQcBitmapCreateChunk: {
+      if (!rec.has(52)) return int(kErrRead);
+      uint64_t a = Get32(rec.at(42)), b = Get16(rec.at(46)), c = Get32(rec.at(48));
+      if (rec.length - 46 < a + b + c) return int(kErrRead);
+      const uint8_t* data = rec.at(52);
+      return gfx.BitmapCreateChunk(rec.at(6), data, size_t(a), b ? data + a : nullptr, size_t(b),
+                                   c ? data + a + b : nullptr, size_t(c));
+    }
+    case kQcPatternSet: {
+      if (!rec.has(17)) return int(kErrRead);
+      uint64_t size = Get32(rec.at(7));
+      if (size > rec.length + kRecordHead - 17) return int(kErrRead);
+      return gfx.PatternSet(size ? rec.at(17) : nullptr, uint32_t(size), Get32(rec.at(11)), *rec.at(15), *rec.at(16),
+                            *rec.at(6));
+    }
+    case kQcTextureCreateAndSet: {
+      if (!rec.has(28)) return int(kErrRead);
+      uint64_t b = Get32(rec.at(20)), a = Get32(rec.at(24));
+      if (rec.length - 22 < a + b) return int(kErrRead);
+      return gfx.TextureCreateAndSet(*rec.at(7), uint16_t(*rec.at(8) * 256 + *rec.at(9)), Get32(rec.at(10)),
+                                     Get32(rec.at(14)), *rec.at(18), *rec.at(19), rec.at(28), size_t(a),
+                                     b ? rec.at(28) + a : nullptr, size_t(b), *rec.at(6));
+    }
+    case kQcTextureSetReference:
+      if (!rec.has(16)) return int(kErrRead);
+      return gfx.TextureSetReference(*rec.at(7), Get16(rec.at(8)), Get16(rec.at(10)), Get16(rec.at(12)),
+                                     Get16(rec.at(14)), *rec.at(6));
+    case kQcBitmapSet: {
+      if (!rec.has(30)) return int(kErrRead);
+      uint64_t s = Get32(rec.at(26));
+      if (rec.length - 24 < s) return int(kErrRead);
+      return gfx.BitmapSet(*rec.at(7), GetFloat(rec.at(8)), Get32(rec.at(12)), Get32(rec.at(16)), *rec.at(20),
+                           *rec.at(21), rec.at(30), size_t(s), *rec.at(22), *rec.at(6));
+    }
+    default: return std::nullopt;
+  }
+}
+
+// The records that set the pen, the line and the fill, and push or pop them.
+std::optional<int> SetPenRecord(GraphicsLibrary& gfx, uint8_t code, const RecordFields& rec) {
+  std::vector<GfxPoint> list;
+  switch (code) {
+    case kQcAttrsPop: return gfx.AttrsPop();
+    case kQcAttrsPush: return gfx.AttrsPush();
+    case kQcAttrsSetCur:
+      if (!rec.has(8)) return int(kErrRead);
+      return gfx.AttrsSetCur(*rec.at(6), *rec.at(7));
     case kQcFillMethodSet:
     case kQcMixSet:
     case kQcLineSetJoin:
     case kQcPenSetHotSpot:
-      if (!has(8)) return int(kErrRead);
-      return code == kQcFillMethodSet   ? gfx.FillMethodSet(*at(7), *at(6))
-             : code == kQcMixSet ? gfx.MixSet(*at(7), *at(6))
-             : code == kQcLineSetJoin ? gfx.LineSetJoin(*at(7), *at(6))
-                          : gfx.PenSetHotSpot(*at(7), *at(6));
-    case kQcMarks: {
-      // Read to its end and dropped: it draws nothing.
-      if (!has(8)) return int(kErrRead);
-      size_t n = Get16(at(6)), o = 8;
-      for (size_t i = 0; i < n; ++i) {
-        if (!has(o + 9)) return int(kErrRead);
-        uint8_t kind = *at(o + 8);
-        o += 9;
-        if (kind == 1) {
-          if (!has(o + 2)) return int(kErrRead);
-          o += 2 + size_t(*at(o)) * *at(o + 1);
-          if (!has(o)) return int(kErrRead);
-        } else if (kind == 2 || kind == 3) {
-          for (;; o += 2) {
-            if (!has(o + 2)) return int(kErrRead);
-            if (Get16(at(o)) == 0) break;
-          }
-          o += 2;
-        }
-      }
-      return 0;
-    }
+      if (!rec.has(8)) return int(kErrRead);
+      return code == kQcFillMethodSet ? gfx.FillMethodSet(*rec.at(7), *rec.at(6))
+             : code == kQcMixSet      ? gfx.MixSet(*rec.at(7), *rec.at(6))
+             : code == kQcLineSetJoin ? gfx.LineSetJoin(*rec.at(7), *rec.at(6))
+                                      : gfx.PenSetHotSpot(*rec.at(7), *rec.at(6));
     case kQcLineSetArrowScale:
-      if (!has(10)) return int(kErrRead);
-      return gfx.LineSetArrowScale(GetFloat(at(6)));
+      if (!rec.has(10)) return int(kErrRead);
+      return gfx.LineSetArrowScale(GetFloat(rec.at(6)));
     case kQcLineSetEnds:
-      if (!has(9)) return int(kErrRead);
-      return gfx.LineSetEnds(*at(7), *at(8), *at(6));
+      if (!rec.has(9)) return int(kErrRead);
+      return gfx.LineSetEnds(*rec.at(7), *rec.at(8), *rec.at(6));
     case kQcLineSetStyle: {
-      if (!has(11)) return int(kErrRead);
-      size_t n = Get16(at(7));
-      if (!has(11 + 2 * n)) return int(kErrRead);
+      if (!rec.has(11)) return int(kErrRead);
+      size_t n = Get16(rec.at(7));
+      if (!rec.has(11 + 2 * n)) return int(kErrRead);
       std::vector<uint16_t> dashes(n);
-      for (size_t i = 0; i < n; ++i) dashes[i] = Get16(at(11 + 2 * i));
-      return gfx.LineSetStyle(dashes, *at(9), *at(10), *at(6));
-    }
-    case kQcPatternSet: {
-      if (!has(17)) return int(kErrRead);
-      uint64_t size = Get32(at(7));
-      if (size > length + kRecordHead - 17) return int(kErrRead);
-      return gfx.PatternSet(size ? at(17) : nullptr, uint32_t(size), Get32(at(11)), *at(15), *at(16), *at(6));
+      for (size_t i = 0; i < n; ++i) dashes[i] = Get16(rec.at(11 + 2 * i));
+      return gfx.LineSetStyle(dashes, *rec.at(9), *rec.at(10), *rec.at(6));
     }
     case kQcPenSetAngle:
-      if (!has(11)) return int(kErrRead);
-      return gfx.PenSetAngle(GetFloat(at(7)), *at(6));
+      if (!rec.has(11)) return int(kErrRead);
+      return gfx.PenSetAngle(GetFloat(rec.at(7)), *rec.at(6));
     case kQcPenSetShape: {
-      if (!has(8)) return int(kErrRead);
-      uint8_t kind = *at(7);
-      if (kind != 5) return gfx.PenSetShape(kind, nullptr, 0, *at(6));
-      if (!has(12)) return int(kErrRead);
-      uint64_t n = Get32(at(8));
-      if (n > (length + kRecordHead - 12) / 8) return int(kErrRead);
-      for (size_t i = 0; i < n; ++i) list.push_back({GetLong(at(12 + 8 * i)), GetLong(at(16 + 8 * i))});
-      return gfx.PenSetShape(kind, list.data(), uint32_t(n), *at(6));
+      if (!rec.has(8)) return int(kErrRead);
+      uint8_t kind = *rec.at(7);
+      if (kind != 5) return gfx.PenSetShape(kind, nullptr, 0, *rec.at(6));
+      if (!rec.has(12)) return int(kErrRead);
+      uint64_t n = Get32(rec.at(8));
+      if (n > (rec.length + kRecordHead - 12) / 8) return int(kErrRead);
+      for (size_t i = 0; i < n; ++i) list.push_back({GetLong(rec.at(12 + 8 * i)), GetLong(rec.at(16 + 8 * i))});
+      return gfx.PenSetShape(kind, list.data(), uint32_t(n), *rec.at(6));
+    }
+    case kQcPenSetSize:
+      if (!rec.has(11)) return int(kErrRead);
+      return gfx.PenSetSize(Get16(rec.at(7)), Get16(rec.at(9)), *rec.at(6));
+    default: return std::nullopt;
+  }
+}
+
+// The records that set the drawing space: extents, transforms, the page and the clip.
+std::optional<int> SetSpaceRecord(GraphicsLibrary& gfx, uint8_t code, const RecordFields& rec) {
+  switch (code) {
+    case kQcExtentSetDevice:
+    case kQcViewPortSet: {
+      size_t from = code == kQcExtentSetDevice ? 7 : 8;
+      if (!rec.has(from + 16)) return int(kErrRead);
+      int32_t box[4];
+      for (int i = 0; i < 4; ++i) box[i] = GetLong(rec.at(from + 4 * size_t(i)));
+      return code == kQcExtentSetDevice ? gfx.ExtentSetDevice(*rec.at(6), box)
+                                        : gfx.ViewPortSet(*rec.at(6), *rec.at(7), box);
     }
     case kQcRefPointSet:
-      if (!has(14)) return int(kErrRead);
-      return gfx.RefPointSet(GetLong(at(6)), GetLong(at(10)));
+      if (!rec.has(14)) return int(kErrRead);
+      return gfx.RefPointSet(GetLong(rec.at(6)), GetLong(rec.at(10)));
     case kQcTfmRotate:
-      if (!has(16)) return int(kErrRead);
-      return gfx.TfmRotate(*at(6), *at(7), GetFloat(at(8)), GetFloat(at(12)));
+      if (!rec.has(16)) return int(kErrRead);
+      return gfx.TfmRotate(*rec.at(6), *rec.at(7), GetFloat(rec.at(8)), GetFloat(rec.at(12)));
     case kQcTfmSkew:
-      if (!has(24)) return int(kErrRead);
-      return gfx.TfmSkew(*at(6), *at(7), GetFloat(at(8)), GetFloat(at(12)), GetFloat(at(16)), GetFloat(at(20)));
-    case kQcTextureCreateAndSet: {
-      if (!has(28)) return int(kErrRead);
-      uint64_t b = Get32(at(20)), a = Get32(at(24));
-      if (length - 22 < a + b) return int(kErrRead);
-      return gfx.TextureCreateAndSet(*at(7), uint16_t(*at(8) * 256 + *at(9)), Get32(at(10)), Get32(at(14)), *at(18),
-                                     *at(19), at(28), size_t(a), b ? at(28) + a : nullptr, size_t(b), *at(6));
-    }
-    case kQcTextureSetReference:
-      if (!has(16)) return int(kErrRead);
-      return gfx.TextureSetReference(*at(7), Get16(at(8)), Get16(at(10)), Get16(at(12)), Get16(at(14)), *at(6));
+      if (!rec.has(24)) return int(kErrRead);
+      return gfx.TfmSkew(*rec.at(6), *rec.at(7), GetFloat(rec.at(8)), GetFloat(rec.at(12)), GetFloat(rec.at(16)),
+                         GetFloat(rec.at(20)));
     case kQcTfmSetPage:
-      if (!has(23)) return int(kErrRead);
-      return gfx.TfmSetPage(GetLong(at(6)), GetLong(at(10)), GetLong(at(14)), GetLong(at(18)), *at(22));
+      if (!rec.has(23)) return int(kErrRead);
+      return gfx.TfmSetPage(GetLong(rec.at(6)), GetLong(rec.at(10)), GetLong(rec.at(14)), GetLong(rec.at(18)),
+                            *rec.at(22));
     case kQcClipPush: return gfx.ClipPush();
     case kQcClipPop: return gfx.ClipPop();
     case kQcRgnOpen: return gfx.RgnOpen();
     case kQcRgnDraw:
-      if (!has(8)) return int(kErrRead);
-      return gfx.RgnDraw(Get16(at(6)));
+      if (!rec.has(8)) return int(kErrRead);
+      return gfx.RgnDraw(Get16(rec.at(6)));
     case kQcRgnSetClip: return gfx.RgnSetClip();
-    case kQcColorSetRgbt: {
-      if (!has(16)) return int(kErrRead);
-      uint16_t r = Get16(at(8)), g = Get16(at(10)), b = Get16(at(12));
-      if (rules.blackAndWhite) BlackOrWhite(&r, &g, &b);
-      return gfx.ColorSetRgbt(r, g, b, Get16(at(14)), *at(7), *at(6), 0);
-    }
-    case kQcLineTo:
-    case kQcMoveTo:
-      if (!has(14)) return int(kErrRead);
-      return code == kQcLineTo ? gfx.LineTo(GetLong(at(6)), GetLong(at(10))) : gfx.MoveTo(GetLong(at(6)), GetLong(at(10)));
-    case kQcLineRect:
-      if (!has(23)) return int(kErrRead);
-      return gfx.LineRect(GetLong(at(6)), GetLong(at(10)), GetLong(at(14)), GetLong(at(18)), *at(22));
-    case kQcPenSetSize:
-      if (!has(11)) return int(kErrRead);
-      return gfx.PenSetSize(Get16(at(7)), Get16(at(9)), *at(6));
-    case kQcRectSqr:
-      if (!has(24)) return int(kErrRead);
-      return gfx.RectSqr(Get16(at(6)), GetLong(at(8)), GetLong(at(12)), GetLong(at(16)), GetLong(at(20)));
-    case kQcRectRnd:
-      if (!has(32)) return int(kErrRead);
-      return gfx.RectRnd(Get16(at(6)), GetLong(at(8)), GetLong(at(12)), GetLong(at(16)), GetLong(at(20)),
-                         Get32(at(24)), Get32(at(28)));
     case kQcTfmPop: return gfx.TfmPop();
     case kQcTfmPush: return gfx.TfmPush();
     case kQcTfmScale:
-      if (!has(16)) return int(kErrRead);
-      return gfx.TfmScale(*at(6), *at(7), GetFloat(at(8)), GetFloat(at(12)));
+      if (!rec.has(16)) return int(kErrRead);
+      return gfx.TfmScale(*rec.at(6), *rec.at(7), GetFloat(rec.at(8)), GetFloat(rec.at(12)));
     case kQcTfmTranslate:
-      if (!has(24)) return int(kErrRead);
-      return gfx.TfmTranslate(*at(6), *at(7), GetDouble(at(8)), GetDouble(at(16)));
+      if (!rec.has(24)) return int(kErrRead);
+      return gfx.TfmTranslate(*rec.at(6), *rec.at(7), GetDouble(rec.at(8)), GetDouble(rec.at(16)));
     case kQcTfmSet: {
-      if (!has(56)) return int(kErrRead);
-      GfxMatrix m = ClassifiedMatrix(GetFloat(at(8)), GetFloat(at(12)), GetFloat(at(20)), GetFloat(at(24)),
-                                     GetDouble(at(40)), GetDouble(at(48)));
-      return gfx.TfmSet(*at(6), *at(7), m);
+      if (!rec.has(56)) return int(kErrRead);
+      GfxMatrix m = ClassifiedMatrix(GetFloat(rec.at(8)), GetFloat(rec.at(12)), GetFloat(rec.at(20)),
+                                     GetFloat(rec.at(24)), GetDouble(rec.at(40)), GetDouble(rec.at(48)));
+      return gfx.TfmSet(*rec.at(6), *rec.at(7), m);
     }
-    case kQcBitmapSet: {
-      if (!has(30)) return int(kErrRead);
-      uint64_t s = Get32(at(26));
-      if (length - 24 < s) return int(kErrRead);
-      return gfx.BitmapSet(*at(7), GetFloat(at(8)), Get32(at(12)), Get32(at(16)), *at(20), *at(21), at(30), size_t(s),
-                           *at(22), *at(6));
-    }
-    case kQcFillRect: {
-      if (!has(26)) return int(kErrRead);
-      int32_t left = Low16(at(6)), top = Low16(at(10)), width = Low16(at(14)), height = Low16(at(18));
-      int32_t right = left + width - 1, bottom = top + height - 1;
-      return Get32(at(22)) ? gfx.RectSqr(8192, left, top, right, bottom) : gfx.LineRect(left, top, right, bottom, 0);
-    }
-    default:
-      // The other calls of codes 1 to 52 and 98 are taken by their code.
-      return gfx.Other(code);
+    default: return std::nullopt;
   }
+}
+
+}  // namespace
+
+int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_t length, const DrawRules& rules) {
+  RecordFields rec{payload, length};
+  for (auto draw : {DrawShapeRecord, SetPenRecord, SetSpaceRecord, SetImageRecord})
+    if (std::optional<int> result = draw(gfx, code, rec)) return *result;
+  if (std::optional<int> result = SetColourRecord(gfx, code, rec, rules)) return *result;
+  // The other calls of codes 1 to 52 and 98 are taken by their code.
+  return gfx.Other(code);
 }
 
 // ---- fonts -----------------------------------------------------------------------------------

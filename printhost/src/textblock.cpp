@@ -231,23 +231,18 @@ uint32_t ReadNestedBlock(const std::vector<uint8_t>& records, size_t* at, std::u
   return 0;
 }
 
-}  // namespace
-
-TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
-                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
-                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern,
-                           const TextLink* carried) {
-  TextLayout layout;
-  *error = 0;
-  TextStyle style = first;
-  auto styleIndex = [&]() -> uint32_t {
-    for (size_t i = 0; i < layout.styles.size(); ++i)
-      if (layout.styles[i] == style) return uint32_t(i);
-    layout.styles.push_back(style);
-    return uint32_t(layout.styles.size() - 1);
-  };
+// The state of a block's layout as its records are read in turn.
+struct BlockLayout {
+  const std::vector<uint8_t>& records;
+  int dpi;
+  const std::function<int32_t(uint32_t font, uint16_t code)>& measure;
+  const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern;
+  const TextLink* carried;
+  uint32_t* error;
+  TextLayout layout{};
+  TextStyle style{};
   int openLink = -1;         // the link started and not yet ended
-  std::vector<int> waiting;  // destinations waiting for their reference
+  std::vector<int> waiting{};  // destinations waiting for their reference
   int32_t wordSpacing = 0, letterSpacing = 0, pitch = 0;
   int64_t pitchColumn = 0;  // characters set at the fixed pitch since it was chosen
   int32_t pendingX = 0, pendingY = 0, baseline = 0;
@@ -255,7 +250,17 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
   // The character before, for kerning: none at a segment's start or a font's change.
   int64_t kernFont = -1;
   uint16_t kernBefore = 0;
-  auto open = [&](const uint8_t* p, size_t n) {
+  Continuation joint{};
+  size_t at = 0;  // the next record
+
+  uint32_t StyleIndex() {
+    for (size_t i = 0; i < layout.styles.size(); ++i)
+      if (layout.styles[i] == style) return uint32_t(i);
+    layout.styles.push_back(style);
+    return uint32_t(layout.styles.size() - 1);
+  }
+
+  void Open(const uint8_t* p, size_t n) {
     kernFont = -1;
     TextSegment s;
     int32_t left = SegmentSettings(s, p, n, dpi);
@@ -270,13 +275,21 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       openLink = int(layout.links.size());
       layout.links.push_back(std::move(again));
     }
-  };
-  auto add = [&](uint16_t ch) {
-    if (layout.segments.empty()) open(nullptr, 0);
+  }
+
+  // The shifts and the tab waiting for the next character or slot go on it.
+  void TakePending(TextChar& c) {
+    if (pendingTab) c.flags |= 0x20;
+    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
+    pendingX = pendingY = 0;
+  }
+
+  void Add(uint16_t ch) {
+    if (layout.segments.empty()) Open(nullptr, 0);
     TextSegment& s = layout.segments.back();
     TextChar c;
     c.code = ch;
-    c.style = styleIndex();
+    c.style = StyleIndex();
     int32_t natural = measure(style.font, ch);
     if (pitch > 0) {
       // Columns of the pitch, each advance rounded so that their sum stays exact.
@@ -290,9 +303,7 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       c.advance = natural;
     }
     c.baseline = baseline;
-    if (pendingTab) c.flags |= 0x20;
-    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
-    pendingX = pendingY = 0;
+    TakePending(c);
     if (kern && kernFont == int64_t(style.font) && !pendingTab) {
       int32_t amount = std::clamp(kern(style.font, kernBefore, ch), -kLongest, kLongest);
       if (amount != 0) c.flags |= 0x100, c.shiftX += amount;
@@ -306,46 +317,136 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       c.extra += letterSpacing;
     }
     s.chars.push_back(c);
-  };
+  }
+
   // A slot of no glyph that carries what stands in the line there (or nothing).
-  auto placeholder = [&](uint16_t flags, int32_t advance, TextEmbedded* e) {
-    if (layout.segments.empty()) open(nullptr, 0);
+  void Placeholder(uint16_t flags, int32_t advance, TextEmbedded* e) {
+    if (layout.segments.empty()) Open(nullptr, 0);
     kernFont = -1;
     TextSegment& s = layout.segments.back();
     TextChar c;
     c.code = 1;
     c.flags = flags;
     c.advance = advance;
-    c.style = styleIndex();
+    c.style = StyleIndex();
     c.baseline = baseline;
-    if (pendingTab) c.flags |= 0x20;
-    if (pendingX || pendingY) c.flags |= 0x40, c.shiftX += pendingX, c.shiftY += pendingY;
-    pendingX = pendingY = 0;
+    TakePending(c);
     pendingTab = false;
     if (e) e->segment = layout.segments.size() - 1, e->at = s.chars.size();
     s.chars.push_back(c);
     if (e) layout.embedded.push_back(std::move(*e));
-  };
-  Continuation joint;
-  size_t at = 0;
-  while (at + kRecordHead <= records.size()) {
-    uint8_t code = records[at];
-    uint32_t length = Get32(&records[at + 2]);
-    if (length > records.size() - at - kRecordHead) {
-      *error = kErrRead;
-      break;
+  }
+
+  // A tab: the characters after it start at its position along the line, measured from there
+  // as their own segment. Kinds 170 and 173 draw the decorations across the gap.
+  void Tab(uint8_t code, const uint8_t* p, size_t length) {
+    if (length < 2) return;
+    TextSegment s;
+    const TextSegment* before = layout.segments.empty() ? nullptr : &layout.segments.back();
+    s.justification = 0;
+    s.left = Device(Get16(p), dpi);
+    s.right = before ? std::max(before->right, s.left) : s.left;
+    s.drawnTab = code != kQcTextMoveTo;
+    layout.segments.push_back(std::move(s));
+    pendingTab = true;
+  }
+
+  void Leader(const uint8_t* p, size_t length) {
+    if (length < 11) return;
+    if (layout.segments.empty()) Open(nullptr, 0);
+    TextLeader leader;
+    leader.segment = layout.segments.size() - 1;
+    leader.at = layout.segments.back().chars.size();
+    leader.origin = Device(Get16(p), dpi);
+    leader.end = Device(Get16(p + 4), dpi);
+    leader.code = uint16_t(int16_t(Get16(p + 8)));
+    leader.spacesPerCell = p[10];
+    leader.style = StyleIndex();
+    // A character the font has no width for becomes a full stop; without that either, no
+    // leader.
+    leader.charWidth = measure(style.font, leader.code);
+    if (leader.charWidth <= 0) leader.code = '.', leader.charWidth = measure(style.font, '.');
+    if (leader.charWidth <= 0) return;
+    leader.spaceWidth = measure(style.font, 32);
+    if (leader.spaceWidth <= 0) leader.spaceWidth = wordSpacing;
+    // The same leader again right behind this one only extends it.
+    if (!layout.leaders.empty()) {
+      const TextLeader& last = layout.leaders.back();
+      if (last.segment == leader.segment && last.at == leader.at && last.code == leader.code &&
+          last.spacesPerCell == leader.spacesPerCell)
+        return;
     }
-    const uint8_t* p = &records[at + kRecordHead];
-    at += kRecordHead + length;
+    layout.leaders.push_back(leader);
+  }
+
+  // The group's records up to the end of its object (objects started inside it end inside it);
+  // its slot is a column of the fixed pitch wide, else none. False for a record cut short.
+  bool ObjectGroup() {
+    TextEmbedded e;
+    e.group = true;
+    for (int depth = 1; at + kRecordHead <= records.size();) {
+      uint8_t inner = records[at];
+      uint32_t n = Get32(&records[at + 2]);
+      if (n > records.size() - at - kRecordHead) {
+        *error = kErrRead;
+        return false;
+      }
+      size_t from = at;
+      at += kRecordHead + n;
+      if (inner == 62) ++depth;
+      if (inner == 141 && --depth == 0) break;
+      if (inner != 62 && inner != 141)
+        e.records.insert(e.records.end(), records.begin() + ptrdiff_t(from), records.begin() + ptrdiff_t(at));
+    }
+    Placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, &e);
+    return true;
+  }
+
+  // A link's start, end, destination or reference; false for a record that cannot be read.
+  bool Link(uint8_t code, const uint8_t* p, size_t length) {
+    TextLink link;
+    if (uint32_t bad = ReadTextLink(code, p, length, &link)) {
+      *error = bad;
+      return false;
+    }
+    if (!link.kind) return true;
+    if (layout.segments.empty()) Open(nullptr, 0);
+    link.segment = layout.segments.size() - 1;
+    link.at = layout.segments.back().chars.size();
+    if (link.kind == 1) {
+      openLink = int(layout.links.size());
+    } else if (link.kind == 2) {
+      // An end without an open link ends nothing.
+      if (openLink < 0) return true;
+      link.match = openLink;
+      openLink = -1;
+    } else if (link.kind == 3) {
+      waiting.push_back(int(layout.links.size()));
+    } else {
+      // A reference finds the waiting destination of its name (its first 50 characters).
+      for (auto it = waiting.begin(); it != waiting.end(); ++it)
+        if (layout.links[size_t(*it)].name == link.name) {
+          link.match = *it;
+          waiting.erase(it);
+          break;
+        }
+      if (link.match < 0) return true;
+    }
+    layout.links.push_back(std::move(link));
+    return true;
+  }
+
+  // One record; false when the block cannot be read on (the error is set).
+  bool Record(uint8_t code, const uint8_t* p, uint32_t length) {
     switch (code) {
       case kQcSegment:
         if (!std::exchange(joint.pending, false) || layout.segments.empty()) {
-          open(p, length);
+          Open(p, length);
           break;
         }
         SegmentSettings(layout.segments.back(), p, length, dpi);
         joint.Mark(layout);
-        placeholder(1, 0, nullptr);
+        Placeholder(1, 0, nullptr);
         break;
       case kQcContinuedBlock:
         joint.TakeBackEmpty(layout);
@@ -376,24 +477,11 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         if (length >= 8) wordSpacing = Device(int32_t(Get32(p)), dpi), letterSpacing = Device(int32_t(Get32(p + 4)), dpi);
         break;
       case kQcText:
-        for (uint16_t c : TextCharacters(p, length)) add(c);
+        for (uint16_t c : TextCharacters(p, length)) Add(c);
         break;
       case kQcTextMoveTo:
       case kQcTab:
-      case kQcTabAcross:
-        // A tab: the characters after it start at its position along the line, measured from
-        // there as their own segment. Kinds 170 and 173 draw the decorations across the gap.
-        if (length >= 2) {
-          TextSegment s;
-          const TextSegment* before = layout.segments.empty() ? nullptr : &layout.segments.back();
-          s.justification = 0;
-          s.left = Device(Get16(p), dpi);
-          s.right = before ? std::max(before->right, s.left) : s.left;
-          s.drawnTab = code != kQcTextMoveTo;
-          layout.segments.push_back(std::move(s));
-          pendingTab = true;
-        }
-        break;
+      case kQcTabAcross: Tab(code, p, length); break;
       case kQcTextMoveBy:
       case kQcTextShift:
       case kQcShiftAlong:
@@ -410,103 +498,25 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
         // A baseline shift holds for the characters after it until the next one.
         if (length >= 2) baseline = std::clamp(Device(int16_t(Get16(p)), dpi), -kLongest, kLongest);
         break;
-      case kQcLeader: {
-        if (length < 11) break;
-        if (layout.segments.empty()) open(nullptr, 0);
-        TextLeader leader;
-        leader.segment = layout.segments.size() - 1;
-        leader.at = layout.segments.back().chars.size();
-        leader.origin = Device(Get16(p), dpi);
-        leader.end = Device(Get16(p + 4), dpi);
-        leader.code = uint16_t(int16_t(Get16(p + 8)));
-        leader.spacesPerCell = p[10];
-        leader.style = styleIndex();
-        // A character the font has no width for becomes a full stop; without that either, no
-        // leader.
-        leader.charWidth = measure(style.font, leader.code);
-        if (leader.charWidth <= 0) leader.code = '.', leader.charWidth = measure(style.font, '.');
-        if (leader.charWidth <= 0) break;
-        leader.spaceWidth = measure(style.font, 32);
-        if (leader.spaceWidth <= 0) leader.spaceWidth = wordSpacing;
-        // The same leader again right behind this one only extends it.
-        if (!layout.leaders.empty()) {
-          const TextLeader& last = layout.leaders.back();
-          if (last.segment == leader.segment && last.at == leader.at && last.code == leader.code &&
-              last.spacesPerCell == leader.spacesPerCell)
-            break;
-        }
-        layout.leaders.push_back(leader);
-        break;
-      }
+      case kQcLeader: Leader(p, length); break;
       case kQcDeviceData:
       case kQcEmbeddedObject: {
         TextEmbedded e;
         e.records.assign(records.begin() + ptrdiff_t(at - kRecordHead - length), records.begin() + ptrdiff_t(at));
-        placeholder(0x1001, 0, &e);
+        Placeholder(0x1001, 0, &e);
         break;
       }
-      case kQcObjectStart: {
-        // The group's records up to the end of its object (objects started inside it end
-        // inside it); its slot is a column of the fixed pitch wide, else none.
-        TextEmbedded e;
-        e.group = true;
-        for (int depth = 1; at + kRecordHead <= records.size();) {
-          uint8_t inner = records[at];
-          uint32_t n = Get32(&records[at + 2]);
-          if (n > records.size() - at - kRecordHead) {
-            *error = kErrRead;
-            return layout;
-          }
-          size_t from = at;
-          at += kRecordHead + n;
-          if (inner == 62) ++depth;
-          if (inner == 141 && --depth == 0) break;
-          if (inner != 62 && inner != 141) e.records.insert(e.records.end(), records.begin() + ptrdiff_t(from), records.begin() + ptrdiff_t(at));
-        }
-        placeholder(0x0801, pitch > 0 ? Device(pitch, dpi) : 0, &e);
-        break;
-      }
+      case kQcObjectStart: return ObjectGroup();
       case kQcNestedBlock: {
         std::u16string text;
-        if ((*error = ReadNestedBlock(records, &at, &text))) return layout;
+        if ((*error = ReadNestedBlock(records, &at, &text))) return false;
         layout.nested.push_back(std::move(text));
         break;
       }
       case kQcLinkStart:
       case kQcLinkEnd:
       case kQcLinkDestination:
-      case kQcLinkReference: {
-        TextLink link;
-        if (uint32_t bad = ReadTextLink(code, p, length, &link)) {
-          *error = bad;
-          return layout;
-        }
-        if (!link.kind) break;
-        if (layout.segments.empty()) open(nullptr, 0);
-        link.segment = layout.segments.size() - 1;
-        link.at = layout.segments.back().chars.size();
-        if (link.kind == 1) {
-          openLink = int(layout.links.size());
-        } else if (link.kind == 2) {
-          // An end without an open link ends nothing.
-          if (openLink < 0) break;
-          link.match = openLink;
-          openLink = -1;
-        } else if (link.kind == 3) {
-          waiting.push_back(int(layout.links.size()));
-        } else {
-          // A reference finds the waiting destination of its name (its first 50 characters).
-          for (auto it = waiting.begin(); it != waiting.end(); ++it)
-            if (layout.links[size_t(*it)].name == link.name) {
-              link.match = *it;
-              waiting.erase(it);
-              break;
-            }
-          if (link.match < 0) break;
-        }
-        layout.links.push_back(std::move(link));
-        break;
-      }
+      case kQcLinkReference: return Link(code, p, length);
       case kQcColumnStart:
       case kQcColumnEnd:
         layout.passedOver.push_back(code);
@@ -514,22 +524,50 @@ TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle&
       default:
         if (code < kQcDeviceData) break;  // drawing records are the graphics object's
         *error = kErrUnknownTextCode;
-        return layout;
+        return false;
+    }
+    return true;
+  }
+
+  // The block read to its end: a continuation that added nothing is taken back, and a link
+  // still open ends with the block's line and is kept for the next block.
+  void Finish() {
+    joint.TakeBackEmpty(layout);
+    if (openLink >= 0 && !layout.segments.empty()) {
+      TextLink end;
+      end.kind = 2;
+      end.segment = layout.segments.size() - 1;
+      end.at = layout.segments.back().chars.size();
+      end.match = openLink;
+      layout.linkOpen = true;
+      layout.openLink = layout.links[size_t(openLink)];
+      layout.links.push_back(std::move(end));
     }
   }
-  joint.TakeBackEmpty(layout);
-  // A link still open ends with the block's line and is kept for the next block.
-  if (openLink >= 0 && !layout.segments.empty()) {
-    TextLink end;
-    end.kind = 2;
-    end.segment = layout.segments.size() - 1;
-    end.at = layout.segments.back().chars.size();
-    end.match = openLink;
-    layout.linkOpen = true;
-    layout.openLink = layout.links[size_t(openLink)];
-    layout.links.push_back(std::move(end));
+};
+
+}  // namespace
+
+TextLayout LayOutTextBlock(const std::vector<uint8_t>& records, const TextStyle& first, int dpi,
+                           const std::function<int32_t(uint32_t font, uint16_t code)>& measure, uint32_t* error,
+                           const std::function<int32_t(uint32_t font, uint16_t first, uint16_t second)>& kern,
+                           const TextLink* carried) {
+  *error = 0;
+  BlockLayout block{records, dpi, measure, kern, carried, error};
+  block.style = first;
+  while (block.at + kRecordHead <= records.size()) {
+    size_t at = block.at;
+    uint8_t code = records[at];
+    uint32_t length = Get32(&records[at + 2]);
+    if (length > records.size() - at - kRecordHead) {
+      *error = kErrRead;
+      break;
+    }
+    block.at += kRecordHead + length;
+    if (!block.Record(code, &records[at + kRecordHead], length)) return std::move(block.layout);
   }
-  return layout;
+  block.Finish();
+  return std::move(block.layout);
 }
 
 namespace {
@@ -813,6 +851,232 @@ struct BlockFonts {
   }
 };
 
+// A laid-out text block drawn on the device, a segment at a time. What it needs of the page
+// pass comes in: the job's outlines, and the drawing of what stands in a line.
+struct TextLineDrawer {
+  PrintOutput& out;
+  HDC dc;
+  LineFrame frame;
+  BlockFonts& blockFonts;
+  const TextLayout& layout;
+  GlyphCache& glyphs;
+  const JobFontTable* fonts;
+  int dpiX, dpiY;
+  const std::function<void(const char* call)>& reportCall;
+  // Groups standing in the line are drawn (the job's output flags ask for them).
+  bool drawGroups;
+  // A group's records drawn at a device point; an object's device data sent.
+  std::function<void(const TextEmbedded& e, POINT at)> replay{};
+  std::function<void(const TextEmbedded& e)> rawData{};
+  // The text drawn last (its style, metrics and baselines) and where the pen stood after it.
+  const TextStyle* lastStyle = nullptr;
+  TEXTMETRICA lastMetrics{};
+  int32_t lastBase = 0, lastRaised = 0;
+  int64_t lastEnd = 0;
+
+  HFONT FontOf(uint32_t number) { return blockFonts.Along(number); }
+
+  // The glyph a character is drawn with: one the font does not hold shows as '?' where it
+  // takes room, and as nothing where it takes none; one that takes no room is drawn only when
+  // the font has ink for it.
+  char GlyphFor(uint32_t font, const TextChar& c) {
+    const FontCharacterMap* map = blockFonts.Characters(font);
+    uint8_t g = map ? map->Glyph(c.code) : GlyphOf(c.code);
+    if (g && c.advance == 0 && map && !map->Present(c.code)) g = 0;
+    return char(g ? g : c.advance == 0 ? ' ' : '?');
+  }
+
+  void PutText(POINT at, const std::string& bytes, const std::vector<INT>& advances) {
+    if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
+      reportCall("ExtTextOut");
+  }
+
+  // A leader row: the leader character once a cell, at the device's own widths.
+  void DrawLeader(const TextLeader& leader, int32_t textEnd, int32_t next, int32_t down) {
+    int32_t start = 0, count = 0;
+    leader.Cells(textEnd, next, &start, &count);
+    HFONT f = FontOf(layout.styles[leader.style].font);
+    if (count <= 0 || !f) return;
+    const TextStyle& st = layout.styles[leader.style];
+    SelectObject(dc, f);
+    SetTextColor(dc, ColourOf(st.colour));
+    std::string bytes(size_t(count), char(leader.code < 256 ? leader.code : '.'));
+    std::vector<INT> advances(size_t(count), INT(leader.charWidth + leader.spacesPerCell * std::max(0, leader.spaceWidth)));
+    PutText(frame.At(start, down), bytes, advances);
+    if (st.attributes & 0x20000 && st.attributes & 0x4000) {
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      int32_t under = down + tm.tmDescent / 3;
+      Box(dc, frame, start, under, start + count * advances[0], under + std::max<int>(1, tm.tmHeight / 14), ColourOf(st.colour));
+    }
+  }
+
+  // Underlines (0x4000, double 0x800) and strike-through (0x2000) of a stretch of the line.
+  void Decorate(uint32_t attributes, const TextStyle& st, const TEXTMETRICA& tm, int32_t from, int32_t to, int32_t base,
+                int32_t raised) {
+    int thick = std::max<int>(1, tm.tmHeight / 14);
+    COLORREF ink = ColourOf(st.colour);
+    int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
+    if (attributes & 0x4000) Box(dc, frame, from, under, to, under + thick, ink);
+    if (attributes & 0x800) {
+      Box(dc, frame, from, twice, to, twice + thick, ink);
+      Box(dc, frame, from, twice + 2 * thick, to, twice + 3 * thick, ink);
+    }
+    if (attributes & 0x2000) Box(dc, frame, from, strike, to, strike + thick, ink);
+  }
+
+  // The leaders standing before chars[at] of segment si, the pen at (a, d); the text after a
+  // leader that ends its segment starts the next segment.
+  void LeadersAt(size_t si, size_t at, int64_t a, int64_t d) {
+    const TextSegment& s = layout.segments[si];
+    for (const TextLeader& leader : layout.leaders) {
+      if (leader.segment != si || leader.at != at) continue;
+      int32_t next = leader.end;
+      if (at == s.chars.size() && si + 1 < layout.segments.size())
+        next = layout.segments[si + 1].left + layout.segments[si + 1].start;
+      else if (at < s.chars.size())
+        next = int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8));
+      DrawLeader(leader, int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8)), next,
+                 int32_t(std::clamp<int64_t>(d, -kLongest * 8, kLongest * 8)));
+    }
+  }
+
+  bool LeaderBefore(size_t si, size_t at) const {
+    for (const TextLeader& leader : layout.leaders)
+      if (leader.segment == si && leader.at == at) return true;
+    for (const TextLink& link : layout.links)
+      if (link.segment == si && link.at == at) return true;
+    return false;
+  }
+
+  // The links standing before chars[at], at the pen, in the font of the text there.
+  void LinksAt(size_t si, size_t at, int64_t a, int64_t d) {
+    const TextSegment& s = layout.segments[si];
+    for (const TextLink& link : layout.links) {
+      if (link.segment != si || link.at != at || s.chars.empty()) continue;
+      if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) continue;
+      const TextStyle& st = layout.styles[s.chars[std::min(at, s.chars.size() - 1)].style];
+      const JobFont* f = fonts ? fonts->Find(st.font) : nullptr;
+      POINT p = frame.At(int32_t(a), int32_t(d));
+      out.TextLinkAt(link, double(p.x) * 1200 / dpiX, double(p.y) * 1200 / dpiY, f ? int32_t(f->size) : 0);
+    }
+  }
+
+  // No glyph: what stands at chars[i] is drawn (a group from the pen, an object after the
+  // slot) and the pen moves by the slot's width.
+  void Placeholder(size_t si, size_t i, int64_t& a, int64_t& d, size_t& spaceAt) {
+    const TextSegment& s = layout.segments[si];
+    const TextChar& c = s.chars[i];
+    a += c.shiftX, d += c.shiftY;
+    const TextEmbedded* e = nullptr;
+    for (const TextEmbedded& candidate : layout.embedded)
+      if (candidate.segment == si && candidate.at == i) e = &candidate;
+    if (e && e->group && !e->records.empty() && drawGroups && std::llabs(a) <= kLongest * 4 &&
+        std::llabs(d) <= kLongest * 4) {
+      replay(*e, frame.At(int32_t(a), int32_t(d)));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    }
+    a += c.advance + c.extra;
+    if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == i) a += s.spaceExtra[spaceAt++];
+    if (e && !e->group && e->records.size() >= kRecordHead && e->records[0] == 61) rawData(*e);
+  }
+
+  // A run of chars[i] to chars[j): one style and baseline, no shift, leader or placeholder
+  // inside it. False when the pen is past the page's reach, where nothing shows.
+  bool Run(size_t si, size_t i, size_t j, int64_t& a, int64_t& d, size_t& spaceAt) {
+    const TextSegment& s = layout.segments[si];
+    const TextStyle& st = layout.styles[s.chars[i].style];
+    a += s.chars[i].shiftX, d += s.chars[i].shiftY;
+    std::string bytes;
+    std::vector<INT> advances;
+    int64_t runWidth = 0;
+    for (size_t k = i; k < j; ++k) {
+      const TextChar& c = s.chars[k];
+      int32_t w = c.advance + c.extra;
+      if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
+      // Inside a run only a kerning shift moves a character: the pen goes that much less far.
+      if (k + 1 < j) w += s.chars[k + 1].shiftX;
+      runWidth += w;
+      // A glyph set in the middle of its column: the pen moves to the next one's lead.
+      bytes += GlyphFor(st.font, c);
+      advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
+    }
+    HFONT f = FontOf(st.font);
+    if (f) {
+      SelectObject(dc, f);
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      // The frame works in 32 bits.
+      if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) return false;
+      int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
+      // The text stands on its shifted baseline; underlines stay on the line's own.
+      const int32_t base = int32_t(d), raised = int32_t(d) + s.chars[i].baseline;
+      if (st.attributes & 0x100000) {
+        POINT from = frame.At(int32_t(a), 0);
+        DrawHighlightBox(dc, from.x, from.y, end - int32_t(a), raised - tm.tmAscent, raised + tm.tmDescent, frame.Escapement(),
+                         ColourOf(st.highlight));
+      }
+      POINT at = frame.At(int32_t(a) + s.chars[i].lead, raised);
+      if (st.attributes & 0x200) {
+        // A shadow: the text in grey, up and to the left, under the text itself.
+        POINT shadow = frame.At(int32_t(a) + s.chars[i].lead - tm.tmAveCharWidth / 7, raised - tm.tmHeight / 11);
+        SetTextColor(dc, RGB(127, 127, 127));
+        PutText(shadow, bytes, advances);
+      }
+      // Marked text shows in red on the page.
+      const COLORREF textColour = (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour);
+      SetTextColor(dc, textColour);
+      // Outlined text: the glyphs' edges alone, or the text itself where a glyph has none.
+      bool outlined = false;
+      if (st.attributes & 0x80) {
+        if (HFONT u = blockFonts.Upright(st.font)) {
+          SelectObject(dc, u);
+          outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour, glyphs,
+                                st.font, dpiX, dpiY);
+          SelectObject(dc, f);
+        }
+      }
+      if (!outlined) PutText(at, bytes, advances);
+      Decorate(st.attributes, st, tm, int32_t(a), end, base, raised);
+      lastStyle = &st, lastMetrics = tm, lastBase = base, lastRaised = raised;
+    }
+    a += runWidth;
+    return true;
+  }
+
+  void Segment(size_t si) {
+    const TextSegment& s = layout.segments[si];
+    // The pen along the line (a) and below it (d), from the block's origin.
+    int64_t a = int64_t(s.left) + s.start, d = 0;
+    // A drawing tab carries on the strike-through, and the underlines when leaders are
+    // underlined (0x20000), from the text before it to where the text goes on.
+    if (s.drawnTab && lastStyle && a > lastEnd && std::llabs(a) <= kLongest * 4 && std::llabs(lastEnd) <= kLongest * 4) {
+      uint32_t on = lastStyle->attributes & ((lastStyle->attributes & 0x20000) ? 0x6800u : 0x2000u);
+      if (on) Decorate(on, *lastStyle, lastMetrics, int32_t(lastEnd), int32_t(a), lastBase, lastRaised);
+    }
+    size_t i = 0, spaceAt = 0;
+    while (i < s.chars.size()) {
+      LeadersAt(si, i, a, d);
+      LinksAt(si, i, a, d);
+      if (IsPlaceholder(s.chars[i])) {
+        Placeholder(si, i, a, d, spaceAt);
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && s.chars[j].baseline == s.chars[i].baseline &&
+             !(s.chars[j].flags & 0x41) && !LeaderBefore(si, j))
+        ++j;
+      if (!Run(si, i, j, a, d, spaceAt)) break;
+      i = j;
+    }
+    LeadersAt(si, s.chars.size(), a, d);
+    LinksAt(si, s.chars.size(), a, d);
+    lastEnd = a;
+  }
+};
+
 }  // namespace
 
 void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy) {
@@ -822,8 +1086,6 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   GfxPoint origin = gfx->DeviceOf(0, 0);
   const LineFrame frame(origin.x, origin.y, object.angle);
   BlockFonts blockFonts{gfx, fonts, dpiY, frame.Escapement(), {}, {}, {}};
-  auto fontOf = [&](uint32_t number) { return blockFonts.Along(number); };
-  auto uprightOf = [&](uint32_t number) { return blockFonts.Upright(number); };
   bool unknownFont = false;
   auto measure = [&](uint32_t font, uint16_t code) -> int32_t {
     const FontCharacterMap* map = blockFonts.Characters(font);
@@ -833,22 +1095,13 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
     }
     return map->Width(code, job_.extendedCharacters);
   };
-  // The glyph a character is drawn with: one the font does not hold shows as '?' where it
-  // takes room, and as nothing where it takes none; one that takes no room is drawn only when
-  // the font has ink for it.
-  auto glyphOf = [&](uint32_t font, const TextChar& c) -> char {
-    const FontCharacterMap* map = blockFonts.Characters(font);
-    uint8_t g = map ? map->Glyph(c.code) : GlyphOf(c.code);
-    if (g && c.advance == 0 && map && !map->Present(c.code)) g = 0;
-    return char(g ? g : c.advance == 0 ? ' ' : '?');
-  };
   // Each font's kerning pairs, loaded when its first run is laid out.
   std::map<uint32_t, KerningTable> kerned;
   auto kern = [&](uint32_t font, uint16_t first, uint16_t second) -> int32_t {
     auto it = kerned.find(font);
     if (it == kerned.end()) {
       it = kerned.emplace(font, KerningTable()).first;
-      it->second.Load(dc, fontOf(font));
+      it->second.Load(dc, blockFonts.Along(font));
     }
     return it->second.Amount(first, second);
   };
@@ -867,186 +1120,18 @@ void PagePass::DrawText(PrintOutput& out, const PageObject& object, int32_t dx, 
   COLORREF oldColour = GetTextColor(dc);
   HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
   for (TextSegment& s : layout.segments) JustifySegment(s, object.x + dx, object.y + dy);
-  // A leader row: the leader character once a cell, at the device's own widths.
-  auto drawLeader = [&](const TextLeader& leader, int32_t textEnd, int32_t next, int32_t down) {
-    int32_t start = 0, count = 0;
-    leader.Cells(textEnd, next, &start, &count);
-    HFONT f = fontOf(layout.styles[leader.style].font);
-    if (count <= 0 || !f) return;
-    const TextStyle& st = layout.styles[leader.style];
-    SelectObject(dc, f);
-    SetTextColor(dc, ColourOf(st.colour));
-    std::string bytes(size_t(count), char(leader.code < 256 ? leader.code : '.'));
-    std::vector<INT> advances(size_t(count), INT(leader.charWidth + leader.spacesPerCell * std::max(0, leader.spaceWidth)));
-    POINT at = frame.At(start, down);
-    if (!ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
-      reportCall("ExtTextOut");
-    if (st.attributes & 0x20000 && st.attributes & 0x4000) {
-      TEXTMETRICA tm{};
-      GetTextMetricsA(dc, &tm);
-      int32_t under = down + tm.tmDescent / 3;
-      Box(dc, frame, start, under, start + count * advances[0], under + std::max<int>(1, tm.tmHeight / 14), ColourOf(st.colour));
-    }
+  TextLineDrawer drawer{out, dc, frame, blockFonts, layout, glyphs_, fonts, dpiX, dpiY, reportCall,
+                        (job_.outputFlags & 0x40) != 0};
+  drawer.replay = [&](const TextEmbedded& e, POINT p) {
+    PageObject g;
+    g.x = object.x + dx + (p.x - origin.x), g.y = object.y + dy + (p.y - origin.y);
+    g.angle = object.angle;
+    g.records = e.records;
+    std::set<uint32_t> visiting;
+    Replay(out, g, 0, 0, 0, visiting);
   };
-  // Underlines (0x4000, double 0x800) and strike-through (0x2000) of a stretch of the line.
-  auto decorate = [&](uint32_t attributes, const TextStyle& st, const TEXTMETRICA& tm, int32_t from, int32_t to,
-                      int32_t base, int32_t raised) {
-    int thick = std::max<int>(1, tm.tmHeight / 14);
-    COLORREF ink = ColourOf(st.colour);
-    int32_t under = base + tm.tmDescent / 3, twice = base + tm.tmDescent / 4, strike = raised - tm.tmAscent / 3;
-    if (attributes & 0x4000) Box(dc, frame, from, under, to, under + thick, ink);
-    if (attributes & 0x800) {
-      Box(dc, frame, from, twice, to, twice + thick, ink);
-      Box(dc, frame, from, twice + 2 * thick, to, twice + 3 * thick, ink);
-    }
-    if (attributes & 0x2000) Box(dc, frame, from, strike, to, strike + thick, ink);
-  };
-  // The text drawn last (its style, metrics and baselines) and where the pen stood after it.
-  const TextStyle* lastStyle = nullptr;
-  TEXTMETRICA lastMetrics{};
-  int32_t lastBase = 0, lastRaised = 0;
-  int64_t lastEnd = 0;
-  for (size_t si = 0; si < layout.segments.size(); ++si) {
-    TextSegment& s = layout.segments[si];
-    // The pen along the line (a) and below it (d), from the block's origin.
-    int64_t a = int64_t(s.left) + s.start, d = 0;
-    // A drawing tab carries on the strike-through, and the underlines when leaders are
-    // underlined (0x20000), from the text before it to where the text goes on.
-    if (s.drawnTab && lastStyle && a > lastEnd && std::llabs(a) <= kLongest * 4 && std::llabs(lastEnd) <= kLongest * 4) {
-      uint32_t on = lastStyle->attributes & ((lastStyle->attributes & 0x20000) ? 0x6800u : 0x2000u);
-      if (on) decorate(on, *lastStyle, lastMetrics, int32_t(lastEnd), int32_t(a), lastBase, lastRaised);
-    }
-    // The text after a leader that ends its segment starts the next segment.
-    auto leadersAt = [&](size_t at) {
-      for (const TextLeader& leader : layout.leaders) {
-        if (leader.segment != si || leader.at != at) continue;
-        int32_t next = leader.end;
-        if (at == s.chars.size() && si + 1 < layout.segments.size())
-          next = layout.segments[si + 1].left + layout.segments[si + 1].start;
-        else if (at < s.chars.size())
-          next = int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8));
-        drawLeader(leader, int32_t(std::clamp<int64_t>(a, -kLongest * 8, kLongest * 8)), next,
-                   int32_t(std::clamp<int64_t>(d, -kLongest * 8, kLongest * 8)));
-      }
-    };
-    auto leaderBefore = [&](size_t at) {
-      for (const TextLeader& leader : layout.leaders)
-        if (leader.segment == si && leader.at == at) return true;
-      for (const TextLink& link : layout.links)
-        if (link.segment == si && link.at == at) return true;
-      return false;
-    };
-    // The links standing before chars[at], at the pen, in the font of the text there.
-    auto linksAt = [&](size_t at) {
-      for (const TextLink& link : layout.links) {
-        if (link.segment != si || link.at != at || s.chars.empty()) continue;
-        if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) continue;
-        const TextStyle& st = layout.styles[s.chars[std::min(at, s.chars.size() - 1)].style];
-        const JobFont* f = fonts ? fonts->Find(st.font) : nullptr;
-        POINT p = frame.At(int32_t(a), int32_t(d));
-        out.TextLinkAt(link, double(p.x) * 1200 / dpiX, double(p.y) * 1200 / dpiY, f ? int32_t(f->size) : 0);
-      }
-    };
-    size_t i = 0, spaceAt = 0;
-    while (i < s.chars.size()) {
-      leadersAt(i);
-      linksAt(i);
-      if (IsPlaceholder(s.chars[i])) {
-        // No glyph: what stands here is drawn (a group from the pen, an object after the
-        // slot) and the pen moves by the slot's width.
-        const TextChar& c = s.chars[i];
-        a += c.shiftX, d += c.shiftY;
-        const TextEmbedded* e = nullptr;
-        for (const TextEmbedded& candidate : layout.embedded)
-          if (candidate.segment == si && candidate.at == i) e = &candidate;
-        if (e && e->group && !e->records.empty() && (job_.outputFlags & 0x40) && std::llabs(a) <= kLongest * 4 &&
-            std::llabs(d) <= kLongest * 4) {
-          POINT p = frame.At(int32_t(a), int32_t(d));
-          PageObject g;
-          g.x = object.x + dx + (p.x - origin.x), g.y = object.y + dy + (p.y - origin.y);
-          g.angle = object.angle;
-          g.records = e->records;
-          std::set<uint32_t> visiting;
-          Replay(out, g, 0, 0, 0, visiting);
-          SetBkMode(dc, TRANSPARENT);
-          SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-        }
-        a += c.advance + c.extra;
-        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == i) a += s.spaceExtra[spaceAt++];
-        if (e && !e->group && e->records.size() >= kRecordHead && e->records[0] == 61)
-          RawData(out, e->records.data() + kRecordHead, e->records.size() - kRecordHead);
-        ++i;
-        continue;
-      }
-      // A run: one style and baseline, no shift, leader or placeholder inside it.
-      size_t j = i + 1;
-      while (j < s.chars.size() && s.chars[j].style == s.chars[i].style && s.chars[j].baseline == s.chars[i].baseline &&
-             !(s.chars[j].flags & 0x41) && !leaderBefore(j))
-        ++j;
-      const TextStyle& st = layout.styles[s.chars[i].style];
-      a += s.chars[i].shiftX, d += s.chars[i].shiftY;
-      std::string bytes;
-      std::vector<INT> advances;
-      int64_t runWidth = 0;
-      for (size_t k = i; k < j; ++k) {
-        const TextChar& c = s.chars[k];
-        int32_t w = c.advance + c.extra;
-        if (spaceAt < s.spaces.size() && s.spaces[spaceAt] == k) w += s.spaceExtra[spaceAt++];
-        // Inside a run only a kerning shift moves a character: the pen goes that much less far.
-        if (k + 1 < j) w += s.chars[k + 1].shiftX;
-        runWidth += w;
-        // A glyph set in the middle of its column: the pen moves to the next one's lead.
-        bytes += glyphOf(st.font, c);
-        advances.push_back(INT(w - c.lead + (k + 1 < j ? s.chars[k + 1].lead : 0)));
-      }
-      HFONT f = fontOf(st.font);
-      if (f) {
-        SelectObject(dc, f);
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        // Past the page's reach nothing shows; the frame works in 32 bits.
-        if (std::llabs(a) > kLongest * 4 || std::llabs(d) > kLongest * 4) break;
-        int32_t end = int32_t(std::clamp<int64_t>(a + runWidth, -kLongest * 8, kLongest * 8));
-        // The text stands on its shifted baseline; underlines stay on the line's own.
-        const int32_t base = int32_t(d), raised = int32_t(d) + s.chars[i].baseline;
-        if (st.attributes & 0x100000) {
-          POINT from = frame.At(int32_t(a), 0);
-          DrawHighlightBox(dc, from.x, from.y, end - int32_t(a), raised - tm.tmAscent, raised + tm.tmDescent, frame.Escapement(),
-                           ColourOf(st.highlight));
-        }
-        POINT at = frame.At(int32_t(a) + s.chars[i].lead, raised);
-        if (st.attributes & 0x200) {
-          // A shadow: the text in grey, up and to the left, under the text itself.
-          POINT shadow = frame.At(int32_t(a) + s.chars[i].lead - tm.tmAveCharWidth / 7, raised - tm.tmHeight / 11);
-          SetTextColor(dc, RGB(127, 127, 127));
-          if (!ExtTextOutA(dc, shadow.x, shadow.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
-            reportCall("ExtTextOut");
-        }
-        // Marked text shows in red on the page.
-        const COLORREF textColour = (st.attributes & 0x400) ? RGB(255, 0, 0) : ColourOf(st.colour);
-        SetTextColor(dc, textColour);
-        // Outlined text: the glyphs' edges alone, or the text itself where a glyph has none.
-        bool outlined = false;
-        if (st.attributes & 0x80) {
-          if (HFONT u = uprightOf(st.font)) {
-            SelectObject(dc, u);
-            outlined = OutlineRun(dc, frame, int32_t(a) + s.chars[i].lead, raised, bytes, advances, textColour, glyphs_,
-                                  st.font, dpiX, dpiY);
-            SelectObject(dc, f);
-          }
-        }
-        if (!outlined && !ExtTextOutA(dc, at.x, at.y, 0, nullptr, bytes.data(), UINT(bytes.size()), advances.data()) && reportCall)
-          reportCall("ExtTextOut");
-        decorate(st.attributes, st, tm, int32_t(a), end, base, raised);
-        lastStyle = &st, lastMetrics = tm, lastBase = base, lastRaised = raised;
-      }
-      a += runWidth;
-      i = j;
-    }
-    leadersAt(s.chars.size());
-    linksAt(s.chars.size());
-    lastEnd = a;
-  }
+  drawer.rawData = [&](const TextEmbedded& e) { RawData(out, e.records.data() + kRecordHead, e.records.size() - kRecordHead); };
+  for (size_t si = 0; si < layout.segments.size(); ++si) drawer.Segment(si);
   SelectObject(dc, oldFont);
   SetTextColor(dc, oldColour);
   SetTextAlign(dc, oldAlign);
