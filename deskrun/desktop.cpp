@@ -193,6 +193,7 @@ void ChangeWorkingDirectory(DesktopRecord& d, const char* directory, bool restor
     keep = d.project->windows();
     SaveDesktopState(d, false, false);
     d.project->flags |= kProjectWorkDirChanging;
+    d.project->CloseWindows();  // while the desktop still hands out this project's window list
     d.project.reset();
   }
   if (directory && d.options) {

@@ -54,11 +54,15 @@ DesktopProject::DesktopProject(HWND desktop, StartupOptions* options, VNMSession
 }
 
 DesktopProject::~DesktopProject() {
-  if (desktop_) {
-    UINT query = (flags & kProjectWorkDirChanging) ? WM_WORKCHG : (flags & kProjectPrivDirChanging) ? WM_PRIVCHG : 0;
-    APcloseChildWindows(desktop_, query);
-  }
+  CloseWindows();
   for (ProjCatItem* item : catalog_) delete item;
+}
+
+void DesktopProject::CloseWindows() {
+  if (!desktop_ || windowsClosed_) return;
+  windowsClosed_ = true;
+  UINT query = (flags & kProjectWorkDirChanging) ? WM_WORKCHG : (flags & kProjectPrivDirChanging) ? WM_PRIVCHG : 0;
+  APcloseChildWindows(desktop_, query);
 }
 
 std::string DesktopProject::fullPathOf(const char* name) const {

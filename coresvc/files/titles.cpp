@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
@@ -108,7 +110,13 @@ SRVAPI LONG IsGoodWorkDir(LPCSTR directory) {
   ZqeResult rc = ZqeOpenDatabase(nullptr, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db);
   if (rc != ZQE_OK) return 1;
   hZqeCur cursor = 0;
+  // The probe table is not expected to exist: the engine's question for a missing table is
+  // answered without a dialog, as for any table open that deals with the missing table itself.
+  VNMSession* session = VNMgetSession(AppGetDesktop());
+  const bool marked = session && !(session->flags & VNMS_OPENING_TABLE);
+  if (marked) session->flags |= VNMS_OPENING_TABLE;
   rc = ZqeOpenTable(db, probe, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cursor);
+  if (marked) session->flags &= ~DWORD(VNMS_OPENING_TABLE);
   if (rc == ZQE_OK) ZqeCloseCursor(&cursor);
   ZqeCloseDatabase(&db);
   return rc == kDirectoryBusy ? 0 : 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbcallback.h"
+#include "coresvc/titles.h"
 #include "dbfixture.h"
 #include "vrplat/lebytes.h"
 
@@ -741,6 +742,16 @@ TEST_F(EngineTables, AMissingTableIsAskedForInTheDialog) {
     EXPECT_TRUE(r.answered);
   }
   EXPECT_EQ(0, VNMblockEngine(session, 0));
+}
+
+// The working-directory probe opens a table that is not meant to exist: the desktop's session
+// asks the user nothing, and the folder is good.
+TEST_F(EngineTables, TheWorkingDirectoryProbeAsksNothingForItsMissingTable) {
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"Information Requested", IDD_VNM_INPUTREQUEST}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(1, IsGoodWorkDir(work.c_str()));
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
+  EXPECT_EQ(0u, session->flags & VNMS_OPENING_TABLE);
 }
 
 }  // namespace dbcallback_test

@@ -982,6 +982,39 @@ TEST(DesktopDialogs, AMissingDirectoryIsRefusedAndNamed) {
 
 // A working directory typed into the browser as an alias, alone or with a folder after it, is
 // the alias's folder; a server alias is refused and says why.
+// A typed name that is no folder (none of that name, or a file's) is refused by the browser with
+// the path it looked for; the browser stays and the next choice is taken.
+TEST(DesktopDialogs, TheBrowserSaysWhichTypedFolderDoesNotExistAndStays) {
+  Desktop desk;
+  CreateDirectoryA("C:\\WORK", nullptr);
+  CreateDirectoryA("C:\\workB", nullptr);
+  HANDLE file = CreateFileA("C:\\WORK\\notes.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  CloseHandle(file);
+  for (const char* typed : {"C:\\nope", "C:\\WORK\\notes.txt"}) {
+    desk.options.workingDirectory = "C:\\WORK";
+    vrplat::headless::TakeMessageBoxLog();
+    bool stayed = false;
+    ui::AddDialogRule({"Directory Browser", 0},
+                      {ui::TypeInto(101, typed), ui::PressButton(IDOK), ui::Run([&](HWND dialog) {
+                         char text[300] = {};
+                         GetDlgItemTextA(dialog, 101, text, sizeof text);
+                         stayed = IsWindow(dialog) && std::string(text) == typed;
+                       }),
+                       ui::TypeInto(101, "C:\\workB"), ui::PressButton(IDOK)},
+                      true);
+    EXPECT_EQ(0, DispatchCommand(desk.d, kCmdWorkingDirectory, 0, nullptr));
+    EXPECT_TRUE(stayed) << typed;
+    std::vector<vrplat::headless::MessageBoxRecord> boxes = vrplat::headless::TakeMessageBoxLog();
+    ASSERT_EQ(1u, boxes.size()) << typed;
+    EXPECT_EQ("Path " + std::string(typed) + "\\ does not exist.", boxes[0].text);
+    EXPECT_EQ("Directory Browser", boxes[0].caption);
+    EXPECT_EQ("C:\\workB", desk.options.workingDirectory) << "the second choice is taken";
+  }
+  DeleteFileA("C:\\WORK\\notes.txt");
+  ui::ClearDialogRules();
+}
+
 TEST(DesktopDialogs, AWorkingDirectoryTypedAsAnAliasIsItsFolder) {
   Desktop desk;
   ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));

@@ -36,6 +36,10 @@ class DesktopProject {
   // Closes the document windows (keeping those that agree to stay through a directory change)
   // and frees the catalogue and the settings.
   ~DesktopProject();
+  // The closing of the destructor, done while the desktop still answers for this project: the
+  // windows to close are those of its document-window list, which the desktop hands out only
+  // for its current project. Once.
+  void CloseWindows();
   DesktopProject(const DesktopProject&) = delete;
   DesktopProject& operator=(const DesktopProject&) = delete;
 
@@ -57,6 +61,7 @@ class DesktopProject {
   DWORD flags = 0;
 
  private:
+  bool windowsClosed_ = false;
   std::string fullPathOf(const char* name) const;
   int findIndex(const std::string& fullPath) const;
   bool nextFile(CatalogIterator* it, bool first, const std::string& directory);

@@ -211,9 +211,19 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
           // An alias the chooser does not list (a server's, say) goes back as it was typed:
           // the caller knows what the alias stands for and says why it cannot be used.
           const bool otherAlias = !chosen.empty() && chosen[0] == ':' && chosen.find(':', 1) != std::string::npos;
-          if (chosen.empty() || (!otherAlias && !IsDirectory(chosen))) {
-            MessageBeep(0);  // no such directory: the chooser stays
+          if (chosen.empty()) {
+            MessageBeep(0);  // nothing chosen: the chooser stays
             SetFocus(GetDlgItem(dialog, kEdit));
+            return TRUE;
+          }
+          if (!otherAlias && !IsDirectory(chosen)) {
+            // No such directory: the user is told which, and the chooser stays with the text
+            // selected for another try.
+            const std::string message = "Path " + WithSlash(chosen) + " does not exist.";
+            MessageBoxA(dialog, message.c_str(), s->title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            HWND edit = GetDlgItem(dialog, kEdit);
+            SetFocus(edit);
+            SendMessageA(edit, EM_SETSEL, 0, -1);
             return TRUE;
           }
           s->result = chosen;
