@@ -7,6 +7,7 @@
 
 #include "coresvc/fastmem.h"
 #include "datafixture.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
