@@ -2,6 +2,8 @@
 // colours laid out by the rich-text engine at the rectangle's width, a plain memo in the grid's
 // font and text colour with word breaks.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,27 +28,54 @@ struct Scale {
   int y(std::int32_t twips) const { return int(std::int64_t(twips) * dpiY / 1440); }
 };
 
-// The screen fonts one memo's lines are drawn in, each opened once for all of them and
-// deleted when the memo is drawn.
+// The screen fonts memos are drawn in, each opened once for the memos after it: a font is known
+// by its catalog entry and the font the entry describes (an entry that describes another font
+// since is opened again). Past kKept fonts the oldest go, between memos (none of them is
+// selected into a context then).
 class MemoFonts {
  public:
+  static constexpr std::size_t kKept = 16;
   MemoFonts() = default;
   MemoFonts(const MemoFonts&) = delete;
   MemoFonts& operator=(const MemoFonts&) = delete;
   ~MemoFonts() {
-    for (const auto& f : open_) DeleteObject(f.second);
+    for (const Open& f : open_) DeleteObject(f.font);
   }
   HFONT get(FontId id) {
-    for (const auto& f : open_)
-      if (f.first == id) return f.second;
-    HFONT f = fonOpenFont(id, 1, 1024);
-    if (f) open_.push_back({id, f});
-    return f;
+    const LOGFONTA* described = fonGetLogFont(nullptr, id);
+    for (const Open& f : open_)
+      if (f.id == id && (described ? f.described && std::memcmp(&f.log, described, sizeof f.log) == 0 : !f.described))
+        return f.font;
+    HFONT font = fonOpenFont(id, 1, 1024);
+    if (!font) return nullptr;
+    Open made{id, font, described != nullptr, {}};
+    if (described) made.log = *described;
+    open_.push_back(made);
+    return font;
+  }
+  // The oldest fonts let go past kKept.
+  void trim() {
+    if (open_.size() <= kKept) return;
+    const std::size_t gone = open_.size() - kKept;
+    for (std::size_t i = 0; i < gone; ++i) DeleteObject(open_[i].font);
+    open_.erase(open_.begin(), open_.begin() + std::ptrdiff_t(gone));
   }
 
  private:
-  std::vector<std::pair<FontId, HFONT>> open_;
+  struct Open {
+    FontId id;
+    HFONT font;
+    bool described;
+    LOGFONTA log;
+  };
+  std::vector<Open> open_;
 };
+// Kept for the process's life: its fonts are not deleted at the exit, after the drawing layer
+// may have gone.
+MemoFonts& memoFonts() {
+  static MemoFonts* fonts = new MemoFonts;
+  return *fonts;
+}
 
 void DrawLine(RichTextStore* s, HDC dc, const LineImage* im, const RECT& area, const Scale& sc, MemoFonts& fonts) {
   FontId font = esFontAt(s, im->start);
@@ -105,7 +134,8 @@ int TVpaintMemo(HWND window, const RECT* cell, HDC dc, RichTextStore* store, con
     const std::int32_t height = std::int32_t(std::int64_t(std::max<LONG>(area.bottom - area.top, 0)) * 1440 / sc.dpiY);
     LayOutMemo(store, dc, area.right - area.left);
     if (esBeginLineImages(store, 0, height) == 0) {
-      MemoFonts fonts;
+      MemoFonts& fonts = memoFonts();
+      fonts.trim();
       LineImage* im = nullptr;
       while (esNextLineImage(store, &im) == 0 && im) {
         if (im->top < height) DrawLine(store, dc, im, area, sc, fonts);

@@ -136,10 +136,17 @@ std::uint32_t FOBrecordSource(UIObject* object, int map, UIObject** gov, TableLi
 // A record's copy that holds nothing yet (a table frame's row for a report page, made without its
 // objects) goes into a placed container as into any container: the binding search of the general
 // insert changes nothing for it (the record answers only for itself), and the objects placed into
-// it afterwards are checked as they come in.
+// it afterwards are checked as they come in. So does one that holds only static copies (a row
+// kept from an earlier page), which bind to nothing.
 int FOBinsertEmptyCopy(UIObject* o, UIObject* child) {
+  const auto holdsOnlyStatic = [](UIObject* c) {
+    if (!(c->objectFlags & kUIOContainer)) return true;
+    for (UIObject* k = static_cast<UIContainer*>(c)->first; k; k = k->next)
+      if (!(k->modeBits & 0x2) || ((k->objectFlags & kUIOContainer) && static_cast<UIContainer*>(k)->first)) return false;
+    return true;
+  };
   if (UIop<UICinsertChildOp>(o, kSlotInsertChild) != &foInsertChild || !child->cls ||
-      child->cls->key != kFMTypeRecord || ((child->objectFlags & kUIOContainer) && static_cast<UIContainer*>(child)->first))
+      child->cls->key != kFMTypeRecord || !holdsOnlyStatic(child))
     return UICinsertChild(o, child, 1, nullptr, 0);
   auto parent = reinterpret_cast<UICinsertChildOp>(containerClass()->ops[kSlotInsertChild]);
   return parent(o, child, 1, nullptr, 0);

@@ -228,6 +228,11 @@ namespace lrfieldcompose {
 // The static text of the value for a field whose binding is of the type and subtype given.
 int staticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, UIObject** out, const char* memoText,
                std::uint16_t type, std::uint16_t sub);
+// A FastText given the value's text (or the memo text) in the field's looks, at its place in the
+// edit region, the box (put into it with `insert`) or the field, and fitted to it as the field
+// fits: 0 or 33025.
+int fillText(FormFastText* t, FormField* f, UIObject* region, UIObject* box, bool insert, ValueProp* value,
+             const char* memoText, std::uint16_t type);
 }  // namespace lrfieldcompose
 
 int FFmakeStaticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, UIObject** out,
@@ -248,10 +253,20 @@ int lrfieldcompose::staticText(FormField* f, UIObject* region, UIObject* box, Va
   UIManager* document = static_cast<UIContainer*>(f)->manager;
   FormFastText* t = FTcreate(document);
   if (!t) return kOutOfMemory;
+  if (int rc = fillText(t, f, region, box, true, value, memoText, type)) {
+    UIOdestroy(t);
+    return rc;
+  }
+  *out = t;
+  return 0;
+}
+
+int lrfieldcompose::fillText(FormFastText* t, FormField* f, UIObject* region, UIObject* box, bool insert,
+                             ValueProp* value, const char* memoText, std::uint16_t type) {
   const UIObject* shape = region ? region : box ? box : static_cast<UIObject*>(f);
   setBounds(t, region ? region->left : 0, region ? region->top : 0, shape->width, shape->height);
   t->modeBits |= kStaticCopy;
-  if (box) UICinsertChild(box, t, 1, nullptr, 0);
+  if (box && insert) UICinsertChild(box, t, 1, nullptr, 0);
   t->source = f;
   t->layoutFlags = f->layoutFlags;
   t->font = f->font;
@@ -276,12 +291,8 @@ int lrfieldcompose::staticText(FormField* f, UIObject* region, UIObject* box, Va
     FFvalueText(f, value, text, &type);
     rc = FastTextSetText(t, text);
   }
-  if (rc) {
-    UIOdestroy(t);
-    return rc;
-  }
+  if (rc) return rc;
   if (fits(f)) FTfitToText(t, t->height);
-  *out = t;
   return 0;
 }
 
@@ -737,6 +748,58 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
     return kTooLarge;
   }
   return field.composeCopy(copy, room, x, y, target, taller, out, outContinuation);
+}
+
+int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target) {
+  constexpr int kComposeAnew = 1;
+  FormFastText* t = FTobject(copy);
+  FormField* f = FFfield(o);
+  if (!t || !f || t->source != f || copy->container != target || !target) return kComposeAnew;
+  if (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) return kComposeAnew;
+  FieldCompose field(o, f, nullptr);
+  // Only a plain edit of a table's column that is not a memo: one whose value, read, is a line
+  // of text in a FastText (any other kind of field, or a value left out or blank, is composed
+  // anew).
+  if (field.undefined || field.labeled || field.buttons || field.reports || !isEditLike(field.display) || f->group ||
+      f->binding.kind != kFBTable)
+    return kComposeAnew;
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&f->binding, &type, &sub);
+  if (type == kTypeBlob) return kComposeAnew;
+  if (field.readValue(target) || field.empty || field.blankRecord || field.value.type == kVTNone ||
+      field.value.type == kVTMemo || field.value.type == kVTGraphic || field.value.type == kVTOle) {
+    FreeValueProp(&field.value);
+    return kComposeAnew;
+  }
+  if (FMreportCallsOf().canInstantiate(o, target, room)) {
+    FreeValueProp(&field.value);
+    return kComposeAnew;
+  }
+  // The copy as a new one is: what composing gave it before goes.
+  const bool atBottom = !(target->layoutFlags & kFOFitHeight) && room + y >= innerBottom(target);
+  int rc = 0;
+  {
+    KeepFlags keep(f);
+    if (!(f->fieldFlags & kFFWordWrap)) f->layoutFlags &= ~kFOBreakable;
+    t->state = 0;
+    t->start = t->end = 0;
+    t->lineHeight = t->lineCount = 0;
+    UIOgiveBlock(t->text);
+    t->text = nullptr;
+    rc = fillText(t, f, nullptr, nullptr, false, &field.value, nullptr, field.type);
+  }
+  FreeValueProp(&field.value);
+  if (rc) return rc;
+  if (!fits(f)) {
+    copy->width = o->width;
+    copy->height = o->height;
+  }
+  // Taller than the room: the copy breaks or moves, which composing decides.
+  if (copy->height > room && !atBottom) return kComposeAnew;
+  if (copy->height > room) copy->height = room;
+  copy->left = x;
+  copy->top = y;
+  return 0;
 }
 
 void FFfreeContinuation(UIObject*, void* record) {

@@ -18,6 +18,11 @@ struct FFcontinuation {
 // 34049 too large, 33025.
 LRTTESTAPI int FFcomposeOnPage(UIObject* field, void* continuation, std::int32_t room, std::int32_t x,
                                std::int32_t y, UIObject* target, UIObject** placed, void** outContinuation);
+// The FastText a field's value was placed as on an earlier page, given the value the field reads
+// now and placed at (x, y) in the target, as composing the field there would place it: 0, else
+// nonzero when the field is to be composed anew (the copy's text may be lost then), or 33025.
+LRTTESTAPI int FFrefillOnPage(UIObject* field, UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y,
+                              UIObject* target);
 LRTTESTAPI void FFfreeContinuation(UIObject* field, void* record);
 LRTTESTAPI void* FFcopyContinuation(UIObject* field, void* record);
 // A Box in the field's looks holding the copy of its label (a FastText for a simple label).

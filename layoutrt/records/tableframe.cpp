@@ -94,6 +94,7 @@ UIObject* tableCreate(UIClassInfo* cls) {
 }
 int tableDestroy(UIObject* o) {
   FormTable* t = asTable(o);
+  FormTableLetGoRows(t);
   std::int32_t* edges = t->edges;
   std::uint8_t* marks = t->marks;
   std::free(t->dragRecord);

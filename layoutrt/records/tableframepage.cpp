@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "coresvc/tablelink.h"
 #include "fasttext.h"
+#include "fieldcompose.h"
 #include "internal.h"
 #include "reportcalls.h"
 #include "layoutrt/records.h"
@@ -161,12 +163,75 @@ ColumnShift columnShift(const FormTable* frame, const FormTable* target, const U
   return s;
 }
 
+// The row copies of a frame's pages that went, kept while the frame's report run lasts for the
+// rows of the pages after (whose copies are the same objects with other values): only rows whose
+// objects are all a field's value as a FastText; the page copies of the frame made while it keeps
+// them, with their frame.
+constexpr std::size_t kKeptRows = 1024;
+struct RowStock {
+  bool open = false;
+  std::vector<UIObject*> rows;
+};
+std::unordered_map<const FormTable*, RowStock>& stocks() {
+  static std::unordered_map<const FormTable*, RowStock> kept;
+  return kept;
+}
+std::unordered_map<const FormTable*, const FormTable*>& pageCopies() {
+  static std::unordered_map<const FormTable*, const FormTable*> copies;
+  return copies;
+}
+// The frame's kept rows destroyed, its page copies no longer keeping theirs.
+void dropStock(const FormTable* frame) {
+  auto& all = stocks();
+  const auto it = all.find(frame);
+  if (it == all.end()) return;
+  std::vector<UIObject*> rows = std::move(it->second.rows);
+  all.erase(it);
+  auto& copies = pageCopies();
+  for (auto c = copies.begin(); c != copies.end();) c = c->second == frame ? copies.erase(c) : std::next(c);
+  for (UIObject* r : rows) UIOdestroy(r);
+}
+// Whether a row of a page copy can be kept for the next page's: a table-frame row of the copy
+// whose objects are all plain FastTexts.
+bool keepable(const FormTable* copy, FormRecord* r) {
+  const UIObject* o = r;
+  if (o->container != static_cast<const UIObject*>(copy) || (r->recordFlags & (kFRCopy | kFRTableRow)) != (kFRCopy | kFRTableRow) ||
+      (o->objectFlags & (kUIODestroyed | kUIODeferred)) || !(o->objectFlags & kUIOContainer))
+    return false;
+  const UIObject* first = static_cast<const UIContainer*>(o)->first;
+  if (!first) return false;
+  for (const UIObject* c = first; c; c = c->next) {
+    const FormFastText* t = FTobject(const_cast<UIObject*>(c));
+    if (!t || (c->objectFlags & (kUIODestroyed | kUIODeferred)) || (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) ||
+        ((c->objectFlags & kUIOContainer) && static_cast<const UIContainer*>(c)->first))
+      return false;
+  }
+  return true;
+}
+
 // What the rows of one page copy of a frame share: the column shift of each object of the row
 // record (in the order placed, kept while the frame's and the copy's columns and the object's
-// span stay as they were), the list of objects to place, and the last row registered in the copy.
+// span stay as they were), the list of objects to place, the last row registered in the copy,
+// and the rows kept from earlier pages.
 class RowPlan {
  public:
-  RowPlan(const FormTable* frame, FormTable* target) : frame_(frame), target_(target) {}
+  RowPlan(const FormTable* frame, FormTable* target) : frame_(frame), target_(target) {
+    auto& all = stocks();
+    if (all.empty()) return;
+    const auto it = all.find(frame);
+    if (it != all.end() && it->second.open) stock_ = &it->second;
+  }
+  // A row kept from an earlier page for the part, or null.
+  UIObject* keptRow(const UIObject* part) {
+    while (stock_ && !stock_->rows.empty()) {
+      UIObject* r = stock_->rows.back();
+      stock_->rows.pop_back();
+      if (r->layoutFlags == part->layoutFlags) return r;
+      UIOdestroy(r);
+    }
+    return nullptr;
+  }
+  bool keepsRows() const { return stock_ && !stock_->rows.empty(); }
   RowPlan(const RowPlan&) = delete;
   RowPlan& operator=(const RowPlan&) = delete;
 
@@ -209,10 +274,12 @@ class RowPlan {
   std::uint32_t frameCount_ = 0, targetCount_ = 0;
   std::vector<Shift> shifts_;
   std::vector<TFpartRest::Entry> work_;
+  RowStock* stock_ = nullptr;
 };
 
 int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
-                    const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest);
+                    const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest,
+                    bool mayRefill = true);
 }  // namespace lrtablepage
 
 std::int32_t FormTableCopyX(FormTable* frame, FormHeader* header, UIObject* copy) {
@@ -258,7 +325,8 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
 
 namespace lrtablepage {
 int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
-                    const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest) {
+                    const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest,
+                    bool mayRefill) {
   if (plan && plan->target() != target) plan = nullptr;
   *out = nullptr;
   *outRest = nullptr;
@@ -266,12 +334,29 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
   const bool detachedHeader = frame->header && (frame->header->headerFlags & kTHDetached);
   const bool detachedPart = isHeader && detachedHeader;
   UIObject* into = detachedPart || !target ? part->container : static_cast<UIObject*>(target);
+  const bool row = !isHeader && target && part->cls && part->cls->key == kFMTypeRecord;
+  // A row that starts on this page and is not cut takes a row kept from an earlier page when
+  // there is one: its objects are given the values of this row's record in place.
+  UIObject* copy = nullptr;
+  if (row && mayRefill && plan && plan->keepsRows() && !((part->layoutFlags & kFOBreakable) && pending) &&
+      ((part->layoutFlags & kFOFitHeight) || room >= part->height)) {
+    copy = plan->keptRow(part);
+    if (copy) {
+      FOBinsertEmptyCopy(into, copy);
+      if (copy->container != into) {
+        UIOdestroy(copy);
+        copy = nullptr;
+      }
+    }
+  }
+  UIObject* kept = copy ? static_cast<UIContainer*>(copy)->first : nullptr;
+  const bool refill = kept != nullptr;
   // A row's copy is made on its own (0x4) and then put into the frame's copy, where it holds
   // nothing yet.
-  const bool row = !isHeader && target && part->cls && part->cls->key == kFMTypeRecord;
-  UIObject* copy = UIop<UIOcloneOp>(part, kSlotClone)(part, row ? 0x5 : 0x1, into);
+  const bool fromStock = copy != nullptr;
+  if (!copy) copy = UIop<UIOcloneOp>(part, kSlotClone)(part, row ? 0x5 : 0x1, into);
   if (!copy) return kOutOfMemory;
-  if (row) {
+  if (row && !fromStock) {
     // As a clone's own insert, the copy stands in the frame's copy whatever the binding check
     // answers.
     FOBinsertEmptyCopy(into, copy);
@@ -280,6 +365,12 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
       return kOutOfMemory;
     }
   }
+  // A kept row whose objects do not all take this record's values as they stand goes, and the
+  // row is made anew.
+  const auto anew = [&] {
+    UIOdestroy(copy);
+    return instantiatePart(frame, part, room, x, y, pending, target, plan, out, outRest, false);
+  };
   auto* box = static_cast<UIContainer*>(copy);
   const auto fail = [&](int rc) {
     UIOdestroy(copy);
@@ -343,7 +434,11 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
     UIObject* made = nullptr;
     void* carry = nullptr;
     int rc = 0;
-    if (FOcomposeOp compose = composeOf(o)) {
+    if (refill) {
+      if (!kept || composeOf(o) != FFcomposeOnPage || FFrefillOnPage(o, kept, h - py, px, py, copy)) return anew();
+      made = kept;
+      kept = kept->next;
+    } else if (FOcomposeOp compose = composeOf(o)) {
       if (detachedHeader) o->layoutFlags &= ~kFOFitWidth;
       // In a part that takes the room's height a column's group goes on the page whole or not
       // at all: laid out at the height its objects need, it does not fit when that passes the
@@ -409,6 +504,7 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
     }
     return fail(rc);
   }
+  if (refill && kept) return anew();
   // Width: a row and an attached heading span the copy's columns.
   if (target && ((flags & kFOFitWidth) || !isHeader || !detachedHeader) && !detachedPart && target->columnCount &&
       target->edges) {
@@ -633,6 +729,11 @@ int FrameCompose::makeCopy(std::int32_t room, std::int32_t x, std::int32_t y, UI
   if (!copyObj) return kOutOfMemory;
   c = asTable(copyObj);
   cbox = static_cast<UIContainer*>(copyObj);
+  // The copy's rows are kept for the next page's when it goes, while the frame keeps rows.
+  if (!stocks().empty()) {
+    const auto kept = stocks().find(t);
+    if (kept != stocks().end() && kept->second.open) pageCopies()[c] = t;
+  }
   c->frameState |= kTFBuildingRows;
   c->frameState &= ~(kTFContinues | kTFGoesOn);
   cbox->scrollFlags &= ~(kUICBarShownH | kUICBarShownV);
@@ -972,7 +1073,38 @@ void dissolvePart(UIObject* part) {
 }
 }  // namespace lrtablepage
 
+void FormTableLetGoRows(FormTable* t) {
+  auto& copies = pageCopies();
+  const auto copy = copies.empty() ? copies.end() : copies.find(t);
+  if (copy == copies.end()) {
+    if (!stocks().empty()) dropStock(t);
+    return;
+  }
+  const FormTable* frame = copy->second;
+  copies.erase(copy);
+  const auto kept = stocks().find(frame);
+  UIManager* m = static_cast<UIContainer*>(static_cast<UIObject*>(t))->manager;
+  if (kept == stocks().end() || !kept->second.open || !m || (m->managerFlags & kUIMgrDestroyed)) return;
+  std::vector<UIObject*>& rows = kept->second.rows;
+  for (FormRecord** at = &t->rowRecord; *at;) {
+    FormRecord* r = *at;
+    if (rows.size() >= kKeptRows || !keepable(t, r)) {
+      at = &r->nextCopy;
+      continue;
+    }
+    *at = r->nextCopy;
+    r->nextCopy = nullptr;
+    UICremoveObject(t, r);
+    rows.push_back(r);
+  }
+}
+
 int FormTableGroupColumns(FormTable* frame, int on) {
+  // A run keeps the rows of its pages from its start to its end.
+  if (frame) {
+    dropStock(frame);
+    if (on) stocks()[frame].open = true;
+  }
   UIManager* design = frame ? shapeForm(frame) : nullptr;
   FormMgr* f = FMrecord(design);
   if (!f) return 0;

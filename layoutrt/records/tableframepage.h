@@ -65,6 +65,9 @@ LRTTESTAPI int FormTableGroupColumns(FormTable* frame, int on);
 // Whether an object is a group made for a report run by FormTableGroupColumns (or a page copy
 // of one).
 LRTTESTAPI bool FormTableIsColumnGroup(const UIObject* o);
+// A frame that goes: a page copy keeps its rows for the next page's while its frame's report run
+// lasts; a frame lets go of the rows kept for its pages.
+void FormTableLetGoRows(FormTable* t);
 void FMsetupTableFramePageOps(UIClassInfo* c);
 void FMsetupHeaderPageOps(UIClassInfo* c);
 }  // namespace layoutrt

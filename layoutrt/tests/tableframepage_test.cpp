@@ -369,6 +369,72 @@ TEST_F(FramePages, AFrameOverTheMasterTableShowsEachOfItsRecordsOnce) {
   EXPECT_EQ(expected, all);
   EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
 }
+
+// A page's rows are the rows of the page before given the page's lines: each row of every page
+// holds what a row made for its line holds (a FastText of the line's text at the field's place,
+// a Box for a blank text, nothing for a blank one left out when empty), whether its row was made
+// or taken over, on each of two runs; rows are taken over from the second page on.
+TEST_F(FramePages, APagesRowsAreThePageBeforesRowsShowingItsLines) {
+  Orders("ORDERS.DB", 1);
+  std::vector<std::vector<std::string>> rows;
+  // Blank texts on the first page, at the second page's start, in its middle and at its end.
+  const auto blank = [](int l) { return l == 3 || l == 51 || l == 52 || l == 70 || l == 99 || l == 100; };
+  for (int l = 1; l <= 130; ++l) rows.push_back({"1", std::to_string(l), blank(l) ? "" : "L1." + std::to_string(l)});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES.DB",
+                                              {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1, 2}}}, rows));
+  doc = OrdersWithLines();
+  ASSERT_TRUE(doc);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  FormField* text = FFfield(t->rowRecord->first);
+  ASSERT_TRUE(text);
+  const auto place = [](const UIObject* o) {
+    return std::to_string(o->left) + "," + std::to_string(o->top) + " " + std::to_string(o->width) + "x" +
+           std::to_string(o->height);
+  };
+  const std::string textAt = place(t->rowRecord->first), numberAt = place(t->rowRecord->first->next);
+  for (const bool leftOut : {false, true, false}) {
+    SCOPED_TRACE(leftOut ? "a blank text left out" : "a blank text as a Box");
+    if (leftOut) text->fieldFlags |= kFFDeleteWhenEmpty;
+    else text->fieldFlags &= ~kFFDeleteWhenEmpty;
+    ASSERT_EQ(0, RMmodeChange(doc, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = RMpageDocument(doc);
+    ASSERT_TRUE(page);
+    std::vector<std::vector<std::string>> shown, expected;
+    std::vector<const void*> seen;
+    std::size_t takenOver = 0;
+    int line = 0;
+    for (int i = 0; i < 20; ++i) {
+      if (i > 0 && RMgotoPage(page, i, 0) != 0) break;
+      FormTable* copy = CopyOnPage(page);
+      ASSERT_TRUE(copy);
+      std::int32_t below = -1;
+      for (FormRecord* r = copy->rowRecord; r; r = r->nextCopy) {
+        ++line;
+        EXPECT_GE(static_cast<UIObject*>(r)->top, below) << "line " << line;
+        below = static_cast<UIObject*>(r)->top + static_cast<UIObject*>(r)->height;
+        if (i > 0 && std::find(seen.begin(), seen.end(), r) != seen.end()) ++takenOver;
+        if (i == 0) seen.push_back(r);
+        shown.emplace_back();
+        for (UIObject* c = r->first; c; c = c->next) {
+          FormFastText* ft = FTobject(c);
+          shown.back().push_back(std::string(c->cls->className) + " " + place(c) + (ft ? " " + FTshownText(ft) : ""));
+        }
+        expected.emplace_back();
+        if (!blank(line)) expected.back().push_back("FastText " + textAt + " L1." + std::to_string(line));
+        else if (!leftOut) expected.back().push_back("Box " + textAt);
+        expected.back().push_back("FastText " + numberAt + " " + std::to_string(line));
+      }
+    }
+    EXPECT_EQ(130, line);
+    EXPECT_EQ(expected, shown);
+    EXPECT_GT(takenOver, 0u) << "the second page takes over the first page's rows";
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+}
 }  // namespace tableframepage_test
 
 namespace tableframepage_test {

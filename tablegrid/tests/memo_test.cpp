@@ -221,6 +221,55 @@ TEST_F(MemoTest, TheMemoPainterWrapsAtTheRectanglesWidthAndKeepsRuns) {
   PRmemoCallsOf()->close(s);
 }
 
+// The fonts a memo is drawn in are kept for the memos after it: a memo in more sizes than are
+// kept, drawn again after another memo in other sizes, shows the same pixels as at first, and so
+// does a memo whose sizes are all kept.
+TEST_F(MemoTest, AMemoDrawsTheSameInTheFontsKeptFromTheMemosBefore) {
+  // A word in each size from `from` on.
+  const auto sized = [](int from, int words) {
+    std::string text;
+    for (int i = 0; i < words; ++i) text += "Wg" + std::to_string(i) + " ";
+    RichTextStore* s = MakeStore(8, text, {});
+    if (!s) return s;
+    for (int i = 0; i < words; ++i) {
+      const std::int32_t at = std::int32_t(text.find("Wg" + std::to_string(i) + " "));
+      esMoveCaretTo(s, 0, at);
+      esMoveCaretTo(s, 1, at + 3);
+      esSetFont(s, fonPutSize(esFontAt(s, at), WORD(from + i)), 0);
+    }
+    esSetSelecting(s, 0);
+    return s;
+  };
+  RichTextStore* many = sized(8, 20);
+  RichTextStore* others = sized(30, 20);
+  RichTextStore* few = sized(9, 3);
+  ASSERT_TRUE(many && others && few);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 500, 300);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const auto paint = [&](RichTextStore* s) {
+    RECT all{0, 0, 500, 300};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(0, TVpaintMemo(nullptr, &all, dc, s, nullptr, nullptr));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 500; ++x) pixels.push_back(GetPixel(dc, x, y));
+    return pixels;
+  };
+  const auto first = paint(many), fewFirst = paint(few);
+  EXPECT_NE(first, fewFirst);
+  paint(others);
+  EXPECT_EQ(first, paint(many)) << "after a memo in other sizes";
+  EXPECT_EQ(fewFirst, paint(few));
+  EXPECT_EQ(fewFirst, paint(few)) << "in the fonts kept from the paint before";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  for (RichTextStore* s : {many, others, few}) PRmemoCallsOf()->close(s);
+}
+
 }  // namespace memo_test
 
 namespace memo_test {
