@@ -97,6 +97,16 @@ void rcDrawHeader(FormHeader* h, FormTable* t, const LongRect* area);
 // line, centred, marked as generated: its text makes it as tall as a line of its font) and the
 // text of one over a column without a field ("LABEL").
 namespace lrtable {
+// What the frame's layout builder (tablelayout.cpp) shares with the frame itself: the form of an
+// object and whether it runs, the column edges read and replaced (0, or 33025 with the frame
+// unchanged), a label's text set, the fields a link's rows can show, the heading labels' calls.
+const FormMgr* formOf(UIObject* o);
+bool running(UIObject* o);
+std::vector<std::int32_t> edgesOf(const FormTable* t);
+int setColumns(FormTable* t, const std::vector<std::int32_t>& edges, const std::vector<std::uint8_t>& marks);
+void setLabelText(UIObject* l, const char* text);
+std::vector<FieldBinding> readableFields(TableLink* link);
+const FMheadingLabelCalls*& headingCalls();
 UIObject* newLabel(UIManager* d, const char* text, const LongRect& at = {0, 0, 1, 1});
 void unboundHeading(char* text, std::size_t size);
 // The characters a field of the binding shows (an alpha field its length, else 10).

@@ -324,6 +324,61 @@ int FormTableInstantiatePart(FormTable* frame, UIObject* part, std::int32_t room
 }
 
 namespace lrtablepage {
+// A part's copy made: its width (a row and an attached heading span the copy's columns), its
+// height, and its place in the frame copy. 0, or kTooBig when it does not fit the room.
+int finishPartCopy(UIObject* part, UIObject* copy, FormTable* target, RowPlan* plan, std::int32_t room, bool cut,
+                   bool isHeader, bool detachedHeader, std::int32_t usedWidth, std::int32_t usedHeight) {
+  const std::uint32_t flags = part->layoutFlags;
+  const bool breakable = (flags & kFOBreakable) != 0;
+  const bool detachedPart = isHeader && detachedHeader;
+  const Insets in = insetsOf(part);
+  auto* box = static_cast<UIContainer*>(copy);
+  if (target && ((flags & kFOFitWidth) || !isHeader || !detachedHeader) && !detachedPart && target->columnCount &&
+      target->edges) {
+    copy->width = target->edges[target->columnCount - 1];
+    if (flags & kFOFitWidth) static_cast<UIContainer*>(part)->extentW = copy->width;
+  } else if (detachedPart) {
+    copy->width = usedWidth + in.right;
+  }
+  // Height.
+  if (!(flags & kFOFitHeight)) {
+    copy->height = cut ? room : part->height;
+  } else {
+    std::int32_t height = (usedHeight < kLeastUsed ? part->height : usedHeight) + in.bottom;
+    if (height > room) {
+      const bool shrinks = target && (static_cast<UIObject*>(target)->layoutFlags & kFOShrinkable);
+      if (!shrinks && !breakable) return kTooBig;
+      height = room;
+    }
+    copy->height = height;
+  }
+  box->extentW = copy->width;
+  box->extentH = copy->height;
+  // The copy is registered in the frame copy: the heading as its header, a row after its rows.
+  if (target && !detachedPart) {
+    if (isHeader) {
+      target->header = static_cast<FormHeader*>(copy);
+      static_cast<FormHeader*>(copy)->table = target;
+    } else {
+      auto* r = static_cast<FormRecord*>(copy);
+      r->nextCopy = nullptr;
+      if (!target->rowRecord) {
+        target->rowRecord = r;
+      } else {
+        // A page's rows go on from the last one registered.
+        FormRecord* last = plan && plan->lastRow ? plan->lastRow : target->rowRecord;
+        while (last->nextCopy) last = last->nextCopy;
+        last->nextCopy = r;
+      }
+      if (plan) plan->lastRow = r;
+    }
+  }
+  return 0;
+}
+
+}  // namespace lrtablepage
+
+namespace lrtablepage {
 int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
                     const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest,
                     bool mayRefill) {
@@ -505,47 +560,8 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
     return fail(rc);
   }
   if (refill && kept) return anew();
-  // Width: a row and an attached heading span the copy's columns.
-  if (target && ((flags & kFOFitWidth) || !isHeader || !detachedHeader) && !detachedPart && target->columnCount &&
-      target->edges) {
-    copy->width = target->edges[target->columnCount - 1];
-    if (flags & kFOFitWidth) static_cast<UIContainer*>(part)->extentW = copy->width;
-  } else if (detachedPart) {
-    copy->width = usedWidth + in.right;
-  }
-  // Height.
-  if (!(flags & kFOFitHeight)) {
-    copy->height = cut ? room : part->height;
-  } else {
-    std::int32_t height = (usedHeight < kLeastUsed ? part->height : usedHeight) + in.bottom;
-    if (height > room) {
-      const bool shrinks = target && (static_cast<UIObject*>(target)->layoutFlags & kFOShrinkable);
-      if (!shrinks && !breakable) return fail(kTooBig);
-      height = room;
-    }
-    copy->height = height;
-  }
-  box->extentW = copy->width;
-  box->extentH = copy->height;
-  // The copy is registered in the frame copy: the heading as its header, a row after its rows.
-  if (target && !detachedPart) {
-    if (isHeader) {
-      target->header = static_cast<FormHeader*>(copy);
-      static_cast<FormHeader*>(copy)->table = target;
-    } else {
-      auto* r = static_cast<FormRecord*>(copy);
-      r->nextCopy = nullptr;
-      if (!target->rowRecord) {
-        target->rowRecord = r;
-      } else {
-        // A page's rows go on from the last one registered.
-        FormRecord* last = plan && plan->lastRow ? plan->lastRow : target->rowRecord;
-        while (last->nextCopy) last = last->nextCopy;
-        last->nextCopy = r;
-      }
-      if (plan) plan->lastRow = r;
-    }
-  }
+  if (int rc = finishPartCopy(part, copy, target, plan, room, cut, isHeader, detachedHeader, usedWidth, usedHeight))
+    return fail(rc);
   *out = copy;
   if (breakable && rest && !rest->entries.empty()) *outRest = rest.release();
   return 0;
