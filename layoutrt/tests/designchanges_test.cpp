@@ -132,7 +132,7 @@ TEST_F(DesignChanges, AMoveAndAResizeAreTakenBackAndDoneAgainInTurn) {
   UIObject* box = placeBox(120, 90);
   ASSERT_NE(nullptr, box);
   const LongRect placed = boundsOf(box);
-  EXPECT_FALSE(FMundoAvailable(d, 0)) << "placing is not a step";
+  EXPECT_TRUE(FMundoAvailable(d, 0)) << "placing is a step";
 
   // The body dragged 60 pixels right and 30 down.
   const POINT centre = pixelOf(LongPoint{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2});
@@ -269,14 +269,20 @@ TEST_F(DesignChanges, AChangeThatIsNotRecordedForgetsTheStepsAndTheMenuFollows) 
     FMupdateMenus(d, nullptr);
     return GetMenuFlag(id) & kFMMenuDisabled;
   };
-  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "nothing to undo";
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "the placing";
   EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
   FMkeyEvent(d, VK_RIGHT, 0, 0);
   EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "an arrow key's move";
   EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
   EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
-  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO));
   EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "nothing left to undo";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO)) << "the placing and the move done again";
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
   // Bring to Front is not recorded: what was recorded before it no longer applies.
   EXPECT_EQ(0, command(7203));
   EXPECT_FALSE(FMundoAvailable(d, 0));
