@@ -18,6 +18,7 @@
 #include "coresvc/startup.h"
 #include "coresvc/deskbar.h"
 #include "app.h"
+#include "appmodes.h"
 #include "autoserver.h"
 #include "instance.h"
 #include "deskrun/deskstate.h"
@@ -684,6 +685,24 @@ void CMainFrame::DocumentWindowNotice(WPARAM event, HWND window) {
   if (event == 1 && window && ::IsWindow(window)) AttachDocumentWindow(window, RUNTIME_CLASS(CChildFrame));
   NoteDocumentTab(m_docking.GetDocTabDataSource(), event, window);
   if (event == 2) DetachDocumentWindow(window);
+}
+
+void CMainFrame::GetMessageString(UINT id, CString& text) const {
+  // Run Form, Design Form, Run Report and Design Report are one command (the mode switch of the
+  // active document); its prompt is the text of the switch the mode offers, the own text of
+  // the command's number being another's.
+  constexpr UINT kModeSwitch = 7520;
+  if (id == kModeSwitch) {
+    switch (CurrentApplicationMode()) {
+      case kAppModeDesignForm: id = 7518; break;
+      case kAppModeRunForm: id = 7519; break;
+      case kAppModeDesignReport: id = 7516; break;
+      case kAppModeRunReport:
+      case kAppModeReportPreviewMaximised: id = 7517; break;
+      default: text.Empty(); return;
+    }
+  }
+  WTolvoMDIFrameWnd::GetMessageString(id, text);
 }
 
 void CMainFrame::RecalcLayout(BOOL notify) {

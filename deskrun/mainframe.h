@@ -41,6 +41,8 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   // The frame's bars, then the desk bar's dock areas inside what they leave; the MDI client takes
   // the rest.
   void RecalcLayout(BOOL notify = TRUE) override;
+  // The prompt of a command; that of the mode switch names the switch the active mode offers.
+  void GetMessageString(UINT id, CString& text) const override;
 
   int OnCreate(LPCREATESTRUCT cs);
   // The shut-down sequence (WM_SHUTDOWN).

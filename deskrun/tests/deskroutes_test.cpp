@@ -16,6 +16,7 @@
 #include "coresvc/mailwrap.h"
 #include "coresvc/printing.h"
 #include "app.h"
+#include "appmodes.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
 #include "coresvc/apputil.h"
@@ -1207,6 +1208,35 @@ TEST(DesktopDialogs, AboutBoxShowsItsPictureIconAndText) {
 }  // namespace deskroutes_test
 
 namespace deskroutes_test {
+
+// The mode switch's prompt on the status line follows the mode: the switch it offers there, and
+// nothing in a mode without one.
+TEST(DesktopCommands, TheModeSwitchIsPromptedByTheSwitchTheModeOffers) {
+  HINSTANCE resources = LoadLibraryA("vrres09.dll");
+  ASSERT_NE(nullptr, resources);
+  HINSTANCE before = AfxGetResourceHandle();
+  AfxSetResourceHandle(resources);
+  CMainFrame frame;
+  struct Case {
+    UINT mode;
+    const char* prompt;
+  } cases[] = {{kAppModeDesignForm, "Run Form"},      {kAppModeRunForm, "Design Form"},
+               {kAppModeDesignReport, "Run Report"},  {kAppModeRunReport, "Design Report"},
+               {kAppModeReportPreviewMaximised, "Design Report"}, {kAppModeTableData, ""}};
+  const UINT kept = CurrentApplicationMode();
+  for (const Case& c : cases) {
+    SetCurrentApplicationMode(c.mode);
+    CString text;
+    frame.GetMessageString(7520, text);
+    EXPECT_EQ(std::string(c.prompt), std::string(static_cast<LPCSTR>(text))) << c.mode;
+  }
+  SetCurrentApplicationMode(kept);
+  CString other;
+  frame.GetMessageString(7300, other);
+  EXPECT_FALSE(other.IsEmpty()) << "another command keeps its own prompt";
+  AfxSetResourceHandle(before);
+  FreeLibrary(resources);
+}
 
 TEST(DesktopCommands, HelpMenuWithoutTheQuickTourStartsWithAnItem) {
   Desktop desk;

@@ -15,6 +15,7 @@
 #include "coresvc/tablelink.h"
 #include "crosstab.h"
 #include "graphrecords.h"
+#include "designundo.h"
 #include "internal.h"
 #include "layoutrt/data.h"
 #include "layoutrt/datadefine.h"
@@ -171,8 +172,7 @@ int bind(HWND dialog, Define& d) {
       } else {
         b.valueType = type;
       }
-      FieldBinding* given = &b;
-      return UIOputProperty(d.object, kPRidDefineField, &given);
+      return layoutrt::lrdesignundo::defineField(d.document, f, b);
     }
     case Kind::Graph:
       return FGdefineChart(d.object, table, chosenText(dialog, kFields).c_str(), chosenText(dialog, kValues).c_str());

@@ -3,6 +3,7 @@
 // tool buttons passed to its document).
 #include <algorithm>
 
+#include "designundo.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/deskbar.h"
 #include "deskproto/messages.h"
@@ -115,7 +116,6 @@ UIObject* placeWithTool(UIManager* document, const LongRect& dragged) {
   f->designTool = 0;
   UIObject* o = FMcreateObjectOfClass(document, cls);
   if (!o) return nullptr;
-  FMclearUndoStack(document);
   const LongPoint point{where.left, where.top};
   // Into the page under the point, where the page's own objects are measured, and from there
   // into the innermost container that takes it.
@@ -156,6 +156,8 @@ UIObject* placeWithTool(UIManager* document, const LongRect& dragged) {
     return nullptr;
   }
   FMsetModified(document, 1);
+  // Undo takes the object out again.
+  layoutrt::lrdesignundo::recordPlaced(document, {o});
   showSelectionChosen();
   FOBselectAll(document, 0, 0);
   FOBSelect(o, 3);

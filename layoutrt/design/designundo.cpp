@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "layoutrt/field.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 
@@ -194,7 +195,88 @@ class PlaceStep : public FMundoStep {
   DeleteStep placed_;
 };
 
+// A field's definition as undo puts it back: the parts of an undefined or table binding, with
+// the field's name and bounds (a definition renames and sizes a field).
+struct Definition {
+  std::uint8_t kind = kFBUnbound;
+  std::uint16_t valueType = 0, fieldNumber = 0;
+  std::uint32_t summaryOp = 0, summaryModifiers = 0, unboundType = 0;
+  TableLink* table = nullptr;
+  char name[300] = {};
+  LongRect bounds{};
+};
+
+Definition definitionOf(FormField* f) {
+  Definition d;
+  const FieldBinding& b = f->binding;
+  d.kind = b.kind;
+  d.valueType = b.valueType;
+  if (b.kind == kFBTable) {
+    d.table = b.tableLink;
+    d.fieldNumber = b.fieldNumber;
+    d.summaryOp = b.summaryOp;
+    d.summaryModifiers = b.summaryModifiers;
+  } else {
+    d.unboundType = b.value.type;
+  }
+  UIOgetName(f, d.name);
+  ObjectBounds(f, &d.bounds);
+  return d;
+}
+
+class DefineStep : public FMundoStep {
+ public:
+  DefineStep(std::uint32_t field, Definition before, Definition after)
+      : field_(field), before_(before), after_(after) {}
+  void undo(UIManager* d) override { put(d, before_); }
+  void redo(UIManager* d) override { put(d, after_); }
+
+ private:
+  void put(UIManager* d, const Definition& to) {
+    FormField* f = FFfield(UIOfromHandle(field_));
+    if (!f) return;
+    FieldBinding b{};
+    b.kind = to.kind;
+    b.valueType = to.valueType;
+    if (to.kind == kFBTable) {
+      b.tableLink = to.table;
+      b.fieldNumber = to.fieldNumber;
+      b.summaryOp = to.summaryOp;
+      b.summaryModifiers = to.summaryModifiers;
+    } else {
+      b.value.type = to.unboundType;
+    }
+    UIop<UIOinvalidateOp>(f, kSlotInvalidate)(f, nullptr, 0);
+    FFdefineField(f, &b);
+    UIOputName(f, to.name);
+    if (f->container) UIop<UICsetChildBoundsOp>(f->container, kSlotSetChildBounds)(f->container, f, &to.bounds);
+    FOBrefreshTearOff(f, 0, 1);
+    UIop<UIOinvalidateOp>(f, kSlotInvalidate)(f, nullptr, 0);
+    repaint(d);
+  }
+  std::uint32_t field_;
+  Definition before_, after_;
+};
+
 }  // namespace
+
+int defineField(UIManager* document, FormField* field, const FieldBinding& binding) {
+  FieldBinding given = binding;
+  FieldBinding* put = &given;
+  const std::uint8_t was = field->binding.kind;
+  // Only undefined and table bindings are put back by their parts; another (a calculation, a
+  // special field) ends the steps before it.
+  const bool kept = (was == kFBUnbound || was == kFBTable) && (binding.kind == kFBUnbound || binding.kind == kFBTable);
+  if (!kept) {
+    FMclearUndoStack(document);
+    return UIOputProperty(field, kPRidDefineField, &put);
+  }
+  const Definition before = definitionOf(field);
+  FMbeforeUndoableChange(document);
+  const int rc = UIOputProperty(field, kPRidDefineField, &put);
+  if (rc == 0) pushStep(document, new DefineStep(UIOhandle(field), before, definitionOf(field)));
+  return rc;
+}
 
 StepsAsOne::StepsAsOne(UIManager* document) : document_(document), outermost_(!gathering().group) {
   if (!outermost_) return;

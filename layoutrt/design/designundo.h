@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "layoutrt/field.h"
 
 namespace layoutrt::lrdesignundo {
 
@@ -51,6 +52,10 @@ int deleteObjects(UIManager* document, const std::vector<UIObject*>& objects);
 // The objects just placed in the design (they stand in their containers) kept as one step, so
 // that undo takes them out again and redo puts them back: 0.
 int recordPlaced(UIManager* document, const std::vector<UIObject*>& objects);
+
+// The field defined as the binding gives (a table field, or none), what it was before kept for
+// undo when it was undefined or a table field: the definition's answer.
+int defineField(UIManager* document, FormField* field, const FieldBinding& binding);
 
 }  // namespace layoutrt::lrdesignundo
 

@@ -25,7 +25,7 @@ namespace layoutrt {
 namespace lrdesignwindow {
 constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
-constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007,
+constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007, kToolbarChoice = 7014,
                kWorkArea = 7008, kBarWindow = 7010, kNewFrame = 7011;
 constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE, kPropertyCommand = 10240;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
@@ -42,6 +42,7 @@ struct DesignWindowRecord {
   std::uint32_t documentHandle;
   int openMode;
   bool countedDesign;  // which of the two counters holds the window
+  bool closing;        // taken off its counter: a mode switch of its closing document counts no more
   bool creating;
   bool sessionAnswered;  // the end of the session asked about the document's changes and may go on
   DSGNsavedDocument* saved;
@@ -232,6 +233,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // The bars go with this window; the document may outlive it.
       if (FormMgr* f = FMrecord(d)) f->rulers[0] = f->rulers[1] = f->formatBar = nullptr;
       leaveCounter(r->countedDesign);
+      r->closing = true;
       if (gDesignWindows == 0 && gRunWindows == 0) {
         DSGNremovePopup(window);
         DSGNremoveDesignToolbars();
@@ -354,6 +356,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
       // The document moved between design and run mode: the window changes counters when the
       // document's mode is no longer the one it is counted in.
       UIManager* d = documentOf(r);
+      if (r && r->closing) return 0;
       if (r && d && inDesignMode(d) != r->countedDesign) {
         leaveCounter(r->countedDesign);
         r->countedDesign = !r->countedDesign;
@@ -364,6 +367,15 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
           reinterpret_cast<HWND>(SendMessageA(GetParent(window), WM_MDIGETACTIVE, 0, 0)) == window)
         DSGNshowDesignTools(window, d);
       layOut(window);
+      return 0;
+    }
+    case kToolbarChoice: {
+      // Value 0: the document is back in design and the window takes its design toolbar (and
+      // the desktop the design's tools) while it is the active one.
+      UIManager* d = documentOf(r);
+      if (wParam == 0 && r && !r->closing && d && GetParent(window) &&
+          reinterpret_cast<HWND>(SendMessageA(GetParent(window), WM_MDIGETACTIVE, 0, 0)) == window)
+        DSGNshowDesignTools(window, d);
       return 0;
     }
     case kWorkArea: return reinterpret_cast<LRESULT>(workAreaOf(window));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "designundo.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
@@ -666,7 +667,6 @@ UIObject* FPplaceField(HWND designWindow, POINT screen, const char* table, const
   }
   UIObject* o = FMcreateObjectOfClass(document, FMclassByName("Field"));
   if (!o) return nullptr;
-  FMclearUndoStack(document);
   POINT client = screen;
   ScreenToClient(document->window ? document->window : designWindow, &client);
   const LongPoint pixels = {client.x, client.y};
@@ -696,8 +696,9 @@ UIObject* FPplaceField(HWND designWindow, POINT screen, const char* table, const
     o->height = bottom + top;
   }
   FMautoEmbedSelf(o, 2, nullptr);
-  // A placed field changes the design: it is saved when the design is closed.
+  // A placed field changes the design: it is saved when the design is closed; undo takes it out.
   FMsetModified(document, 1);
+  layoutrt::lrdesignundo::recordPlaced(document, {o});
   FOBselectAll(document, 0, 0);
   FOBSelect(o, 3);
   return o;

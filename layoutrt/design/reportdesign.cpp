@@ -118,16 +118,20 @@ ReportBand* RMcreateBand(UIManager* report) {
   ReportBand* footer = FMasBand(b);
   BandPair(header, footer);
   const bool labels = (f->documentFlags & kFMDocBandLabels) != 0;
+  ReportBand* record = FMrecordBand(report);
+  // The pair is as wide as the bands it stands among: the page's printable width (a band wider
+  // than that would be clipped in every run).
+  const std::int32_t width =
+      record ? record->width : std::max(0, f->printable.right - f->printable.left - 1);
   for (ReportBand* h : {header, footer}) {
     h->bandKind = kBandGroup;
     h->rangeKind = kRangeRecords;
     BandSetRangeLong(h, 1);
     h->groupTable = nullptr;
-    h->width = f->pageWidth;
+    h->width = width;
     h->height = labels ? 930 : 720;
   }
   header->bandFlags |= kBandHeader;
-  ReportBand* record = FMrecordBand(report);
   header->top = record ? record->top : 0;
   UICinsertChild(report, header, 1, record, 0);
   UIObject* after = record ? record->next : nullptr;

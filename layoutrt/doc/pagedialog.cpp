@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/startup.h"
 #include "internal.h"
 #include "reportcalls.h"
@@ -65,6 +66,7 @@ INT_PTR CALLBACK pageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG: {
       p = reinterpret_cast<PageDialog*>(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      CenterWindow(dialog);
       SendDlgItemMessageA(dialog, kPageField, EM_LIMITTEXT, 5, 0);
       setNumber(dialog, p->current);
       if (p->count > 0) {

@@ -328,32 +328,45 @@ UIObject* bandClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 
 // The label strips of a band in design: a grey strip at the top of a header half and of the
 // record band, and at the bottom of a footer half and of the record band, naming the band (its
-// label and "Header", "Band" or "Footer").
+// label and "Header", "Band" or "Footer"). A bottom strip closes the band above it, not the one
+// that follows: a small arrow before its name points up into the band it names.
 void drawLabelStrips(UIManager* m, ReportBand* b, const LongRect* area) {
   std::int32_t top = 0, bottom = 0;
   BandLabelStrips(b, &top, &bottom);
   if (!top && !bottom) return;
   LongRect r{};
   GlobalObjectBounds(b, &r);
-  char word[32] = {};
-  loadText(b->bandKind == kBandRecord ? 28348 : (b->bandFlags & kBandHeader) ? 28342 : 28343, word, sizeof word);
   char text[160] = {};
-  std::snprintf(text, sizeof text, "%s%s", BandLabel(b), word);
+  BandStripText(b, text, sizeof text);
   const HDC dc = m->dc;
   const int saved = SaveDC(dc);
   HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-  auto strip = [&](std::int32_t from, std::int32_t to) {
+  HBRUSH ink = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
+  auto strip = [&](std::int32_t from, std::int32_t to, bool closing) {
     LongRect s{r.left, from, r.right, to};
     if (area && (s.bottom <= area->top || s.top >= area->bottom)) return;
     RECT px = pixelRectOf(m, s);
     FillRect(dc, &px, face);
-    DrawTextA(dc, text, -1, &px, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT words = px;
+    if (closing) {
+      const int h = std::max(4, int(px.bottom - px.top) - 6);
+      const int x = int(px.left) + 3, y = int(px.top + px.bottom) / 2 + h / 2;
+      POINT up[3] = {{x, y}, {x + h, y}, {x + h / 2, y - h}};
+      HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+      HGDIOBJ brush = SelectObject(dc, ink);
+      Polygon(dc, up, 3);
+      SelectObject(dc, brush);
+      SelectObject(dc, pen);
+      words.left += h + 4;
+    }
+    DrawTextA(dc, text, -1, &words, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   };
-  if (top) strip(r.top, r.top + top);
-  if (bottom) strip(r.bottom - bottom, r.bottom);
+  if (top) strip(r.top, r.top + top, false);
+  if (bottom) strip(r.bottom - bottom, r.bottom, true);
+  DeleteObject(ink);
   DeleteObject(face);
   SelectObject(dc, font);
   RestoreDC(dc, saved);
@@ -769,6 +782,16 @@ void BandLabelText(char* out, TableLink* table, std::uint32_t field, std::uint32
     case kRangeChars: std::snprintf(out, 80, text(28189), int(std::int32_t(rangeLow)), tableName, fieldName); return;
     default: std::snprintf(out, 80, text(28386), long(std::int32_t(rangeLow)), tableName, fieldName); return;
   }
+}
+
+void BandStripText(ReportBand* b, char* out, std::size_t size) {
+  if (!out || !size) return;
+  char word[32] = {};
+  loadText(b->bandKind == kBandRecord ? 28348 : (b->bandFlags & kBandHeader) ? 28342 : 28343, word, sizeof word);
+  // Some labels end without a blank (a records group's): the word is set apart all the same.
+  const char* label = BandLabel(b);
+  const std::size_t n = std::strlen(label);
+  std::snprintf(out, size, "%s%s%s", label, n && label[n - 1] != ' ' ? " " : "", word);
 }
 
 const char* BandLabel(ReportBand* b) {

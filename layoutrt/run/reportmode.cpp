@@ -39,6 +39,9 @@ constexpr std::uint32_t kReturnOnChange = 0x100;  // restart option: a script pr
 constexpr std::int32_t kHeaderFooterSlack = 360;
 constexpr std::uint32_t kRunStartNotice = 30;
 constexpr std::uint32_t kScriptsStarted = 0x2;
+// The design window's frame messages: a move between design and run (1 to design, 0 to run),
+// and the toolbar it takes (0 the design's).
+constexpr UINT kModeSwitchMessage = 7007, kFrameToolbar = 7014;
 
 FormDocument* docOf(UIManager* m) { return static_cast<FormDocument*>(static_cast<UIObject*>(m)); }
 bool inDesign(const FormMgr* f) { return (f->documentFlags & kFMDocDesign) != 0; }
@@ -447,6 +450,8 @@ int leaveRun(UIManager* page) {
   UIOdestroy(page);
   if (!design) return 0;
   closeRunData(design);
+  // The design window takes the design's toolbar and tools again.
+  FMframeMessage(design, kFrameToolbar, 0, 0);
   if (design->window) {
     FMsetTitle(design, nullptr);
     InvalidateRect(design->window, nullptr, TRUE);
@@ -489,6 +494,8 @@ int preview(UIManager* design) {
   }
   moveWindow(design, page);
   RMrunOf(page)->runFlags |= kShown;
+  // The design window leaves its design tools for those of the run.
+  FMframeMessage(page, kModeSwitchMessage, 0, 0);
   if (int rc = showFirstPage(design, page)) {
     leaveRun(page);
     f->runState |= kRunFailed;

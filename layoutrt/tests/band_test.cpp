@@ -315,6 +315,26 @@ TEST_F(Bands, PropertiesRefuseWhatTheBandKindOrModeDoesNotAllow) {
   EXPECT_EQ(0, rc);
 }
 
+// The names drawn in the strips set the half's word apart from every label, also from a records
+// group's label that ends without a blank.
+TEST_F(Bands, StripNamesSetTheHalfApartFromTheLabel) {
+  UIManager* d = Designed();
+  ReportBand* group = RMcreateBand(d);
+  ASSERT_TRUE(group);
+  std::vector<std::string> names;
+  for (ReportBand* b : bands(d)) {
+    char text[160] = {};
+    BandStripText(b, text, sizeof text);
+    names.push_back(text);
+  }
+  EXPECT_EQ((std::vector<std::string>{" Report Header", " Page Header", " Group by 1 Records Header", " Record Band",
+                                      " Group by 1 Records Footer", " Page Footer", " Report Footer"}),
+            names);
+  char small[8] = {};
+  BandStripText(group, small, sizeof small);
+  EXPECT_EQ(" Group ", std::string(small)) << "cut to the buffer";
+}
+
 TEST_F(Bands, LabelTextsFollowKindRangeAndValue) {
   UIManager* d = Designed();
   TableLink* t = FMrecord(d)->dataModel;
@@ -658,6 +678,8 @@ TEST_F(Bands, ANewGroupPairStandsDirectlyAroundTheRecordBand) {
   EXPECT_EQ(inner->partnerBand, b[5]);
   EXPECT_EQ(outer->partnerBand, b[6]);
   for (ReportBand* g : {outer, inner}) {
+    EXPECT_EQ(b[4]->width, g->width) << "as wide as the record band, inside the printable width";
+    EXPECT_EQ(b[4]->width, FMasBand(g->partnerBand)->width);
     EXPECT_EQ(kRangeRecords, g->rangeKind);
     EXPECT_EQ(1, BandRangeLong(g));
     EXPECT_EQ(720, g->height);

@@ -132,7 +132,7 @@ TEST_F(DesignChanges, AMoveAndAResizeAreTakenBackAndDoneAgainInTurn) {
   UIObject* box = placeBox(120, 90);
   ASSERT_NE(nullptr, box);
   const LongRect placed = boundsOf(box);
-  EXPECT_FALSE(FMundoAvailable(d, 0)) << "placing is not a step";
+  EXPECT_TRUE(FMundoAvailable(d, 0)) << "placing is a step";
 
   // The body dragged 60 pixels right and 30 down.
   const POINT centre = pixelOf(LongPoint{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2});
@@ -269,14 +269,20 @@ TEST_F(DesignChanges, AChangeThatIsNotRecordedForgetsTheStepsAndTheMenuFollows) 
     FMupdateMenus(d, nullptr);
     return GetMenuFlag(id) & kFMMenuDisabled;
   };
-  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "nothing to undo";
+  EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "the placing";
   EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
   FMkeyEvent(d, VK_RIGHT, 0, 0);
   EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "an arrow key's move";
   EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO));
   EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
-  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO));
   EXPECT_EQ(0u, flagsAfterUpdate(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_UNDO));
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_UNDO)) << "nothing left to undo";
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(0, command(DESKCMD_EDIT_REDO));
+  EXPECT_EQ(kFMMenuDisabled, flagsAfterUpdate(DESKCMD_EDIT_REDO)) << "the placing and the move done again";
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
   // Bring to Front is not recorded: what was recorded before it no longer applies.
   EXPECT_EQ(0, command(7203));
   EXPECT_FALSE(FMundoAvailable(d, 0));
@@ -676,6 +682,51 @@ TEST_F(DesignChanges, AReportsBandsShowTheGridWhereSnappingPutsTheEdges) {
   EXPECT_EQ(0, (moved.top + r->scrollY) % 90) << moved.top;
   EXPECT_EQ(0, FMformCommand(r, 7317, 0));
   EXPECT_EQ(0, dotsSeen(&between)) << "hidden again";
+}
+
+// A footer's label strip lies at its bottom, right above the next band: its name is marked as
+// closing the band above it (a filled arrow before it, pointing up), which a header's strip, at
+// its top, is not.
+TEST_F(DesignChanges, AFootersStripPointsUpIntoTheBandItNames) {
+  HWND reportWindow = frame.OpenDesign(desk->window(), nullptr, 2);
+  ASSERT_NE(nullptr, reportWindow);
+  UIManager* r = DSGNgetFormMgr(reportWindow);
+  ASSERT_NE(nullptr, r);
+  pump();
+  if (!(FMrecord(r)->documentFlags & kFMDocBandLabels)) ToggleBandLables(r);
+  ASSERT_TRUE(FMrecord(r)->documentFlags & kFMDocBandLabels);
+  layoutrt::ReportBand *pageHeader = nullptr, *pageFooter = nullptr;
+  for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(r))->first; o; o = o->next)
+    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o); b && b->bandKind == layoutrt::kBandPage)
+      ((b->bandFlags & layoutrt::kBandHeader) ? pageHeader : pageFooter) = b;
+  ASSERT_TRUE(pageHeader && pageFooter);
+  RedrawWindow(r->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  pump();
+  auto pixel = [&](LongPoint twips) {
+    LongPoint local{twips.x - r->scrollX, twips.y - r->scrollY}, out{};
+    UIop<UIMpointsOp>(r, kSlotPos2Pix)(r, &out, &local, 1);
+    return POINT{out.x, out.y};
+  };
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  // The longest run of ink on a row of the strip's first 24 pixels, over the strip's rows.
+  auto inkRun = [&](std::int32_t top, std::int32_t bottom, std::int32_t left) {
+    const POINT a = pixel(LongPoint{left + r->scrollX, top + r->scrollY});
+    const POINT b = pixel(LongPoint{left + r->scrollX, bottom + r->scrollY});
+    HDC dc = GetDC(r->window);
+    int longest = 0;
+    for (int y = a.y; y < b.y; ++y) {
+      int run = 0;
+      for (int x = a.x; x < a.x + 24; ++x) {
+        run = GetPixel(dc, x, y) == ink ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+    }
+    ReleaseDC(r->window, dc);
+    return longest;
+  };
+  const LongRect h = boundsOf(pageHeader), f = boundsOf(pageFooter);
+  EXPECT_GE(inkRun(f.bottom - 210, f.bottom, f.left), 6) << "the arrow's base in the footer's strip";
+  EXPECT_LT(inkRun(h.top, h.top + 210, h.left), 6) << "none in the header's strip";
 }
 
 // With Snap to Grid a box placed by dragging the Box tool from one odd point to another has all

@@ -384,9 +384,11 @@ TEST_F(DocCommands, ThePageDialogChecksTheNumberAndShowsThePage) {
   for (int i = 0; i < 3; ++i) FormPageAdd(d);
   FormPageGoto(d, 1);
   std::string afterZero;
+  RECT shown{};
   ui::AnswerMessageBox("range 1 to 3", "", IDOK);
   ui::AddDialogRule({"", 28015},
-                    {ui::TypeInto(100, "0"), ui::PressButton(IDOK), ui::Run([&](HWND dialog) {
+                    {ui::Run([&](HWND dialog) { GetWindowRect(dialog, &shown); }), ui::TypeInto(100, "0"),
+                     ui::PressButton(IDOK), ui::Run([&](HWND dialog) {
                        char text[16] = {};
                        GetDlgItemTextA(dialog, 100, text, sizeof text);
                        afterZero = text;
@@ -396,6 +398,8 @@ TEST_F(DocCommands, ThePageDialogChecksTheNumberAndShowsThePage) {
   EXPECT_EQ(0, FMformCommand(d, 7455, 0));
   EXPECT_EQ("1", afterZero) << "entry 0 puts 1 back";
   EXPECT_EQ(3, FormPageCurrent(d));
+  EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - (shown.right - shown.left)) / 2, shown.left) << "centred";
+  EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - (shown.bottom - shown.top)) / 2, shown.top) << "centred";
   // Cancel leaves the page.
   ui::AddDialogRule({"", 28015}, {ui::TypeInto(100, "2"), ui::PressButton(IDCANCEL)}, true);
   FMgoToPage(d);

@@ -60,6 +60,19 @@ class ExampleTablesOnTheDesktop : public DesignOnTheDesktop {
     testsupport::WaitXIdle(display, frame);
     return tools;
   }
+  // The design's floating palettes that are on the screen, by title.
+  std::vector<std::string> palettesShown() {
+    std::vector<std::string> out;
+    for (const char* title : {"Text Formatting", "Design Object", "Design Align"})
+      for (::Window w : windowsTitled(title)) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable) {
+          out.push_back(title);
+          break;
+        }
+      }
+    return out;
+  }
   // Alt, the menu's key, Down as many times as asked, Return.
   void choose(::Window frame, KeySym menu, int downs) {
     key(frame, XK_Alt_L);
@@ -207,15 +220,20 @@ TEST_F(GroupReportOnTheDesktop, AReportGroupedByCustomerTotalsEachCustomersOrder
   ASSERT_EQ(0u, findWindow("Define Field")) << shown();
   keptShot(frame, width, height, "groupreport_design");
 
-  // View|Run Report: the preview, with no message; the same item takes it back to the design.
+  // View|Run Report: the preview, with no message and without the design's palettes; the same
+  // item takes it back to the design and its palettes.
+  const std::vector<std::string> palettes{"Text Formatting", "Design Object", "Design Align"};
+  EXPECT_EQ(palettes, palettesShown()) << "in design";
   choose(frame, XK_v, 0);
   const std::string previewing = "Vandrel Varevur - Report : GRPCUST.RSL";
   EXPECT_EQ(previewing, titleSaying(frame, previewing)) << shown() << readText(started.errors);
   testsupport::WaitXIdle(display, frame);
   EXPECT_EQ(0u, findWindow("Vandrel")) << "no message: " << shown();
+  EXPECT_EQ(std::vector<std::string>{}, palettesShown()) << "none while the report runs";
   choose(frame, XK_v, 0);
   ASSERT_EQ(designing, titleSaying(frame, designing)) << shown();
   testsupport::WaitXIdle(display, frame);
+  EXPECT_EQ(palettes, palettesShown()) << "back in design";
 
   // Saved as the close asks, opened again: read from its file and run in preview.
   closeSaving(frame);

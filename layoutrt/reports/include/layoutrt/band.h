@@ -63,6 +63,9 @@ LRTAPI void BandLabelText(char* out, TableLink* table, std::uint32_t field, std:
                           std::uint32_t rangeLow, std::uint32_t rangeHigh, std::int32_t recordCount);
 // The band's cached label (built when missing).
 LRTAPI const char* BandLabel(ReportBand* b);
+// The name the design draws in a band's label strips: its label, a blank, and "Header",
+// "Band" or "Footer".
+LRTAPI void BandStripText(ReportBand* b, char* out, std::size_t size);
 // Stacks the report's bands one below the other from the top; the content height follows.
 LRTAPI void BandRelayout(UIManager* report);
 // Shows or hides the band labels of a report (the strips grow or shrink every band).
