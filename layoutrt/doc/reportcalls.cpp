@@ -14,9 +14,23 @@ TableLink* sameLink(UIManager*, TableLink* link, int) { return link; }
 std::int32_t noPageValue(UIManager*, bool) { return -1; }
 UIManager* noPartner(UIManager*) { return nullptr; }
 bool noGroup(UIManager*, const void*) { return false; }
+int notPlaced(UIObject*, void*, std::int32_t, std::int32_t, std::int32_t, UIObject*, UIObject** copy,
+              void** outContinuation) {
+  *copy = nullptr;
+  *outContinuation = nullptr;
+  return kFMNotReport;
+}
+bool noPageCopy(UIObject*) { return false; }
+void noRelease(UIObject*, void*, bool) {}
+bool noDiscards() { return false; }
+void* noDuplicate(UIObject*, void*) { return nullptr; }
+objsvc::ReportRun* noRun(UIManager*) { return nullptr; }
+int goOn(UIManager*, int, int, int) { return 1; }
+int notCancelled(UIManager*) { return 1; }
 
-const FMreportCalls kLeast = {fits,    noPageOps, noMode,      noPage,    noShownPage, noTurn, notPrintOnly,
-                              noPrint, sameLink,  noPageValue, noPartner, noGroup};
+const FMreportCalls kLeast = {fits,      noPageOps,  noMode,      noPage,    noShownPage, noTurn,      notPrintOnly,
+                              noPrint,   sameLink,   noPageValue, noPartner, noGroup,     notPlaced,   noPageCopy,
+                              noRelease, noDiscards, noDuplicate, noRun,     goOn,        notCancelled};
 const FMreportCalls* gCalls = nullptr;
 }  // namespace lrreportcalls
 

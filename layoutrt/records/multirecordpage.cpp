@@ -9,9 +9,7 @@
 
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
-#include "layoutrt/reportcompose.h"
-#include "layoutrt/reportmode.h"
-#include "layoutrt/reportrun.h"
+#include "layoutrt/pagerest.h"
 #include "objsvc/reportdata.h"
 #include "recordsint.h"
 #include "shapeops.h"
@@ -108,8 +106,7 @@ struct Source {
 
 void findSource(FormMultiRecord* m, Source* s) {
   s->design = shapeForm(m);
-  RMrunData* data = s->design ? RMrunDataOf(FMreportCallsOf().pageDocument(s->design)) : nullptr;
-  s->run = data ? data->data : nullptr;
+  s->run = s->design ? FMreportCallsOf().reportRun(s->design) : nullptr;
   TableLink* link = m->master ? m->master->link : nullptr;
   while (link && link->source) link = link->source;
   if (!s->run) link = nullptr;
@@ -147,12 +144,12 @@ int placeRecord(FormRecord* master, const void* from, bool mayGoOn, std::int32_t
   // A record that may break is cut at the room's end; any other takes the height its objects
   // need, and whether that fits is the grid's to judge.
   const bool breaks = has(master, kFOBreakable);
-  const int rc = RMplaceOnPage(master, const_cast<void*>(from), breaks ? room - y : kUnlimited, x, y, into, &made,
-                               &next);
+  const int rc = FMreportCallsOf().placeOnPage(master, const_cast<void*>(from), breaks ? room - y : kUnlimited, x, y,
+                                               into, &made, &next);
   gFilling.pop_back();
   if (rc) return rc;
   if (!made) {
-    RMreleaseState(master, next, false);
+    FMreportCallsOf().releaseState(master, next, false);
     return kNothingPlaced;
   }
   auto* r = static_cast<FormRecord*>(made);
@@ -160,12 +157,12 @@ int placeRecord(FormRecord* master, const void* from, bool mayGoOn, std::int32_t
   if (dropsEmpty && empty) {
     UIOdestroy(made);
     if (!next) return kNothingPlaced;
-    RMreleaseState(master, next, false);
+    FMreportCallsOf().releaseState(master, next, false);
     return kTooBig;
   }
   if (made->top + made->height > room || (next && !mayGoOn)) {
     UIOdestroy(made);
-    RMreleaseState(master, next, false);
+    FMreportCallsOf().releaseState(master, next, false);
     return kTooBig;
   }
   *carry = next;
@@ -204,7 +201,7 @@ int fitCopies(FormMultiRecord* m, FormMultiRecord* inst, Source* src, Fitting* f
   std::vector<FormRecord*> copies = copiesOf(inst);
   const std::size_t n = copies.size();
   const auto releaseCarry = [&] {
-    RMreleaseState(master, *fit->carry, false);
+    FMreportCallsOf().releaseState(master, *fit->carry, false);
     *fit->carry = nullptr;
   };
   const auto ownHeight = [&](std::size_t k) { return (k == 0 && fit->goesOnSplit) || (k + 1 == n && *fit->carry); };
@@ -317,7 +314,7 @@ using namespace lrmultipage;
 
 int RMskipClippedRecords(UIManager* report, objsvc::ReportRun* run, TableLink* source, bool consumed) {
   if (!run || !source) return 0;
-  if (!PrintError(report, 0, 0, kClippedText)) return kCancelled;
+  if (!FMreportCallsOf().printError(report, 0, 0, kClippedText)) return kCancelled;
   Source s;
   s.design = report;
   s.run = run;
@@ -399,7 +396,7 @@ GridCompose::GridCompose(FormMultiRecord* grid, GridContinuation* continued)
 }
 
 void GridCompose::dropCarry(bool discard) {
-  RMreleaseState(master, carry, discard);
+  FMreportCallsOf().releaseState(master, carry, discard);
   carry = nullptr;
 }
 
@@ -666,7 +663,7 @@ void FMmultiRecordFreeState(UIObject* o, void* state) {
   auto* c = static_cast<GridContinuation*>(state);
   if (!c) return;
   FormMultiRecord* m = asMulti(o);
-  const bool discard = RMreleaseDiscards();
+  const bool discard = FMreportCallsOf().releaseDiscards();
   if (discard && m->master && m->master->link) {
     // The records the grid would have shown on the next pages are never shown: the rest of the
     // source is skipped from the last record placed (where the grid left it), its summaries
@@ -675,7 +672,7 @@ void FMmultiRecordFreeState(UIObject* o, void* state) {
     findSource(m, &src);
     RMskipClippedRecords(src.design, src.run, src.link, true);
   }
-  RMreleaseState(m->master, c->carry, discard);
+  FMreportCallsOf().releaseState(m->master, c->carry, discard);
   std::free(c);
 }
 
@@ -687,7 +684,7 @@ void* FMmultiRecordCopyState(UIObject* o, void* state) {
   *copy = *from;
   // The duplicate keeps the count of records placed so far: the page composed from it places
   // the same cells as the one composed first.
-  copy->carry = from->carry ? RMduplicateState(asMulti(o)->master, from->carry) : nullptr;
+  copy->carry = from->carry ? FMreportCallsOf().duplicateState(asMulti(o)->master, from->carry) : nullptr;
   if (from->carry && !copy->carry) {
     std::free(copy);
     return nullptr;

@@ -19,7 +19,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
-#include "layoutrt/reportcompose.h"
+#include "layoutrt/pagerest.h"
 #include "dataint.h"
 #include "fasttext.h"
 #include "recordsint.h"

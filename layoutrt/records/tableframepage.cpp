@@ -17,9 +17,7 @@
 #include "internal.h"
 #include "reportcalls.h"
 #include "layoutrt/records.h"
-#include "layoutrt/reportcompose.h"
-#include "layoutrt/reportmode.h"
-#include "layoutrt/reportrun.h"
+#include "layoutrt/pagerest.h"
 #include "designcalls.h"
 #include "objsvc/reportdata.h"
 #include "recordsint.h"
@@ -57,7 +55,8 @@ Insets insetsOf(UIObject* o) {
 
 FOcomposeOp composeOf(UIObject* o) {
   if (auto op = reinterpret_cast<FOcomposeOp>(o->cls->ops[kFOSlotCompose])) return op;
-  return RMhasPageCopy(o) ? RMplaceOnPage : nullptr;
+  const FMreportCalls& report = FMreportCallsOf();
+  return report.hasPageCopy(o) ? report.placeOnPage : nullptr;
 }
 void releaseState(UIObject* o, void* state) {
   if (!o || !state) return;
@@ -80,9 +79,7 @@ bool holdsObjects(UIObject* copy) {
 // The run of the report whose design holds the object, or null.
 objsvc::ReportRun* runOf(UIObject* o) {
   UIManager* design = shapeForm(o);
-  UIManager* page = design ? FMreportCallsOf().pageDocument(design) : nullptr;
-  RMrunData* data = page ? RMrunDataOf(page) : nullptr;
-  return data ? data->data : nullptr;
+  return design ? FMreportCallsOf().reportRun(design) : nullptr;
 }
 
 // Unlinks a part copy from the frame copy's header or row chain.
@@ -624,7 +621,7 @@ bool keepsPageSummaries(objsvc::ReportRun* run, const TFcarry* carry) {
 // clipping warning, their summaries counted when the page keeps them.
 int skipRest(UIManager* design, objsvc::ReportRun* run, TableLink* link, bool consumed, bool sums) {
   if (sums) return RMskipClippedRecords(design, run, link, consumed);
-  if (!PrintError(design, 0, 0, kClippingText)) return kCancelled;
+  if (!FMreportCallsOf().printError(design, 0, 0, kClippingText)) return kCancelled;
   for (;;) {
     const int rc = run->recNext(link);
     if (rc) return rc == ZQE_EOF ? 0 : rc;
@@ -764,7 +761,7 @@ int FrameCompose::makeCopy(std::int32_t room, std::int32_t x, std::int32_t y, UI
   local = limit + (continued ? in.top : 0);
   if (target && !(target->layoutFlags & kFOFitWidth) && o->width > target->width - x && target->width > x) {
     copyObj->width = target->width - x;
-    if (!PrintError(design, 0, 1, kClippingText)) return fail(kCancelled);
+    if (!FMreportCallsOf().printError(design, 0, 1, kClippingText)) return fail(kCancelled);
   }
   // In a target that keeps its height, a frame whose room reaches the target's end takes that
   // room as its height (with IncludeAllData, only when its rows need it all).
@@ -872,7 +869,7 @@ int FrameCompose::placeRows() {
     if (run && position >= 0) run->gotoPosition(position);
     return fail(failed);
   }
-  if (run && !checkForCancel(design)) {
+  if (run && !FMreportCallsOf().checkForCancel(design)) {
     delete split;
     return fail(kCancelled);
   }
@@ -905,7 +902,7 @@ int FrameCompose::sizeCopy() {
   } else {
     FMdesignCallsOf().computeExtent(copyObj);
     // The extent reaches a twip past the objects.
-    if (cbox->extentW > copyObj->width + 1 && !PrintError(design, 0, 1, kClippingText)) {
+    if (cbox->extentW > copyObj->width + 1 && !FMreportCallsOf().printError(design, 0, 1, kClippingText)) {
       delete split;
       return fail(kCancelled);
     }
@@ -928,7 +925,7 @@ int FrameCompose::settle(void** outCarry) {
     // The frame shows no more of its table: the rest is left out.
     delete split;
     split = nullptr;
-    if (!PrintError(design, 0, 1, kClippingText)) return fail(kCancelled);
+    if (!FMreportCallsOf().printError(design, 0, 1, kClippingText)) return fail(kCancelled);
     if (empty) return fail(kNotOnThisPage);
     more = false;
   } else if ((o->layoutFlags & kFOBreakable) && placed > 0) {

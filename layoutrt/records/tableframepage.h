@@ -8,7 +8,7 @@
 
 #include "layoutrt/layoutrtapi.h"
 #include "layoutrt/records.h"
-#include "layoutrt/reportcompose.h"
+#include "layoutrt/pagerest.h"
 
 namespace layoutrt {
 // The objects of a part (a heading row or a record row) that go on on the next page: each with

@@ -16,8 +16,14 @@ bool groupPlaced(UIManager* document, const void* group) {
     if (g == group) return true;
   return false;
 }
-const FMreportCalls kReportCalls = {Can_Instantiate, RMsetupPlacedOps,  RMmodeChange,  RMpageDocument,
-                                    RMshownPage,     RMgotoPage,        RMisPrintOnly, RMiconPrint,
-                                    RPremapTable,    RMreportPageValue, partner,       groupPlaced};
+objsvc::ReportRun* reportRun(UIManager* design) {
+  UIManager* page = design ? RMpageDocument(design) : nullptr;
+  RMrunData* data = page ? RMrunDataOf(page) : nullptr;
+  return data ? data->data : nullptr;
+}
+const FMreportCalls kReportCalls = {
+    Can_Instantiate, RMsetupPlacedOps,  RMmodeChange,      RMpageDocument, RMshownPage, RMgotoPage,    RMisPrintOnly,
+    RMiconPrint,     RPremapTable,      RMreportPageValue, partner,        groupPlaced, RMplaceOnPage, RMhasPageCopy,
+    RMreleaseState,  RMreleaseDiscards, RMduplicateState,  reportRun,      PrintError,  checkForCancel};
 [[gnu::constructor]] void announce() { FMsetReportCalls(&kReportCalls); }
 }  // namespace lrreportregister

@@ -811,20 +811,6 @@ class Layout {
 };
 }  // namespace lrcopies
 
-RMbandRest::~RMbandRest() {
-  for (Entry& e : entries) lrcopies::releaseState(e.object, e.state);
-}
-
-std::unique_ptr<RMbandRest> RMbandRest::duplicate() const {
-  auto copy = std::make_unique<RMbandRest>();
-  for (const Entry& e : entries) {
-    void* state = lrcopies::duplicateState(e.object, e.state);
-    if (e.state && !state) return nullptr;
-    copy->entries.push_back({e.object, e.x, e.y, state});
-  }
-  return copy;
-}
-
 bool RMhasPageCopy(UIObject* o) {
   if (!o || !o->cls) return false;
   if (FormField* f = FFfield(o)) {
@@ -850,13 +836,6 @@ void RMreleaseState(UIObject* o, void* state, bool discard) {
 bool RMreleaseDiscards() { return lrcopies::gDiscarding; }
 
 void* RMduplicateState(UIObject* o, void* state) { return lrcopies::duplicateState(o, state); }
-
-void RMplacedFreeState(UIObject*, void* state) { delete static_cast<RMbandRest*>(state); }
-
-void* RMplacedCopyState(UIObject*, void* state) {
-  if (!state) return nullptr;
-  return static_cast<const RMbandRest*>(state)->duplicate().release();
-}
 
 void RMsetupPlacedOps(UIClassInfo* c) {
   c->ops[lrcopies::kSlotCompose] = reinterpret_cast<UIOpSlot>(RMplaceOnPage);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layoutrt/band.h"
+#include "layoutrt/pagerest.h"
 #include "objsvc/props.h"
 
 struct FormField;
@@ -38,24 +39,6 @@ struct RMcalcField {
   bool header;  // the band is the header half of its level
   bool registered = false;  // false: the run does not compute it (a cycle); it shows blank
   std::uint32_t id = 0;     // its number in the run
-};
-// What is left of a band, or of an object holding others, for the next page: its objects still
-// to be placed there, each at its place on that page (relative to the band's top there) with
-// the state its compose operation left (the rest of a broken text), or none. The states are
-// the entries' own: released with the rest, duplicated with it.
-struct LRTAPI RMbandRest {
-  struct Entry {
-    UIObject* object;  // the design's object; null: the band's own bottom edge
-    std::int32_t x, y;
-    void* state;
-  };
-  std::vector<Entry> entries;
-  RMbandRest() = default;
-  ~RMbandRest();
-  RMbandRest(const RMbandRest&) = delete;
-  RMbandRest& operator=(const RMbandRest&) = delete;
-  // A copy whose states are duplicated by their objects (null without memory).
-  std::unique_ptr<RMbandRest> duplicate() const;
 };
 // A design object that a placed band shows as itself (a chart, a crosstab, a display that has no
 // copy on pages), drawn with the band's record and values at its place in the band's instance.
@@ -90,10 +73,8 @@ struct RMplacedBand {
 // (logged with its name) when the rest would start every page again.
 LRTAPI int RMplaceOnPage(UIObject* o, void* continuation, std::int32_t room, std::int32_t x, std::int32_t y,
                          UIObject* target, UIObject** copy, void** outContinuation);
-// The base's release and duplication of the continuation RMplaceOnPage answers, and the three
-// operations set in a class placed by the base.
-LRTAPI void RMplacedFreeState(UIObject* o, void* state);
-LRTAPI void* RMplacedCopyState(UIObject* o, void* state);
+// The three operations set in a class placed by the base (its continuation released and
+// duplicated by RMplacedFreeState and RMplacedCopyState).
 LRTAPI void RMsetupPlacedOps(UIClassInfo* c);
 // Releases an object's continuation through its class. Discarding says that what it holds will
 // never be shown (a grid then skips the rest of its records with their summaries); the objects
