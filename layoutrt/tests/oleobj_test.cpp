@@ -33,6 +33,7 @@
 #include "testsupport/autoserver.h"
 #include "win32/commctrl.h"
 #include "win32/controls.h"
+#include "win32/headless.h"
 #include "win32/oleauto.h"
 #include "win32/registry.h"
 
