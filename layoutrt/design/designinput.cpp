@@ -17,6 +17,7 @@
 #include "layoutrt/records.h"
 #include "layoutrt/selection.h"
 #include "deskproto/commands.h"
+#include "objsvc/props.h"
 
 namespace layoutrt {
 namespace lrdesigninput {
@@ -58,6 +59,15 @@ int inPlace(UIObject* o, int on, LongPoint point) {
   return op ? op(o, on, point) : 0;
 }
 bool designing(const FormMgr* f) { return f && (f->documentFlags & kFMDocDesign); }
+// A text object whose value is blank: it holds no character.
+bool emptyText(UIObject* o) {
+  if (!o || !DescendedFrom(o, kFMTypeText)) return false;
+  ValueProp v;
+  if (UIOgetProperty(o, 88, &v)) return false;
+  const bool blank = (v.flags & kVPBlank) != 0;
+  FreeValueProp(&v);
+  return blank;
+}
 FormObj* placed(UIObject* o) { return o && DescendedFrom(o, kFMTypeFormObj) ? static_cast<FormObj*>(o) : nullptr; }
 bool isPage(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypePage; }
 bool selectable(UIObject* o) {
@@ -516,6 +526,12 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
       result = 1;
     }
     f->activeObject = nullptr;
+    // A text of the design left without a character when its editing ends is not kept.
+    if (active != object && designing(f) && emptyText(active)) {
+      UIop<UIOinvalidateOp>(active, kSlotInvalidate)(active, nullptr, 0);
+      UIOdestroy(active);
+      FMsetModified(document, 1);
+    }
   }
   if (!object) return result;
   FormObj* p = placed(object);
