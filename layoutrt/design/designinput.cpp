@@ -46,6 +46,12 @@ struct Drag {
   LongRect outline{};
 };
 Drag gDrag;
+// The text placed with the Text tool whose first editing is under way.
+struct PlacedText {
+  UIManager* document = nullptr;
+  UIObject* text = nullptr;
+};
+PlacedText gPlacedText;
 
 typedef int (*FOsetCursorOp)(UIObject* o, int part);
 typedef int (*FOinPlaceOp)(UIObject* o, int on, LongPoint point);
@@ -517,6 +523,8 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   FormMgr* f = recordOf(document);
   if (!f) return 0;
   FMshowCursor(document, 1);
+  // The placed text is known as such only while its first editing lasts.
+  if (gPlacedText.document == document && gPlacedText.text != f->activeObject) gPlacedText = PlacedText{};
   int result = 0;
   if (UIObject* active = f->activeObject) {
     if (!inPlace(active, 0, point)) return 2;
@@ -526,11 +534,12 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
       result = 1;
     }
     f->activeObject = nullptr;
-    // A text of the design left without a character when its editing ends is not kept.
-    if (active != object && designing(f) && emptyText(active)) {
+    // A text just placed and left without a character when its editing ends is not kept.
+    const bool placedText = gPlacedText.document == document && gPlacedText.text == active;
+    if (placedText) gPlacedText = PlacedText{};
+    if (placedText && active != object && designing(f) && emptyText(active)) {
       UIop<UIOinvalidateOp>(active, kSlotInvalidate)(active, nullptr, 0);
       UIOdestroy(active);
-      FMsetModified(document, 1);
     }
   }
   if (!object) return result;
@@ -545,6 +554,13 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   if (p->formFlags & kFOSelectable) UIop<FOselectOp>(object, kFOSlotSelect)(object, 3);
   FMsetArrowCursor(document);
   return result;
+}
+
+int FMeditPlacedText(UIManager* document, UIObject* text, LongPoint point) {
+  const int rc = FMactivate(document, text, point);
+  const FormMgr* f = recordOf(document);
+  if (f && f->activeObject == text) gPlacedText = PlacedText{document, text};
+  return rc;
 }
 
 void FMshowCursor(UIManager* document, int show) {
@@ -603,4 +619,5 @@ LRESULT layoutrt::FMdesignInput(UIManager* m, HWND window, UINT message, WPARAM 
 
 void layoutrt::FMdesignDocumentGone(UIManager* m) {
   if (gDrag.document == m) gDrag = Drag{};
+  if (gPlacedText.document == m) gPlacedText = PlacedText{};
 }

@@ -161,7 +161,7 @@ UIObject* placeWithTool(UIManager* document, const LongRect& dragged) {
   FOBSelect(o, 3);
   UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
   // A text is placed to be written: its editing starts at once.
-  if (DescendedFrom(o, kFMTypeText)) FMactivate(document, o, point);
+  if (DescendedFrom(o, kFMTypeText)) FMeditPlacedText(document, o, point);
   return o;
 }
 }  // namespace lrdesigntools

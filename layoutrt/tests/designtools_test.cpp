@@ -518,6 +518,21 @@ void DesignTools::placeTexts() {
     }
   }
   EXPECT_TRUE(f->state & kFMStModified);
+  // A text written before and emptied in a later editing stays: only a text just placed goes.
+  UIObject* written = children(page).back();
+  ASSERT_EQ(std::uint32_t(kFMTypeText), written->cls->key);
+  const std::size_t before = children(page).size();
+  LongRect at{};
+  GlobalObjectBounds(written, &at);
+  ASSERT_EQ(0, FMactivate(d, written, LongPoint{at.left + 30, at.top + 30}));
+  ASSERT_EQ(written, f->activeObject);
+  SendMessageA(d->window, WM_KEYDOWN, VK_END, 1);
+  for (int i = 0; i < 8; ++i) SendMessageA(d->window, WM_KEYDOWN, VK_BACK, 1);
+  pump();
+  EXPECT_EQ("", textOf(written));
+  click(640, 380);
+  EXPECT_EQ(nullptr, f->activeObject);
+  EXPECT_EQ(before, children(page).size()) << "kept, though empty";
 }
 
 }  // namespace designtools_test
