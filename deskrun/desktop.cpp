@@ -583,8 +583,14 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       if (d.mdiClient) SendMessageA(d.mdiClient, WM_MDIICONARRANGE, 0, 0);
       return 0;
     case kCmdCloseAll:
-      if (CloseQuery(d))
+      if (CloseQuery(d)) {
+        // Each window has answered its save question already: it is not asked again.
+        APInfo* app = appOf(d);
+        const DWORD kept = app ? app->flags & APF_CLOSING_ALL : 0;
+        if (app) app->flags |= APF_CLOSING_ALL;
         for (HWND doc : documentWindows(d)) SendMessageA(doc, WM_CLOSE, 0, 0);
+        if (app) app->flags = (app->flags & ~APF_CLOSING_ALL) | kept;
+      }
       return 0;
     case 30704:
       if (!runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\TableRepair"))

@@ -426,8 +426,9 @@ void logRefusal(UIManager* d, const UIObject* o, int textId, bool beep) {
   FMcloseErrors(d);
 }
 
-// Whether the document's tables are open (a table link holds a cursor).
-bool tablesOpen(const FormMgr* f) { return f && f->dataModel && f->dataModel->cursor; }
+// Whether the document's tables are open for its data (a table link holds a cursor while the
+// document runs); a design opens them only to know their fields.
+bool tablesOpen(const FormMgr* f) { return f && !designMode(f) && f->dataModel && f->dataModel->cursor; }
 
 // A link marked as the master of a link a copied object uses.
 constexpr DWORD kClipMarked = 0x0008;

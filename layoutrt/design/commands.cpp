@@ -450,6 +450,9 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
     for (HWND bar : {f->rulers[0], f->rulers[1], f->formatBar}) shown = shown || (bar && IsWindowVisible(bar));
     const std::uint32_t rulerByte = (design ? f->rulerFlags : f->rulerFlags >> 8) & 0xFF;
     setFlag(7320, shown ? kFMMenuChecked : (rulerByte & 0x64) ? kFMMenuEnabled : kFMMenuDisabled);
+    // The horizontal ruler and the expanded ruler are checked by their bits of that byte.
+    setFlag(7309, (rulerByte & 0x20) ? kFMMenuChecked : kFMMenuEnabled);
+    setFlag(7319, (rulerByte & 0x40) ? kFMMenuChecked : kFMMenuEnabled);
   }
   // The grid.
   setFlag(7317, (f->displayFlags & kFMDispShowGrid) ? kFMMenuChecked : kFMMenuEnabled);

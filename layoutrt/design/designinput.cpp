@@ -17,6 +17,7 @@
 #include "layoutrt/records.h"
 #include "layoutrt/selection.h"
 #include "deskproto/commands.h"
+#include "objsvc/props.h"
 
 namespace layoutrt {
 namespace lrdesigninput {
@@ -45,6 +46,12 @@ struct Drag {
   LongRect outline{};
 };
 Drag gDrag;
+// The text placed with the Text tool whose first editing is under way.
+struct PlacedText {
+  UIManager* document = nullptr;
+  UIObject* text = nullptr;
+};
+PlacedText gPlacedText;
 
 typedef int (*FOsetCursorOp)(UIObject* o, int part);
 typedef int (*FOinPlaceOp)(UIObject* o, int on, LongPoint point);
@@ -58,6 +65,15 @@ int inPlace(UIObject* o, int on, LongPoint point) {
   return op ? op(o, on, point) : 0;
 }
 bool designing(const FormMgr* f) { return f && (f->documentFlags & kFMDocDesign); }
+// A text object whose value is blank: it holds no character.
+bool emptyText(UIObject* o) {
+  if (!o || !DescendedFrom(o, kFMTypeText)) return false;
+  ValueProp v;
+  if (UIOgetProperty(o, 88, &v)) return false;
+  const bool blank = (v.flags & kVPBlank) != 0;
+  FreeValueProp(&v);
+  return blank;
+}
 FormObj* placed(UIObject* o) { return o && DescendedFrom(o, kFMTypeFormObj) ? static_cast<FormObj*>(o) : nullptr; }
 bool isPage(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypePage; }
 bool selectable(UIObject* o) {
@@ -507,6 +523,8 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   FormMgr* f = recordOf(document);
   if (!f) return 0;
   FMshowCursor(document, 1);
+  // The placed text is known as such only while its first editing lasts.
+  if (gPlacedText.document == document && gPlacedText.text != f->activeObject) gPlacedText = PlacedText{};
   int result = 0;
   if (UIObject* active = f->activeObject) {
     if (!inPlace(active, 0, point)) return 2;
@@ -516,6 +534,13 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
       result = 1;
     }
     f->activeObject = nullptr;
+    // A text just placed and left without a character when its editing ends is not kept.
+    const bool placedText = gPlacedText.document == document && gPlacedText.text == active;
+    if (placedText) gPlacedText = PlacedText{};
+    if (placedText && active != object && designing(f) && emptyText(active)) {
+      UIop<UIOinvalidateOp>(active, kSlotInvalidate)(active, nullptr, 0);
+      UIOdestroy(active);
+    }
   }
   if (!object) return result;
   FormObj* p = placed(object);
@@ -529,6 +554,13 @@ int FMactivate(UIManager* document, UIObject* object, LongPoint point) {
   if (p->formFlags & kFOSelectable) UIop<FOselectOp>(object, kFOSlotSelect)(object, 3);
   FMsetArrowCursor(document);
   return result;
+}
+
+int FMeditPlacedText(UIManager* document, UIObject* text, LongPoint point) {
+  const int rc = FMactivate(document, text, point);
+  const FormMgr* f = recordOf(document);
+  if (f && f->activeObject == text) gPlacedText = PlacedText{document, text};
+  return rc;
 }
 
 void FMshowCursor(UIManager* document, int show) {
@@ -587,4 +619,5 @@ LRESULT layoutrt::FMdesignInput(UIManager* m, HWND window, UINT message, WPARAM 
 
 void layoutrt::FMdesignDocumentGone(UIManager* m) {
   if (gDrag.document == m) gDrag = Drag{};
+  if (gPlacedText.document == m) gPlacedText = PlacedText{};
 }

@@ -162,6 +162,8 @@ UIObject* placeWithTool(UIManager* document, const LongRect& dragged) {
   FOBselectAll(document, 0, 0);
   FOBSelect(o, 3);
   UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
+  // A text is placed to be written: its editing starts at once.
+  if (DescendedFrom(o, kFMTypeText)) FMeditPlacedText(document, o, point);
   return o;
 }
 }  // namespace lrdesigntools

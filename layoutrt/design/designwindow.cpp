@@ -547,7 +547,7 @@ int DSGNcanClose(UIManager* document) {
   // The end of the desktop's session has asked already.
   if (!frame || DSGNgetFormMgr(frame) != document || (f->windowState & kFMWinDestroying)) return 1;
   const APInfo* app = AppGetInfo();
-  if (recordOf(frame)->sessionAnswered && app && (app->flags & APF_CLOSING)) return 1;
+  if (recordOf(frame)->sessionAnswered && app && (app->flags & (APF_CLOSING | APF_CLOSING_ALL))) return 1;
   if (!querySave(frame, document)) return 0;
   return 1;
 }

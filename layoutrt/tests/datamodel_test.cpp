@@ -334,6 +334,45 @@ TEST_F(DataModel, APastedFieldBindsToTheLinkItsCopiedLinkMergedInto) {
   EXPECT_NE(kFBTable, undefined->binding.kind);
 }
 
+// A design keeps its tables open for their fields; a field copied there and pasted into the same
+// design keeps its table and field.
+TEST_F(DataModel, AFieldCopiedInADesignWithItsTablesOpenKeepsItsBindingWhenPasted) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ASSERT_NE(0u, orders->cursor) << "open, as the design has them";
+  struct Case {
+    TableLink* link;
+    std::uint16_t field;
+  };
+  for (const Case& c : {Case{orders, 2}, Case{lines, 3}}) {
+    SCOPED_TRACE(c.link->tableName);
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = c.link;
+    b.fieldNumber = c.field;
+    UIObject* field = add(page, "Field", "Copied");
+    ASSERT_EQ(0, FFdefineField(FFfield(field), &b));
+    UIObject* one[1] = {field};
+    int rc = -1;
+    const Bytes clip = intoMemory([&](BIOSTRUCT* s) { rc = FMsaveClipboardFile(d, s, 1, one); });
+    ASSERT_EQ(0, rc);
+    UIObject* pasted = nullptr;
+    ASSERT_EQ(0, fromMemory(clip, [&](BIOSTRUCT* s, bool*) { return FMloadClipboardFile(d, s, page, &pasted); }));
+    FormField* copy = FFfield(pasted);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(kFBTable, copy->binding.kind);
+    EXPECT_EQ(c.link, copy->binding.tableLink);
+    EXPECT_EQ(c.field, copy->binding.fieldNumber);
+  }
+  EXPECT_EQ(nullptr, orders->next) << "no second ORDERS";
+  EXPECT_EQ(nullptr, orders->firstOneToMany->next) << "no second LINES";
+}
+
 TEST_F(DataModel, AFormSavedShowingDeletedRecordsShowsThemWhenItRuns) {
   ZqeFieldDesc n = testsupport::ZqeField("N", ZQE_FLD_NUMBER, 4);
   ZqeCreateBlock b;

@@ -231,6 +231,26 @@ TEST_F(Bars, TheLayoutFollowsTheRulerFlagsOfTheMode) {
   FMupdateMenus(d, nullptr);
   EXPECT_EQ(3u, GetMenuFlag(7320) & 0xFF) << "no bar to bring back";
   f->rulerFlags = rulers;
+
+  // Horizontal Ruler and Expanded Ruler are checked while their bits of the ruler byte are set,
+  // and each toggle takes its check mark with it.
+  struct Toggle {
+    UINT command;
+    std::uint32_t bit;
+  };
+  for (const Toggle& t : {Toggle{7309, 0x20}, Toggle{7319, 0x40}}) {
+    SCOPED_TRACE(t.command);
+    const bool on = (f->rulerFlags & t.bit) != 0;
+    FMupdateMenus(d, nullptr);
+    EXPECT_EQ(on ? 8u : 0u, GetMenuFlag(t.command) & 0xFF);
+    EXPECT_EQ(1, DSGNhandleCmd(design, d, t.command));
+    EXPECT_EQ(!on, (f->rulerFlags & t.bit) != 0);
+    FMupdateMenus(d, nullptr);
+    EXPECT_EQ(on ? 0u : 8u, GetMenuFlag(t.command) & 0xFF);
+    EXPECT_EQ(1, DSGNhandleCmd(design, d, t.command));
+    FMupdateMenus(d, nullptr);
+    EXPECT_EQ(on ? 8u : 0u, GetMenuFlag(t.command) & 0xFF);
+  }
 }
 
 TEST_F(Bars, TheRulersFollowTheZoom) {

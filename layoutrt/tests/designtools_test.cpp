@@ -21,6 +21,7 @@
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "deskproto/messages.h"
+#include "textobj/textobj.h"
 
 namespace designtools_test {
 
@@ -41,6 +42,7 @@ class DesignTools : public docfile_test::DocFileBase {
     DocFileBase::TearDown();
   }
   HWND openDesign() { return frame.OpenDesign(desk->window()); }
+  void placeTexts();
   bool has(const char* name) {
     LONG id = 0;
     return GetToolbarId(bar, name, &id) != 0;
@@ -423,4 +425,114 @@ TEST_F(DesignTools, TheRunToolbarsEditDataAndFieldViewButtonsFollowTheForm) {
   EXPECT_TRUE(CallToolBarCmdEx(bar, 0, 7520, 7220, 7296)) << "Design Form";
   pump();
 }
+// The Text library started as the desktop starts it, before the forms engine's own classes, in
+// a process of its own (the death test's): the class it registers stays for the process, and
+// the other tests make their texts without it.
+class DesignToolsWithTexts : public DesignTools {
+ protected:
+  void registerEarlierClasses() override {
+    if (GTEST_FLAG_GET(internal_run_death_test).empty()) return;
+    ASSERT_EQ(0, txtInit(0));
+    ASSERT_TRUE(FormTextRegister(desk->window()));
+  }
+};
+
+// A text placed with the Text tool, by a click or by a drag, is edited at once: the characters
+// typed go into it, it answers the mouse over what was written, and a click elsewhere ends the
+// editing. A text left without a character goes when its editing ends.
+TEST_F(DesignToolsWithTexts, ATextPlacedWithTheTextToolTakesTheKeysTypedAndAnEmptyOneGoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        placeTexts();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+void DesignTools::placeTexts() {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  FormMgr* f = FMrecord(d);
+  auto textOf = [](UIObject* o) {
+    RichTextStore* s = &static_cast<TEXTOBJ*>(o)->store;
+    std::string out(std::size_t(esTextSize(s)), '\0');
+    if (!out.empty()) esGetText(s, 0, out.data(), std::int32_t(out.size()));
+    return out;
+  };
+  auto twipsAt = [&](int x, int y) {
+    LongPoint pixel{x, y}, twips{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &twips, &pixel, 1);
+    return LongPoint{twips.x + d->scrollX, twips.y + d->scrollY};
+  };
+  auto click = [&](int x, int y) {
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    pump();
+  };
+  auto type = [&](const char* characters) {
+    for (const char* c = characters; *c; ++c) SendMessageA(d->window, WM_CHAR, WPARAM(std::uint8_t(*c)), 1);
+    pump();
+  };
+  struct Case {
+    const char* how;
+    POINT from, to;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"a click", {100, 80}, {100, 80}, "Hi there"},
+      {"a drag", {60, 200}, {300, 240}, "Name"},
+      {"a click left empty", {420, 60}, {420, 60}, ""},
+      {"a drag left empty", {400, 260}, {560, 300}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::size_t before = children(page).size();
+    FMselectTool(d, 4);
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.from.x, c.from.y));
+    SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.to.x, c.to.y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(c.to.x, c.to.y));
+    pump();
+    const std::vector<UIObject*> placed = children(page);
+    ASSERT_EQ(before + 1, placed.size());
+    UIObject* o = placed.back();
+    ASSERT_EQ(std::uint32_t(kFMTypeText), o->cls->key);
+    EXPECT_EQ(o, f->activeObject) << "edited at once";
+    type(c.typed);
+    EXPECT_EQ(c.typed, textOf(o));
+    // What was written is the text's: the mouse over it finds the text (its menu), not the page.
+    if (*c.typed) EXPECT_EQ(o, FMhitTest(d, twipsAt(c.from.x + 4, c.from.y + 4), nullptr));
+    click(640, 380);
+    EXPECT_EQ(nullptr, f->activeObject);
+    const std::vector<UIObject*> after = children(page);
+    if (*c.typed) {
+      ASSERT_EQ(before + 1, after.size()) << "a text with characters stays";
+      EXPECT_EQ(c.typed, textOf(after.back()));
+    } else {
+      EXPECT_EQ(before, after.size()) << "an empty text goes";
+    }
+  }
+  EXPECT_TRUE(f->state & kFMStModified);
+  // A text written before and emptied in a later editing stays: only a text just placed goes.
+  UIObject* written = children(page).back();
+  ASSERT_EQ(std::uint32_t(kFMTypeText), written->cls->key);
+  const std::size_t before = children(page).size();
+  LongRect at{};
+  GlobalObjectBounds(written, &at);
+  ASSERT_EQ(0, FMactivate(d, written, LongPoint{at.left + 30, at.top + 30}));
+  ASSERT_EQ(written, f->activeObject);
+  SendMessageA(d->window, WM_KEYDOWN, VK_END, 1);
+  for (int i = 0; i < 8; ++i) SendMessageA(d->window, WM_KEYDOWN, VK_BACK, 1);
+  pump();
+  EXPECT_EQ("", textOf(written));
+  click(640, 380);
+  EXPECT_EQ(nullptr, f->activeObject);
+  EXPECT_EQ(before, children(page).size()) << "kept, though empty";
+}
+
 }  // namespace designtools_test

@@ -735,6 +735,47 @@ TEST_F(DesignWindows, ClosingAChangedDesignAsksToSaveIt) {
   EXPECT_EQ(moved.top, bounds(boxOf(DSGNgetFormMgr(frame))).top) << "the second move was not saved";
 }
 
+// The desktop's Close All asks every window first and then closes them: a changed design asks
+// its save question once. An answer given to a close of all that did not go on (another window
+// refused) does not stand for a later close of the design alone.
+TEST_F(DesignWindows, CloseAllAsksAChangedDesignOnce) {
+  const std::string path = savedForm("Orders.fsl");
+  APInfo* app = AppGetInfo();
+  ASSERT_NE(nullptr, app);
+  auto change = [&](UIManager* d) {
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, pixelOf(d, LongPoint{bounds(boxOf(d)).left + 100, bounds(boxOf(d)).top + 100}));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, 0);
+    SendMessageA(d->window, WM_KEYDOWN, VK_DOWN, 0);
+    ASSERT_NE(0u, FMrecord(d)->state & kFMStModified);
+  };
+  HWND frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  change(DSGNgetFormMgr(frame));
+  (void)ui::TakeDialogLog();
+  ui::ClearDialogRules();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDNO)}, true);
+  // The close of all that another window refused: the design's own close asks again.
+  EXPECT_EQ(1, SendMessageA(frame, WM_CLOSEALL, 0, 0));
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDNO)}, true);
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(1u, ui::TakeDialogLog().size()) << "asked again";
+  EXPECT_FALSE(IsWindow(frame));
+  // The close of all that goes on: asked, then closed without a second question.
+  frame = openDesign(path);
+  ASSERT_NE(nullptr, frame);
+  change(DSGNgetFormMgr(frame));
+  (void)ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24951}, {ui::PressButton(IDNO)}, true);
+  EXPECT_EQ(1, SendMessageA(frame, WM_CLOSEALL, 0, 0));
+  app->flags |= APF_CLOSING_ALL;
+  SendMessageA(frame, WM_CLOSE, 0, 0);
+  app->flags &= ~DWORD(APF_CLOSING_ALL);
+  EXPECT_EQ(1u, ui::TakeDialogLog().size()) << "asked once";
+  EXPECT_FALSE(IsWindow(frame));
+  ui::ClearDialogRules();
+}
+
 // A running form's Design command, from the desktop's menus or buttons, turns its window to the
 // form's design.
 TEST_F(DesignWindows, ARunningFormTurnsToItsDesign) {

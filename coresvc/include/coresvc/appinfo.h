@@ -21,6 +21,7 @@ struct VNMSession;
 #define APF_CLOSING 0x04
 #define APF_CLOSE_PENDING 0x08
 #define APF_AUTOMATION_RUN 0x10  // an export is playing a script for a program outside
+#define APF_CLOSING_ALL 0x20     // the desktop closes its document windows, their close query answered
 
 // A desktop setting, by section and key (WM_GETPROJVAL, WM_SETPROJVAL).
 struct ProjVal {

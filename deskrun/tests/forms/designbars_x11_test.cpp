@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "coresvc/fonts.h"
 #include "designdesk.h"
@@ -327,6 +328,50 @@ TEST_F(DesignToolbarsOnTheDesktop, TheDesignObjectBarPlacesABoxAndTheTextFormatt
   EXPECT_GT(marked(reopened, RECT{boxX + 10, boxY - 1, boxX + 80, boxY + 2}), 40) << "the box kept";
   expectCentred(reopened, "still centred");
   EXPECT_GT(ink(reopened, words), ink(selected, words) + 10) << "still bold";
+  endDesktop();
+}
+
+// The Text tool on the Design Object bar: a click on the page places a text that is edited at
+// once, so the keys typed write it; a text dragged out and left without a character is gone when
+// the next click ends its editing. Saved, the form holds the written text and no empty one.
+TEST_F(DesignToolbarsOnTheDesktop, TheTextToolPlacesATextThatTakesTheKeysTypedAndDropsAnEmptyOne) {
+  Opened o;
+  const std::string file = startWithToolbars(&o);
+  if (HasFatalFailure() || HasFailure()) return;
+  const ::Window frame = o.frame, tools = o.tools;
+  const int width = o.width, height = o.height;
+  const FloatingBar toolBar = o.toolBar;
+  const Picture opened = keptShot(frame, width, height, "texttool_opened");
+  const POINT textTool = toolBar.button(4);
+  auto chooseTool = [&] {
+    click(tools, textTool.x, textTool.y);
+    // The first click on the frame's caption brings it back to the front.
+    click(frame, width / 2, 8);
+  };
+  // A click places the text; the letters typed appear in it.
+  chooseTool();
+  const int x = kPageX + 60, y = kPageY + 150;
+  click(frame, x, y);
+  for (KeySym k : {KeySym(XK_h), KeySym(XK_e), KeySym(XK_l), KeySym(XK_l), KeySym(XK_o)}) key(frame, k);
+  const Picture typed = keptShot(frame, width, height, "texttool_typed");
+  EXPECT_GT(ink(typed, RECT{x, y, x + 60, y + 18}), ink(opened, RECT{x, y, x + 60, y + 18}) + 20) << "the letters typed";
+  EXPECT_EQ(wanted + " *", titleSaying(frame, wanted + " *")) << "typing changed the design";
+  // A text dragged out below it and left empty; the next click on the page ends its editing.
+  chooseTool();
+  drag(frame, x, y + 60, x + 150, y + 90);
+  click(frame, x + 300, y + 200);
+  settledShot(frame, width, height);
+  closeSaving(frame);
+  if (HasFatalFailure()) return;
+  std::vector<std::string> texts;
+  eachSavedObject(file, [&](UIObject* object) {
+    if (object->cls != txtClass()) return;
+    RichTextStore* s = &static_cast<TEXTOBJ*>(object)->store;
+    std::string characters(std::size_t(esTextSize(s)), '\0');
+    if (!characters.empty()) esGetText(s, 0, characters.data(), esTextSize(s));
+    texts.push_back(characters);
+  });
+  EXPECT_EQ((std::vector<std::string>{"one two", "hello"}), texts) << "the form's text, the one written, no empty one";
   endDesktop();
 }
 

@@ -67,6 +67,9 @@ LRTAPI int FMclipboardKey(UIManager* document, int key, LPARAM lParam);
 // Makes an object the one that edits in place (null: none): 0, 1 the previous one went away,
 // 2 it refused to stop, 3 the new one cannot edit in place.
 LRTAPI int FMactivate(UIManager* document, UIObject* object, LongPoint point);
+// Starts editing a text just placed with the Text tool (as FMactivate); left without a
+// character when that editing ends, it is taken out of the design.
+int FMeditPlacedText(UIManager* document, UIObject* text, LongPoint point);
 LRTAPI void FMshowCursor(UIManager* document, int show);
 LRTAPI void FMsetArrowCursor(UIManager* document);
 LRTAPI void FMsetBusyCursor(UIManager* document, int busy);
