@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "coresvc/printing.h"
 #include "fasttext.h"
 #include "layoutrt/band.h"
+#include "layoutrt/formprint.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
@@ -136,11 +138,24 @@ TEST_F(ReportPrinting, APrintWithoutOptionsAsksInTheReportPrintDialog) {
   UIManager* page = RMpageDocument(d);
   ASSERT_TRUE(page);
   bool report = false;
-  ui::AddDialogRule({"Print File", 0}, {ui::Run([&](HWND dialog) { report = GetDlgItem(dialog, 14587) != nullptr; }),
+  std::string from, to;
+  UINT all = 0;
+  ui::AddDialogRule({"Print File", 0}, {ui::Run([&](HWND dialog) {
+                                          report = GetDlgItem(dialog, 14587) != nullptr;
+                                          char text[16] = {};
+                                          GetDlgItemTextA(dialog, 14579, text, sizeof text);
+                                          from = text;
+                                          GetDlgItemTextA(dialog, 14580, text, sizeof text);
+                                          to = text;
+                                          all = IsDlgButtonChecked(dialog, 14574);
+                                        }),
                                          ui::PressButton(IDCANCEL)},
                     true);
   EXPECT_EQ(34050, RMprintRun(page, nullptr));
   EXPECT_TRUE(report) << "the report's print dialog, with its overflow handling";
+  EXPECT_EQ(UINT(BST_CHECKED), all) << "every page";
+  EXPECT_EQ("1", from);
+  EXPECT_EQ("3", to) << "the report's last page, known when the dialog shows";
   EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
   ui::AddDialogRule({"Print File", 0},
                     {ui::PressButton(14576), ui::TypeInto(14579, "2"), ui::TypeInto(14580, "3"),
@@ -152,11 +167,41 @@ TEST_F(ReportPrinting, APrintWithoutOptionsAsksInTheReportPrintDialog) {
   EXPECT_EQ(2, FMrecord(d)->printFirst);
   EXPECT_EQ(3, FMrecord(d)->printLast);
   gDarkRows.clear();
+  // All again: the design keeps "to the last page", not the page count the dialog showed.
+  ui::AddDialogRule({"Print File", 0}, {ui::PressButton(14574), ui::TypeInto(14584, "1"), ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(0, RMprintRun(page, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size());
+  EXPECT_EQ(1, FMrecord(d)->printFirst);
+  EXPECT_EQ(0, FMrecord(d)->printLast);
+  gDarkRows.clear();
   ui::ClearDialogRules();
   ui::TakeDialogLog();
   PrintOptions o = options(1, true, false);
   ASSERT_EQ(0, RMprintRun(page, &o));
   EXPECT_EQ(3u, gDarkRows.size());
   EXPECT_TRUE(ui::TakeDialogLog().empty()) << "no dialog for the caller's options";
+}
+}  // namespace reportprint_test
+
+namespace reportprint_test {
+// Print to file offers the document's file beside it as a PDF, named as the folder holds the
+// file whatever case the name was typed in; a name the caller already gave stays.
+TEST_F(ReportPrinting, ThePrintFileOfferedIsTheDocumentsFileAsTheFolderNamesIt) {
+  ASSERT_EQ(0, system(("touch '" + hostRoot + "/work/ORDREPORT.rsl'").c_str()));
+  struct Case {
+    std::string opened, offered;
+  } cases[] = {{work + "\\ordreport.rsl", work + "\\ORDREPORT.pdf"},
+               {work + "\\ORDREPORT.RSL", work + "\\ORDREPORT.pdf"},
+               {work + "\\missing.rsl", work + "\\missing.pdf"},
+               {work + "\\ord*.rsl", work + "\\ord*.pdf"}};
+  for (const Case& c : cases) {
+    PrintOptions o{};
+    FMofferPrintFile(c.opened.c_str(), &o);
+    EXPECT_EQ(c.offered, o.output) << c.opened;
+  }
+  PrintOptions named{};
+  std::strcpy(named.output, "C:\\mine.pdf");
+  FMofferPrintFile((work + "\\ordreport.rsl").c_str(), &named);
+  EXPECT_STREQ("C:\\mine.pdf", named.output);
 }
 }  // namespace reportprint_test
