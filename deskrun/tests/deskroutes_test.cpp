@@ -1400,7 +1400,24 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
     if (c.effect == Frame) continue;
     shown.clear();
     vrplat::headless::TakeMessageBoxLog();
+    // The working directory's browser starts at the session's WORK alias: the desktop's session,
+    // opened at its start, is there for it.
+    const bool session = c.id == kCmdWorkingDirectory;
+    if (session) {
+      ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+      ASSERT_EQ(0, VNMsetProjectAlias(desk.d.session, "C:\\WORK"));
+      desk.d.deskInfo[2] = std::string(reinterpret_cast<const char*>(&desk.d.session), sizeof desk.d.session);
+      g_preferencesDesk = &desk.d;
+      g_preferencesBase = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&preferencesDeskProc)));
+    }
     DispatchCommand(desk.d, c.id, 0, nullptr);
+    if (session) {
+      SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
+      desk.d.deskInfo[2].clear();
+      VNMexit(desk.d.session);
+      desk.d.session = nullptr;
+    }
     MSG m{};
     bool closing = PeekMessageA(&m, desk.window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
     if (c.effect == Closes)
