@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/errstack.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/printing.h"
 #include "fasttext.h"
@@ -203,5 +204,50 @@ TEST_F(ReportPrinting, ThePrintFileOfferedIsTheDocumentsFileAsTheFolderNamesIt) 
   std::strcpy(named.output, "C:\\mine.pdf");
   FMofferPrintFile((work + "\\ordreport.rsl").c_str(), &named);
   EXPECT_STREQ("C:\\mine.pdf", named.output);
+}
+}  // namespace reportprint_test
+
+namespace reportprint_test {
+// The range typed in the report print dialog, on a report of three pages (the last holds one
+// record): given from the higher page down it prints backwards, pages past the end are left out,
+// and a range that begins past the end prints nothing and answers (and logs) 34073.
+TEST_F(ReportPrinting, TheRangeTypedInTheDialogPrintsItsPagesOfTheReport) {
+  namespace ui = vrplat::uidriver;
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  enum Page { Full, Last };
+  struct Case {
+    const char *from, *to;
+    int answer;
+    std::vector<Page> printed;
+  } cases[] = {{"3", "2", 0, {Last, Full}},
+               {"5", "2", 0, {Last, Full}},
+               {"2", "9", 0, {Full, Last}},
+               {"5", "7", 34073, {}},
+               {"9", "4", 34073, {}}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.from) + " to " + c.to;
+    gDarkRows.clear();
+    ClearErrorStack(app);
+    ui::AddDialogRule({"Print File", 0},
+                      {ui::PressButton(14576), ui::TypeInto(14579, c.from), ui::TypeInto(14580, c.to),
+                       ui::PressButton(IDOK)},
+                      true);
+    // An outer bracket keeps what the print logs, to be read here.
+    OpenErrorStack(app);
+    EXPECT_EQ(c.answer, RMprintRun(page, nullptr)) << what;
+    const bool logged = HasStackedError(app, 34073, nullptr) != 0;
+    CloseErrorStackNoShow(app, nullptr);
+    ASSERT_EQ(c.printed.size(), gDarkRows.size()) << what;
+    for (std::size_t i = 0; i + 1 < gDarkRows.size(); ++i)
+      if (c.printed[i] != c.printed[i + 1])
+        EXPECT_EQ(c.printed[i] == Full, gDarkRows[i] > gDarkRows[i + 1]) << what << ": page " << i + 1;
+    EXPECT_EQ(c.answer != 0, logged) << what;
+  }
+  ClearErrorStack(app);
+  ui::ClearDialogRules();
 }
 }  // namespace reportprint_test
