@@ -7,6 +7,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/closedlg.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/apputil.h"
 #include "coresvc/resload.h"
@@ -137,9 +138,24 @@ INT_PTR CALLBACK privateDirectoryProc(HWND dialog, UINT message, WPARAM wParam, 
 
 bool RunWorkingDirectoryBrowser(DesktopRecord& d) {
   std::string current = d.options ? d.options->workingDirectory : std::string();
+  // The directory browser for one directory, starting at the working directory's alias.
+  char start[262] = ":WORK:";
+  char title[] = "Set Working Directory";
+  LPSTR names[1] = {nullptr};
+  BrowserInfo request{};
+  request.owner = d.window;
+  request.instance = GetResourceInst();
+  request.alias = start;
+  request.title = title;
+  request.dirMode = 1;
+  request.reserved = 1;
+  request.nameCount = 1;
+  request.names = names;
+  const bool chose = MakeBrowser(&request) && request.nameCount >= 1 && names[0];
   char text[262] = {};
-  lstrcpynA(text, current.c_str(), sizeof text);
-  if (!CommonBrowserDialog(d.window, text, sizeof text)) return false;
+  if (chose) lstrcpynA(text, names[0], sizeof text);
+  if (names[0]) fastfree(names[0]);
+  if (!chose) return false;
   // The choice may be typed as an alias (":NAME:" with or without a rest): the session gives
   // its full path.
   char full[MAX_PATH + 1] = {};

@@ -162,6 +162,29 @@ TEST_F(PrintDialogs, PrintDialogWritesItsRecordOnOk) {
   EXPECT_STREQ(options.pageRange, "");
   EXPECT_STREQ(options.output, "") << "print to file left unchecked: the job goes to the printer's port";
 
+  // Every page of a document whose last page the caller knows (flag 4): All, and To shows that
+  // page; All on OK is still "to the last page".
+  std::string from, to;
+  UINT all = 0;
+  ui::AddDialogRule({"Print File", 0}, {ui::Run([&](HWND d) {
+                                          from = TextOf(d, 14579);
+                                          to = TextOf(d, 14580);
+                                          all = IsDlgButtonChecked(d, 14574);
+                                        }),
+                                         ui::PressButton(IDOK)},
+                    true);
+  options = PrintOptions{};
+  options.flags = 4;
+  options.firstPage = 1;
+  options.lastPage = 3;
+  EXPECT_EQ(prnPrintDialog(owner, &options), PRN_ERR_PRINT);
+  EXPECT_EQ(all, UINT(BST_CHECKED));
+  EXPECT_EQ(from, "1");
+  EXPECT_EQ(to, "3");
+  EXPECT_EQ(+options.firstPage, 1);
+  EXPECT_EQ(+options.lastPage, 0);
+  EXPECT_EQ(+options.flags & (4 | 8), 0);
+
   // Collated copies, or more than the printer makes, are the program's; a fixed range stays.
   ui::AddDialogRule(
       {"Print File", 0},

@@ -807,15 +807,36 @@ TEST(DesktopDialogs, PrivateDirectoryDialogValidatesChangesAndHoldsACloseBack) {
 
 namespace deskroutes_test {
 
+// The settings messages of the preferences reach the desktop's record; the rest is logged.
+DesktopRecord* g_preferencesDesk = nullptr;
+WNDPROC g_preferencesBase = nullptr;
+// The desktop's own answers to the settings and desktop-information messages (the file
+// dialogs find the session through item 2).
+LRESULT CALLBACK preferencesDeskProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_GETPROJVAL || m == WM_SETPROJVAL || m == WM_GETDESKINFO || m == WM_GETDESKINFOLEN) {
+    LRESULT r = 0;
+    HandlePrivateMessage(*g_preferencesDesk, m, wp, lp, &r);
+    return r;
+  }
+  return CallWindowProcA(g_preferencesBase, w, m, wp, lp);
+}
+
 TEST(DesktopDialogs, WorkingDirectoryAndPrivateBrowseChooseThroughTheDirectoryBrowser) {
   Desktop desk;
+  // The session whose WORK alias the working directory's browser starts at.
+  ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+  desk.d.deskInfo[2] = std::string(reinterpret_cast<const char*>(&desk.d.session), sizeof desk.d.session);
+  g_preferencesDesk = &desk.d;
+  g_preferencesBase = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&preferencesDeskProc)));
   CreateDirectoryA("C:\\WORK", nullptr);
+  ASSERT_EQ(0, VNMsetProjectAlias(desk.d.session, "C:\\WORK"));
   CreateDirectoryA("C:\\workB", nullptr);
   CreateDirectoryA("C:\\privC", nullptr);
   std::string shot =
       std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/directory_browser.png";
   std::string startedWith;
-  ui::AddDialogRule({"Directory Browser", 0},
+  ui::AddDialogRule({"Set Working Directory", 0},
                     {ui::Run([&](HWND dialog) {
                        char text[300] = {};
                        GetDlgItemTextA(dialog, 101, text, sizeof text);
@@ -828,7 +849,7 @@ TEST(DesktopDialogs, WorkingDirectoryAndPrivateBrowseChooseThroughTheDirectoryBr
   EXPECT_EQ("C:\\WORK", startedWith) << "the browser starts at the working directory";
   EXPECT_EQ("C:\\workB", desk.options.workingDirectory);
   // Cancelled, nothing changes.
-  ui::AddDialogRule({"Directory Browser", 0}, {ui::PressButton(IDCANCEL)}, true);
+  ui::AddDialogRule({"Set Working Directory", 0}, {ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(0, DispatchCommand(desk.d, kCmdWorkingDirectory, 0, nullptr));
   EXPECT_EQ("C:\\workB", desk.options.workingDirectory);
 
@@ -849,20 +870,10 @@ TEST(DesktopDialogs, WorkingDirectoryAndPrivateBrowseChooseThroughTheDirectoryBr
   EXPECT_EQ("C:\\privC", afterBrowse);
   EXPECT_EQ("C:\\privA", desk.options.privateDirectory);
   ui::ClearDialogRules();
-}
-
-// The settings messages of the preferences reach the desktop's record; the rest is logged.
-DesktopRecord* g_preferencesDesk = nullptr;
-WNDPROC g_preferencesBase = nullptr;
-// The desktop's own answers to the settings and desktop-information messages (the file
-// dialogs find the session through item 2).
-LRESULT CALLBACK preferencesDeskProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_GETPROJVAL || m == WM_SETPROJVAL || m == WM_GETDESKINFO || m == WM_GETDESKINFOLEN) {
-    LRESULT r = 0;
-    HandlePrivateMessage(*g_preferencesDesk, m, wp, lp, &r);
-    return r;
-  }
-  return CallWindowProcA(g_preferencesBase, w, m, wp, lp);
+  SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
+  desk.d.deskInfo[2].clear();
+  VNMexit(desk.d.session);
+  desk.d.session = nullptr;
 }
 
 TEST(DesktopDialogs, PreferencesShowTheSettingsAndSaveThemOnOK) {
@@ -996,7 +1007,7 @@ TEST(DesktopDialogs, TheBrowserSaysWhichTypedFolderDoesNotExistAndStays) {
     desk.options.workingDirectory = "C:\\WORK";
     vrplat::headless::TakeMessageBoxLog();
     bool stayed = false;
-    ui::AddDialogRule({"Directory Browser", 0},
+    ui::AddDialogRule({"Set Working Directory", 0},
                       {ui::TypeInto(101, typed), ui::PressButton(IDOK), ui::Run([&](HWND dialog) {
                          char text[300] = {};
                          GetDlgItemTextA(dialog, 101, text, sizeof text);
@@ -1009,7 +1020,7 @@ TEST(DesktopDialogs, TheBrowserSaysWhichTypedFolderDoesNotExistAndStays) {
     std::vector<vrplat::headless::MessageBoxRecord> boxes = vrplat::headless::TakeMessageBoxLog();
     ASSERT_EQ(1u, boxes.size()) << typed;
     EXPECT_EQ("Path " + std::string(typed) + "\\ does not exist.", boxes[0].text);
-    EXPECT_EQ("Directory Browser", boxes[0].caption);
+    EXPECT_EQ("Set Working Directory", boxes[0].caption);
     EXPECT_EQ("C:\\workB", desk.options.workingDirectory) << "the second choice is taken";
   }
   DeleteFileA("C:\\WORK\\notes.txt");
@@ -1029,7 +1040,7 @@ TEST(DesktopDialogs, AWorkingDirectoryTypedAsAnAliasIsItsFolder) {
   ASSERT_NE(nullptr, VNMaddAlias(desk.d.session, "FARAWAY", "PGSQL", ""));
   vrplat::headless::TakeMessageBoxLog();
   for (const auto& [typed, expected] : {std::pair{":PROJ:", "C:\\projA"}, std::pair{":proj:sub", "C:\\projA\\sub"}}) {
-    ui::AddDialogRule({"Directory Browser", 0}, {ui::TypeInto(101, typed), ui::PressButton(IDOK)}, true);
+    ui::AddDialogRule({"Set Working Directory", 0}, {ui::TypeInto(101, typed), ui::PressButton(IDOK)}, true);
     EXPECT_EQ(0, DispatchCommand(desk.d, kCmdWorkingDirectory, 0, nullptr));
     EXPECT_EQ(0, lstrcmpiA(expected, desk.options.workingDirectory.c_str())) << typed << ": " << desk.options.workingDirectory;
   }
@@ -1419,7 +1430,24 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
     if (c.effect == Frame) continue;
     shown.clear();
     vrplat::headless::TakeMessageBoxLog();
+    // The working directory's browser starts at the session's WORK alias: the desktop's session,
+    // opened at its start, is there for it.
+    const bool session = c.id == kCmdWorkingDirectory;
+    if (session) {
+      ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+      ASSERT_EQ(0, VNMsetProjectAlias(desk.d.session, "C:\\WORK"));
+      desk.d.deskInfo[2] = std::string(reinterpret_cast<const char*>(&desk.d.session), sizeof desk.d.session);
+      g_preferencesDesk = &desk.d;
+      g_preferencesBase = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&preferencesDeskProc)));
+    }
     DispatchCommand(desk.d, c.id, 0, nullptr);
+    if (session) {
+      SetWindowLongPtrA(desk.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_preferencesBase));
+      desk.d.deskInfo[2].clear();
+      VNMexit(desk.d.session);
+      desk.d.session = nullptr;
+    }
     MSG m{};
     bool closing = PeekMessageA(&m, desk.window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != 0;
     if (c.effect == Closes)

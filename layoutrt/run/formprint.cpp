@@ -98,7 +98,16 @@ using namespace layoutrt;
 void FMofferPrintFile(const char* path, PrintOptions* o) {
   if (!path || !path[0] || o->output[0]) return;
   std::string name = path;
-  const std::size_t dot = name.find_last_of('.'), slash = name.find_last_of("\\/:");
+  std::size_t slash = name.find_last_of("\\/:");
+  // The file's own name as the folder holds it, whatever case it was typed in.
+  WIN32_FIND_DATAA found{};
+  HANDLE search = std::strpbrk(path, "*?") ? INVALID_HANDLE_VALUE : FindFirstFileA(path, &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    name = name.substr(0, slash == std::string::npos ? 0 : slash + 1) + found.cFileName;
+    slash = name.find_last_of("\\/:");
+  }
+  const std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
   name += ".pdf";
   if (name.size() < sizeof o->output) std::memcpy(o->output, name.c_str(), name.size() + 1);

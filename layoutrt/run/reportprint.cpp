@@ -126,6 +126,11 @@ int askOptions(UIManager* page, UIManager* design, HWND owner, std::int32_t page
   if (pageCount == 1) {
     o->flags |= 0x1;
     o->firstPage = o->lastPage = 1;
+  } else if (pageCount > 1 && o->lastPage == 0 && o->firstPage <= 1 && !o->pageRange[0]) {
+    // Every page: the dialog shows the report's last page, known by now, as the range's end.
+    o->flags |= 0x4;
+    o->firstPage = 1;
+    o->lastPage = pageCount;
   }
   // Print to file offers the report's file beside it as a PDF, else its master table's.
   const auto* d = static_cast<const FormDocument*>(static_cast<const UIObject*>(design));

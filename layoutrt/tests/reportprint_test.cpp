@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "coresvc/errstack.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/printing.h"
 #include "fasttext.h"
 #include "layoutrt/band.h"
+#include "layoutrt/formprint.h"
 #include "layoutrt/field.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/reportmode.h"
@@ -136,11 +139,24 @@ TEST_F(ReportPrinting, APrintWithoutOptionsAsksInTheReportPrintDialog) {
   UIManager* page = RMpageDocument(d);
   ASSERT_TRUE(page);
   bool report = false;
-  ui::AddDialogRule({"Print File", 0}, {ui::Run([&](HWND dialog) { report = GetDlgItem(dialog, 14587) != nullptr; }),
+  std::string from, to;
+  UINT all = 0;
+  ui::AddDialogRule({"Print File", 0}, {ui::Run([&](HWND dialog) {
+                                          report = GetDlgItem(dialog, 14587) != nullptr;
+                                          char text[16] = {};
+                                          GetDlgItemTextA(dialog, 14579, text, sizeof text);
+                                          from = text;
+                                          GetDlgItemTextA(dialog, 14580, text, sizeof text);
+                                          to = text;
+                                          all = IsDlgButtonChecked(dialog, 14574);
+                                        }),
                                          ui::PressButton(IDCANCEL)},
                     true);
   EXPECT_EQ(34050, RMprintRun(page, nullptr));
   EXPECT_TRUE(report) << "the report's print dialog, with its overflow handling";
+  EXPECT_EQ(UINT(BST_CHECKED), all) << "every page";
+  EXPECT_EQ("1", from);
+  EXPECT_EQ("3", to) << "the report's last page, known when the dialog shows";
   EXPECT_TRUE(gDarkRows.empty()) << "nothing printed";
   ui::AddDialogRule({"Print File", 0},
                     {ui::PressButton(14576), ui::TypeInto(14579, "2"), ui::TypeInto(14580, "3"),
@@ -152,11 +168,86 @@ TEST_F(ReportPrinting, APrintWithoutOptionsAsksInTheReportPrintDialog) {
   EXPECT_EQ(2, FMrecord(d)->printFirst);
   EXPECT_EQ(3, FMrecord(d)->printLast);
   gDarkRows.clear();
+  // All again: the design keeps "to the last page", not the page count the dialog showed.
+  ui::AddDialogRule({"Print File", 0}, {ui::PressButton(14574), ui::TypeInto(14584, "1"), ui::PressButton(IDOK)}, true);
+  ASSERT_EQ(0, RMprintRun(page, nullptr));
+  EXPECT_EQ(3u, gDarkRows.size());
+  EXPECT_EQ(1, FMrecord(d)->printFirst);
+  EXPECT_EQ(0, FMrecord(d)->printLast);
+  gDarkRows.clear();
   ui::ClearDialogRules();
   ui::TakeDialogLog();
   PrintOptions o = options(1, true, false);
   ASSERT_EQ(0, RMprintRun(page, &o));
   EXPECT_EQ(3u, gDarkRows.size());
   EXPECT_TRUE(ui::TakeDialogLog().empty()) << "no dialog for the caller's options";
+}
+}  // namespace reportprint_test
+
+namespace reportprint_test {
+// Print to file offers the document's file beside it as a PDF, named as the folder holds the
+// file whatever case the name was typed in; a name the caller already gave stays.
+TEST_F(ReportPrinting, ThePrintFileOfferedIsTheDocumentsFileAsTheFolderNamesIt) {
+  ASSERT_EQ(0, system(("touch '" + hostRoot + "/work/ORDREPORT.rsl'").c_str()));
+  struct Case {
+    std::string opened, offered;
+  } cases[] = {{work + "\\ordreport.rsl", work + "\\ORDREPORT.pdf"},
+               {work + "\\ORDREPORT.RSL", work + "\\ORDREPORT.pdf"},
+               {work + "\\missing.rsl", work + "\\missing.pdf"},
+               {work + "\\ord*.rsl", work + "\\ord*.pdf"}};
+  for (const Case& c : cases) {
+    PrintOptions o{};
+    FMofferPrintFile(c.opened.c_str(), &o);
+    EXPECT_EQ(c.offered, o.output) << c.opened;
+  }
+  PrintOptions named{};
+  std::strcpy(named.output, "C:\\mine.pdf");
+  FMofferPrintFile((work + "\\ordreport.rsl").c_str(), &named);
+  EXPECT_STREQ("C:\\mine.pdf", named.output);
+}
+}  // namespace reportprint_test
+
+namespace reportprint_test {
+// The range typed in the report print dialog, on a report of three pages (the last holds one
+// record): given from the higher page down it prints backwards, pages past the end are left out,
+// and a range that begins past the end prints nothing and answers (and logs) 34073.
+TEST_F(ReportPrinting, TheRangeTypedInTheDialogPrintsItsPagesOfTheReport) {
+  namespace ui = vrplat::uidriver;
+  UIManager* d = Report(7);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+  UIManager* page = RMpageDocument(d);
+  ASSERT_TRUE(page);
+  enum Page { Full, Last };
+  struct Case {
+    const char *from, *to;
+    int answer;
+    std::vector<Page> printed;
+  } cases[] = {{"3", "2", 0, {Last, Full}},
+               {"5", "2", 0, {Last, Full}},
+               {"2", "9", 0, {Full, Last}},
+               {"5", "7", 34073, {}},
+               {"9", "4", 34073, {}}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.from) + " to " + c.to;
+    gDarkRows.clear();
+    ClearErrorStack(app);
+    ui::AddDialogRule({"Print File", 0},
+                      {ui::PressButton(14576), ui::TypeInto(14579, c.from), ui::TypeInto(14580, c.to),
+                       ui::PressButton(IDOK)},
+                      true);
+    // An outer bracket keeps what the print logs, to be read here.
+    OpenErrorStack(app);
+    EXPECT_EQ(c.answer, RMprintRun(page, nullptr)) << what;
+    const bool logged = HasStackedError(app, 34073, nullptr) != 0;
+    CloseErrorStackNoShow(app, nullptr);
+    ASSERT_EQ(c.printed.size(), gDarkRows.size()) << what;
+    for (std::size_t i = 0; i + 1 < gDarkRows.size(); ++i)
+      if (c.printed[i] != c.printed[i + 1])
+        EXPECT_EQ(c.printed[i] == Full, gDarkRows[i] > gDarkRows[i + 1]) << what << ": page " << i + 1;
+    EXPECT_EQ(c.answer != 0, logged) << what;
+  }
+  ClearErrorStack(app);
+  ui::ClearDialogRules();
 }
 }  // namespace reportprint_test

@@ -229,7 +229,8 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
   if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> totals = sqliteTotals();
   xdesk_fixture::Started started;
-  startPrintingOnDisplay(1201, 1250, work + "\\ORDGRAPH.fsl", started);
+  // Named in lower case, as a user types it: the folder's ORDGRAPH.fsl.
+  startPrintingOnDisplay(1201, 1250, work + "\\ordgraph.fsl", started);
   if (HasFatalFailure()) return;
   EXPECT_EQ("Vandrel Varevur - Form : ORDGRAPH.FSL", started.title);
   Picture shown;
@@ -237,7 +238,8 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
   // Below the toolbar, whose buttons hold the blue too.
   expectBarsFollowTheTotals(barHeights(shown, 0, 0, 255, 100), totals, "on the screen");
 
-  // File|Print: the print dialog's OK, then the file print to file offers, beside the form.
+  // File|Print: the print dialog's OK, then the file print to file offers, beside the form and
+  // named as the folder names the form's file.
   click(started.xid, 70, 55);
   const ::Window print = waitWindow("Print File");
   ASSERT_NE(0u, print) << readText(started.errors);

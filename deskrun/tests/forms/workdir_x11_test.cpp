@@ -72,7 +72,7 @@ TEST_F(WorkingDirectoryOnTheDesktop, AMissingFolderIsRefusedAndTheWarningComesFi
   // File|Working Directory: the browser starts at the working folder.
   withMod(xid, XK_Alt_L, Mod1Mask, XK_f);
   key(xid, XK_w);
-  const ::Window browser = waitWindow("Directory Browser");
+  const ::Window browser = waitWindow("Set Working Directory");
   ASSERT_NE(0u, browser) << readText(started.errors);
   settle(browser);
 
@@ -81,13 +81,13 @@ TEST_F(WorkingDirectoryOnTheDesktop, AMissingFolderIsRefusedAndTheWarningComesFi
   key(browser, XK_End);
   type(browser, "\\nope");
   key(browser, XK_Return);
-  ASSERT_EQ(2u, titledOnceThere("Directory Browser", 2)) << "no message for the missing folder" << readText(started.errors);
-  const std::vector<::Window> shown = windowsTitled("Directory Browser");
+  ASSERT_EQ(2u, titledOnceThere("Set Working Directory", 2)) << "no message for the missing folder" << readText(started.errors);
+  const std::vector<::Window> shown = windowsTitled("Set Working Directory");
   const ::Window message = shown.back() == browser ? shown.front() : shown.back();
   settle(message);
   key(message, XK_Return);
-  ASSERT_EQ(1u, titledOnceThere("Directory Browser", 1)) << readText(started.errors);
-  ASSERT_EQ(browser, findWindow("Directory Browser")) << "the browser stays";
+  ASSERT_EQ(1u, titledOnceThere("Set Working Directory", 1)) << readText(started.errors);
+  ASSERT_EQ(browser, findWindow("Set Working Directory")) << "the browser stays";
 
   // The folder below the working folder: the change's own warning is the first question.
   settle(browser);

@@ -112,7 +112,10 @@ void ShowPrintOptions(HWND dialog, const PrintState& s) {
   std::string printer = r ? std::string(r->device) + " on " + r->port : "No printer";
   SetDlgItemTextA(dialog, kPrinterText, printer.c_str());
   bool fixed = (o.flags & 1) != 0;
-  bool range = !fixed && (o.lastPage != 0 || o.firstPage > 1);
+  // Flag 4: the caller knows the document's last page and gives it as the last page of a range
+  // that is the whole document (All), for the To edit to show.
+  bool whole = (o.flags & 4) != 0;
+  bool range = !fixed && !whole && (o.lastPage != 0 || o.firstPage > 1);
   CheckRadioButton(dialog, kAll, kRange, range ? kRange : kAll);
   LONG first = o.firstPage > 0 ? o.firstPage : 1, last = o.lastPage > 0 ? o.lastPage : first;
   if (o.flags & 8) std::swap(first, last);  // given from the higher page down

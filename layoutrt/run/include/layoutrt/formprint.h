@@ -14,5 +14,6 @@ LRTAPI int FMnoDlgPrintForm(UIManager* form, PrintOptions* options, ABORTPROC ab
 // on a printed page of its own. The last page's result (negative: printing stopped).
 LRTAPI int FMprintPagesOf(UIManager* form, const PrintOptions* options, HDC dc, int collated);
 // The name print to file offers for a document printed from the file at `path` (a DOS path):
-// that file's name beside it, as a PDF; nothing when there is no path or a name is offered.
-void FMofferPrintFile(const char* path, PrintOptions* options);
+// that file's name beside it as the folder holds it, as a PDF; nothing when there is no path
+// or a name is offered.
+LRTAPI void FMofferPrintFile(const char* path, PrintOptions* options);
