@@ -237,6 +237,28 @@ TEST_F(CustomersForm, TheFocusedFieldIsDrawnAsBeforeOnceABoxOverTheFormIsAnswere
   endDesktop();
 }
 
+// F12 in edit mode posts the record and moves to the next; the field that had the focus is
+// drawn focused on the next record too (its whole value inverted), and Tab goes on from it.
+TEST_F(CustomersForm, TheFocusedFieldIsDrawnFocusedAfterF12InEditMode) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("Name");
+  const RECT name{9 + 24 - 4, 93 + 840 / 15 - 4, 9 + 24 + 340, 93 + 840 / 15 + 30};
+  walk("F9");
+  ASSERT_GT(ink(keptShot(started.xid, started.width, started.height, "edit-before-f12"), name), 6000)
+      << "the Name field inverted whole in edit mode";
+  walk("'Zed' F12");
+  ASSERT_EQ("2 of 5 [CUSTOMER.DB]", statusSaying(started.folder, "2 of 5"));
+  EXPECT_GT(ink(keptShot(started.xid, started.width, started.height, "edit-after-f12"), name), 6000)
+      << "the Name field drawn focused on the next record" << readText(started.errors);
+  walk("Tab 'Ulm' F12");
+  std::vector<std::string> expected = customers;
+  expected[0] = "1001|Zed|Portsmouth";
+  expected[1] = "1002|Linden Bakery|Ulm";
+  EXPECT_EQ(expected, customersOnceLike(expected)) << "Tab went on from the Name field";
+  endDesktop();
+}
+
 // A space typed into the first order's Amount (84.50) stands for the number's decimal point and
 // makes the text "." (no number): leaving the field or posting is refused with "Missing number."
 // and nothing is written; cancelled, the order is as it was. The same after " x" (the x refused
