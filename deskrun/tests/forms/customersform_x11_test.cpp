@@ -412,6 +412,37 @@ TEST_F(RestoredDesktop, ATableWindowInFrontTakesTheKeysAgain) {
   endDesktop();
 }
 
+// A value typed into a table window in edit mode locks the record; the status line goes on
+// saying which record it is, beside the mode and the lock.
+TEST_F(CustomersForm, ATableWindowsLockedRecordKeepsItsRecordStatus) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started, {}, {work + "\\ORDERS.DB"});
+  if (HasFatalFailure()) return;
+  click(started.xid, 414, 83);  // the table window's caption
+  ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 130").find("1 of 130"));
+  key(started.xid, XK_F9);
+  key(started.xid, XK_Right);
+  key(started.xid, XK_7);
+  settle(started.xid);
+  // Each pane as last written.
+  auto shown = [&] {
+    std::map<char, std::string> panes;
+    std::istringstream in(readText(started.folder + "/status.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.size() > 1) panes[line[0]] = line.substr(2);
+    return panes;
+  };
+  std::map<char, std::string> panes = shown();
+  for (int tries = 0; tries < 50 && panes['2'] != "Locked "; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    panes = shown();
+  }
+  EXPECT_EQ("Locked ", panes['2']) << readText(started.folder + "/status.txt");
+  EXPECT_EQ("Edit ", panes['1']);
+  EXPECT_EQ("Record 1 of 130", panes['0']) << "the record pane after typing\n"
+                                           << readText(started.folder + "/status.txt");
+  endDesktop();
+}
+
 // Insert on the last customer, on the desktop: the order fields of the blank new customer look
 // as those of the blank record after the last customer (empty), not as the last customer's
 // order; the new customer and its first order typed and posted with F12 write the customer and
