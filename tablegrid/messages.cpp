@@ -376,9 +376,10 @@ static LRESULT DispatchViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPA
     case TVM_LOAD_SETTINGS:
       return LoadViewProperties(v, reinterpret_cast<LPCSTR>(lParam), false) ? 0 : TV_CANNOT_OPEN_PROPERTIES;
     case TVM_SHOW_STATUS:
-      // A viewer clears its hint with no string.
+      // A viewer clears its hint with no string: the record pane says which record it is again
+      // (typing into a cell clears it, as the lock comes).
       if (LOWORD(lParam) == 0)
-        ClearRecordPane(v);
+        ShowRecordStatus(v);
       else
         ShowStatusMessage(v, LOWORD(lParam), wParam ? 3 : 1);
       return 0;

@@ -496,7 +496,6 @@ TGTESTAPI void ShowRecordStatus(TVWindow* v);
 void ShowFieldViewPane(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
 void ShowStatusText(TVWindow* v, const char* text, LONG state);
-void ClearRecordPane(TVWindow* v);
 bool IsIconicChain(HWND window);
 // Message 1357: 1 when the view may close for the reason.
 LRESULT CloseRequest(TVWindow* v, WPARAM reason);

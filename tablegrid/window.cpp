@@ -172,11 +172,6 @@ void ShowFieldViewPane(TVWindow* v) {
   WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, id ? StatusText(v, id, 64) : "");
 }
 
-void ClearRecordPane(TVWindow* v) {
-  WritePane(v, 0, "");
-  v->statusState = 0;
-}
-
 void ShowStatusText(TVWindow* v, const char* text, LONG state) {
   WritePane(v, 0, text);
   v->statusState = state;

@@ -346,7 +346,10 @@ void FFsetFieldView(FormField* f, int wholeValue, int force) {
     }
     lrinplace::activate(f, false);
     f->editorFlags |= kFEWholeValue;
-    if (!(f->modeBits & 0x10)) FFshowFieldCursor(f);
+    // A field whose repaint is due (its cursor suppressed until then) is only marked: the
+    // repaint draws the cursor. Left unmarked, a field committed by a record move (F12 in edit
+    // mode) would show no focus on the next record.
+    FFshowFieldCursor(f);
     KELeditSelect(f, 1, 0);
     return;
   }

@@ -538,12 +538,13 @@ TEST_F(ViewTest, VoiceRequestsAndViewerHintsAnswerForTheCurrentCell) {
   EXPECT_STREQ("abc", text);
   EXPECT_EQ(0, SendMessageA(v->window, TVM_FIELD_TEXT_LENGTH, 0, 0));
   v->columns[v->currentColumn].desc.type = ZQE_FLD_ALPHA;
-  // A viewer's hint in the record pane, pinned or not, and cleared with no string.
+  // A viewer's hint in the record pane, pinned or not, and cleared with no string, which shows
+  // the record status again.
   struct Case {
     WPARAM pin;
     LPARAM id;
     LONG state;
-  } hints[] = {{1, 10140, 3}, {0, 10140, 1}, {0, 0, 0}, {1, 0, 0}};
+  } hints[] = {{1, 10140, 3}, {0, 10140, 1}, {0, 0, 1}, {1, 0, 1}};
   for (const Case& c : hints) {
     v->statusState = 9;
     EXPECT_EQ(0, SendMessageA(v->window, TVM_SHOW_STATUS, c.pin, c.id));

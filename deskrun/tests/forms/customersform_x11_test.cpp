@@ -3,7 +3,8 @@
 // the focus moved with Tab, Shift+Tab, Home, End and clicks, F2, the record posted with F11, F12
 // and Ctrl+F12, the form closed over an unposted edit, and text longer than its field typed into
 // the form and into the table window. After each sequence the tables, read through the engine,
-// hold what the user last saw posted and every other record as it was.
+// hold what the user last saw posted and every other record as it was. Under a window manager,
+// the desktop minimised and restored gives the keys back to the form or table window that had them.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -236,6 +237,28 @@ TEST_F(CustomersForm, TheFocusedFieldIsDrawnAsBeforeOnceABoxOverTheFormIsAnswere
   endDesktop();
 }
 
+// F12 in edit mode posts the record and moves to the next; the field that had the focus is
+// drawn focused on the next record too (its whole value inverted), and Tab goes on from it.
+TEST_F(CustomersForm, TheFocusedFieldIsDrawnFocusedAfterF12InEditMode) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("Name");
+  const RECT name{9 + 24 - 4, 93 + 840 / 15 - 4, 9 + 24 + 340, 93 + 840 / 15 + 30};
+  walk("F9");
+  ASSERT_GT(ink(keptShot(started.xid, started.width, started.height, "edit-before-f12"), name), 6000)
+      << "the Name field inverted whole in edit mode";
+  walk("'Zed' F12");
+  ASSERT_EQ("2 of 5 [CUSTOMER.DB]", statusSaying(started.folder, "2 of 5"));
+  EXPECT_GT(ink(keptShot(started.xid, started.width, started.height, "edit-after-f12"), name), 6000)
+      << "the Name field drawn focused on the next record" << readText(started.errors);
+  walk("Tab 'Ulm' F12");
+  std::vector<std::string> expected = customers;
+  expected[0] = "1001|Zed|Portsmouth";
+  expected[1] = "1002|Linden Bakery|Ulm";
+  EXPECT_EQ(expected, customersOnceLike(expected)) << "Tab went on from the Name field";
+  endDesktop();
+}
+
 // A space typed into the first order's Amount (84.50) stands for the number's decimal point and
 // makes the text "." (no number): leaving the field or posting is refused with "Missing number."
 // and nothing is written; cancelled, the order is as it was. The same after " x" (the x refused
@@ -281,6 +304,142 @@ TEST_F(CustomersForm, AClickActivatesTheWindowItLandsIn) {
   EXPECT_NE(std::string::npos, statusSaying(started.folder, "[CUSTOMER.DB]").find("[CUSTOMER.DB]"));
   EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN"));
   EXPECT_EQ(customers, rows("CUSTOMER.DB", "LAA"));
+  endDesktop();
+}
+
+// Under a window manager (jwm) the desktop minimised through it and restored from its task bar
+// gives the keys back to the window that had them: the form's focused field takes F12 and what
+// is typed, and a table window in front takes Down, with no click first.
+class RestoredDesktop : public CustomersForm {
+ protected:
+  void TearDown() override {
+    if (manager > 0) {
+      kill(manager, SIGTERM);
+      waitpid(manager, nullptr, 0);
+    }
+    CustomersForm::TearDown();
+  }
+  // Starts the display and the window manager on it, then the desktop (with `before` opened
+  // ahead of the form), and waits until the manager has taken the desktop's window.
+  void startManaged(const std::vector<std::string>& before = {}) {
+    const std::string jwm = testsupport::FindProgram("jwm");
+    xdotool = testsupport::FindProgram("xdotool");
+    if (jwm.empty() || xdotool.empty()) GTEST_SKIP() << "jwm or xdotool is not installed";
+    ASSERT_TRUE(xvfb.Start(671, 720, "1280x1024x24")) << "Xvfb did not start";
+    const std::string home = hostRoot + "/jwmhome";
+    ASSERT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
+    manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", home}});
+    ASSERT_GT(manager, 0);
+    // The manager runs once it names its check window on the root.
+    Display* probe = XOpenDisplay(xvfb.name().c_str());
+    ASSERT_TRUE(probe);
+    const Atom check = XInternAtom(probe, "_NET_SUPPORTING_WM_CHECK", False);
+    auto has = [](Display* on, ::Window w, Atom property) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, left = 0;
+      unsigned char* data = nullptr;
+      const bool found = XGetWindowProperty(on, w, property, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                                            &left, &data) == Success &&
+                         type != None && count > 0;
+      if (data) XFree(data);
+      return found;
+    };
+    for (int tries = 0; tries < 200 && !has(probe, DefaultRootWindow(probe), check); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool runs = has(probe, DefaultRootWindow(probe), check);
+    XCloseDisplay(probe);
+    ASSERT_TRUE(runs) << "the window manager did not start";
+    startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started, {}, before);
+    if (HasFatalFailure()) return;
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    for (int tries = 0; tries < 200 && !has(display, started.xid, state); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(has(display, started.xid, state)) << "the window manager did not take the desktop's window";
+    testsupport::WaitXIdle(display, started.xid);
+  }
+  // Minimises the desktop through the window manager and restores it as its task bar does.
+  void minimiseAndRestore() {
+    const std::string on = "DISPLAY=" + xvfb.name() + " '" + xdotool + "' ";
+    ASSERT_EQ(0, system((on + "windowminimize " + std::to_string(started.xid)).c_str()));
+    XWindowAttributes attributes{};
+    for (int tries = 0; tries < 30; ++tries) {
+      if (XGetWindowAttributes(display, started.xid, &attributes) && attributes.map_state != IsViewable) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(IsViewable, attributes.map_state) << "the window manager did not iconify the desktop";
+    testsupport::WaitXIdle(display, started.xid);
+    ASSERT_EQ(0, system((on + "windowactivate " + std::to_string(started.xid) + " 2>/dev/null").c_str()));
+    for (int tries = 0; tries < 30; ++tries) {
+      if (XGetWindowAttributes(display, started.xid, &attributes) && attributes.map_state == IsViewable) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(IsViewable, attributes.map_state) << "the desktop was not restored";
+    testsupport::WaitXIdle(display, started.xid);
+  }
+  pid_t manager = 0;
+  std::string xdotool;
+};
+
+TEST_F(RestoredDesktop, TheFormsFocusedFieldTakesTheKeysAgain) {
+  startManaged();
+  if (IsSkipped() || HasFatalFailure()) return;
+  clickField("Name");
+  ASSERT_EQ("1 of 5 [CUSTOMER.DB]", statusSaying(started.folder, " of 5"));
+  minimiseAndRestore();
+  if (HasFatalFailure()) return;
+  walk("F12");
+  EXPECT_EQ("2 of 5 [CUSTOMER.DB]", statusSaying(started.folder, "2 of 5"))
+      << "F12 after the restore\n" << readText(started.folder + "/status.txt");
+  walk("F9 'Zed' F12");
+  std::vector<std::string> expected = customers;
+  expected[1] = "1002|Zed|Leipzig";
+  EXPECT_EQ(expected, customersOnceLike(expected)) << readText(started.errors);
+  endDesktop();
+}
+
+TEST_F(RestoredDesktop, ATableWindowInFrontTakesTheKeysAgain) {
+  startManaged({work + "\\ORDERS.DB"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  click(started.xid, 414, 83);  // the table window's caption
+  ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 130").find("1 of 130"));
+  minimiseAndRestore();
+  if (HasFatalFailure()) return;
+  key(started.xid, XK_Down);
+  EXPECT_NE(std::string::npos, statusSaying(started.folder, "2 of 130").find("2 of 130"))
+      << "Down after the restore\n" << readText(started.folder + "/status.txt");
+  EXPECT_EQ(orders, rows("ORDERS.DB", "LLAN"));
+  endDesktop();
+}
+
+// A value typed into a table window in edit mode locks the record; the status line goes on
+// saying which record it is, beside the mode and the lock.
+TEST_F(CustomersForm, ATableWindowsLockedRecordKeepsItsRecordStatus) {
+  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started, {}, {work + "\\ORDERS.DB"});
+  if (HasFatalFailure()) return;
+  click(started.xid, 414, 83);  // the table window's caption
+  ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 130").find("1 of 130"));
+  key(started.xid, XK_F9);
+  key(started.xid, XK_Right);
+  key(started.xid, XK_7);
+  settle(started.xid);
+  // Each pane as last written.
+  auto shown = [&] {
+    std::map<char, std::string> panes;
+    std::istringstream in(readText(started.folder + "/status.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.size() > 1) panes[line[0]] = line.substr(2);
+    return panes;
+  };
+  std::map<char, std::string> panes = shown();
+  for (int tries = 0; tries < 50 && panes['2'] != "Locked "; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    panes = shown();
+  }
+  EXPECT_EQ("Locked ", panes['2']) << readText(started.folder + "/status.txt");
+  EXPECT_EQ("Edit ", panes['1']);
+  EXPECT_EQ("Record 1 of 130", panes['0']) << "the record pane after typing\n"
+                                           << readText(started.folder + "/status.txt");
   endDesktop();
 }
 

@@ -375,12 +375,19 @@ BOOL Show(HWND handle, int command, bool sendShowWindow) {
     if (!IsWindow(handle)) return FALSE;
   }
   if (state != -1) {
+    const bool restoring = (style & WS_MINIMIZE) && state != SW_MINIMIZE;
+    const bool activeBefore = Input().active == handle;
     RECT r = StateRect(handle, state);
     Position(handle, HWND_TOP, r.left, r.top, Width(r), Height(r), flags | SWP_FRAMECHANGED | SWP_STATECHANGED);
     // A window restored from its icon shows nothing of what it showed before: it and every
     // child paint again (children whose place did not change would not be told otherwise).
-    if ((style & WS_MINIMIZE) && state != SW_MINIMIZE && IsWindow(handle))
+    if (restoring && IsWindow(handle))
       RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    // A top-level window that was made active while it was an icon was told so as a minimised
+    // one, which takes no focus: restored, it is told again, so that the focus comes back to it
+    // (and to the window within it that had it).
+    if (restoring && topLevel && activeBefore && IsWindow(handle) && Input().active == handle)
+      SendMessageA(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
   } else {
     Position(handle, HWND_TOP, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE);
   }

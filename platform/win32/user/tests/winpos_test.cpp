@@ -278,6 +278,37 @@ TEST_F(WindowPositions, ShowStatesAndPlacement) {
   EXPECT_FALSE(ShowWindow(top, SW_HIDE));
 }
 
+// A window made active while it is an icon (as the display does when its window manager gives
+// the icon the focus before it asks for the restore) is told so as a minimised one and takes no
+// focus; restored, it is told again as a normal one, and the focus comes back to it.
+TEST_F(WindowPositions, AWindowActivatedAsAnIconTakesTheFocusWhenRestored) {
+  HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 300, 200);
+  HWND edit = Child(top, WS_VISIBLE, 0, 0, 10, 10);
+  SetFocus(edit);
+  ShowWindow(top, SW_MINIMIZE);
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  ASSERT_EQ(GetFocus(), nullptr);
+  Clear();
+  SetActiveWindow(top);
+  ASSERT_NE(Find(top, WM_ACTIVATE), nullptr);
+  EXPECT_EQ(HIWORD(Find(top, WM_ACTIVATE)->wParam), 1) << "told it is minimised";
+  EXPECT_EQ(GetFocus(), nullptr);
+  Clear();
+  ShowWindow(top, SW_RESTORE);
+  const Detail* told = Find(top, WM_ACTIVATE);
+  ASSERT_NE(told, nullptr) << "told again once restored";
+  EXPECT_EQ(told->wParam, MAKEWPARAM(WA_ACTIVE, 0));
+  EXPECT_EQ(GetFocus(), top);
+  // Restoring a window that the restore itself activates tells it once.
+  ShowWindow(top, SW_MINIMIZE);
+  Clear();
+  ShowWindow(top, SW_RESTORE);
+  int activations = 0;
+  for (const Detail& d : details) activations += d.window == top && d.message == WM_ACTIVATE;
+  EXPECT_EQ(activations, 1);
+  EXPECT_EQ(GetFocus(), top);
+}
+
 TEST_F(WindowPositions, FocusAndActivation) {
   HWND a = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, "A");
   HWND edit1 = Child(a, WS_VISIBLE, 0, 0, 10, 10, 1);
