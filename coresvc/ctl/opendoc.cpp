@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kOptions = 7013, kView = 7003, kDesign = 7004, kPrint = 7005, kAsReport = 7014, kChangeTable = 7007;
 constexpr int kChangeLabel = 7009;
-constexpr UINT kViewReport = 24807, kOk = 16423;
+constexpr UINT kViewReport = 24807, kDesignReport = 24822, kOk = 16423;
 
 struct Variant {
   int code;
@@ -63,6 +63,7 @@ void ShowOptions(HWND dialog, const FSDLGSTATE& s) {
     show(kOptions, TRUE);
     show(kView, TRUE);
     SetTextIDS(dialog, nullptr, kView, kViewReport);
+    SetTextIDS(dialog, nullptr, kDesign, kDesignReport);
     show(kDesign, TRUE);
     show(kPrint, PrinterAvailable());
     show(kChangeTable, TRUE);

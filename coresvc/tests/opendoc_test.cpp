@@ -34,7 +34,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 struct Shown {
-  std::string title, viewText;
+  std::string title, viewText, designText;
   bool options = false, view = false, print = false, design = false, asReport = false, change = false;
 };
 
@@ -55,6 +55,8 @@ ui::DialogStep Look(Shown& shown) {
     shown.title = text;
     GetWindowTextA(ui::FindControl(dialog, 7003), text, sizeof text);
     shown.viewText = text;
+    GetWindowTextA(ui::FindControl(dialog, 7004), text, sizeof text);
+    shown.designText = text;
     auto visible = [&](int id) { return IsWindowVisible(ui::FindControl(dialog, id)) != FALSE; };
     shown.options = visible(7013);
     shown.view = visible(7003);
@@ -110,7 +112,9 @@ TEST_F(OpenDocument, AReportOpensForViewingDesignOrPrintingAndAFormForViewingOrD
     EXPECT_TRUE(shown.options);
     EXPECT_TRUE(shown.view);
     EXPECT_EQ(report, shown.print);
-    if (report) EXPECT_EQ("&View the report", shown.viewText);
+    // Each option names the document it opens.
+    EXPECT_EQ(report ? "&View the report" : "&View the form", shown.viewText);
+    EXPECT_EQ(report ? "&Edit the report design" : "&Edit the form design", shown.designText);
   }
 
   // A script runs or is edited; a cancel answers 0 with no name.

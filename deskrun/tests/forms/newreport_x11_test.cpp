@@ -1,5 +1,5 @@
 // A report made on the desktop program under a virtual X server, as a new user makes one:
-// File|Open|Report with "Edit the form design", the orders chosen with Change table and a name
+// File|Open|Report with "Edit the report design", the orders chosen with Change table and a name
 // that no file has yet; the new report's design window over the table, saved as its close query
 // asks, opened again by its name to be viewed, and printed to the "PDF File" printer with every
 // order of the table in its text, each field beside its label.

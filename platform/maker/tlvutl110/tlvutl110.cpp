@@ -3,7 +3,9 @@
 #include <algorithm>
 #include "maker/tlvutl110.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "maker/tlvctl90.h"
 
@@ -25,6 +27,8 @@ struct Welcome {
   BOOL showProgress = FALSE;
   HFONT big = nullptr;  // made once with the window
   HFONT small = nullptr;
+  // Where each text goes, laid out once over the picture.
+  RECT productLine{}, versionLine{}, noticeBox{}, progressLine{};
 };
 Welcome* gWelcome = nullptr;
 const char kWelcomeClass[] = "TlvWelcomeWindow";
@@ -57,8 +61,89 @@ HFONT DialogFont(int height, BOOL bold) {
   return ::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
 }
 
-// Where the progress message goes in the welcome window.
-RECT ProgressLine(const RECT& client) { return RECT{16, client.bottom - 28, client.right - 16, client.bottom - 10}; }
+// The picture's pixels, top-down, for telling where a text can be read over it.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<RGBQUAD> bits;
+};
+Pixels PixelsOf(HBITMAP bitmap) {
+  Pixels p;
+  SIZE size = BitmapSize(bitmap);
+  if (size.cx <= 0 || size.cy <= 0) return p;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = size.cx;
+  info.bmiHeader.biHeight = -size.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  p.bits.resize(size_t(size.cx) * size_t(size.cy));
+  HDC screen = ::GetDC(nullptr);
+  int got = ::GetDIBits(screen, bitmap, 0, UINT(size.cy), p.bits.data(), &info, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  if (got != size.cy) return Pixels{};
+  p.width = size.cx;
+  p.height = size.cy;
+  return p;
+}
+
+int Lightness(int red, int green, int blue) { return (299 * red + 587 * green + 114 * blue) / 1000; }
+
+// A text in the given colour reads over the rectangle of the picture when every pixel under it
+// differs enough from that colour in lightness. Without a picture every place reads.
+bool Readable(const Pixels& p, const RECT& r, COLORREF text) {
+  if (p.bits.empty()) return true;
+  if (r.left < 0 || r.top < 0 || r.right > p.width || r.bottom > p.height) return false;
+  constexpr int kContrast = 80;
+  const int ink = Lightness(GetRValue(text), GetGValue(text), GetBValue(text));
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const RGBQUAD& q = p.bits[size_t(y) * size_t(p.width) + size_t(x)];
+      if (std::abs(Lightness(q.rgbRed, q.rgbGreen, q.rgbBlue) - ink) < kContrast) return false;
+    }
+  return true;
+}
+
+// Lays out the texts from the top down: the product name, the version line and the notice
+// each at the first place from where the one before ended at which it reads whole over the
+// picture, the progress line at the lowest such place below them. A text that reads nowhere
+// keeps the place it would have over a plain face.
+void LayOut(Welcome* w, const RECT& client) {
+  constexpr int kMargin = 16, kGap = 2;
+  Pixels pixels = PixelsOf(w->bitmap);
+  HDC dc = ::GetDC(w->window);
+  HGDIOBJ old = ::SelectObject(dc, w->big);
+  auto height = [&](const CString& text, HFONT font, UINT flags) {
+    ::SelectObject(dc, font);
+    RECT r = {kMargin, 0, client.right - kMargin, 0};
+    ::DrawTextA(dc, text.IsEmpty() ? " " : static_cast<LPCSTR>(text), -1, &r, flags | DT_CALCRECT);
+    return std::max<int>(int(r.bottom - r.top), 1);
+  };
+  auto at = [&](int top, int tall) { return RECT{kMargin, top, client.right - kMargin, top + tall}; };
+  auto firstFrom = [&](int top, int tall) {
+    for (int y = top; y + tall <= client.bottom - kGap; ++y)
+      if (Readable(pixels, at(y, tall), w->text)) return at(y, tall);
+    return at(top, tall);
+  };
+  int top = kMargin / 2;
+  w->productLine = firstFrom(top, height(w->product, w->big, DT_SINGLELINE));
+  top = w->productLine.bottom + kGap;
+  w->versionLine = firstFrom(top, height(w->version, w->small, DT_SINGLELINE));
+  top = w->versionLine.bottom + 3 * kGap;
+  CString notice = w->notice;
+  if (!w->extra.IsEmpty()) notice += "\n" + w->extra;
+  w->noticeBox = firstFrom(top, height(notice, w->small, DT_WORDBREAK));
+  top = w->noticeBox.bottom + kGap;
+  const int tall = height("Ag", w->small, DT_SINGLELINE);
+  w->progressLine = at(client.bottom - 10 - tall, tall);
+  for (int y = client.bottom - 10 - tall; y >= top; --y)
+    if (Readable(pixels, at(y, tall), w->text)) {
+      w->progressLine = at(y, tall);
+      break;
+    }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(w->window, dc);
+}
 
 void FreeWelcome(Welcome* welcome) {
   if (welcome->bitmap) ::DeleteObject(welcome->bitmap);
@@ -82,17 +167,17 @@ LRESULT CALLBACK WelcomeProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, gWelcome->bitmap ? gWelcome->text : ::GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ old = ::SelectObject(dc, gWelcome->big);
-    RECT line = {16, 16, client.right - 16, 48};
+    RECT line = gWelcome->productLine;
     ::DrawTextA(dc, gWelcome->product, -1, &line, DT_LEFT | DT_SINGLELINE);
     ::SelectObject(dc, gWelcome->small);
-    line = {16, 52, client.right - 16, 70};
+    line = gWelcome->versionLine;
     ::DrawTextA(dc, gWelcome->version, -1, &line, DT_LEFT | DT_SINGLELINE);
-    RECT notice = {16, 80, client.right - 16, client.bottom - 40};
+    RECT notice = gWelcome->noticeBox;
     CString text = gWelcome->notice;
     if (!gWelcome->extra.IsEmpty()) text += "\n" + gWelcome->extra;
     ::DrawTextA(dc, text, -1, &notice, DT_LEFT | DT_WORDBREAK);
     if (gWelcome->showProgress) {
-      RECT progress = ProgressLine(client);
+      RECT progress = gWelcome->progressLine;
       ::DrawTextA(dc, gWelcome->progress, -1, &progress, DT_LEFT | DT_SINGLELINE);
     }
     ::SelectObject(dc, old);
@@ -166,6 +251,9 @@ BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand) {
     gWelcome = nullptr;
     return FALSE;
   }
+  RECT client;
+  ::GetClientRect(welcome->window, &client);
+  LayOut(welcome, client);
   ::ShowWindow(welcome->window, showCommand == SW_HIDE ? SW_HIDE : SW_SHOWNOACTIVATE);
   ::UpdateWindow(welcome->window);
   return TRUE;
@@ -178,10 +266,7 @@ void WLCSetProgressMessage(LPCSTR text) {
   if (now == gWelcome->progress) return;
   gWelcome->progress = now;
   if (!gWelcome->showProgress) return;
-  RECT client;
-  ::GetClientRect(gWelcome->window, &client);
-  RECT line = ProgressLine(client);
-  ::InvalidateRect(gWelcome->window, &line, TRUE);
+  ::InvalidateRect(gWelcome->window, &gWelcome->progressLine, TRUE);
   ::UpdateWindow(gWelcome->window);
 }
 

@@ -1074,3 +1074,27 @@ TEST_F(StmtTest, ARunReadsWhatAnotherProcessChangedSinceTheLast) {
 }
 
 }  // namespace stmt_test
+
+namespace stmt_test {
+
+// A table renamed away after a run read it, then read under its new name by a run and a cursor
+// in its place: once the cursor, the runs and the database are closed, no log or log index is
+// left beside the table under either name, nor beside the other table of the runs.
+TEST_F(StmtTest, ATableRenamedAwayAndReadUnderItsNewNameLeavesNoCompanionsOnceClosed) {
+  Answer a;
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  ASSERT_EQ(ZqeRenameTable(db, "customer.db", nullptr, "cust2.db"), ZQE_OK);
+  std::string renamed = kJoinQuery;
+  renamed.replace(renamed.find("customer.db"), std::strlen("customer.db"), "cust2.db   ");
+  ASSERT_EQ(RunQbe(renamed, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Adams|2;Baker|2;Clark|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  hZqeCur c = Open("cust2.db");
+  EXPECT_EQ(Read(c).rows.size(), 5u);
+  ZqeCloseCursor(&c);
+  ASSERT_EQ(ZqeCloseDatabase(&db), ZQE_OK);
+  for (const char* table : {"customer.db", "cust2.db", "orders.db"})
+    for (const char* side : {"-wal", "-shm"})
+      EXPECT_NE(access((dir + "/" + table + side).c_str(), F_OK), 0) << table << side;
+}
+
+}  // namespace stmt_test

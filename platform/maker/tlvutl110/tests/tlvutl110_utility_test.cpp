@@ -1,6 +1,8 @@
 // The utility library: the welcome window, the About box, the string loader.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "maker/tlvutl110.h"
 #include "uidriver/uidriver.h"
 
@@ -71,6 +73,71 @@ TEST_F(Utility, WelcomeWindowWithItsProgressMessage) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(WLCGetWelcomeWindow(), nullptr);
   WLCSetProgressMessage("after");  // nothing up: nothing happens
+  WLCEndWelcomeWindow();
+}
+
+// Over a picture with light parts (the desktop's own: a light panel and a light bar on a
+// gradient from dark to light blue), every text drawn in white stands where the picture under
+// it is dark enough to read it, the new progress message too; and each text is there: the
+// product, the version, two lines of notice and the progress line, one band of rows each.
+TEST_F(Utility, WelcomeTextsReadWholeOverTheirPicture) {
+  WLCWELCOMEPARAMS params{};
+  params.hBitmapInstance = resources_;
+  params.idBitmap = 310;
+  params.hTextInstance = resources_;
+  params.idProductText = 2004;
+  params.idVersionText = 2005;
+  params.idFirstNoticeText = 2006;
+  params.nNoticeTextCount = 2;
+  params.idProgressText = 2009;
+  params.crText = 0xFFFFFF;
+  params.dwShowProgress = 1;
+  ASSERT_TRUE(WLCWelcomeBox(&params, SW_SHOW));
+  HWND window = WLCGetWelcomeWindow();
+  ASSERT_NE(window, nullptr);
+
+  HBITMAP picture = LoadBitmapA(resources_, MAKEINTRESOURCEA(310));
+  ASSERT_NE(picture, nullptr);
+  BITMAP shape{};
+  ASSERT_TRUE(GetObjectA(picture, sizeof shape, &shape));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = shape.bmWidth;
+  info.bmiHeader.biHeight = -shape.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<RGBQUAD> under(size_t(shape.bmWidth) * size_t(shape.bmHeight));
+  HDC screen = GetDC(nullptr);
+  ASSERT_EQ(GetDIBits(screen, picture, 0, UINT(shape.bmHeight), under.data(), &info, DIB_RGB_COLORS), shape.bmHeight);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(picture);
+
+  RECT client;
+  GetClientRect(window, &client);
+  ASSERT_LE(client.right, shape.bmWidth);
+  ASSERT_LE(client.bottom, shape.bmHeight);
+  // Drawn pixels are those that differ from the picture; each must lie on a part of the picture
+  // whose lightness is far from white's.
+  auto look = [&](const char* when) {
+    int unreadable = 0;
+    std::vector<bool> inked(size_t(client.bottom), false);
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) {
+        const RGBQUAD& q = under[size_t(y) * size_t(shape.bmWidth) + size_t(x)];
+        if (ui::PixelAt(window, x, y) == RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)) continue;
+        inked[size_t(y)] = true;
+        if ((299 * q.rgbRed + 587 * q.rgbGreen + 114 * q.rgbBlue) / 1000 > 255 - 80) ++unreadable;
+      }
+    int bands = 0;
+    for (int y = 0; y < client.bottom; ++y)
+      if (inked[size_t(y)] && (y == 0 || !inked[size_t(y) - 1])) ++bands;
+    EXPECT_EQ(unreadable, 0) << when;
+    EXPECT_EQ(bands, 5) << when;
+  };
+  look("shown");
+  WLCSetProgressMessage("Opening the work folder");
+  look("a new progress message");
   WLCEndWelcomeWindow();
 }
 
