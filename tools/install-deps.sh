@@ -14,6 +14,7 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       ghostscript t1utils  # the print server's PostScript rendered, and its Type 1 fonts decoded, by its tests
       libhunspell-dev hunspell-en-us  # spelling in the table view and the text objects
       xdotool  # tests that drive two desktop processes under Xvfb
+      xclip  # another program of the display copies text that the form walks paste
       libxml2-utils  # the XML of published reports is read back with xmllint
       libxml2-dev  # the benchmark of published forms writes the same XML with its text writer
       libgmime-3.0-dev  # outgoing mail written as MIME messages

@@ -1052,11 +1052,14 @@ void fieldInvalidate(UIObject* o, const LongRect* area, int mode) {
 
 // The clipboard formats a field offers for cut (0), copy (1) and paste (2): 2 bitmap, 3 text,
 // 4 and 5 the engine's own, 11 OLE; the list ends with 0.
+// A text editor that is not taking keys (the field shows its whole value) offers no paste of its
+// own; a paste into the field begins the edit and readies it, so the field offers text.
 void editorFormats(FormField* f, std::uint16_t* list, int kind) {
   if (f->editor && (f->editorFlags & kFEEditorMask))
     UIop<UIOclipboardFormatsOp>(f->editor, kSlotClipboardFormats)(f->editor, list, kind);
   else
     list[0] = 3;
+  if (kind == 2 && !list[0] && (f->editorFlags & kFETextEditor)) list[0] = 3;
 }
 void fieldClipboardFormats(UIObject* o, std::uint16_t* list, int kind) {
   FormField* f = static_cast<FormField*>(o);

@@ -258,7 +258,8 @@ void onAction(UIObject* o, void* event) {
       e->errorCode = kFFNoEditor;
       return;
     }
-    if (FFhasTextEditor(f) && action != kActEditCommit) FFsetFieldView(f, 1, 0);
+    // A paste goes where the user's caret stands in field view: the editor keeps it.
+    if (FFhasTextEditor(f) && action != kActEditCommit && action != kActEditPaste) FFsetFieldView(f, 1, 0);
   }
   switch (action) {
     case kActEditCut:
@@ -268,7 +269,18 @@ void onAction(UIObject* o, void* event) {
       if (!graphic) e->errorCode = FMdesignCallsOf().copyObject(d, f);
       break;
     case kActEditPaste:
-      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FMdesignCallsOf().pasteIntoObject(d);
+      if (graphic || (e->errorCode = FFcanEdit(f, 0))) break;
+      if (FFhasTextEditor(f)) {
+        // The paste is a change as a typed key is: the record is locked and the editor takes the
+        // text at its caret, or in place of the whole value the field showed.
+        int refused = 0;
+        if (!FFeditGate(f, kActEditPaste, &refused)) {
+          e->errorCode = refused;
+          break;
+        }
+        if (f->editorFlags & kFEWholeValue) FFsetFieldView(f, 0, 0);
+      }
+      e->errorCode = FMdesignCallsOf().pasteIntoObject(d);
       break;
     case kActEditCommit:
     case kActDataUnlockRecord:

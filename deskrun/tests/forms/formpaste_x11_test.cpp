@@ -1,0 +1,232 @@
+// Text pasted into a field of the example application's running CUSTOMERS form on the desktop,
+// in edit mode, as a user pastes it: text another program of the display copied (xclip) arrives
+// in place of the field's selected value through Ctrl+V and is posted; text with letters the table's characters
+// lack is refused with a message and the field keeps its value; Edit|Paste is offered once a
+// field's value was copied with Ctrl+C, and pastes it.
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "xdeskfixture.h"
+
+namespace formpaste_x11_test {
+
+using xdesk_fixture::Picture;
+using xdesk_fixture::readText;
+
+class PasteIntoAField : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  void SetUp() override {
+    DesktopOnXTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
+    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
+    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
+      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    customers = rows("CUSTOMER.DB", "LAA");
+    ASSERT_EQ(5u, customers.size());
+    ASSERT_EQ("1001|Harbour Supplies|Portsmouth", customers[0]);
+  }
+  // Another program of the display takes the clipboard with UTF-8 text (xclip stays behind to
+  // answer for it until someone else takes the clipboard or the display ends).
+  void copyElsewhere(const std::string& text) {
+    const std::string file = hostRoot + "/clip.txt";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(out);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    ASSERT_EQ(0, system(("DISPLAY=" + xvfb.name() + " xclip -selection clipboard -i '" + file + "'").c_str()));
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    for (int tries = 0; tries < 100 && XGetSelectionOwner(display, clipboard) == None; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(static_cast<::Window>(None), XGetSelectionOwner(display, clipboard));
+  }
+  // A field of the form clicked (its client area begins at 9, 93 of the frame, its fields at 360
+  // twips from the left), the pointer then moved to a blank part of the form.
+  void clickField(const std::string& name) {
+    const int top = name == "Name" ? 840 : name == "City" ? 1320 : 360;
+    click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
+    XEvent event{};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = display;
+    event.xmotion.window = started.xid;
+    event.xmotion.root = DefaultRootWindow(display);
+    event.xmotion.x = 600, event.xmotion.y = 450;
+    event.xmotion.same_screen = True;
+    XSendEvent(display, started.xid, False, PointerMotionMask, &event);
+    settle(started.xid);
+  }
+  void control(KeySym k) {
+    press(started.xid, XK_Control_L, true, 0);
+    key(started.xid, k, ControlMask);
+    press(started.xid, XK_Control_L, false, ControlMask);
+  }
+  // The desktop's message box, once it shows within so many seconds (0 if none).
+  ::Window messageBox(int seconds) {
+    for (int tries = 0; tries < seconds * 10; ++tries) {
+      for (::Window w : windowsTitled("Vandrel"))
+        if (w != started.xid) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+  }
+  // Answers the box with Enter and waits until it has gone.
+  void answer(::Window box) {
+    key(box, XK_Return);
+    for (int tries = 0; tries < 100; ++tries) {
+      bool open = false;
+      for (::Window w : windowsTitled("Vandrel")) open = open || w == box;
+      if (!open) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  // The menu shown on top: the last viewable override-redirect window of the root (0: none).
+  ::Window topMenu(int* width, int* height) {
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, out = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+        out = children[i], *width = a.width, *height = a.height;
+    }
+    if (children) XFree(children);
+    return out;
+  }
+  // Whether the menu's n-th entry (from 0, separators not counted) is drawn enabled (black text,
+  // or the highlight's white on its blue) rather than greyed.
+  static int entryEnabled(const Picture& p, int n) {
+    auto at = [&](int x, int y) {
+      const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+      return (unsigned(q[0]) << 16) | (unsigned(q[1]) << 8) | q[2];
+    };
+    constexpr unsigned kFace = 0xD4D0C8, kGrey = 0x808080, kBlack = 0, kWhite = 0xFFFFFF, kLit = 0x0A246A;
+    std::string states;
+    bool inEntry = false, black = false, lit = false, litWhite = false;
+    auto close = [&] {
+      if (inEntry) states += black || (lit && litWhite) ? '+' : '-';
+      inEntry = black = lit = litWhite = false;
+    };
+    const int from = 6, to = p.width - 6;
+    for (int y = 4; y < p.height - 4; ++y) {
+      int marked = 0, greys = 0;
+      bool rowBlack = false, rowLit = false, rowWhite = false;
+      for (int x = from; x < to; ++x) {
+        const unsigned c = at(x, y);
+        if (c == kFace) continue;
+        ++marked;
+        greys += c == kGrey;
+        rowBlack |= c == kBlack, rowLit |= c == kLit, rowWhite |= c == kWhite;
+      }
+      if (greys > (to - from) / 2) {  // a separator's line, with the white line under it
+        close();
+        ++y;
+        continue;
+      }
+      if (!marked) {
+        close();
+        continue;
+      }
+      inEntry = true;
+      black |= rowBlack, lit |= rowLit, litWhite |= rowLit && rowWhite;
+    }
+    close();
+    return n < int(states.size()) ? states[std::size_t(n)] == '+' : -1;
+  }
+  // Alt+E opens the Edit menu: whether its Paste (Cut, Copy, Paste, ...) is offered; the menu
+  // stays open, its picture kept under the name.
+  int pasteOffered(const char* name) {
+    key(started.xid, XK_Alt_L);
+    key(started.xid, XK_e, Mod1Mask);
+    int width = 0, height = 0;
+    ::Window menu = 0;
+    for (int tries = 0; tries < 100 && !menu; ++tries) {
+      if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      menu = topMenu(&width, &height);
+    }
+    EXPECT_NE(0u, menu) << "the Edit menu shows";
+    if (!menu) return -1;
+    settle(started.xid);
+    const Picture shown = shot(menu, width, height);
+    savePng(shown, name);
+    return entryEnabled(shown, 2);
+  }
+  // The first customer once it reads so (or after ten seconds).
+  std::string firstCustomerOnceLike(const std::string& expected) {
+    std::string now = rows("CUSTOMER.DB", "LAA").at(0);
+    for (int tries = 0; tries < 100 && now != expected; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = rows("CUSTOMER.DB", "LAA").at(0);
+    }
+    return now;
+  }
+  xdesk_fixture::Started started;
+  std::vector<std::string> customers;
+};
+
+// Ctrl+V in the City, which shows its whole value selected: the text another program copied
+// ("Zoë Œ€", all of it in the table's characters) takes the value's place, no message comes,
+// and F12 posts it. Then text with Cyrillic letters: "Invalid character(s) in this field."
+// comes, the City keeps what it had, and posting writes nothing new.
+TEST_F(PasteIntoAField, CtrlVPutsTextAnotherProgramCopiedInPlaceOfTheSelectedValue) {
+  startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("City");
+  key(started.xid, XK_F9);
+  copyElsewhere("Zo\xC3\xAB \xC5\x92\xE2\x82\xAC");
+  if (HasFatalFailure()) return;
+  control(XK_v);
+  if (const ::Window box = messageBox(2)) {
+    ADD_FAILURE() << "a message instead of the paste\n" << readText(started.errors);
+    answer(box);
+  }
+  key(started.xid, XK_F12);
+  std::vector<std::string> expected = customers;
+  // The engine's rows come in the table's characters (windows-1252).
+  const std::string pasted = "1001|Harbour Supplies|Zo\xEB \x8C\x80";
+  EXPECT_EQ(pasted, firstCustomerOnceLike(pasted)) << readText(started.errors);
+  expected[0] = pasted;
+
+  // Back to the first customer, its City edited again with text the table cannot hold.
+  control(XK_F11);
+  clickField("City");
+  copyElsewhere("Zo\xC3\xAB \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+  if (HasFatalFailure()) return;
+  control(XK_v);
+  const ::Window refusal = messageBox(15);
+  EXPECT_NE(0u, refusal) << "the refusal's message\n" << readText(started.errors);
+  if (refusal) answer(refusal);
+  key(started.xid, XK_F12);
+  settle(started.xid);
+  EXPECT_EQ(expected, rows("CUSTOMER.DB", "LAA")) << "nothing of the refused text\n" << readText(started.errors);
+  EXPECT_TRUE(messageBox(1) == 0) << "the refusal comes once";
+  endDesktop();
+}
+
+// Once Ctrl+C has copied the Name ("Harbour Supplies", the field's whole value selected on
+// arrival), Edit|Paste is offered in the City, and picked it puts the copied text in place of
+// the City's selected value.
+TEST_F(PasteIntoAField, EditPasteIsOfferedOnceAFieldWasCopied) {
+  startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");
+  key(started.xid, XK_F9);
+  clickField("Name");
+  control(XK_c);
+  clickField("City");
+  EXPECT_EQ(1, pasteOffered("paste-after-copy")) << readText(started.errors);
+  key(started.xid, XK_p);
+  if (const ::Window box = messageBox(2)) {
+    ADD_FAILURE() << "a message instead of the paste\n" << readText(started.errors);
+    answer(box);
+  }
+  key(started.xid, XK_F12);
+  const std::string pasted = "1001|Harbour Supplies|Harbour Supplies";
+  EXPECT_EQ(pasted, firstCustomerOnceLike(pasted)) << readText(started.errors);
+  endDesktop();
+}
+
+}  // namespace formpaste_x11_test
