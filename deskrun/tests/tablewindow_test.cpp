@@ -409,6 +409,13 @@ TEST_F(TableWindow, VoiceCommandsMoveTheActiveTableWindow) {
   if (std::system(("espeak-ng -v en-us -w '" + wav + "' 'move forward three records' 2>/dev/null").c_str()) == 0) {
     EXPECT_EQ(39, vrspeech::HearFile(wav.c_str()));
     EXPECT_EQ(4, record());
+    // Words that are no command of the table's menus are carried out as nothing at all.
+    for (const char* said : {"first record", "last record", "cascade"}) {
+      const std::string other = host + "/other.wav";
+      ASSERT_EQ(0, std::system(("espeak-ng -v en-us -w '" + other + "' '" + said + "' 2>/dev/null").c_str()));
+      EXPECT_EQ(0, vrspeech::HearFile(other.c_str())) << said;
+      EXPECT_EQ(4, record()) << said;
+    }
   }
 
   // Another kind of window active: its menu has no table commands, and a table command that

@@ -19,6 +19,8 @@ namespace vrspeech::detail {
 namespace {
 
 constexpr int kModelRate = 16000;
+// How much worse per frame the grammar's best path may score than the free phone loop.
+constexpr double kFitLimit = -8.0;
 
 std::string modelFolder() {
   const char* own = std::getenv("VANDREL_SPEECH_MODEL");
@@ -54,6 +56,11 @@ struct Decoder {
     if (!config) return nullptr;
     ps = ps_init(config);
     cmd_ln_free_r(config);
+    // The free phone loop that a grammar's answer is weighed against.
+    if (ps && ps_set_allphone_file(ps, "phones", nullptr) != 0) {
+      ps_free(ps);
+      ps = nullptr;
+    }
     return ps;
   }
 };
@@ -150,18 +157,34 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
   g << "public <said> = ";
   for (size_t i = 0; i < used.size(); ++i) g << (i ? " | " : "") << "<p" << used[i] << ">";
   g << ";\n";
-  if (ps_set_jsgf_string(ps, "said", g.str().c_str()) != 0 || ps_set_search(ps, "said") != 0) return -2;
-  if (ps_start_utt(ps) != 0) return -2;
+  if (ps_set_jsgf_string(ps, "said", g.str().c_str()) != 0) return -2;
   // Quiet before and after: a recording cut close to the words still begins and ends in
   // silence, as the acoustic model expects.
   const std::vector<int16> quiet(kModelRate / 2, 0);
-  ps_process_raw(ps, quiet.data(), quiet.size(), FALSE, FALSE);
-  ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, FALSE);
-  ps_process_raw(ps, quiet.data(), quiet.size(), FALSE, FALSE);
-  ps_end_utt(ps);
-  int32 score = 0;
-  const char* hyp = ps_get_hyp(ps, &score);
-  if (!hyp || !*hyp) return -1;
+  auto decode = [&](const char* search, int32& score, std::string& hyp, int& frames) {
+    if (ps_set_search(ps, search) != 0 || ps_start_utt(ps) != 0) return false;
+    ps_process_raw(ps, quiet.data(), quiet.size(), FALSE, FALSE);
+    ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, FALSE);
+    ps_process_raw(ps, quiet.data(), quiet.size(), FALSE, FALSE);
+    ps_end_utt(ps);
+    score = 0;
+    const char* h = ps_get_hyp(ps, &score);
+    hyp = h ? h : "";
+    frames = ps_get_n_frames(ps);
+    return true;
+  };
+  int32 score = 0, free = 0;
+  std::string hyp, phones;
+  int frames = 0, freeFrames = 0;
+  // A grammar always answers one of its phrases, however far from it the speech is. Words
+  // that are none of the phrases fit the free phone loop far better than the phrase forced
+  // on them; such an answer is no command heard. The loop runs first, so that the grammar
+  // is searched with the sound's level already taken from this utterance.
+  if (!decode("phones", free, phones, freeFrames)) return -2;
+  if (!decode("said", score, hyp, frames)) return -2;
+  if (hyp.empty()) return -1;
+  const double apart = frames > 0 ? double(score - free) / frames : 0;
+  if (apart < kFitLimit) return -1;
   std::vector<std::string> heard;
   {
     std::istringstream words(hyp);

@@ -156,6 +156,32 @@ TEST_F(SpeechEngine, TheCommandSpokenIsTheOneReportedAmongItsNeighbours) {
   table->Release();
 }
 
+// Words that are no command of the menus switched on are not forced onto the nearest one:
+// "first record" is not "Insert Record" nor "Delete Record", "last record" not "Next Record".
+TEST_F(SpeechEngine, WordsThatAreNoCommandReportNothing) {
+  IDispatch* general = Menu("General", {{203, "Delete That"}, {204, "Delete Line"}, {205, "Copy That"},
+                                        {206, "Cut That"}, {207, "Paste That"}});
+  IDispatch* table = Menu("Table View", {{14, "Next Record"}, {15, "Next Row"}, {16, "Previous Record"},
+                                         {7, "Insert Record"}, {8, "Delete Record"}, {11, "Go to Top of Table"},
+                                         {9, "Go to End of Table"}, {1, "Next Field"}, {34, "Undo"}});
+  SwitchOn(general, true);
+  SwitchOn(table, true);
+  for (const char* said : {"first record", "last record", "cascade", "next"}) {
+    const std::string wav = Say(said, std::string("none") + std::to_string(std::strlen(said)));
+    ASSERT_FALSE(wav.empty());
+    events_.id = 0;
+    EXPECT_EQ(0, vrspeech::HearFile(wav.c_str())) << said;
+    EXPECT_EQ(0, events_.id) << said;
+  }
+  // The same menus still hear their own commands.
+  for (const auto& [said, id] : std::vector<std::pair<const char*, LONG>>{{"next record", 14}, {"delete record", 8}}) {
+    const std::string wav = Say(said, "own" + std::to_string(id));
+    EXPECT_EQ(id, vrspeech::HearFile(wav.c_str())) << said;
+  }
+  general->Release();
+  table->Release();
+}
+
 TEST_F(SpeechEngine, ACountedCommandReportsTheNumberOfItsList) {
   IDispatch* table = Menu("Table View", {{37, "Move Down <OneToTwenty> Records"}, {41, "Move Up <OneToTwenty> Records"}});
   VARIANT list;
