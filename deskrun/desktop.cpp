@@ -551,6 +551,25 @@ LRESULT DispatchHandedBackCommand(DesktopRecord& d, WPARAM id, LPARAM record, LP
   return DispatchCommand(d, LOWORD(id), *value, window);
 }
 
+bool IsMainFrameCommand(UINT id) {
+  switch (id) {
+    case kCmdAbout:
+    case 53250:
+    case 53285:
+    case 53286:
+    case 53287:
+    case 53288:
+    case 21771:
+    case 53350:
+    case 32796:
+    case 32877:
+    case 32878:
+    case DESKCMD_GUIDEWELL:
+    case kVoiceCommand: return true;
+  }
+  return false;
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;
@@ -655,6 +674,9 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     if (slot < 0) return -2;
     return RunSlotCommand(w, static_cast<LONG>(id), d.slotTrees[slot], kModuleSlotCodes[slot]) ? 0 : -2;
   }
+  // The main frame carries out its own commands (-1: the frame procedure gets them). A document
+  // window given one hands it back to the desktop, which must not give it to the document again.
+  if (IsMainFrameCommand(id)) return -1;
   if (MenuEntry* e = FindByNumber(d.desktopMenu, static_cast<LONG>(id), nullptr)) {
     if (e->ownerWindow && e->ownerWindow != w) {
       SendMessageA(target && IsWindow(target) ? target : e->ownerWindow, kMsgMenuCommand, e->ownId, 0);
@@ -667,22 +689,10 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
 
 bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
   if (id >= 40000) return true;  // the default frame procedure's
-  // The main frame's own commands; the property buttons and the mode's Open button stand for
-  // other commands.
+  if (id == kVoiceCommand) return VoiceComponentsInstalled();
+  if (IsMainFrameCommand(id)) return true;
+  // The property buttons and the mode's Open button stand for other commands.
   switch (id) {
-    case kCmdAbout:
-    case 53250:
-    case 53285:
-    case 53286:
-    case 53287:
-    case 53288:
-    case 21771:
-    case 53350:
-    case 32796:
-    case 32877:
-    case 32878:
-    case DESKCMD_GUIDEWELL: return true;
-    case kVoiceCommand: return VoiceComponentsInstalled();
     case DESKCMD_OPEN: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
     case DESKCMD_OPEN_TABLE: return OpenTableNumber(d) != 0;
     case DESKCMD_FILE_OPEN: return OpenTableNumber(d) != 0 || !d.slotTrees[1].children.empty();

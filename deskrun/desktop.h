@@ -148,6 +148,9 @@ LRESULT OpenDocuments(DesktopRecord& desk, const std::string& names);
 // The command dispatcher: the answer, -1 for ids the default frame procedure takes, -2 when no
 // window took the command.
 LRESULT DispatchCommand(DesktopRecord& desk, UINT id, LPARAM lParam, HWND target);
+// The commands that the main frame's own handlers carry out (the About box, the status bar's,
+// the customisation sheet, the task-help panel, the voice commands ...).
+bool IsMainFrameCommand(UINT id);
 // A command that a document window hands back (WM_MENUEVENTEX, its record freed here) run by the
 // dispatcher for the record's window: the answer, -1 for ids the default frame procedure takes
 // with `value` (never offered to the document again, which handed it back).

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "deskproto/messages.h"
+#include "deskrun/watcher.h"
 #include "win32/registry.h"
 
 namespace deskrun {
@@ -313,6 +314,7 @@ void TaskHelp::InsetChanged(bool reserved) {
 }
 
 TaskHelp* CurrentTaskHelp() { return g_current; }
+bool TaskHelpShown() { return g_current && g_current->Manager().IsOldUAVisible(); }
 const UAVisibilityCache& UAVisibility() { return g_visibility; }
 
 }  // namespace deskrun

@@ -462,6 +462,37 @@ TEST_F(DesktopOnX, ASpokenNextRecordMovesTheTableWindowOn) {
   desk.pid = 0;
 }
 
+// Guidewell, picked on the desktop alone and with a running form active (the form hands the
+// frame's command back to the desktop): the task-help panel is shown, and nothing runs out of
+// stack on the way.
+TEST(DesktopProgram, GuidewellShowsTheTaskHelpPanelWithOrWithoutAForm) {
+  const std::string examples = ProgramFolder() + "/../examples/orders";
+  struct Case {
+    bool form;
+    const char* title;
+  } cases[] = {{false, "title Vandrel Varevur\n"}, {true, "title Vandrel Varevur - Form : CUSTOMERS.FSL\n"}};
+  for (const Case& c : cases) {
+    const ScratchFolder folder(c.form ? "guidewellform" : "guidewell");
+    for (const char* file : {"CUSTOMERS.fsl", "CUSTOMER.DB", "ORDERS.DB"})
+      ASSERT_EQ(0, system(("cp '" + examples + "/" + file + "' '" + folder + "/'").c_str())) << file;
+    const std::string errors = folder + "/errors.txt";
+    std::vector<std::string> arguments{"-W" + vrplat::DosPathOf(folder)};
+    if (c.form) arguments.push_back(vrplat::DosPathOf(folder) + "\\CUSTOMERS.fsl");
+    Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder,
+                              "VANDREL_DESKTOP_SELFTEST_COMMAND=30740"},
+                             errors, arguments)};
+    ASSERT_GT(desk.pid, 0);
+    ASSERT_TRUE(WaitFile(folder + "/panel.txt", 120)) << c.form << vrtest::ReadHostFile(errors);
+    // The form was the active document before the command came.
+    EXPECT_NE(std::string::npos, vrtest::ReadHostFile(folder + "/ready").find(c.title)) << vrtest::ReadHostFile(folder + "/ready");
+    EXPECT_EQ("30740 enabled\n", vrtest::ReadHostFile(folder + "/command.txt"));
+    EXPECT_EQ("1\n", vrtest::ReadHostFile(folder + "/panel.txt")) << c.form << vrtest::ReadHostFile(errors);
+    kill(desk.pid, SIGTERM);
+    WaitExit(desk.pid, 30);
+    desk.pid = 0;
+  }
+}
+
 // Without the recogniser the speech engine's components are not there: the menu the desktop
 // builds (here the table window's) leaves the voice command out, and it is not offered.
 TEST(DesktopProgram, WithoutTheRecogniserTheVoiceCommandLeavesTheMenu) {

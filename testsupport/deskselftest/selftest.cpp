@@ -7,7 +7,8 @@
 //  - VANDREL_DESKTOP_SELFTEST_EXIT: the program then closes itself through File|Exit;
 //  - VANDREL_DESKTOP_SELFTEST_COMMAND: the command of that number is picked as from a menu, and
 //    command.txt says "<id> enabled" or "<id> disabled", and inmenu.txt "1" when the frame's
-//    menu bar holds it (in any of its menus), else "0";
+//    menu bar holds it (in any of its menus), else "0"; once the command has run, panel.txt says
+//    "1" when the task-help panel is shown, else "0";
 //  - VANDREL_DESKTOP_DDEPROBE ("service|topic|item|item..."): a desktop that does not serve opens
 //    a conversation with the one that does, requests each item and writes "item=answer" lines to
 //    dde.txt ("<none>" for an answer that did not come, "no conversation" when none could be
@@ -60,7 +61,13 @@ void pickCommand(HWND frame) {
   const bool offered = deskrun::CommandOffered(frame, id);
   writeWhole("inmenu.txt", menuHolds(GetMenu(frame), id) ? "1\n" : "0\n");
   writeWhole("command.txt", std::to_string(id) + (offered ? " enabled\n" : " disabled\n"));
-  if (offered) PostMessageA(frame, WM_COMMAND, id, 0);
+  if (!offered) return;
+  PostMessageA(frame, WM_COMMAND, id, 0);
+  // A timer comes when the queue is empty: after the command.
+  SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    writeWhole("panel.txt", deskrun::TaskHelpShown() ? "1\n" : "0\n");
+  });
 }
 
 void settled(HWND frame, double firstPaintMs, double nowMs) {

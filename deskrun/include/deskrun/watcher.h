@@ -26,6 +26,8 @@ const DesktopWatcher* Watcher();
 // Whether the frame's menus offer the command now, as they would show it: its update rule
 // enables it and something carries it out.
 bool CommandOffered(HWND frame, UINT id);
+// Whether the main frame's task-help panel is shown.
+bool TaskHelpShown();
 
 // The desktop program's entry: main's arguments, the exit code.
 int DesktopMain(int argc, char** argv);
