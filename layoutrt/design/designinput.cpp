@@ -8,6 +8,7 @@
 #include "coresvc/appinfo.h"
 #include "designundo.h"
 #include "internal.h"
+#include "layoutrt/band.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/designtools.h"
 #include "layoutrt/commands.h"
@@ -111,6 +112,14 @@ std::vector<UIObject*> selection(UIManager* m) {
   return out;
 }
 
+// What a drag or the arrow keys move of the selection: a selected band stays where the stacking
+// of the bands puts it.
+std::vector<UIObject*> movable(UIManager* m) {
+  std::vector<UIObject*> out = selection(m);
+  out.erase(std::remove_if(out.begin(), out.end(), [](UIObject* o) { return FMasBand(o) != nullptr; }), out.end());
+  return out;
+}
+
 void deselectAll(UIManager* m) {
   for (UIObject* page = m->first; page; page = page->next) FOBselectAll(page, 0, 0);
 }
@@ -196,7 +205,8 @@ void endDrag(UIManager* m, bool apply) {
   if (!apply || !d.started || !d.object) return;
   const LongPoint offset{d.to.x - d.from.x, d.to.y - d.from.y};
   if (!offset.x && !offset.y) return;
-  const std::vector<UIObject*> moving = d.part == kBody ? selection(m) : std::vector<UIObject*>{d.object};
+  const std::vector<UIObject*> moving = d.part == kBody ? movable(m) : std::vector<UIObject*>{d.object};
+  if (moving.empty()) return;
   FMbeforeUndoableChange(m);
   lrdesignundo::BoundsRecord record(m, moving);
   for (UIObject* o : moving) FOBdragBy(o, d.part, offset);
@@ -252,6 +262,9 @@ void leftPress(UIManager* m, FormMgr* f, LongPoint at, POINT pixel, UINT keys) {
     select(hit, 1);
     part = kBody;
   }
+  // A press inside a band selects it; the band stays where the stacking puts it (only its top
+  // and bottom edges are dragged).
+  if (FMasBand(hit) && !(part >= 2 && part <= 10)) return;
   gDrag = Drag{};
   gDrag.document = m;
   gDrag.object = hit;
@@ -498,7 +511,7 @@ int FMkeyEvent(UIManager* document, int key, int character, LPARAM lParam) {
   }
   if (designing(f) && !control && key >= VK_LEFT && key <= VK_DOWN) {
     // The arrow keys move the selection by one pixel of the view.
-    std::vector<UIObject*> moved = selection(document);
+    const std::vector<UIObject*> moved = movable(document);
     if (moved.empty()) return 0;
     LongPoint unit[2] = {{0, 0}, {1, 1}}, step[2];
     UIop<UIMpointsOp>(document, kSlotPix2Pos)(document, step, unit, 2);

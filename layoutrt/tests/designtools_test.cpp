@@ -15,6 +15,7 @@
 #include "layoutrt/display.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/band.h"
 #include "layoutrt/data.h"
 #include "layoutrt/objtools.h"
 #include "layoutrt/runcodes.h"
@@ -535,4 +536,82 @@ void DesignTools::placeTexts() {
   EXPECT_EQ(before, children(page).size()) << "kept, though empty";
 }
 
+}  // namespace designtools_test
+
+namespace designtools_test {
+// A drag inside a report's band, with the arrow or with a tool, leaves every band where it was
+// (and so do the arrow keys with a band selected); with a tool it places the tool's object in the
+// band pressed.
+TEST_F(DesignTools, ADragInsideAReportBandMovesNoBand) {
+  HWND window = frame.OpenDesign(desk->window(), nullptr, 2);
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  auto bandsNow = [&]() {
+    std::vector<LongRect> out;
+    for (UIObject* o : children(d))
+      if (layoutrt::FMasBand(o)) {
+        LongRect r{};
+        GlobalObjectBounds(o, &r);
+        out.push_back(r);
+      }
+    return out;
+  };
+  auto pixelAt = [&](LongPoint twips) {
+    LongPoint in{twips.x - d->scrollX, twips.y - d->scrollY}, out{};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &out, &in, 1);
+    return POINT{out.x, out.y};
+  };
+  const std::vector<LongRect> before = bandsNow();
+  ASSERT_GE(before.size(), 2u);
+  const std::int32_t margin = FMrecord(d)->printable.left;
+  struct Case {
+    std::int32_t tool;  // 0 the selection arrow
+    std::size_t band;   // 0 the report header, 1 the page header
+  };
+  for (const Case c : {Case{0, 0}, Case{0, 1}, Case{8, 0}, Case{8, 1}}) {
+    SCOPED_TRACE(std::to_string(c.tool) + " in band " + std::to_string(c.band));
+    const LongRect& b = before[c.band];
+    ASSERT_GT(b.bottom - b.top, 200);
+    const POINT from = pixelAt(LongPoint{margin + 300, b.top + (b.bottom - b.top) / 2});
+    const POINT to{from.x + 96, from.y + 2};  // an inch to the right
+    UIObject* band = nullptr;
+    for (UIObject* o : children(d))
+      if (layoutrt::FMasBand(o) && !band && o->top == b.top) band = o;
+    ASSERT_NE(nullptr, band);
+    const std::size_t held = children(band).size();
+    FMselectTool(d, c.tool);
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, to.y));
+    SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    pump();
+    const std::vector<LongRect> after = bandsNow();
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(before[i].left, after[i].left) << "band " << i;
+      EXPECT_EQ(before[i].top, after[i].top) << "band " << i;
+      EXPECT_EQ(before[i].right, after[i].right) << "band " << i;
+    }
+    if (!c.tool) {
+      // The band pressed is selected; the arrow keys do not move it either.
+      EXPECT_NE(0u, static_cast<FormObj*>(band)->selectState & kFOSelSelected);
+      SendMessageA(d->window, WM_KEYDOWN, VK_RIGHT, 0);
+      SendMessageA(d->window, WM_KEYDOWN, VK_DOWN, 0);
+      pump();
+      LongRect r{};
+      GlobalObjectBounds(band, &r);
+      EXPECT_EQ(b.left, r.left);
+      EXPECT_EQ(b.top, r.top);
+    }
+    if (c.tool) {
+      const std::vector<UIObject*> now = children(band);
+      ASSERT_EQ(held + 1, now.size()) << "the field goes into the band pressed";
+      EXPECT_EQ(kFMTypeField, now.back()->cls->key);
+      UIOdestroy(now.back());
+      pump();
+    }
+  }
+}
 }  // namespace designtools_test
