@@ -85,50 +85,6 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (children) XFree(children);
     return out;
   }
-  // The entries of a menu's picture from top to bottom: '+' an entry drawn enabled (black text,
-  // or the highlight's white), '-' one drawn greyed (grey text only), '|' a separator (a grey line
-  // across the menu).
-  static std::string entryStates(const Picture& p) {
-    auto at = [&](int x, int y) {
-      const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
-      return (unsigned(q[0]) << 16) | (unsigned(q[1]) << 8) | q[2];
-    };
-    constexpr unsigned kFace = 0xD4D0C8, kGrey = 0x808080, kBlack = 0, kWhite = 0xFFFFFF, kLit = 0x0A246A;
-    std::string out;
-    bool inEntry = false, black = false, lit = false, litWhite = false;
-    auto close = [&] {
-      if (inEntry) out += black || (lit && litWhite) ? '+' : '-';
-      inEntry = black = lit = litWhite = false;
-    };
-    const int from = 6, to = p.width - 6;
-    for (int y = 4; y < p.height - 4; ++y) {
-      int marked = 0, greys = 0;
-      bool rowBlack = false, rowLit = false, rowWhite = false;
-      for (int x = from; x < to; ++x) {
-        const unsigned c = at(x, y);
-        if (c == kFace) continue;
-        ++marked;
-        greys += c == kGrey;
-        rowBlack |= c == kBlack;
-        rowLit |= c == kLit;
-        rowWhite |= c == kWhite;
-      }
-      if (greys > (to - from) / 2) {  // a separator's line; the white line under it goes with it
-        close();
-        out += '|';
-        ++y;
-        continue;
-      }
-      if (!marked) {
-        close();
-        continue;
-      }
-      inEntry = true;
-      black |= rowBlack, lit |= rowLit, litWhite |= rowLit && rowWhite;
-    }
-    close();
-    return out;
-  }
   // Alt+F and the mnemonic of File|Publish To: the states of the sub-menu's entries, its picture
   // kept under the name; the sub-menu stays open.
   std::string publishMenu(const xdesk_fixture::Started& started, const char* name) {
@@ -148,7 +104,7 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     settle(started.xid);
     const Picture shown = shot(sub, width, height);
     savePng(shown, name);
-    return entryStates(shown);
+    return xdesk_fixture::MenuEntryStates(shown);
   }
   // The customers in the order of their bars' heights, tallest first, against the order of their
   // totals (the bars stand in the order of the customer numbers).

@@ -97,43 +97,9 @@ class PasteIntoAField : public xdesk_fixture::DesktopOnXTest {
     return out;
   }
   // Whether the menu's n-th entry (from 0, separators not counted) is drawn enabled (black text,
-  // or the highlight's white on its blue) rather than greyed.
+  // or the highlight's white on its blue) rather than greyed; -1 when it has fewer entries.
   static int entryEnabled(const Picture& p, int n) {
-    auto at = [&](int x, int y) {
-      const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
-      return (unsigned(q[0]) << 16) | (unsigned(q[1]) << 8) | q[2];
-    };
-    constexpr unsigned kFace = 0xD4D0C8, kGrey = 0x808080, kBlack = 0, kWhite = 0xFFFFFF, kLit = 0x0A246A;
-    std::string states;
-    bool inEntry = false, black = false, lit = false, litWhite = false;
-    auto close = [&] {
-      if (inEntry) states += black || (lit && litWhite) ? '+' : '-';
-      inEntry = black = lit = litWhite = false;
-    };
-    const int from = 6, to = p.width - 6;
-    for (int y = 4; y < p.height - 4; ++y) {
-      int marked = 0, greys = 0;
-      bool rowBlack = false, rowLit = false, rowWhite = false;
-      for (int x = from; x < to; ++x) {
-        const unsigned c = at(x, y);
-        if (c == kFace) continue;
-        ++marked;
-        greys += c == kGrey;
-        rowBlack |= c == kBlack, rowLit |= c == kLit, rowWhite |= c == kWhite;
-      }
-      if (greys > (to - from) / 2) {  // a separator's line, with the white line under it
-        close();
-        ++y;
-        continue;
-      }
-      if (!marked) {
-        close();
-        continue;
-      }
-      inEntry = true;
-      black |= rowBlack, lit |= rowLit, litWhite |= rowLit && rowWhite;
-    }
-    close();
+    const std::string states = xdesk_fixture::MenuEntryStates(p);
     return n < int(states.size()) ? states[std::size_t(n)] == '+' : -1;
   }
   // Alt+E opens the Edit menu: whether its Paste (Cut, Copy, Paste, ...) is offered; the menu
