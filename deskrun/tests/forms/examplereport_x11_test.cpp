@@ -71,20 +71,6 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     return out;
   }
-  // The menu shown on top: the last override-redirect window of the root that is viewable, with
-  // its size (0 when none shows).
-  ::Window topMenu(int* width, int* height) {
-    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, out = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
-        out = children[i], *width = a.width, *height = a.height;
-    }
-    if (children) XFree(children);
-    return out;
-  }
   // Alt+F and the mnemonic of File|Publish To: the states of the sub-menu's entries, its picture
   // kept under the name; the sub-menu stays open.
   std::string publishMenu(const xdesk_fixture::Started& started, const char* name) {

@@ -83,19 +83,6 @@ class PasteIntoAField : public xdesk_fixture::DesktopOnXTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  // The menu shown on top: the last viewable override-redirect window of the root (0: none).
-  ::Window topMenu(int* width, int* height) {
-    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, out = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
-        out = children[i], *width = a.width, *height = a.height;
-    }
-    if (children) XFree(children);
-    return out;
-  }
   // Whether the menu's n-th entry (from 0, separators not counted) is drawn enabled (black text,
   // or the highlight's white on its blue) rather than greyed; -1 when it has fewer entries.
   static int entryEnabled(const Picture& p, int n) {

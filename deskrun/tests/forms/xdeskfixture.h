@@ -720,6 +720,20 @@ class DesktopOnXTest : public data_test::DataTest {
     const std::string path = std::string(out ? out : ".") + "/" + name + ".png";
     return png_image_write_to_file(&image, path.c_str(), 0, p.rgb.data(), 0, nullptr) != 0;
   }
+  // The menu shown on top: the last override-redirect window of the root that is viewable, with
+  // its size (0 when none shows).
+  ::Window topMenu(int* width, int* height) {
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, out = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+        out = children[i], *width = a.width, *height = a.height;
+    }
+    if (children) XFree(children);
+    return out;
+  }
   testsupport::Xvfb xvfb;
   Display* display = nullptr;
   bool readingAsTheDesktop = false;
