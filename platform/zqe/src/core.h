@@ -364,7 +364,7 @@ struct State {
   std::map<DWORD, std::unique_ptr<Cursor>> cursors;
   DWORD lastHandle = 0;  // the cursor asked for last, so a walk finds it at once
   Cursor* lastCursor = nullptr;
-  std::map<std::string, std::weak_ptr<Table>> tables;           // by host path
+  std::map<std::string, std::weak_ptr<Table>> tables;           // by the file (ShareTable)
   std::map<std::pair<DWORD, DWORD>, Callback> cursorCallbacks;  // by (cursor, kind)
   // The client's resolver of the references in the records of callback kinds 9 and 19.
   ZqeRefDataFn refData = nullptr;

@@ -87,6 +87,16 @@ Table::~Table() {
     Exec(db, "COMMIT");
   }
   stmts.Clear();
+  if (db && wal && !temporary) {
+    // A file renamed or deleted while open: its log and log index stay under the name it was
+    // opened by, and a close does not fold a log into a file that is no longer at its name.
+    // The last connection on the file folds it in here and leaves the log mode, which removes
+    // both (another process still on the file keeps them; its own close does the same).
+    int moved = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved &&
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK)
+      Exec(db, "PRAGMA journal_mode = DELETE");
+  }
   if (db) {
     sqlite3_close_v2(db);
   }
@@ -766,12 +776,24 @@ static void RemoveWorkFiles(const std::string& path) {
   close(fd);  // gives the lock up
 }
 
+// Which file a path names: its device and inode, so that a file renamed or linked by another
+// program while this process holds it open is known under every name it has. A file the path
+// cannot be asked about (none there) goes by its path. An open table keeps its file open,
+// so no other file can take the inode of one that is still in the list.
+static std::string FileIdentity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0)
+    return "inode:" + std::to_string(uint64_t(st.st_dev)) + ":" + std::to_string(uint64_t(st.st_ino));
+  char real[4096];
+  return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
 // One connection per table file, shared by every cursor on it, so that each cursor sees
-// what the others wrote.
+// what the others wrote; a second connection on the file would keep a log of its own
+// beside the name it opened and write past the first one's.
 ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
   if (IsServerTablePath(path)) return OpenServerTableAt(path, readOnly, out);  // a statement's server table
-  char real[4096];
-  std::string key = realpath(path.c_str(), real) ? std::string(real) : path;
+  std::string key = FileIdentity(path);
   auto it = S().tables.find(key);
   if (it != S().tables.end()) {
     if (auto t = it->second.lock()) {
@@ -779,6 +801,8 @@ ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Tab
       return ZQE_OK;
     }
   }
+  for (auto gone = S().tables.begin(); gone != S().tables.end();)  // tables closed since
+    gone = gone->second.expired() ? S().tables.erase(gone) : std::next(gone);
   RemoveWorkFiles(path);
   ZqeResult r = LoadTable(path, readOnly, out);
   if (r == ZQE_OK) S().tables[key] = out;
@@ -786,9 +810,7 @@ ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Tab
 }
 
 bool TableInUse(const std::string& path) {
-  char real[4096];
-  std::string key = realpath(path.c_str(), real) ? std::string(real) : path;
-  auto it = S().tables.find(key);
+  auto it = S().tables.find(FileIdentity(path));
   return it != S().tables.end() && !it->second.expired();
 }
 

@@ -116,9 +116,9 @@ ZQEAPI ZqeBeginTran(hZqeDb dbh, WORD isolation, hZqeXact* xact) {
   x->handle = NewHandle();
   x->isolation = isolation;
   std::string dir = RealDir(db->dir);
-  for (auto& [path, weak] : S().tables) {
-    auto t = weak.lock();
-    if (!t || ParentOf(path) != dir) continue;
+  for (auto& entry : S().tables) {
+    auto t = entry.second.lock();
+    if (!t || RealDir(ParentOf(t->path)) != dir) continue;
     ZqeResult r = Join(*x, t);
     if (r) {
       Finish(*x, false);

@@ -256,3 +256,55 @@ TEST_F(TableFiles, OperationsByNameAnswerABadOrMissingNameAlike) {
 }
 
 }  // namespace table_files_test
+
+namespace table_files_test {
+
+// A table file renamed by another program while a cursor holds it open is the same table
+// under its new name: a cursor opened by the new name shares the open table, writes through
+// either cursor are seen by the other, and once both are closed the file under its new name
+// holds both writes, with no log or log index beside it under either name.
+TEST_F(TableFiles, ATableRenamedWhileOpenIsTheSameTableUnderItsNewName) {
+  ASSERT_EQ(Create("OLDNAME.DB", {Fld("Id", ZQE_FLD_LONG), Fld("Text", ZQE_FLD_ALPHA, 0, 20)}, {Idx(nullptr, {1})}),
+            ZQE_OK);
+  hZqeCur before = Open("OLDNAME.DB");
+  Rec a(before);
+  a.Put<LONG>(1, 1);
+  a.PutText(2, "before the rename");
+  ASSERT_EQ(ZqeInsertRecord(before, 0, a.data()), ZQE_OK);
+  ASSERT_EQ(rename((dir + "/OLDNAME.DB").c_str(), (dir + "/NEWNAME.DB").c_str()), 0);
+
+  // The file under its new name is in use, as under the name it was opened by.
+  EXPECT_EQ(ZqeDeleteTable(db, "NEWNAME.DB", nullptr), ZQE_TABLEINUSE);
+  EXPECT_EQ(ZqeRenameTable(db, "NEWNAME.DB", nullptr, "THIRD.DB"), ZQE_TABLEINUSE);
+  hZqeCur after = Open("NEWNAME.DB");
+  ASSERT_NE(after, 0u);
+  a.Clear();
+  a.Put<LONG>(1, 2);
+  a.PutText(2, "old cursor");
+  ASSERT_EQ(ZqeInsertRecord(before, 0, a.data()), ZQE_OK);
+  Rec b(after);
+  b.Put<LONG>(1, 3);
+  b.PutText(2, "new cursor");
+  ASSERT_EQ(ZqeInsertRecord(after, 0, b.data()), ZQE_OK);
+  DWORD n = 0;
+  EXPECT_EQ(ZqeGetRecordCount(before, &n), ZQE_OK);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(ZqeGetRecordCount(after, &n), ZQE_OK);
+  EXPECT_EQ(n, 3u);
+  ZqeCloseCursor(&before);
+  ZqeCloseCursor(&after);
+
+  for (const char* name : {"OLDNAME.DB", "NEWNAME.DB"})
+    for (const char* side : {"-wal", "-shm", "-journal"})
+      EXPECT_FALSE(Exists(std::string(name) + side)) << name << side;
+  EXPECT_FALSE(Exists("OLDNAME.DB"));
+  EXPECT_EQ(ZqeDir::Sql("NEWNAME.DB", "SELECT count(*) FROM records"), 3);
+  hZqeCur again = Open("NEWNAME.DB");
+  std::vector<std::string> texts;
+  Rec r(again);
+  while (ZqeGetNextRecord(again, 0, r.data(), nullptr) == ZQE_OK) texts.push_back(r.Text(2));
+  EXPECT_EQ(texts, (std::vector<std::string>{"before the rename", "old cursor", "new cursor"}));
+  ZqeCloseCursor(&again);
+}
+
+}  // namespace table_files_test
