@@ -42,6 +42,37 @@ std::vector<WTolvoToolBar*> ReadLayout(const CString& path) {
   return bars;
 }
 
+// A default bar floats where its definition says, unless another floating bar of the frame
+// (shown or not) is there already: it then moves right of that one, or, where the screen ends,
+// to the start of the row below, so that no bar covers another the first time they show.
+void KeepClearOfFloatingBars(CFrameWnd* frame, WTolvoToolBar* bar) {
+  HWND own = bar->GetFloatingFrame();
+  RECT r;
+  if (!own || !::GetWindowRect(own, &r)) return;
+  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int right = left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const LONG width = r.right - r.left, height = r.bottom - r.top;
+  const LONG start = r.left, startTop = r.top;
+  for (size_t moves = 0; moves <= 4 * Set().bars.size(); ++moves) {
+    const WTolvoToolBar* under = nullptr;
+    RECT o{}, both;
+    for (const WTolvoToolBar* other : Set().bars) {
+      if (other == bar || other->GetFrame() != frame || !other->GetFloatingFrame()) continue;
+      if (::GetWindowRect(other->GetFloatingFrame(), &o) && ::IntersectRect(&both, &r, &o)) {
+        under = other;
+        break;
+      }
+    }
+    if (!under) break;
+    if (o.right + width <= right) {
+      ::OffsetRect(&r, o.right - r.left, 0);
+    } else {
+      ::SetRect(&r, left, o.bottom, left + width, o.bottom + height);
+    }
+  }
+  if (r.left != start || r.top != startTop) bar->Float(r.left, r.top, FALSE);
+}
+
 WTolvoToolBar* MakeDefault(CFrameWnd* frame, const DefaultBar& def) {
   auto* bar = new (std::nothrow) WTolvoToolBar;
   if (!bar) return nullptr;
@@ -55,7 +86,10 @@ WTolvoToolBar* MakeDefault(CFrameWnd* frame, const DefaultBar& def) {
   } else {
     for (UINT id : def.list) bar->InsertItem(id);
   }
-  if (def.hasPosition) bar->Float(def.position.x, def.position.y, FALSE);
+  if (def.hasPosition) {
+    bar->Float(def.position.x, def.position.y, FALSE);
+    KeepClearOfFloatingBars(frame, bar);
+  }
   if (!(def.flags & TBF_VISIBLE)) bar->ShowBar(FALSE);
   return bar;
 }

@@ -905,3 +905,55 @@ TEST_F(ToolbarDemo, ToolbarListDialogShowsAndHides) {
 }
 
 }  // namespace tlvui90_demo_test
+
+namespace tlvui90_demo_test {
+
+// Default toolbars that float at places their definitions share take places side by side the
+// first time, shown or hidden, moving to the row below where the screen ends; a bar whose
+// place is free keeps it.
+TEST_F(ToolbarDemo, DefaultFloatingBarsDoNotCoverEachOther) {
+  const int screen = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const UINT wide[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
+  const UINT narrow[] = {ID_FMT_BOLD, ID_FMT_ITALIC};
+  struct Def {
+    const char* name;
+    UINT id;
+    const UINT* list;
+    int count;
+    DWORD flags;
+    POINT place;
+  } defs[] = {
+      {"Wide", 2, wide, 7, TBF_VISIBLE, {0, 0}},
+      {"Hidden", 3, narrow, 2, 0, {40, 0}},
+      {"Over", 4, narrow, 2, TBF_VISIBLE, {40, 0}},
+      {"Apart", 5, narrow, 2, TBF_VISIBLE, {300, 500}},
+      {"Edge", 6, narrow, 2, TBF_VISIBLE, {screen - 30, 0}},
+      {"Wraps", 7, narrow, 2, TBF_VISIBLE, {screen - 30, 0}},
+  };
+  for (const Def& d : defs) ASSERT_TRUE(AddDefaultTolvoToolBar(d.name, d.id, d.list, d.count, d.flags, &d.place, 0));
+  CloseFrame();
+  OpenFrame();
+  std::vector<RECT> rects;
+  for (const Def& d : defs) {
+    WTolvoToolBar* bar = Bar(d.name);
+    ASSERT_NE(bar, nullptr) << d.name;
+    ASSERT_TRUE(bar->GetFloatingFrame()) << d.name;
+    RECT r;
+    GetWindowRect(bar->GetFloatingFrame(), &r);
+    rects.push_back(r);
+  }
+  EXPECT_EQ(rects[0].left, 0);
+  EXPECT_EQ(rects[1].left, rects[0].right) << "the hidden bar moved right of the first";
+  EXPECT_EQ(rects[2].left, rects[1].right);
+  EXPECT_EQ(rects[3].left, 300);
+  EXPECT_EQ(rects[3].top, 500);
+  EXPECT_EQ(rects[5].left, 0) << "no room right of the bar at the screen's edge";
+  EXPECT_EQ(rects[5].top, rects[4].bottom);
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size(); ++j) {
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &rects[i], &rects[j])) << defs[i].name << " and " << defs[j].name;
+    }
+}
+
+}  // namespace tlvui90_demo_test
