@@ -15,6 +15,7 @@
 #include "internal.h"
 #include "layoutrt/designbars.h"
 #include "layoutrt/designwin.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/shapes.h"
 #include "win32/commctrl.h"
 #include "win32/locale.h"
@@ -316,6 +317,7 @@ void applyDocument(HWND page, UIManager* document, FormMgr* f) {
   if (design) {
     const int unit = unitShown(page);
     const bool unitChanged = unit != f->gridUnits;
+    const std::uint16_t wasMajor = f->gridMajor, wasMinor = f->gridSubdivisions;
     f->gridUnits = std::uint16_t(unit);
     BOOL read = FALSE;
     const UINT minor = GetDlgItemInt(page, kMinorEdit, &read, FALSE);
@@ -323,6 +325,8 @@ void applyDocument(HWND page, UIManager* document, FormMgr* f) {
     const UINT major = GetDlgItemInt(page, kMajorEdit, &read, FALSE);
     if (read && major) f->gridMajor = std::uint16_t(major);
     FMgridCalculateInterval(document);
+    // The grid is kept with the document: a new one is a change that closing offers to save.
+    if (unitChanged || f->gridMajor != wasMajor || f->gridSubdivisions != wasMinor) FMsetModified(document, 1);
     if (unitChanged)
       for (HWND ruler : {f->rulers[0], f->rulers[1]})
         if (ruler) PostMessageA(ruler, kRulerUnits, WPARAM(unit), 0);

@@ -1209,6 +1209,7 @@ TEST_F(DesignWindows, TheSetupSheetShowsAndChangesTheDocumentsOptionsGridAndRule
   std::int32_t interval[2] = {};
   FMgridSetInterval(interval, 1, 2, 10);
   EXPECT_EQ(interval[0], f->gridX) << "the grid is worked out again";
+  EXPECT_NE(0u, f->state & kFMStModified) << "a new grid is a change of the document, which a close offers to save";
   EXPECT_EQ((0x183Du & ~0x4u) | 0x40u, f->rulerFlags);
   MSG told{};
   EXPECT_TRUE(PeekMessageA(&told, horizontal, 1030, 1030, PM_REMOVE)) << "the ruler hears of the new unit";
@@ -1217,6 +1218,7 @@ TEST_F(DesignWindows, TheSetupSheetShowsAndChangesTheDocumentsOptionsGridAndRule
   EXPECT_TRUE(IsWindowVisible(f->formatBar)) << "the window is laid out for the expanded ruler";
 
   // Run mode: the run byte, and the design-only controls disabled.
+  FMsetModified(d, 0);
   f->documentFlags &= ~kFMDocDesign;
   seen = Seen{};
   auto runChange = ui::Run([](HWND sheet) {
@@ -1236,6 +1238,7 @@ TEST_F(DesignWindows, TheSetupSheetShowsAndChangesTheDocumentsOptionsGridAndRule
   EXPECT_EQ(((before >> 8) ^ 0x20u) & 0xFFu, (f->rulerFlags >> 8) & 0xFFu) << "the run byte's horizontal ruler";
   EXPECT_NE(0u, f->displayFlags & 0x4) << "flicker-free off sets the bit";
   EXPECT_EQ(unit, f->gridUnits);
+  EXPECT_EQ(0u, f->state & kFMStModified) << "the grid is as it was";
   EXPECT_EQ(0, DSGNdocumentSetup(frame, nullptr));
 }
 
