@@ -363,10 +363,11 @@ int FMmouseEvent(UIManager* document, int kind, UINT keys, LPARAM lParam) {
       case kKindLeftUp:
       case kKindLeftUpAfterDouble: endDrag(document, true); break;
       case kKindRightDown:
+        // The object under a right press is kept for its menu; the place a paste lands stays
+        // where the left button last pressed.
         if (!(f->interactionFlags & (kRightBusy | kMenuRunning))) {
           int part = 0;
           f->pressObject = FMhitTest(document, at, &part);
-          f->lastMouse = at;
         }
         break;
       case kKindRightUp: {

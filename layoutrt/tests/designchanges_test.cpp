@@ -515,6 +515,40 @@ TEST_F(DesignChanges, CopyAndCutEnablePasteAndPastePlacesTheObjects) {
   EXPECT_EQ(width, children(page).back()->width);
 }
 
+// Control+V puts the copy where the page was last pressed with the left button: a right press
+// since (whose menu is closed unused) does not move that place.
+TEST_F(DesignChanges, APasteLandsWhereTheLeftButtonLastPressed) {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  UIObject* box = placeBox(40, 40);
+  ASSERT_NE(nullptr, box);
+  UIObject* page = FormPageNth(d, 1);
+  FOBselectAll(d, 0, 0);
+  FOBSelect(box, 1);
+  ASSERT_EQ(0, command(DESKCMD_EDIT_COPY));
+  const POINT left{200, 150}, right{320, 60};
+  SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left.x, left.y));
+  SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(left.x, left.y));
+  pump();
+  // The right button's menu is closed unused.
+  vrplat::uidriver::AddPopupMenuRule(vrplat::uidriver::CancelMenu());
+  SendMessageA(d->window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(right.x, right.y));
+  SendMessageA(d->window, WM_RBUTTONUP, 0, MAKELPARAM(right.x, right.y));
+  pump();
+  vrplat::uidriver::ClearPopupMenuRules();
+  SetFocus(d->window);
+  vrplat::uidriver::PressKey('V', vrplat::uidriver::kControl);
+  pump();
+  std::vector<UIObject*> all = children(page);
+  ASSERT_EQ(2u, all.size());
+  const LongRect pasted = boundsOf(all.back());
+  const LongPoint at = twipsAt(left);
+  EXPECT_EQ(at.x, pasted.left) << "not at the right press's " << twipsAt(right).x;
+  EXPECT_EQ(at.y, pasted.top) << "not at the right press's " << twipsAt(right).y;
+}
+
 // A paste is one step after those before it: undo takes the pasted box out, the step before it
 // (a move) is still there to take back, and redo puts both back, the pasted box the same object.
 TEST_F(DesignChanges, APasteIsAStepAndKeepsTheStepsBeforeIt) {
