@@ -560,4 +560,34 @@ TEST_F(TextEditedOnTheDesktop, CtrlXCutsTheSelectedWordOfAnEditedTextAndCtrlVPut
   endDesktop();
 }
 
+// The floating design toolbars show side by side along the top of the screen the first time: the
+// Text Formatting, Design Object and Design Align bars, none covering another.
+TEST_F(DesignToolbarsOnTheDesktop, TheFloatingDesignToolbarsDoNotCoverEachOther) {
+  Opened o;
+  startWithToolbars(&o);
+  if (HasFatalFailure() || HasFailure()) return;
+  const ::Window align = waitFor("Design Align", 30);
+  ASSERT_NE(0u, align) << shown();
+  const char* names[] = {"Text Formatting", "Design Object", "Design Align"};
+  const ::Window bars[] = {o.formatting, o.tools, align};
+  RECT on[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    testsupport::WaitXIdle(display, bars[i]);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, bars[i], &a)) << names[i];
+    EXPECT_EQ(IsViewable, a.map_state) << names[i];
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, bars[i], DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    on[i] = RECT{x, y, x + a.width, y + a.height};
+  }
+  keptShot(DefaultRootWindow(display), 1280, 1024, "toolbars_side_by_side");
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      const RECT &a = on[i], &b = on[j];
+      EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+          << names[i] << " " << a.left << ".." << a.right << " covers " << names[j] << " " << b.left << ".." << b.right;
+    }
+}
+
 }  // namespace designbars_x11_test
