@@ -790,4 +790,82 @@ TEST_F(DesignChanges, SnapToGridPutsBothCornersOfAPlacedBoxOnTheGrid) {
   EXPECT_LE(std::abs(r.bottom - to.y), 45);
 }
 
+// A report's band labels stay named after an undo: a box placed in the tallest band and moved,
+// both taken back, and every label strip still carries its band's name, drawn.
+TEST_F(DesignChanges, BandLabelsStayNamedAfterAnUndo) {
+  HWND reportWindow = frame.OpenDesign(desk->window(), nullptr, 2);
+  ASSERT_NE(nullptr, reportWindow);
+  UIManager* r = DSGNgetFormMgr(reportWindow);
+  ASSERT_NE(nullptr, r);
+  pump();
+  if (!(FMrecord(r)->documentFlags & kFMDocBandLabels)) ToggleBandLables(r);
+  ASSERT_TRUE(FMrecord(r)->documentFlags & kFMDocBandLabels);
+  std::vector<layoutrt::ReportBand*> bands;
+  for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(r))->first; o; o = o->next)
+    if (layoutrt::ReportBand* b = layoutrt::FMasBand(o)) bands.push_back(b);
+  ASSERT_FALSE(bands.empty());
+  auto strips = [&] {
+    std::vector<std::string> out;
+    for (layoutrt::ReportBand* b : bands) {
+      char text[160] = {};
+      layoutrt::BandStripText(b, text, sizeof text);
+      out.emplace_back(text);
+    }
+    return out;
+  };
+  const std::vector<std::string> before = strips();
+  for (const std::string& t : before) EXPECT_FALSE(t.empty());
+  auto pixel = [&](LongPoint twips) {
+    LongPoint local{twips.x - r->scrollX, twips.y - r->scrollY}, out{};
+    UIop<UIMpointsOp>(r, kSlotPos2Pix)(r, &out, &local, 1);
+    return POINT{out.x, out.y};
+  };
+  // Ink in the first 60 pixels of each band's top strip, drawn afresh.
+  auto inkedStrips = [&] {
+    RedrawWindow(r->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pump();
+    const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+    HDC dc = GetDC(r->window);
+    int inked = 0;
+    for (layoutrt::ReportBand* b : bands) {
+      std::int32_t top = 0, bottom = 0;
+      layoutrt::BandLabelStrips(b, &top, &bottom);
+      if (!top) continue;
+      const LongRect g = boundsOf(b);
+      const POINT a = pixel(LongPoint{g.left + r->scrollX, g.top + r->scrollY});
+      const POINT z = pixel(LongPoint{g.left + r->scrollX, g.top + top + r->scrollY});
+      bool any = false;
+      for (int y = a.y; y < z.y && !any; ++y)
+        for (int x = a.x; x < a.x + 60 && !any; ++x) any = GetPixel(dc, x, y) == ink;
+      inked += any;
+    }
+    ReleaseDC(r->window, dc);
+    return inked;
+  };
+  const int inkedBefore = inkedStrips();
+  ASSERT_GT(inkedBefore, 0);
+  layoutrt::ReportBand* tallest = nullptr;
+  for (layoutrt::ReportBand* b : bands)
+    if (!tallest || b->height > tallest->height) tallest = b;
+  const LongRect t = boundsOf(tallest);
+  FMselectTool(r, 1);
+  const POINT at = pixel(LongPoint{t.left + 1500 + r->scrollX, (t.top + t.bottom) / 2 + r->scrollY});
+  SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(r->window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  pump();
+  const POINT from{at.x + 5, at.y + 5};
+  SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  SendMessageA(r->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x + 20, from.y + 4));
+  SendMessageA(r->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x + 40, from.y + 8));
+  SendMessageA(r->window, WM_LBUTTONUP, 0, MAKELPARAM(from.x + 40, from.y + 8));
+  pump();
+  SetFocus(r->window);
+  for (int i = 0; i < 2; ++i) {
+    vrplat::uidriver::PressKey('Z', vrplat::uidriver::kControl);
+    pump();
+    EXPECT_EQ(before, strips()) << "undo " << i + 1;
+    EXPECT_EQ(inkedBefore, inkedStrips()) << "undo " << i + 1;
+  }
+}
+
 }  // namespace designchanges_test
