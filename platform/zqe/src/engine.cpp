@@ -788,6 +788,29 @@ static std::string FileIdentity(const std::string& path) {
   return realpath(path.c_str(), real) ? std::string(real) : path;
 }
 
+// The folder (as the system resolves it) and name of a path.
+static std::string PlaceOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  char real[4096];
+  return (realpath(dir.c_str(), real) ? std::string(real) : dir) + "/" +
+         (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// Whether a table file this process holds open under the path has since been renamed or replaced
+// there: its log and log index stay under the name it was opened by, where another file would
+// take them for its own.
+static bool LogsHeldAt(const std::string& path, const std::string& identity) {
+  std::string place;
+  for (auto& [key, weak] : S().tables) {
+    auto t = weak.lock();
+    if (!t || key == identity || t->dbase || t->server) continue;
+    if (place.empty()) place = PlaceOf(path);
+    if (PlaceOf(t->path) == place) return true;
+  }
+  return false;
+}
+
 // One connection per table file, shared by every cursor on it, so that each cursor sees
 // what the others wrote; a second connection on the file would keep a log of its own
 // beside the name it opened and write past the first one's.
@@ -801,6 +824,7 @@ ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Tab
       return ZQE_OK;
     }
   }
+  if (LogsHeldAt(path, key)) return ZQE_TABLEINUSE;
   for (auto gone = S().tables.begin(); gone != S().tables.end();)  // tables closed since
     gone = gone->second.expired() ? S().tables.erase(gone) : std::next(gone);
   RemoveWorkFiles(path);
@@ -810,8 +834,9 @@ ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Tab
 }
 
 bool TableInUse(const std::string& path) {
-  auto it = S().tables.find(FileIdentity(path));
-  return it != S().tables.end() && !it->second.expired();
+  const std::string key = FileIdentity(path);
+  auto it = S().tables.find(key);
+  return (it != S().tables.end() && !it->second.expired()) || LogsHeldAt(path, key);
 }
 
 // Binds an index's row of the description table: id, name, tag, its flags, its fields (one-based)
@@ -1068,6 +1093,8 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     if (unlink(path.c_str()) != 0) return ZQE_WRITEFAILED;
     unlink((path + "-wal").c_str());
     unlink((path + "-shm").c_str());
+  } else if (TableInUse(path)) {
+    return ZQE_TABLEINUSE;  // a file renamed away while open keeps its log under this name
   }
   (void)nameForErrors;
   std::string tmp = path + ".new";

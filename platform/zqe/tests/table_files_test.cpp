@@ -278,6 +278,14 @@ TEST_F(TableFiles, ATableRenamedWhileOpenIsTheSameTableUnderItsNewName) {
   EXPECT_EQ(ZqeRenameTable(db, "NEWNAME.DB", nullptr, "THIRD.DB"), ZQE_TABLEINUSE);
   hZqeCur after = Open("NEWNAME.DB");
   ASSERT_NE(after, 0u);
+  // The old name keeps the open file's log: no other table takes that name meanwhile, made by
+  // the engine or put there by another program.
+  EXPECT_EQ(Create("OLDNAME.DB", {Fld("N", ZQE_FLD_LONG)}, {}, 0), ZQE_TABLEINUSE);
+  ASSERT_EQ(Create("OTHER.DB", {Fld("N", ZQE_FLD_LONG)}, {}), ZQE_OK);
+  ASSERT_EQ(rename((dir + "/OTHER.DB").c_str(), (dir + "/OLDNAME.DB").c_str()), 0);
+  hZqeCur other = 0;
+  EXPECT_EQ(OpenCode("OLDNAME.DB", &other), ZQE_TABLEINUSE);
+  EXPECT_EQ(other, 0u);
   a.Clear();
   a.Put<LONG>(1, 2);
   a.PutText(2, "old cursor");
@@ -297,8 +305,10 @@ TEST_F(TableFiles, ATableRenamedWhileOpenIsTheSameTableUnderItsNewName) {
   for (const char* name : {"OLDNAME.DB", "NEWNAME.DB"})
     for (const char* side : {"-wal", "-shm", "-journal"})
       EXPECT_FALSE(Exists(std::string(name) + side)) << name << side;
-  EXPECT_FALSE(Exists("OLDNAME.DB"));
   EXPECT_EQ(ZqeDir::Sql("NEWNAME.DB", "SELECT count(*) FROM records"), 3);
+  // Once the renamed file is closed, the table now under the old name opens.
+  ASSERT_EQ(OpenCode("OLDNAME.DB", &other), ZQE_OK);
+  ZqeCloseCursor(&other);
   hZqeCur again = Open("NEWNAME.DB");
   std::vector<std::string> texts;
   Rec r(again);
