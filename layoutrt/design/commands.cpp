@@ -319,6 +319,9 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     }
     case 7313:
       if (isReport(f) && inDesign(f)) {
+        // The strips move what the bands hold, which no step records: the steps before would
+        // put objects back over the strips.
+        FMclearUndoStack(d);
         ToggleBandLables(d);
         UIop<UIOinvalidateOp>(d, kSlotInvalidate)(d, nullptr, 0);
       }

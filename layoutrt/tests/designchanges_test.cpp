@@ -868,4 +868,50 @@ TEST_F(DesignChanges, BandLabelsStayNamedAfterAnUndo) {
   }
 }
 
+// Showing the band labels moves what the headers hold down below their strips, a change no step
+// records: the steps before it no longer apply and go, so that an undo cannot put a moved box
+// back over a strip, where it would hide the band's name.
+TEST_F(DesignChanges, ShowingTheBandLabelsForgetsTheStepsBeforeIt) {
+  HWND reportWindow = frame.OpenDesign(desk->window(), nullptr, 2);
+  ASSERT_NE(nullptr, reportWindow);
+  UIManager* r = DSGNgetFormMgr(reportWindow);
+  ASSERT_NE(nullptr, r);
+  pump();
+  if (FMrecord(r)->documentFlags & kFMDocBandLabels) ToggleBandLables(r);
+  layoutrt::ReportBand* record = layoutrt::FMrecordBand(r);
+  ASSERT_NE(nullptr, record);
+  auto pixel = [&](LongPoint twips) {
+    LongPoint local{twips.x - r->scrollX, twips.y - r->scrollY}, out{};
+    UIop<UIMpointsOp>(r, kSlotPos2Pix)(r, &out, &local, 1);
+    return POINT{out.x, out.y};
+  };
+  const LongRect band = boundsOf(record);
+  FMselectTool(r, 1);
+  const POINT at = pixel(LongPoint{band.left + 1500 + r->scrollX, band.top + 60 + r->scrollY});
+  SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(r->window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  pump();
+  UIObject* box = record->first;
+  ASSERT_NE(nullptr, box);
+  const POINT from{at.x + 5, at.y + 5};
+  SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  SendMessageA(r->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x + 20, from.y));
+  SendMessageA(r->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x + 40, from.y));
+  SendMessageA(r->window, WM_LBUTTONUP, 0, MAKELPARAM(from.x + 40, from.y));
+  pump();
+  ASSERT_EQ(1, FMundoAvailable(r, 0)) << "the move can be undone";
+  EXPECT_EQ(0, FMformCommand(r, 7313, 0));
+  ASSERT_TRUE(FMrecord(r)->documentFlags & kFMDocBandLabels);
+  std::int32_t strip = 0, bottom = 0;
+  layoutrt::BandLabelStrips(record, &strip, &bottom);
+  ASSERT_GT(strip, 0);
+  const std::int32_t below = box->top;
+  EXPECT_GE(below, strip) << "the box went down below the strip";
+  EXPECT_EQ(0, FMundoAvailable(r, 0)) << "nothing left to undo";
+  SetFocus(r->window);
+  vrplat::uidriver::PressKey('Z', vrplat::uidriver::kControl);
+  pump();
+  EXPECT_EQ(below, box->top) << "the box stays below the strip";
+}
+
 }  // namespace designchanges_test
