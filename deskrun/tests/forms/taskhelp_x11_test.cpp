@@ -1,0 +1,251 @@
+// The task-help panel "Guidewell" on the desktop program under a virtual X server, reached as a
+// user reaches it: its command dragged from Tools|Customize onto the Property toolbar, whose
+// button then shows the panel docked at the left of the document area. The strip is dragged by
+// its top border to the right edge, where it docks, and to the middle, where it floats in a
+// window of its own; a double click on that window's caption docks it again where it was
+// docked last. The button survives a document window that changes the toolbar's mode and the
+// next start, and the panel's place comes back from the settings that the docking wrote.
+#include <X11/keysym.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "designdesk.h"
+#include "win32/registry.h"
+
+namespace taskhelp_x11_test {
+using xdesk_fixture::Picture;
+using xdesk_fixture::readText;
+
+// In the frame's picture: the row of the toolbars, and the Property toolbar's end, where the
+// dragged command goes; the button it becomes.
+constexpr int kToolbarY = 55;
+constexpr POINT kDropAt{270, kToolbarY};
+constexpr POINT kGuidewellButton{273, kToolbarY};
+constexpr char kPanelKey[] = "SOFTWARE\\Tolvo\\User Assistant\\11\\Settings\\Vandrel";
+
+// A run of columns of one picture row.
+struct Span {
+  int left = 0, right = 0;  // right: one past the last column
+  int width() const { return right - left; }
+};
+
+bool isWhite(const Picture& p, int x, int y) {
+  const std::uint8_t* c = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+  return c[0] > 245 && c[1] > 245 && c[2] > 245;
+}
+bool isWorkspace(const Picture& p, int x, int y) {  // the document area's grey
+  const std::uint8_t* c = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+  return c[0] == 128 && c[1] == 128 && c[2] == 128;
+}
+bool isCaption(const Picture& p, int x, int y) {  // the pane's title band (the caption colour)
+  const std::uint8_t* c = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+  return c[2] > 80 && c[0] < 60 && c[1] < 80;
+}
+
+// The panel's pane in a row of the frame's picture: the widest white run (none narrower than
+// 100 columns counts).
+std::optional<Span> paneIn(const Picture& p, int y) {
+  std::optional<Span> best;
+  for (int x = 0; x < p.width;) {
+    if (!isWhite(p, x, y)) {
+      ++x;
+      continue;
+    }
+    Span s{x, x};
+    while (s.right < p.width && isWhite(p, s.right, y)) ++s.right;
+    if (s.width() >= 100 && (!best || s.width() > best->width())) best = s;
+    x = s.right;
+  }
+  return best;
+}
+
+// The document area's grey in that row: its widest run (the panel's edges hold that grey
+// too, a pixel or two wide).
+Span workspaceIn(const Picture& p, int y) {
+  Span best{-1, -1};
+  for (int x = 0; x < p.width;) {
+    if (!isWorkspace(p, x, y)) {
+      ++x;
+      continue;
+    }
+    Span s{x, x};
+    while (s.right < p.width && isWorkspace(p, s.right, y)) ++s.right;
+    if (s.width() > best.width()) best = s;
+    x = s.right;
+  }
+  return best;
+}
+
+std::string setting(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kPanelKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  char value[64] = {0};
+  DWORD type = 0, size = sizeof value - 1;
+  const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? std::string(value, size) : "<none>";
+}
+
+class TaskHelpOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
+ protected:
+  void SetUp() override {
+    DesignOnTheDesktop::SetUp();
+    RegDeleteKeyA(HKEY_CURRENT_USER, kPanelKey);
+  }
+  void TearDown() override {
+    RegDeleteKeyA(HKEY_CURRENT_USER, kPanelKey);
+    DesignOnTheDesktop::TearDown();
+  }
+  // The row of the frame's picture through the middle of the document area.
+  int middleRow() const { return height / 2; }
+  Picture now(const char* png) {
+    const Picture p = settledShot(frame, width, height);
+    EXPECT_TRUE(savePng(p, png));
+    return p;
+  }
+  // The top of the docked strip's title band above the middle row (in the pane's columns).
+  int bandTop(const Picture& p, const Span& pane) {
+    const int x = (pane.left + pane.right) / 2;
+    int y = middleRow();
+    while (y > 0 && !isCaption(p, x, y)) --y;
+    while (y > 0 && isCaption(p, x, y - 1)) --y;
+    return y;
+  }
+  // The docked strip taken by its top border and moved by (dx, dy), the mouse let go there.
+  void dragStrip(const Picture& p, const Span& pane, int dx, int dy) {
+    const int x = (pane.left + pane.right) / 2, y = bandTop(p, pane) - 3;
+    button(frame, x, y, Button1, true);
+    // The move starts with the first motion, a pixel away, as a hand's does: the strip is
+    // held where it was taken.
+    moveHeld(frame, x + 1, y);
+    for (int step = 1; step <= 4; ++step) moveHeld(frame, x + dx * step / 4, y + dy * step / 4);
+    button(frame, x + dx, y + dy, Button1, false);
+    settle(frame);
+  }
+  // Tools|Customize by its mnemonic (the Tools menu of an empty desktop holds more entries
+  // than a form's): the sheet, or 0.
+  ::Window customize() {
+    key(frame, XK_Alt_L);
+    key(frame, XK_t, Mod1Mask);
+    key(frame, XK_c);
+    const ::Window sheet = waitFor("Customize", 30);
+    if (sheet) settle(sheet);
+    return sheet;
+  }
+  void fileExit() {
+    press(frame, XK_Alt_L, true, 0);
+    key(frame, XK_f, Mod1Mask);
+    press(frame, XK_Alt_L, false, Mod1Mask);
+    key(frame, XK_x);
+  }
+  // The floating panel's window on the display, or 0.
+  ::Window floating() {
+    for (::Window w : windowsTitled("Guidewell"))
+      if (shownOnDisplay(w)) return w;
+    return 0;
+  }
+
+  ::Window frame = 0;
+  int width = 0, height = 0;
+};
+
+TEST_F(TaskHelpOnTheDesktop, TheCustomizedButtonShowsThePanelWhichDocksLeftAndRightFloatsAndComesBackAfterARestart) {
+  saveForm();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(3161, 3210, "", started);
+  if (HasFatalFailure()) return;
+  frame = started.xid, width = started.width, height = started.height;
+  const Picture alone = now("taskhelp_alone");
+  ASSERT_FALSE(paneIn(alone, middleRow())) << "no panel at the start";
+  const Span whole = workspaceIn(alone, middleRow());
+  ASSERT_GT(whole.width(), 400);
+
+  // Guidewell dragged from the Customize sheet to the end of the Property toolbar.
+  const ::Window sheet = customize();
+  ASSERT_NE(0u, sheet) << shown();
+  dragCommand(frame, sheet, "Guidewell", kDropAt, "taskhelp_customize");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(closeSheetWithOk(sheet));
+
+  // A form viewed and closed turns the toolbar to the running form's buttons and back: the
+  // button is still there, and it shows the panel docked at the left, 180 pixels wide.
+  openForm(frame, "designed.fsl", XK_v);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ("Vandrel Varevur - Form : DESIGNED.FSL", titleSaying(frame, "Vandrel Varevur - Form : DESIGNED.FSL"))
+      << shown();
+  press(frame, XK_Control_L, true, 0);
+  key(frame, XK_F4, ControlMask);
+  press(frame, XK_Control_L, false, ControlMask);
+  ASSERT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << shown();
+  click(frame, kGuidewellButton.x, kGuidewellButton.y);
+  const Picture left = now("taskhelp_left");
+  const std::optional<Span> leftPane = paneIn(left, middleRow());
+  ASSERT_TRUE(leftPane) << "the panel is shown";
+  EXPECT_LT(leftPane->left - whole.left, 12) << "at the document area's left";
+  const Span rest = workspaceIn(left, middleRow());
+  EXPECT_GE(rest.left, leftPane->right) << "the document area starts right of it";
+  EXPECT_EQ(whole.right, rest.right);
+  EXPECT_EQ("DOCK_LEFT", setting("GUADockFlag"));
+  EXPECT_EQ("180", setting("GUADockSize"));
+
+  // Dragged by its top border until its frame's right edge lies at the area's right edge: it
+  // docks there, and the document area takes the left.
+  dragStrip(left, *leftPane, whole.right - leftPane->right + 4, 0);
+  const Picture right = now("taskhelp_right");
+  const std::optional<Span> rightPane = paneIn(right, middleRow());
+  ASSERT_TRUE(rightPane) << readText(started.errors);
+  EXPECT_LT(whole.right - rightPane->right, 12) << "at the document area's right";
+  EXPECT_EQ(whole.left, workspaceIn(right, middleRow()).left);
+  EXPECT_LE(workspaceIn(right, middleRow()).right, rightPane->left);
+  EXPECT_EQ("0", setting("GUADisplay"));
+  EXPECT_EQ("DOCK_RIGHT", setting("GUADockFlag"));
+  EXPECT_EQ(0u, floating());
+
+  // Dragged to the middle of the area, far from both edges: it floats in its own window, and
+  // the document area is whole again.
+  dragStrip(right, *rightPane, (whole.left + whole.right) / 2 - rightPane->right, 80);
+  const ::Window tool = floating();
+  ASSERT_NE(0u, tool) << shown();
+  const Picture floated = now("taskhelp_floating");
+  EXPECT_FALSE(paneIn(floated, middleRow() - 150)) << "no strip beside the area";
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(display, tool, &a));
+  EXPECT_TRUE(paneIn(shot(tool, a.width, a.height), a.height / 2)) << "the pane in the floating window";
+
+  // A double click on its caption docks it where it was docked last: the right.
+  doubleClick(tool, a.width / 2, 8);
+  settle(frame);
+  const Picture back = now("taskhelp_redocked");
+  const std::optional<Span> backPane = paneIn(back, middleRow());
+  ASSERT_TRUE(backPane) << shown();
+  EXPECT_LT(whole.right - backPane->right, 12);
+  EXPECT_EQ(0u, floating());
+  const int docked = backPane->width();
+
+  // The desktop ends and starts again: the button is where the user put it, and the panel
+  // comes back on the right at its width.
+  fileExit();
+  ASSERT_TRUE(endedWithin(60)) << readText(started.errors);
+  EXPECT_EQ("DOCK_RIGHT", setting("GUADockFlag"));
+  startAgain("", started);
+  if (HasFatalFailure()) return;
+  frame = started.xid;
+  const Picture restarted = now("taskhelp_restarted");
+  EXPECT_FALSE(paneIn(restarted, middleRow()));
+  click(frame, kGuidewellButton.x, kGuidewellButton.y);
+  const Picture again = now("taskhelp_again");
+  const std::optional<Span> againPane = paneIn(again, middleRow());
+  ASSERT_TRUE(againPane) << "the button shows the panel after the restart";
+  EXPECT_LT(whole.right - againPane->right, 12);
+  EXPECT_EQ(docked, againPane->width());
+  // The button hides it again.
+  click(frame, kGuidewellButton.x, kGuidewellButton.y);
+  EXPECT_FALSE(paneIn(now("taskhelp_hidden"), middleRow()));
+  endDesktop();
+}
+
+}  // namespace taskhelp_x11_test
