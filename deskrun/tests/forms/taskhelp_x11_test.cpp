@@ -1,6 +1,7 @@
 // The task-help panel "Guidewell" on the desktop program under a virtual X server, reached as a
-// user reaches it: its command dragged from Tools|Customize onto the Property toolbar, whose
-// button then shows the panel docked at the left of the document area. The strip is dragged by
+// user reaches it: a form's button whose method sends the panel's menu command, and the command
+// dragged from Tools|Customize onto the Property toolbar, whose button shows and hides the panel
+// docked at the left of the document area. The strip is dragged by
 // its top border to the right edge, where it docks, and to the middle, where it floats in a
 // window of its own; a double click on that window's caption docks it again where it was
 // docked last. The button survives a document window that changes the toolbar's mode and the
@@ -39,6 +40,10 @@ bool isWhite(const Picture& p, int x, int y) {
 bool isWorkspace(const Picture& p, int x, int y) {  // the document area's grey
   const std::uint8_t* c = &p.rgb[(std::size_t(y) * p.width + x) * 3];
   return c[0] == 128 && c[1] == 128 && c[2] == 128;
+}
+bool isFace(const Picture& p, int x, int y) {  // a button's face
+  const std::uint8_t* c = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+  return c[0] == 212 && c[1] == 208 && c[2] == 200;
 }
 bool isCaption(const Picture& p, int x, int y) {  // the pane's title band (the caption colour)
   const std::uint8_t* c = &p.rgb[(std::size_t(y) * p.width + x) * 3];
@@ -99,8 +104,42 @@ class TaskHelpOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
     RegDeleteKeyA(HKEY_CURRENT_USER, kPanelKey);
     DesignOnTheDesktop::TearDown();
   }
-  // The row of the frame's picture through the middle of the document area.
+  // A form over the orders with one button, whose method sends the panel's menu command; its
+  // file name.
+  std::string saveGuideForm() {
+    Orders("ORDERS.DB", 3);
+    Lines("LINES.DB", 3, 1);
+    const OrdersForm form = ordersForm();
+    EXPECT_TRUE(form.document);
+    if (!form.document) return {};
+    UIObject* button = add(form.page, "Button", "Guide");
+    button->left = 1500, button->top = 1500, button->width = 1500, button->height = 400;
+    button->objectFlags |= kUIOVisible;
+    const char* source = "method pushButton(var eventInfo Event)\r\n  menuAction(MenuGWPanel)\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source));
+    const std::string name = saveAndClose(form.document, "GUIDE");
+    return name.empty() ? name : "guide.fsl";
+  }
+  // The centre of the form's button in the frame's picture: the first run of a button's face
+  // 80 to 120 pixels wide below the toolbars.
+  std::optional<POINT> formButton(const Picture& p) {
+    for (int y = 100; y < p.height - 40; ++y)
+      for (int x = 0; x < p.width;) {
+        if (!isFace(p, x, y)) {
+          ++x;
+          continue;
+        }
+        int end = x;
+        while (end < p.width && isFace(p, end, y)) ++end;
+        if (end - x >= 80 && end - x <= 120) return POINT{(x + end) / 2, y + 8};
+        x = end;
+      }
+    return std::nullopt;
+  }
+  // The row of the frame's picture through the middle of the document area, and one near its
+  // bottom, below the document windows.
   int middleRow() const { return height / 2; }
+  int row() const { return height - 60; }
   Picture now(const char* png) {
     const Picture p = settledShot(frame, width, height);
     EXPECT_TRUE(savePng(p, png));
@@ -152,16 +191,16 @@ class TaskHelpOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
   int width = 0, height = 0;
 };
 
-TEST_F(TaskHelpOnTheDesktop, TheCustomizedButtonShowsThePanelWhichDocksLeftAndRightFloatsAndComesBackAfterARestart) {
-  saveForm();
+TEST_F(TaskHelpOnTheDesktop, AFormsMenuCommandAndACustomizedButtonShowThePanelWhichDocksOnBothSidesFloatsAndComesBackAfterARestart) {
+  const std::string form = saveGuideForm();
   if (HasFailure()) return;
   xdesk_fixture::Started started;
   startOnDisplay(3161, 3210, "", started);
   if (HasFatalFailure()) return;
   frame = started.xid, width = started.width, height = started.height;
   const Picture alone = now("taskhelp_alone");
-  ASSERT_FALSE(paneIn(alone, middleRow())) << "no panel at the start";
-  const Span whole = workspaceIn(alone, middleRow());
+  ASSERT_FALSE(paneIn(alone, row())) << "no panel at the start";
+  const Span whole = workspaceIn(alone, row());
   ASSERT_GT(whole.width(), 400);
 
   // Guidewell dragged from the Customize sheet to the end of the Property toolbar.
@@ -171,22 +210,37 @@ TEST_F(TaskHelpOnTheDesktop, TheCustomizedButtonShowsThePanelWhichDocksLeftAndRi
   if (HasFatalFailure()) return;
   ASSERT_TRUE(closeSheetWithOk(sheet));
 
-  // A form viewed and closed turns the toolbar to the running form's buttons and back: the
-  // button is still there, and it shows the panel docked at the left, 180 pixels wide.
-  openForm(frame, "designed.fsl", XK_v);
+  // A form's button sends the panel's menu command: the panel shows, docked at the left.
+  openForm(frame, form, XK_v);
   if (HasFatalFailure()) return;
-  ASSERT_EQ("Vandrel Varevur - Form : DESIGNED.FSL", titleSaying(frame, "Vandrel Varevur - Form : DESIGNED.FSL"))
+  ASSERT_EQ("Vandrel Varevur - Form : GUIDE.FSL", titleSaying(frame, "Vandrel Varevur - Form : GUIDE.FSL"))
       << shown();
+  const Picture running = now("taskhelp_form");
+  const std::optional<POINT> guide = formButton(running);
+  ASSERT_TRUE(guide) << "the form's button";
+  click(frame, guide->x, guide->y);
+  const Picture fromForm = now("taskhelp_from_form");
+  const std::optional<Span> formPane = paneIn(fromForm, row());
+  ASSERT_TRUE(formPane) << readText(started.errors);
+  EXPECT_LT(formPane->left - whole.left, 12) << "at the document area's left";
+
+  // The form closed turns the toolbar back from the running form's buttons to its own: the
+  // customized button is still there; it hides the panel and shows it again.
   press(frame, XK_Control_L, true, 0);
   key(frame, XK_F4, ControlMask);
   press(frame, XK_Control_L, false, ControlMask);
   ASSERT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << shown();
+  ASSERT_TRUE(paneIn(now("taskhelp_closed"), row())) << "the panel stays";
+  click(frame, kGuidewellButton.x, kGuidewellButton.y);
+  const Picture hidden = now("taskhelp_hidden_by_button");
+  EXPECT_FALSE(paneIn(hidden, row()));
+  EXPECT_EQ(whole.left, workspaceIn(hidden, row()).left) << "the document area is whole again";
   click(frame, kGuidewellButton.x, kGuidewellButton.y);
   const Picture left = now("taskhelp_left");
-  const std::optional<Span> leftPane = paneIn(left, middleRow());
+  const std::optional<Span> leftPane = paneIn(left, row());
   ASSERT_TRUE(leftPane) << "the panel is shown";
   EXPECT_LT(leftPane->left - whole.left, 12) << "at the document area's left";
-  const Span rest = workspaceIn(left, middleRow());
+  const Span rest = workspaceIn(left, row());
   EXPECT_GE(rest.left, leftPane->right) << "the document area starts right of it";
   EXPECT_EQ(whole.right, rest.right);
   EXPECT_EQ("DOCK_LEFT", setting("GUADockFlag"));
@@ -196,11 +250,11 @@ TEST_F(TaskHelpOnTheDesktop, TheCustomizedButtonShowsThePanelWhichDocksLeftAndRi
   // docks there, and the document area takes the left.
   dragStrip(left, *leftPane, whole.right - leftPane->right + 4, 0);
   const Picture right = now("taskhelp_right");
-  const std::optional<Span> rightPane = paneIn(right, middleRow());
+  const std::optional<Span> rightPane = paneIn(right, row());
   ASSERT_TRUE(rightPane) << readText(started.errors);
   EXPECT_LT(whole.right - rightPane->right, 12) << "at the document area's right";
-  EXPECT_EQ(whole.left, workspaceIn(right, middleRow()).left);
-  EXPECT_LE(workspaceIn(right, middleRow()).right, rightPane->left);
+  EXPECT_EQ(whole.left, workspaceIn(right, row()).left);
+  EXPECT_LE(workspaceIn(right, row()).right, rightPane->left);
   EXPECT_EQ("0", setting("GUADisplay"));
   EXPECT_EQ("DOCK_RIGHT", setting("GUADockFlag"));
   EXPECT_EQ(0u, floating());
@@ -211,7 +265,8 @@ TEST_F(TaskHelpOnTheDesktop, TheCustomizedButtonShowsThePanelWhichDocksLeftAndRi
   const ::Window tool = floating();
   ASSERT_NE(0u, tool) << shown();
   const Picture floated = now("taskhelp_floating");
-  EXPECT_FALSE(paneIn(floated, middleRow() - 150)) << "no strip beside the area";
+  const std::optional<Span> strip = paneIn(floated, row());  // the floating window may show in it
+  EXPECT_TRUE(!strip || (strip->left - whole.left > 12 && whole.right - strip->right > 12)) << "no strip at an edge";
   XWindowAttributes a{};
   ASSERT_TRUE(XGetWindowAttributes(display, tool, &a));
   EXPECT_TRUE(paneIn(shot(tool, a.width, a.height), a.height / 2)) << "the pane in the floating window";
@@ -220,7 +275,7 @@ TEST_F(TaskHelpOnTheDesktop, TheCustomizedButtonShowsThePanelWhichDocksLeftAndRi
   doubleClick(tool, a.width / 2, 8);
   settle(frame);
   const Picture back = now("taskhelp_redocked");
-  const std::optional<Span> backPane = paneIn(back, middleRow());
+  const std::optional<Span> backPane = paneIn(back, row());
   ASSERT_TRUE(backPane) << shown();
   EXPECT_LT(whole.right - backPane->right, 12);
   EXPECT_EQ(0u, floating());
@@ -235,16 +290,16 @@ TEST_F(TaskHelpOnTheDesktop, TheCustomizedButtonShowsThePanelWhichDocksLeftAndRi
   if (HasFatalFailure()) return;
   frame = started.xid;
   const Picture restarted = now("taskhelp_restarted");
-  EXPECT_FALSE(paneIn(restarted, middleRow()));
+  EXPECT_FALSE(paneIn(restarted, row()));
   click(frame, kGuidewellButton.x, kGuidewellButton.y);
   const Picture again = now("taskhelp_again");
-  const std::optional<Span> againPane = paneIn(again, middleRow());
+  const std::optional<Span> againPane = paneIn(again, row());
   ASSERT_TRUE(againPane) << "the button shows the panel after the restart";
   EXPECT_LT(whole.right - againPane->right, 12);
   EXPECT_EQ(docked, againPane->width());
   // The button hides it again.
   click(frame, kGuidewellButton.x, kGuidewellButton.y);
-  EXPECT_FALSE(paneIn(now("taskhelp_hidden"), middleRow()));
+  EXPECT_FALSE(paneIn(now("taskhelp_hidden"), row()));
   endDesktop();
 }
 
