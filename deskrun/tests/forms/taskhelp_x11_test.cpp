@@ -1,11 +1,12 @@
 // The task-help panel "Guidewell" on the desktop program under a virtual X server, reached as a
 // user reaches it: a form's button whose method sends the panel's menu command, and the command
 // dragged from Tools|Customize onto the Property toolbar, whose button shows and hides the panel
-// docked at the left of the document area. The strip is dragged by
-// its top border to the right edge, where it docks, and to the middle, where it floats in a
-// window of its own; a double click on that window's caption docks it again where it was
-// docked last. The button survives a document window that changes the toolbar's mode and the
-// next start, and the panel's place comes back from the settings that the docking wrote.
+// docked at the left of the document area. The strip is dragged by its top border to the right
+// edge, where it docks, and to the middle, where it floats in a window of its own; a double
+// click on that window's caption docks it again where it was docked last. The button survives a
+// document window that changes the toolbar's mode and the next start, and the panel's place
+// comes back from the settings that the docking wrote. The Customize sheet over a running form
+// leaves the form painted beside it, and the Project Viewer closes with one click.
 #include <X11/keysym.h>
 
 #include <cstdint>
@@ -25,6 +26,9 @@ using xdesk_fixture::readText;
 constexpr int kToolbarY = 55;
 constexpr POINT kDropAt{270, kToolbarY};
 constexpr POINT kGuidewellButton{273, kToolbarY};
+constexpr POINT kProjectViewerButton{169, kToolbarY};
+// The Project Viewer opens at the document area's top left: its caption's close box.
+constexpr POINT kViewerCloseBox{403, 81};
 constexpr char kPanelKey[] = "SOFTWARE\\Tolvo\\User Assistant\\11\\Settings\\Vandrel";
 
 // A run of columns of one picture row.
@@ -113,7 +117,7 @@ class TaskHelpOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
     EXPECT_TRUE(form.document);
     if (!form.document) return {};
     UIObject* button = add(form.page, "Button", "Guide");
-    button->left = 1500, button->top = 1500, button->width = 1500, button->height = 400;
+    button->left = 7500, button->top = 1500, button->width = 1500, button->height = 400;  // clear of the sheet
     button->objectFlags |= kUIOVisible;
     const char* source = "method pushButton(var eventInfo Event)\r\n  menuAction(MenuGWPanel)\r\nendMethod\r\n";
     EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source));
@@ -121,10 +125,10 @@ class TaskHelpOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
     return name.empty() ? name : "guide.fsl";
   }
   // The centre of the form's button in the frame's picture: the first run of a button's face
-  // 80 to 120 pixels wide below the toolbars.
-  std::optional<POINT> formButton(const Picture& p) {
+  // 80 to 120 pixels wide below the toolbars (from the column given).
+  std::optional<POINT> formButton(const Picture& p, int fromX = 0) {
     for (int y = 100; y < p.height - 40; ++y)
-      for (int x = 0; x < p.width;) {
+      for (int x = fromX; x < p.width;) {
         if (!isFace(p, x, y)) {
           ++x;
           continue;
@@ -218,6 +222,21 @@ TEST_F(TaskHelpOnTheDesktop, AFormsMenuCommandAndACustomizedButtonShowThePanelWh
   const Picture running = now("taskhelp_form");
   const std::optional<POINT> guide = formButton(running);
   ASSERT_TRUE(guide) << "the form's button";
+  // The Customize sheet opened over the running form leaves the form painted behind it.
+  const ::Window overForm = customize();
+  ASSERT_NE(0u, overForm) << shown();
+  XWindowAttributes sheetPlace{};
+  ASSERT_TRUE(XGetWindowAttributes(display, overForm, &sheetPlace));
+  int sheetRight = 0, sheetTop = 0;
+  ::Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, overForm, frame, sheetPlace.width, 0, &sheetRight, &sheetTop, &child));
+  ASSERT_LT(sheetRight, guide->x - 60) << "the button is clear of the sheet";
+  const Picture behind = now("taskhelp_customize_over_form");
+  const RECT beside{sheetRight + 4, 100, width - 100, 400};
+  EXPECT_LT(differing(running, behind, beside), 50) << "the form beside the sheet as it was";
+  EXPECT_TRUE(formButton(behind, sheetRight + 4)) << "the form's button";
+  key(overForm, XK_Escape);
+  waitGone("Customize");
   click(frame, guide->x, guide->y);
   const Picture fromForm = now("taskhelp_from_form");
   const std::optional<Span> formPane = paneIn(fromForm, row());
@@ -300,6 +319,31 @@ TEST_F(TaskHelpOnTheDesktop, AFormsMenuCommandAndACustomizedButtonShowThePanelWh
   // The button hides it again.
   click(frame, kGuidewellButton.x, kGuidewellButton.y);
   EXPECT_FALSE(paneIn(now("taskhelp_hidden"), row()));
+  endDesktop();
+}
+
+}  // namespace taskhelp_x11_test
+
+namespace taskhelp_x11_test {
+
+// The Project Viewer, opened by its button of the Standard toolbar, closes with one click on
+// its close box.
+TEST_F(TaskHelpOnTheDesktop, TheProjectViewerClosesWithOneClickOnItsCloseBox) {
+  xdesk_fixture::Started started;
+  startOnDisplay(3211, 3260, "", started);
+  if (HasFatalFailure()) return;
+  frame = started.xid, width = started.width, height = started.height;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round ? "opened again" : "opened first");
+    click(frame, kProjectViewerButton.x, kProjectViewerButton.y);
+    const std::string viewing = "Vandrel Varevur - Project Viewer";
+    ASSERT_EQ(viewing, titleSaying(frame, viewing)) << shown();
+    const Picture viewer = now(round ? "taskhelp_viewer_again" : "taskhelp_viewer");
+    (void)viewer;
+    click(frame, kViewerCloseBox.x, kViewerCloseBox.y);
+    EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << "one click closed it";
+    now(round ? "taskhelp_viewer_closed_again" : "taskhelp_viewer_closed");
+  }
   endDesktop();
 }
 
