@@ -5,8 +5,10 @@
 // panel may ask for.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "taskhelp.h"
 #include "deskproto/messages.h"
@@ -191,6 +193,87 @@ TEST(TaskHelpPanel, TheSavedSideAndWidthPlaceItOnTheRight) {
   ASSERT_TRUE(f.help.Start(f.window, &f.docking));
   ASSERT_EQ(S_OK, UAPShowUA(1));
   ExpectDocked(f, deskrun::kDockSideRight, 150);
+}
+
+// The placement as the settings hold it: what each value gives, and what a missing one leaves.
+TEST(TaskHelpPanel, ThePlacementReadsTheSettingsAsTheyAreStored) {
+  const char* kNone = nullptr;
+  const struct {
+    const char *display, *floatPos, *dockFlag, *dockSize;
+    int floating, side;
+    bool rectRead;
+    int width;
+  } cases[] = {
+      // No display value: nothing is set (the caller's values stand: side 0, width 0).
+      {kNone, "1 2 3 4", "DOCK_RIGHT", "99", 0, 0, false, 0},
+      {"1", "10 20 230 380", kNone, kNone, 1, 0, true, 0},
+      {"1", kNone, "DOCK_RIGHT", "99", 1, 0, false, 0},
+      {"1", "10 20", kNone, kNone, 1, 0, false, 0},  // a rectangle of two numbers is not read
+      {"0", kNone, "dock_right", "150", 0, deskrun::kDockSideRight, false, 150},
+      {"0", kNone, "DOCK_LEFT", "", 0, deskrun::kDockSideLeft, false, 180},
+      {"0", kNone, kNone, kNone, 0, deskrun::kDockSideLeft, false, 180},
+      {"0", kNone, "RIGHT", "75", 0, deskrun::kDockSideLeft, false, 75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.display ? c.display : "-") + " " + (c.floatPos ? c.floatPos : "-") + " " +
+                 (c.dockFlag ? c.dockFlag : "-") + " " + (c.dockSize ? c.dockSize : "-"));
+    RegDeleteKeyA(HKEY_CURRENT_USER, deskrun::kPanelSettingsKey);
+    const std::pair<const char*, const char*> values[] = {
+        {"GUADisplay", c.display}, {"GUAFloatPos", c.floatPos}, {"GUADockFlag", c.dockFlag}, {"GUADockSize", c.dockSize}};
+    for (const auto& [name, text] : values)
+      if (text) ASSERT_TRUE(deskrun::WritePanelSetting(name, text));
+    deskrun::PanelPlacement p;
+    EXPECT_EQ(1, deskrun::ReadPanelPlacement(p));
+    EXPECT_EQ(c.floating, p.floating);
+    EXPECT_EQ(c.side, p.side);
+    EXPECT_EQ(c.rectRead, p.rectRead);
+    if (c.rectRead) EXPECT_TRUE(EqualRect(&p.rect, std::array<RECT, 1>{RECT{10, 20, 230, 380}}.data()));
+    EXPECT_EQ(c.width, p.width);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, deskrun::kPanelSettingsKey);
+}
+
+// What the docking wrote brings the panel back as it was when a new frame shows it: docked on
+// the side it was last docked at, with the width it had then, or floating where it floated.
+TEST(TaskHelpPanel, TheSettingsTheDockingWroteBringThePanelBackInTheNextFrame) {
+  std::string kept[3];
+  {
+    Frame f;
+    ASSERT_TRUE(f.help.Start(f.window, &f.docking));
+    ASSERT_EQ(S_OK, UAPShowUA(1));
+    f.DragBy(HTTOP, 900 - 180 - 30, 20);
+    ExpectDocked(f, deskrun::kDockSideRight, 180);
+    // The splitter's width is kept when the strip docks next, here at the left again.
+    const RECT strip = OnScreen(f.Carrier());
+    f.SplitTo(strip.left - 60);
+    ExpectDocked(f, deskrun::kDockSideRight, 240);
+    EXPECT_EQ("180", Setting("GUADockSize"));
+    f.DragBy(HTTOP, -(900 - 240 - 30), 20);
+    ExpectDocked(f, deskrun::kDockSideLeft, 240);
+    kept[0] = Setting("GUADisplay"), kept[1] = Setting("GUADockFlag"), kept[2] = Setting("GUADockSize");
+    EXPECT_EQ("0", kept[0]);
+    EXPECT_EQ("DOCK_LEFT", kept[1]);
+    EXPECT_EQ("240", kept[2]);
+  }
+  {
+    // A new Frame clears the settings when it is made: they are put back as the first left them.
+    Frame f;
+    deskrun::WritePanelSetting("GUADisplay", kept[0].c_str());
+    deskrun::WritePanelSetting("GUADockFlag", kept[1].c_str());
+    deskrun::WritePanelSetting("GUADockSize", kept[2].c_str());
+    ASSERT_TRUE(f.help.Start(f.window, &f.docking));
+    ASSERT_EQ(S_OK, UAPShowUA(1));
+    ExpectDocked(f, deskrun::kDockSideLeft, 240);
+    f.DragBy(HTTOP, 300, 150);
+    ASSERT_EQ("FloatWindowClass", ClassOf(f.Carrier()));
+    const RECT floated = OnScreen(f.Carrier());
+    f.help.Stop();  // the frame goes with the panel shown: its floating place is kept
+    EXPECT_EQ("1", Setting("GUADisplay"));
+    deskrun::PanelPlacement p;
+    deskrun::ReadPanelPlacement(p);
+    ASSERT_TRUE(p.rectRead);
+    EXPECT_TRUE(EqualRect(&p.rect, &floated));
+  }
 }
 
 TEST(TaskHelpPanel, DraggingTheStripDocksFloatsOrLeavesIt) {

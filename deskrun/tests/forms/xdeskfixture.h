@@ -337,7 +337,15 @@ class DesktopOnXTest : public data_test::DataTest {
     display = XOpenDisplay(xvfb.name().c_str());
     ASSERT_TRUE(display);
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    startAgain(document, s, more, before);
+  }
+  // Starts the desktop once more on the display that startOnDisplay started, after the last
+  // one ended, and waits for its frame there.
+  void startAgain(const std::string& document, Started& s, const std::map<std::string, std::string>& more = {},
+                  const std::vector<std::string>& before = {}) {
+    s = Started{};
     s.folder = hostRoot + "/selftest";
+    unlink((s.folder + "/ready").c_str());
     ASSERT_EQ(0, system(("mkdir -p '" + s.folder + "'").c_str()));
     s.errors = s.folder + "/errors.txt";
     std::map<std::string, std::string> settings = {{"DISPLAY", xvfb.name()},

@@ -65,9 +65,9 @@ BOOL DropCommand(CFrameWnd* frame, UINT command, POINT screen);
 constexpr DWORD kBarsSignature = 0x42564C54;    // "TLVB"
 constexpr DWORD kStatusSignature = 0x53564C54;  // "TLVS"
 constexpr int kLayoutVersion = 1;               // of the status-bar layout
-// The toolbar layout: version 2 adds each bar's place in its row; version 1 files are
-// still read.
-constexpr int kBarsVersion = 2;
+// The toolbar layout: version 2 adds each bar's place in its row, version 3 a per-mode bar's
+// content of the lists it does not show; older files are still read.
+constexpr int kBarsVersion = 3;
 // The items' own data keeps the form of the first version.
 constexpr int kItemDataVersion = 1;
 

@@ -248,18 +248,87 @@ void WTolvoToolBar::RemoveAllItems() {
   while (GetItemCount()) RemoveItem(GetItemCount() - 1);
 }
 
+namespace {
+
+// An item's own data as the layout keeps it.
+std::vector<BYTE> ItemDataOf(WTolvoToolBarItem* item) {
+  CMemFile block;
+  {
+    CArchive sub(&block, CArchive::store);
+    item->Archive(sub, kItemDataVersion);
+    sub.Close();
+  }
+  return std::vector<BYTE>(block.Data().begin(), block.Data().begin() + static_cast<std::ptrdiff_t>(block.GetLength()));
+}
+
+// An item made from its command's table row and its kept data, not yet on a bar; null when
+// the table no longer has the command or the data does not read back.
+WTolvoToolBarItem* ItemFromData(UINT command, const BYTE* bytes, DWORD length) {
+  const ItemData* rowData = FindTolvoToolBarItemData(command);
+  WTolvoToolBarItem* item = nullptr;
+  if (rowData && rowData->pfnConstruct)
+    item = rowData->pfnConstruct();
+  else if (command == 0)
+    item = WTolvoToolBarSpacer::ConstructItem();
+  if (!item) return nullptr;
+  item->SetCommandId(command);
+  if (length) {
+    CMemFile block(const_cast<BYTE*>(bytes), length);
+    CArchive sub(&block, CArchive::load);
+    try {
+      item->Archive(sub, kItemDataVersion);
+    } catch (CException* e) {
+      e->Delete();
+      delete item;
+      return nullptr;
+    }
+  }
+  return item;
+}
+
+// The list of a mode: its place among the registered modes; an unregistered mode shares the
+// first mode's list.
+int ModeList(WCustomizeMgr* manager, UINT mode) {
+  const int index = manager ? manager->FindMode(mode) : -1;
+  return index < 0 ? 0 : index;
+}
+
+}  // namespace
+
+std::vector<WTolvoToolBar::KeptItem>* WTolvoToolBar::KeptList(int list, bool make) {
+  for (auto& [place, items] : m_keptLists)
+    if (place == list) return &items;
+  if (!make) return nullptr;
+  m_keptLists.emplace_back(list, std::vector<KeptItem>{});
+  return &m_keptLists.back().second;
+}
+
 void WTolvoToolBar::ApplyMode(UINT mode) {
   if (!(m_dwFlags & TBF_PERMODE)) return;
   WCustomizeMgr* manager = TLVUIGetCustomizeMgr();
   if (!mode && manager) mode = manager->GetCurrentCustomizeMode();
-  // The mode's list: its place among the registered modes; an unregistered mode shows the
-  // first mode's content.
-  int index = manager ? manager->FindMode(mode) : -1;
-  if (index < 0) index = 0;
+  const int index = ModeList(manager, mode);
   const DefaultBar* def = nullptr;
   for (const DefaultBar& d : Set().defaults)
     if (d.id == m_nId) def = &d;
+  // The list shown until now (none before the first mode was applied).
+  const int shown = m_nMode ? ModeList(manager, m_nMode) : -1;
   m_nMode = mode;
+  if (shown == index) return;  // the same list: the content stays as the user left it
+  if (shown >= 0) {
+    std::vector<KeptItem>& kept = *KeptList(shown, true);
+    kept.clear();
+    for (int i = 0; i < GetItemCount(); ++i) kept.push_back(KeptItem{m_items[i]->GetCommandId(), ItemDataOf(m_items[i])});
+  }
+  if (std::vector<KeptItem>* kept = KeptList(index, false)) {
+    RemoveAllItems();
+    for (const KeptItem& k : *kept)
+      if (WTolvoToolBarItem* item = ItemFromData(k.command, k.data.data(), static_cast<DWORD>(k.data.size())))
+        m_items.Add(item);
+    CreatePendingItems();
+    LayoutItems();
+    return;
+  }
   if (!def) return;
   RemoveAllItems();
   int list = 0;
@@ -871,6 +940,16 @@ void WTolvoToolBar::ArchiveBar(CArchive& ar, int version) {
       ar << static_cast<DWORD>(item->GetCommandId()) << static_cast<DWORD>(block.GetLength());
       if (block.GetLength()) ar.Write(block.Data().data(), static_cast<UINT>(block.GetLength()));
     }
+    if (version >= 3) {
+      ar << static_cast<DWORD>(m_keptLists.size());
+      for (const auto& [list, items] : m_keptLists) {
+        ar << static_cast<LONG>(list) << static_cast<DWORD>(items.size());
+        for (const KeptItem& k : items) {
+          ar << static_cast<DWORD>(k.command) << static_cast<DWORD>(k.data.size());
+          if (!k.data.empty()) ar.Write(k.data.data(), static_cast<UINT>(k.data.size()));
+        }
+      }
+    }
     return;
   }
   DWORD id = 0, flags = 0, visible = 0, vertical = 0, mode = 0, count = 0;
@@ -889,40 +968,44 @@ void WTolvoToolBar::ArchiveBar(CArchive& ar, int version) {
   m_bFloatVertical = vertical ? TRUE : FALSE;
   m_nMode = mode;
   m_nRowOffset = std::max<LONG>(offset, 0);
-  ar >> count;
-  for (DWORD i = 0; i < count; ++i) {
-    DWORD command = 0, length = 0;
+  // One item's record: its command id and its own data.
+  auto readRecord = [&ar](DWORD& command, std::vector<BYTE>& bytes) {
+    DWORD length = 0;
     ar >> command >> length;
-    std::vector<BYTE> bytes;
+    bytes.clear();
     if (length) {
       if (length > 0x100000) AfxThrowArchiveException(CArchiveException::badIndex);  // no item is that big
       bytes.resize(length);
       if (ar.Read(bytes.data(), length) != length) AfxThrowArchiveException(CArchiveException::endOfFile);
     }
-    const ItemData* rowData = FindTolvoToolBarItemData(command);
-    WTolvoToolBarItem* item = nullptr;
-    if (rowData && rowData->pfnConstruct)
-      item = rowData->pfnConstruct();
-    else if (command == 0)
-      item = WTolvoToolBarSpacer::ConstructItem();
-    if (!item) continue;  // a command the table no longer has
-    item->SetCommandId(command);
-    bool read = true;
-    if (length) {
-      CMemFile block(bytes.data(), length);
-      CArchive sub(&block, CArchive::load);
-      try {
-        item->Archive(sub, kItemDataVersion);
-      } catch (CException* e) {
-        e->Delete();
-        read = false;
-      }
+  };
+  ar >> count;
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD command = 0;
+    std::vector<BYTE> bytes;
+    readRecord(command, bytes);
+    // A command the table no longer has, or data that does not read back, is left out.
+    if (WTolvoToolBarItem* item = ItemFromData(command, bytes.data(), static_cast<DWORD>(bytes.size())))
+      m_items.Add(item);  // put on the bar when its window is made (CreateBar)
+  }
+  m_keptLists.clear();
+  if (version < 3) return;
+  DWORD lists = 0;
+  ar >> lists;
+  if (lists > 64) AfxThrowArchiveException(CArchiveException::badIndex);
+  for (DWORD l = 0; l < lists; ++l) {
+    LONG list = 0;
+    DWORD items = 0;
+    ar >> list >> items;
+    if (list < 0 || items > 1024) AfxThrowArchiveException(CArchiveException::badIndex);
+    std::vector<KeptItem>& kept = *KeptList(static_cast<int>(list), true);
+    kept.clear();
+    for (DWORD i = 0; i < items; ++i) {
+      DWORD command = 0;
+      std::vector<BYTE> bytes;
+      readRecord(command, bytes);
+      kept.push_back(KeptItem{command, std::move(bytes)});
     }
-    if (!read) {
-      delete item;
-      continue;
-    }
-    m_items.Add(item);  // put on the bar when its window is made (CreateBar)
   }
 }
 

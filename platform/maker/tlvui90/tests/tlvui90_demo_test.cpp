@@ -576,6 +576,52 @@ TEST_F(ToolbarDemo, PerModeToolbarShowsTheModesList) {
   manager_.Initialize(104);
 }
 
+// What the user puts on a per-mode toolbar stays with its mode's list: switching modes and
+// back, and a save made while another mode shows, keep it; a list never changed keeps its
+// default content.
+TEST_F(ToolbarDemo, PerModeToolbarKeepsEachListsChangesAcrossModesAndSaves) {
+  DemoModes modes;
+  modes.Initialize(104);
+  const UINT kModes[] = {39212, 39213, 39216};
+  ASSERT_TRUE(modes.RegisterApplicationModes(kModes, 3));
+  const UINT list[] = {ID_FILE_NEW, ID_FILE_OPEN, TB_MODELIST_BREAK, ID_EDIT_CUT,
+                       0,           ID_EDIT_COPY, TB_MODELIST_BREAK, ID_FMT_BOLD};
+  ASSERT_TRUE(AddDefaultTolvoToolBar("Property", 1, list, 8, TBF_VISIBLE | TBF_PERMODE, nullptr, 0x7FFFFFFF));
+  ASSERT_TRUE(LoadTolvoToolBars(frame_, nullptr, 1, nullptr));
+  auto content = [&](UINT mode) {
+    modes.mode = mode;
+    WTolvoToolBar::ForceUpdate(0, frame_);
+    std::vector<UINT> ids;
+    WTolvoToolBar* property = Bar("Property");
+    if (!property) return ids;
+    for (int i = 0; i < property->GetItemCount(); ++i) ids.push_back(property->GetItem(i)->GetCommandId());
+    return ids;
+  };
+  ASSERT_EQ(content(39212), (std::vector<UINT>{ID_FILE_NEW, ID_FILE_OPEN}));
+  ASSERT_GE(Bar("Property")->InsertItem(ID_FMT_BOLD), 0);  // the user adds a button to Main
+  ASSERT_EQ(content(39213), (std::vector<UINT>{ID_EDIT_CUT, 0, ID_EDIT_COPY}));
+  ASSERT_TRUE(Bar("Property")->RemoveItem(1));  // and takes the separator off the second list
+  const std::vector<UINT> main = {ID_FILE_NEW, ID_FILE_OPEN, ID_FMT_BOLD};
+  const std::vector<UINT> second = {ID_EDIT_CUT, ID_EDIT_COPY};
+  struct Case {
+    UINT mode;
+    std::vector<UINT> ids;
+  } cases[] = {
+      {39212, main}, {39216, {ID_FMT_BOLD}}, {39220, main},  // not registered: the first list
+      {39212, main}, {39213, second},
+  };
+  for (const Case& c : cases) EXPECT_EQ(content(c.mode), c.ids) << c.mode;
+
+  // Saved while the second list shows, the next start shows each list as the user left it.
+  ASSERT_TRUE(SaveTolvoToolBars(frame_, nullptr));
+  CloseFrame();
+  modes.mode = 39213;
+  OpenFrame();
+  ASSERT_TRUE(LoadTolvoToolBars(frame_, nullptr, 1, nullptr));
+  for (const Case& c : cases) EXPECT_EQ(content(c.mode), c.ids) << "after the start, " << c.mode;
+  manager_.Initialize(104);
+}
+
 // A layout file that is damaged anywhere gives the defaults, and the next save replaces it.
 TEST_F(ToolbarDemo, DamagedLayoutGivesTheDefaults) {
   std::string fresh = Describe(frame_);

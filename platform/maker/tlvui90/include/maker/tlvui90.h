@@ -8,6 +8,7 @@
 // through their virtual operations; a clicked button sends its command to the toolbar's
 // command window (its owner, else its parent).
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "mfc/mfc.h"
@@ -506,7 +507,9 @@ class TLVUI90API WTolvoToolBar : public CWnd {
   BOOL RemoveItem(int index);  // deletes the item
   WTolvoToolBarItem* DetachItem(int index);
   void RemoveAllItems();
-  // For a per-mode toolbar: the content of the mode's list (the current mode when 0).
+  // For a per-mode toolbar: the content of the mode's list (the current mode when 0). The
+  // content the bar showed is kept for its own list (with the user's changes) and comes back
+  // when a mode of that list is applied again; a list never shown has its default content.
   void ApplyMode(UINT mode = 0);
   UINT GetAppliedMode() const { return m_nMode; }
 
@@ -620,6 +623,14 @@ class TLVUI90API WTolvoToolBar : public CWnd {
   POINT m_ptFloat{200, 200};
   HWND m_hFloat = nullptr;
   UINT m_nMode = 0;
+  // A per-mode bar's content of the lists it does not show: for each list's place among the
+  // registered modes, its items (command id and the item's own data).
+  struct KeptItem {
+    UINT command;
+    std::vector<BYTE> data;
+  };
+  std::vector<std::pair<int, std::vector<KeptItem>>> m_keptLists;
+  std::vector<KeptItem>* KeptList(int list, bool make);
   WTolvoToolBarItem* m_pCapture = nullptr;
   WTolvoToolBarItem* m_pHot = nullptr;
   int m_nDragIndex = -1;  // a button dragged in customisation
