@@ -808,7 +808,6 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
     if (field.readValue(target) || field.empty || field.blankRecord || field.value.type == kVTNone ||
         field.value.type == kVTMemo || field.value.type == kVTGraphic || field.value.type == kVTOle) {
       FreeValueProp(&field.value);
-      if (site) *site = {};
       return kComposeAnew;
     }
     if (site) FFlearnColumnRead(f, &field.value, site);

@@ -32,7 +32,7 @@ bool FFlayoutLogicalsOwn(const UIObject* o);
 // FFgetValue, which may read a short text into `*spare` (a text buffer of the caller's from an
 // earlier read, given over) instead of a new one: a buffer it takes, it sets to null.
 int FFgetValueReusing(FormField* field, ValueProp* value, char** spare);
-// What a field's read of a number, date, time or logical column went through: kept to read the
+// What a field's read of a number, date, time, logical or untranslated text column went through: kept to read the
 // column again straight from its link's record buffer while all of it stays as it was.
 struct FFcolumnRead {
   const FormField* field = nullptr;
@@ -45,12 +45,13 @@ struct FFcolumnRead {
   std::uint32_t fields = 0;
   std::uint16_t type = 0, subType = 0, offset = 0, length = 0, nullOffset = 0;
   const std::uint8_t* buffer = nullptr;
-  std::uint32_t recordState = 0, openState = 0;
+  std::uint32_t recordState = 0, openState = 0, linkOptions = 0;
+  std::uint64_t languageDriver = 0;  // the link's language driver's handle
   std::uint32_t read = 0;  // the value's type
 };
 // Keeps in `site` what the field's read (FFgetValue, just now, giving `value`) went through,
 // when it was a column's own datum read plainly from the record the link stands on; else
-// clears it.
+// keeps nothing but the field.
 void FFlearnColumnRead(FormField* field, const ValueProp* value, FFcolumnRead* site);
 // The value FFgetValue would read for the field, read straight from the record buffer as the
 // site learned it; false (nothing read) when anything it went through is not as it was, the

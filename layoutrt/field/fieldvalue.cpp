@@ -646,10 +646,11 @@ bool plainColumn(const ZqeFieldDesc& d) {
     default: return false;
   }
 }
-// A text column read into a value's own buffer of 256 bytes, of a link whose texts are not
-// translated.
+// A text column read into a value's own buffer of 256 bytes, of a link whose texts are read
+// untranslated.
 bool plainText(const TableLink* link, const ZqeFieldDesc& d) {
-  return d.type == ZQE_FLD_ALPHA && d.length >= 1 && d.length < 256 && !link->languageDriver;
+  return d.type == ZQE_FLD_ALPHA && d.length > 1 && d.length < 256 &&
+         ((link->linkOptions & TLO_ANSI_NAMES) || !link->languageDriver);
 }
 // A read clears the engine's failure: one left standing would be seen otherwise.
 bool engineClear() {
@@ -660,6 +661,7 @@ bool engineClear() {
 
 void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcolumnRead* site) {
   *site = {};
+  site->field = field;  // the field's still, with nothing learned
   const FieldBinding& b = field->binding;
   const FormMgr* record = FMrecord(field->manager);
   if (!record || (record->documentFlags & kFMDocDesign) || (field->state & kFFStateEdited) ||
@@ -669,22 +671,19 @@ void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcol
   TableLink* link = b.tableLink;
   const ZqeFieldDesc* column = TLfieldDesc(link, b.fieldNumber);
   const std::uint8_t* rec = link->recordBuffer;
-  if (!column || !link->fieldDescs || column != &link->fieldDescs[b.fieldNumber - 1] || !rec ||
-      (link->openState & TLS_RECORDS_PENDING) || !(link->recordState & kRecOn) ||
-      (link->recordState & (kRecBof | kRecEof)) || rec[column->nullOffset] ||
+  // The value is the column's bytes as they stand (a text the bytes before its last, up to the
+  // first zero).
+  const bool text = column && plainText(link, *column);
+  const std::size_t length = text ? strnlen(reinterpret_cast<const char*>(rec + column->offset), column->length - 1u) : 0;
+  if (!column || !(text ? value->flags == kVPOwns && VPtext(value) && std::strlen(VPtext(value)) == length &&
+                              std::memcmp(VPtext(value), rec + column->offset, length) == 0
+                        : plainColumn(*column) && value->flags == 0 &&
+                              std::memcmp(value->data, rec + column->offset, column->length) == 0) ||
+      !link->fieldDescs ||
+      column != &link->fieldDescs[b.fieldNumber - 1] || !rec || (link->openState & TLS_RECORDS_PENDING) ||
+      !(link->recordState & kRecOn) || (link->recordState & (kRecBof | kRecEof)) || rec[column->nullOffset] ||
       value->type != readType(b, column, nullptr) || !engineClear())
     return;
-  // The value is the column's bytes as they stand (a text the bytes up to its last).
-  if (plainText(link, *column)) {
-    const char* text = VPtext(value);
-    const std::size_t n = strnlen(reinterpret_cast<const char*>(rec + column->offset), column->length - 1u);
-    if (value->type != kVTText || value->flags != kVPOwns || !text || std::strlen(text) != n ||
-        std::memcmp(text, rec + column->offset, n) != 0)
-      return;
-  } else if (!plainColumn(*column) || value->flags != 0 ||
-             std::memcmp(value->data, rec + column->offset, column->length) != 0) {
-    return;
-  }
   site->field = field;
   site->document = field->manager;
   site->fieldState = field->state;
@@ -703,6 +702,8 @@ void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcol
   site->buffer = rec;
   site->recordState = link->recordState;
   site->openState = link->openState;
+  site->linkOptions = link->linkOptions;
+  site->languageDriver = std::uint64_t(link->languageDriver);
   site->read = value->type;
 }
 
@@ -717,7 +718,8 @@ bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, Val
   TableLink* link = b.tableLink;
   if (!record || (record->documentFlags & kFMDocDesign) || link->fieldDescs != site.descs ||
       link->cursorProps.fields != site.fields || link->recordBuffer != site.buffer ||
-      link->recordState != site.recordState || link->openState != site.openState)
+      link->recordState != site.recordState || link->openState != site.openState ||
+      link->linkOptions != site.linkOptions || std::uint64_t(link->languageDriver) != site.languageDriver)
     return false;
   const ZqeFieldDesc& d = site.descs[site.fieldNumber - 1];
   if (d.type != site.type || d.subType != site.subType || d.offset != site.offset || d.length != site.length ||
@@ -731,12 +733,11 @@ bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, Val
   if (rec[d.nullOffset] || !engineClear()) return false;
   if (d.type == ZQE_FLD_ALPHA) {
     // An empty text is left to the read, which tells it apart.
-    if (link->languageDriver || !rec[d.offset] || d.length <= 1) return false;
+    if (!rec[d.offset]) return false;
     auto* text = static_cast<char*>(std::malloc(256));
     if (!text) return false;
     std::memcpy(text, rec + d.offset, d.length);
     text[d.length - 1] = 0;
-    text[d.length] = 0;
     NewValueProp(value);
     value->type = site.read;
     VPset(value, text);

@@ -168,13 +168,16 @@ struct PageFont {
 struct PageFit {
   const UIManager* document = nullptr;
   const UIClassInfo* cls = nullptr;
+  HDC printer = nullptr;  // the font service's printer context (a printer set up anew measures anew)
+  HDC dc = nullptr;       // the document's own context and window, which it measures on when it has them
+  HWND window = nullptr;
   std::uint32_t font = 0, layout = 0, scroll = 0;
   std::uint8_t frame[sizeof(FormFrame)] = {};
   std::int32_t width = 0, height = 0, limit = 0;
   bool wrap = false;
   std::int32_t fitted = 0;
   bool same(const PageFit& o) const {
-    return document == o.document && cls == o.cls && font == o.font && layout == o.layout && scroll == o.scroll &&
+    return document == o.document && cls == o.cls && printer == o.printer && dc == o.dc && window == o.window && font == o.font && layout == o.layout && scroll == o.scroll &&
            width == o.width && height == o.height && limit == o.limit && wrap == o.wrap &&
            std::memcmp(frame, o.frame, sizeof frame) == 0;
   }
@@ -839,6 +842,8 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
   if (keyed) {
     key.document = static_cast<UIContainer*>(static_cast<UIObject*>(t))->manager;
     key.cls = t->cls;
+    key.printer = fonGetIC(FON_PRINTER);
+    if (key.document) key.dc = key.document->dc, key.window = key.document->window;
     key.font = t->font;
     key.layout = t->layoutFlags;
     key.scroll = static_cast<UIContainer*>(static_cast<UIObject*>(t))->scrollFlags;
