@@ -798,7 +798,7 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
   std::uint16_t type = 0, sub = 0;
   FFbindingType(&f->binding, &type, &sub);
   if (type == kTypeBlob) return kComposeAnew;
-  // A number's column read on this page already is read again straight from its record.
+  // A column read on this page already is read again straight from its record.
   FFcolumnRead* site = (f->state & kFFStateNoRecord) ? nullptr : pageReads().of(f);
   if (site && FFreadColumnAgain(f, *site, &field.value)) {
     field.type = type;

@@ -32,8 +32,9 @@ bool FFlayoutLogicalsOwn(const UIObject* o);
 // FFgetValue, which may read a short text into `*spare` (a text buffer of the caller's from an
 // earlier read, given over) instead of a new one: a buffer it takes, it sets to null.
 int FFgetValueReusing(FormField* field, ValueProp* value, char** spare);
-// What a field's read of a number, date, time, logical or untranslated text column went through: kept to read the
-// column again straight from its link's record buffer while all of it stays as it was.
+// What a field's read of a number, date, time, logical or untranslated text column went
+// through: kept to read the column again straight from its link's record buffer while all of it
+// stays as it was.
 struct FFcolumnRead {
   const FormField* field = nullptr;
   const UIManager* document = nullptr;

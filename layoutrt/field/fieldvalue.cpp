@@ -673,7 +673,7 @@ void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcol
   const std::uint8_t* rec = link->recordBuffer;
   // The value is the column's bytes as they stand (a text the bytes before its last, up to the
   // first zero).
-  const bool text = column && plainText(link, *column);
+  const bool text = column && rec && plainText(link, *column);
   const std::size_t length = text ? strnlen(reinterpret_cast<const char*>(rec + column->offset), column->length - 1u) : 0;
   if (!column || !(text ? value->flags == kVPOwns && VPtext(value) && std::strlen(VPtext(value)) == length &&
                               std::memcmp(VPtext(value), rec + column->offset, length) == 0

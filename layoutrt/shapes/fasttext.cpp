@@ -169,7 +169,7 @@ struct PageFit {
   const UIManager* document = nullptr;
   const UIClassInfo* cls = nullptr;
   HDC printer = nullptr;  // the font service's printer context (a printer set up anew measures anew)
-  HDC dc = nullptr;       // the document's own context and window, which it measures on when it has them
+  HDC dc = nullptr;       // the document's own context and window (it measures on them when it has them)
   HWND window = nullptr;
   std::uint32_t font = 0, layout = 0, scroll = 0;
   std::uint8_t frame[sizeof(FormFrame)] = {};
@@ -177,9 +177,9 @@ struct PageFit {
   bool wrap = false;
   std::int32_t fitted = 0;
   bool same(const PageFit& o) const {
-    return document == o.document && cls == o.cls && printer == o.printer && dc == o.dc && window == o.window && font == o.font && layout == o.layout && scroll == o.scroll &&
-           width == o.width && height == o.height && limit == o.limit && wrap == o.wrap &&
-           std::memcmp(frame, o.frame, sizeof frame) == 0;
+    return document == o.document && cls == o.cls && printer == o.printer && dc == o.dc && window == o.window &&
+           font == o.font && layout == o.layout && scroll == o.scroll && width == o.width && height == o.height &&
+           limit == o.limit && wrap == o.wrap && std::memcmp(frame, o.frame, sizeof frame) == 0;
   }
 };
 std::uint64_t gPagesMeasured = 0;
