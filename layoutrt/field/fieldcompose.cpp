@@ -750,6 +750,38 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
   return field.composeCopy(copy, room, x, y, target, taller, out, outContinuation);
 }
 
+namespace lrfieldcompose {
+// The column reads of the fields refilled on the page being composed (the columns of a frame's
+// rows), learned on each page again.
+struct PageReads {
+  static constexpr std::size_t kSites = 16;
+  std::uint64_t page = 0;
+  FFcolumnRead sites[kSites];
+  std::size_t next = 0;
+  // The field's site on this page (one to learn in, for a field that has none), or null while
+  // no page is composed.
+  FFcolumnRead* of(const FormField* f) {
+    const std::uint64_t now = FTmeasuringPageNumber();
+    if (!now) return nullptr;
+    if (now != page) {
+      for (FFcolumnRead& s : sites) s = {};
+      page = now;
+      next = 0;
+    }
+    for (FFcolumnRead& s : sites)
+      if (s.field == f) return &s;
+    FFcolumnRead* site = &sites[next];
+    next = (next + 1) % kSites;
+    *site = {};
+    return site;
+  }
+};
+PageReads& pageReads() {
+  static PageReads reads;
+  return reads;
+}
+}  // namespace lrfieldcompose
+
 int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target) {
   constexpr int kComposeAnew = 1;
   FormFastText* t = FTobject(copy);
@@ -766,10 +798,19 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
   std::uint16_t type = 0, sub = 0;
   FFbindingType(&f->binding, &type, &sub);
   if (type == kTypeBlob) return kComposeAnew;
-  if (field.readValue(target) || field.empty || field.blankRecord || field.value.type == kVTNone ||
-      field.value.type == kVTMemo || field.value.type == kVTGraphic || field.value.type == kVTOle) {
-    FreeValueProp(&field.value);
-    return kComposeAnew;
+  // A column read on this page already is read again straight from its record.
+  FFcolumnRead* site = (f->state & kFFStateNoRecord) ? nullptr : pageReads().of(f);
+  if (site && FFreadColumnAgain(f, *site, &field.value)) {
+    field.type = type;
+    field.sub = sub;
+    field.table = true;
+  } else {
+    if (field.readValue(target) || field.empty || field.blankRecord || field.value.type == kVTNone ||
+        field.value.type == kVTMemo || field.value.type == kVTGraphic || field.value.type == kVTOle) {
+      FreeValueProp(&field.value);
+      return kComposeAnew;
+    }
+    if (site) FFlearnColumnRead(f, &field.value, site);
   }
   if (FMreportCallsOf().canInstantiate(o, target, room)) {
     FreeValueProp(&field.value);

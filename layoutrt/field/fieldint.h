@@ -32,6 +32,32 @@ bool FFlayoutLogicalsOwn(const UIObject* o);
 // FFgetValue, which may read a short text into `*spare` (a text buffer of the caller's from an
 // earlier read, given over) instead of a new one: a buffer it takes, it sets to null.
 int FFgetValueReusing(FormField* field, ValueProp* value, char** spare);
+// What a field's read of a number, date, time, logical or untranslated text column went
+// through: kept to read the column again straight from its link's record buffer while all of it
+// stays as it was.
+struct FFcolumnRead {
+  const FormField* field = nullptr;
+  const UIManager* document = nullptr;
+  std::uint32_t fieldState = 0, editorFlags = 0;
+  const TableLink* link = nullptr;
+  std::uint16_t fieldNumber = 0, valueType = 0;
+  std::int32_t recordIndex = 0;
+  const ZqeFieldDesc* descs = nullptr;
+  std::uint32_t fields = 0;
+  std::uint16_t type = 0, subType = 0, offset = 0, length = 0, nullOffset = 0;
+  const std::uint8_t* buffer = nullptr;
+  std::uint32_t recordState = 0, openState = 0, linkOptions = 0;
+  std::uint64_t languageDriver = 0;  // the link's language driver's handle
+  std::uint32_t read = 0;  // the value's type
+};
+// Keeps in `site` what the field's read (FFgetValue, just now, giving `value`) went through,
+// when it was a column's own datum read plainly from the record the link stands on; else
+// keeps nothing but the field.
+void FFlearnColumnRead(FormField* field, const ValueProp* value, FFcolumnRead* site);
+// The value FFgetValue would read for the field, read straight from the record buffer as the
+// site learned it; false (nothing read) when anything it went through is not as it was, the
+// column is blank here or the engine reports a failure since.
+bool FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value);
 // A value the field read (FFgetValue) as the text the field shows, at most 255 characters (text
 // holds 256); empty on error. The value stays the caller's. `bindingType`: the binding's type
 // as FFbindingType gives it, when the caller has it.

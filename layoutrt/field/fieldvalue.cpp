@@ -22,6 +22,7 @@
 #include "objsvc/ole2store.h"
 #include "recordcalls.h"
 #include "reportcalls.h"
+#include "zqe/zqe.h"
 
 namespace layoutrt {
 namespace {
@@ -625,6 +626,132 @@ int layoutrt::FFvalueText(FormField* field, const ValueProp* read, char* text, c
   }
   if (converted) FreeValueProp(&shown);
   return rc;
+}
+
+namespace {
+// A column read plainly: no conversion between the record and the value (a text is translated,
+// a BCD converted, a blob read from its store).
+bool plainColumn(const ZqeFieldDesc& d) {
+  switch (d.type) {
+    case ZQE_FLD_DATE:
+    case ZQE_FLD_LOGICAL:
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_TIME:
+    case ZQE_FLD_TIMESTAMP:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_ULONG:
+    case ZQE_FLD_FLOATIEEE: return d.length <= sizeof(ValueProp::data);
+    default: return false;
+  }
+}
+// A text column read into a value's own buffer of 256 bytes, of a link whose texts are read
+// untranslated.
+bool plainText(const TableLink* link, const ZqeFieldDesc& d) {
+  return d.type == ZQE_FLD_ALPHA && d.length > 1 && d.length < 256 &&
+         ((link->linkOptions & TLO_ANSI_NAMES) || !link->languageDriver);
+}
+// A read clears the engine's failure: one left standing would be seen otherwise.
+bool engineClear() {
+  WORD code = 0;
+  return ZqeGetErrorEntry(1, &code, nullptr) == ZQE_OK && code == 0;
+}
+}  // namespace
+
+void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcolumnRead* site) {
+  *site = {};
+  site->field = field;  // the field's still, with nothing learned
+  const FieldBinding& b = field->binding;
+  const FormMgr* record = FMrecord(field->manager);
+  if (!record || (record->documentFlags & kFMDocDesign) || (field->state & kFFStateEdited) ||
+      (field->editorFlags & kFERefreshPending) || b.kind != kFBTable || b.summaryEntry ||
+      (b.summaryOp & kFBSummaryMask) || !b.tableLink || !b.fieldNumber)
+    return;
+  TableLink* link = b.tableLink;
+  const ZqeFieldDesc* column = TLfieldDesc(link, b.fieldNumber);
+  const std::uint8_t* rec = link->recordBuffer;
+  // The value is the column's bytes as they stand (a text the bytes before its last, up to the
+  // first zero).
+  const bool text = column && rec && plainText(link, *column);
+  const std::size_t length = text ? strnlen(reinterpret_cast<const char*>(rec + column->offset), column->length - 1u) : 0;
+  if (!column || !(text ? value->flags == kVPOwns && VPtext(value) && std::strlen(VPtext(value)) == length &&
+                              std::memcmp(VPtext(value), rec + column->offset, length) == 0
+                        : plainColumn(*column) && value->flags == 0 &&
+                              std::memcmp(value->data, rec + column->offset, column->length) == 0) ||
+      !link->fieldDescs ||
+      column != &link->fieldDescs[b.fieldNumber - 1] || !rec || (link->openState & TLS_RECORDS_PENDING) ||
+      !(link->recordState & kRecOn) || (link->recordState & (kRecBof | kRecEof)) || rec[column->nullOffset] ||
+      value->type != readType(b, column, nullptr) || !engineClear())
+    return;
+  site->field = field;
+  site->document = field->manager;
+  site->fieldState = field->state;
+  site->editorFlags = field->editorFlags;
+  site->link = link;
+  site->fieldNumber = b.fieldNumber;
+  site->valueType = b.valueType;
+  site->recordIndex = b.recordIndex;
+  site->descs = link->fieldDescs;
+  site->fields = link->cursorProps.fields;
+  site->type = column->type;
+  site->subType = column->subType;
+  site->offset = column->offset;
+  site->length = column->length;
+  site->nullOffset = column->nullOffset;
+  site->buffer = rec;
+  site->recordState = link->recordState;
+  site->openState = link->openState;
+  site->linkOptions = link->linkOptions;
+  site->languageDriver = std::uint64_t(link->languageDriver);
+  site->read = value->type;
+}
+
+bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value) {
+  const FieldBinding& b = field->binding;
+  if (site.field != field || !site.link || field->manager != site.document || field->state != site.fieldState ||
+      field->editorFlags != site.editorFlags || b.kind != kFBTable || b.summaryEntry ||
+      (b.summaryOp & kFBSummaryMask) || b.tableLink != site.link || b.fieldNumber != site.fieldNumber ||
+      b.valueType != site.valueType || b.recordIndex != site.recordIndex)
+    return false;
+  const FormMgr* record = FMrecord(field->manager);
+  TableLink* link = b.tableLink;
+  if (!record || (record->documentFlags & kFMDocDesign) || link->fieldDescs != site.descs ||
+      link->cursorProps.fields != site.fields || link->recordBuffer != site.buffer ||
+      link->recordState != site.recordState || link->openState != site.openState ||
+      link->linkOptions != site.linkOptions || std::uint64_t(link->languageDriver) != site.languageDriver)
+    return false;
+  const ZqeFieldDesc& d = site.descs[site.fieldNumber - 1];
+  if (d.type != site.type || d.subType != site.subType || d.offset != site.offset || d.length != site.length ||
+      d.nullOffset != site.nullOffset)
+    return false;
+  // As the read: the field's record made current first (which moves a repeated record's link).
+  makeRecordCurrent(field, field->manager, 0);
+  if (field->state != site.fieldState || link->recordState != site.recordState || link->recordBuffer != site.buffer)
+    return false;
+  const std::uint8_t* rec = link->recordBuffer;
+  if (rec[d.nullOffset] || !engineClear()) return false;
+  if (d.type == ZQE_FLD_ALPHA) {
+    // An empty text is left to the read, which tells it apart.
+    if (!rec[d.offset]) return false;
+    auto* text = static_cast<char*>(std::malloc(256));
+    if (!text) return false;
+    std::memcpy(text, rec + d.offset, d.length);
+    text[d.length - 1] = 0;
+    NewValueProp(value);
+    value->type = site.read;
+    VPset(value, text);
+    value->flags = kVPOwns;
+    value->format = field->formats;
+    return true;
+  }
+  NewValueProp(value);
+  value->type = site.read;
+  value->flags = 0;
+  std::memset(value->data, 0, sizeof value->data);
+  std::memcpy(value->data, rec + d.offset, d.length);
+  value->format = field->formats;
+  return true;
 }
 
 int FFgetValueText(FormField* field, char* text) {

@@ -163,9 +163,44 @@ struct PageFont {
   HDC dc = nullptr;
   std::int32_t scaleZoom = 0, lineTwips = -1;
 };
+// A single line's fit to its font, as the page answered it: the height a copy of these looks,
+// this box and this limit took (the copies of one column of a frame's rows ask it row by row).
+struct PageFit {
+  const UIManager* document = nullptr;
+  const UIClassInfo* cls = nullptr;
+  HDC printer = nullptr;  // the font service's printer context (a printer set up anew measures anew)
+  HDC dc = nullptr;       // the document's own context and window (it measures on them when it has them)
+  HWND window = nullptr;
+  std::uint32_t font = 0, layout = 0, scroll = 0;
+  std::uint8_t frame[sizeof(FormFrame)] = {};
+  std::int32_t width = 0, height = 0, limit = 0;
+  bool wrap = false;
+  std::int32_t fitted = 0;
+  bool same(const PageFit& o) const {
+    return document == o.document && cls == o.cls && printer == o.printer && dc == o.dc && window == o.window &&
+           font == o.font && layout == o.layout && scroll == o.scroll && width == o.width && height == o.height &&
+           limit == o.limit && wrap == o.wrap && std::memcmp(frame, o.frame, sizeof frame) == 0;
+  }
+};
+std::uint64_t gPagesMeasured = 0;
 struct PageMeasures {
   int depth = 0;
   SharedContext screen, printer;
+  // The fits of single lines answered on the page (the last few looks; the page's end or a
+  // new printer forgets them).
+  static constexpr std::size_t kFits = 8;
+  PageFit fits[kFits];
+  std::size_t fitCount = 0, fitNext = 0;
+  const PageFit* fitOf(const PageFit& key) const {
+    for (std::size_t i = 0; i < fitCount; ++i)
+      if (fits[i].same(key)) return &fits[i];
+    return nullptr;
+  }
+  void keepFit(const PageFit& fit) {
+    fits[fitNext] = fit;
+    fitNext = (fitNext + 1) % kFits;
+    fitCount = std::max(fitCount, fitNext == 0 ? kFits : fitNext);
+  }
   std::map<std::tuple<FontId, int, std::int32_t>, PageFont> fonts;
   // The entry of the font asked for last (consecutive lines are mostly in one font).
   std::tuple<FontId, int, std::int32_t> lastKey{};
@@ -195,6 +230,7 @@ struct PageMeasures {
       printer = {};
       printerDpi = {};
       last = nullptr;
+      fitCount = fitNext = 0;
       for (auto at = fonts.begin(); at != fonts.end();)
         if (std::get<1>(at->first) == FON_PRINTER) {
           DeleteObject(at->second.font);
@@ -776,7 +812,10 @@ bool FTsourceWraps(FormFastText* t) {
   const int wrap = FMfieldCallsOf().wordWrap(t->source);
   return wrap >= 0 ? wrap != 0 : (t->state & kFTWordWrap) != 0;
 }
-FTmeasuringPage::FTmeasuringPage() { ++gPage.depth; }
+FTmeasuringPage::FTmeasuringPage() {
+  if (gPage.depth++ == 0) ++gPagesMeasured;
+}
+std::uint64_t FTmeasuringPageNumber() { return gPage.depth > 0 ? gPagesMeasured : 0; }
 FTmeasuringPage::~FTmeasuringPage() {
   if (--gPage.depth == 0) gPage.end();
 }
@@ -796,7 +835,31 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
     return;
   }
   SIZE s{};
-  // A copy that keeps its width needs only its height: a single line's is its font's.
+  // A copy that keeps its width needs only its height: a single line's is its font's, and the
+  // page answers it again for copies of the same looks, box and limit.
+  PageFit key;
+  const bool keyed = !(t->layoutFlags & kFOFitWidth) && (t->layoutFlags & kFOFitHeight) && gPage.depth > 0;
+  if (keyed) {
+    key.document = static_cast<UIContainer*>(static_cast<UIObject*>(t))->manager;
+    key.cls = t->cls;
+    key.printer = fonGetIC(FON_PRINTER);
+    if (key.document) key.dc = key.document->dc, key.window = key.document->window;
+    key.font = t->font;
+    key.layout = t->layoutFlags;
+    key.scroll = static_cast<UIContainer*>(static_cast<UIObject*>(t))->scrollFlags;
+    std::memcpy(key.frame, &t->frame, sizeof key.frame);
+    key.width = t->width;
+    key.height = t->height;
+    key.limit = heightLimit;
+    key.wrap = wraps(t);
+    if (const PageFit* known = key.wrap ? nullptr : gPage.fitOf(key)) {
+      t->lineCount = 1;
+      t->height = known->fitted;
+      t->extentW = t->width;
+      t->extentH = t->height;
+      return;
+    }
+  }
   const std::int32_t line = t->layoutFlags & kFOFitWidth ? -1 : knownLineHeight(t);
   if (line >= 0) {
     s.cy = line;
@@ -805,6 +868,10 @@ void FTfitToText(FormFastText* t, std::int32_t heightLimit) {
     FTmeasure(t, heightLimit, &s);
   }
   if ((t->layoutFlags & kFOFitHeight) && s.cy != heightLimit) t->height = s.cy + FTinsetHeight(t);
+  if (keyed && line >= 0 && !key.wrap) {
+    key.fitted = t->height;
+    gPage.keepFit(key);
+  }
   if (t->layoutFlags & kFOFitWidth) {
     const std::int32_t inner = t->width - FTinsetWidth(t);
     if (s.cx < inner || (s.cx > inner && !FTsourceWraps(t))) t->width = s.cx + FTinsetWidth(t);

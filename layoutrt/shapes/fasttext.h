@@ -96,6 +96,9 @@ class LRTTESTAPI FTmeasuringPage {
   FTmeasuringPage(const FTmeasuringPage&) = delete;
   FTmeasuringPage& operator=(const FTmeasuringPage&) = delete;
 };
+// The number of the page being composed (a new one each time the outermost FTmeasuringPage
+// starts), 0 while none is.
+std::uint64_t FTmeasuringPageNumber();
 // The whole text measured inside the inner box's width and the height limit (twips): its size
 // and the line height. A document laid out for the printer measures with the printer's metrics
 // unless it is being printed (its own context then is the printer's).

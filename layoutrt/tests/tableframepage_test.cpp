@@ -9,9 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "docfixture.h"
 #include "fasttext.h"
 #include "layoutrt/records.h"
 #include "layoutrt/reportcompose.h"
@@ -434,6 +436,110 @@ TEST_F(FramePages, APagesRowsAreThePageBeforesRowsShowingItsLines) {
     EXPECT_GT(takenOver, 0u) << "the second page takes over the first page's rows";
     EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
   }
+}
+
+// The rows taken over from page to page read their numbers again from each line's record and
+// fit their texts as the page measured the texts before: every copy of every page holds what a
+// copy made for its line would hold, at the height that copy would take. The lines' numbers
+// change from line to line and repeat, some are blank (left out, as a blank field that fits its
+// height is, right after lines that read theirs and at pages' starts), some texts are long (word-wrapped to three lines among
+// single ones), and the number column changes its font from one run to the next and back, the
+// texts wrapped and not.
+TEST_F(FramePages, TakenOverRowsReadAndFitTheirLinesAsNewRowsWould) {
+  Orders("ORDERS.DB", 1);
+  constexpr int kLines = 150;
+  const auto blankQty = [](int l) { return l == 3 || l == 4 || l % 23 == 0 || l % 37 == 1; };
+  const auto longText = [](int l) { return l % 11 == 5 || l % 17 == 0; };
+  const auto textOf = [&](int l) {
+    return longText(l) ? "Line " + std::to_string(l) + " says a great deal more than the others do here" : "L" + std::to_string(l);
+  };
+  const auto qtyOf = [](int l) { return std::to_string(l % 7 == 0 ? 40000 + l : l % 4 + 1); };
+  std::vector<std::vector<std::string>> rows;
+  for (int l = 1; l <= kLines; ++l) rows.push_back({"1", std::to_string(l), textOf(l), blankQty(l) ? "" : qtyOf(l)});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES.DB",
+                                              {testsupport::ZqeField("Order", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 60),
+                                               testsupport::ZqeField("Qty", ZQE_FLD_LONG)},
+                                              {{"", {1, 2}}}, rows));
+  doc = OrdersWithLines();
+  ASSERT_TRUE(doc);
+  FormTable* t = Frame();
+  ASSERT_TRUE(t);
+  EmptyOut(t->rowRecord);
+  constexpr std::int32_t rowHeight = 500;
+  static_cast<UIObject*>(t->rowRecord)->height = rowHeight;
+  FormField* text = lineField(t->rowRecord, 3, {105, 0, 2700, 300});
+  FormField* qty = lineField(t->rowRecord, 4, {2905, 0, 5500, 300});
+  text->layoutFlags |= kFOFitHeight;
+  qty->layoutFlags |= kFOFitHeight;
+  const FontId large = docfile_test::CatalogFont("Courier New", 16, FONATTR_BOLD, FIXED_PITCH | FF_MODERN);
+  ASSERT_NE(0, large);
+  // The height a copy fits to outside any page (measured afresh, nothing kept): its text laid
+  // out from the field's own box.
+  const auto freshHeight = [](FormFastText* c, const FormField* f) {
+    const std::int32_t height = c->height, w = c->extentW, h = c->extentH, lines = c->lineCount;
+    c->height = f->height;
+    FTfitToText(c, c->height);
+    const std::int32_t fitted = c->height;
+    c->height = height, c->extentW = w, c->extentH = h, c->lineCount = lines;
+    return fitted;
+  };
+  const std::uint32_t designed = qty->font;
+  std::set<std::int32_t> textHeights;
+  // (Without word wrap the two columns differ in their fonts alone.)
+  const struct {
+    std::uint32_t font;
+    bool wrap;
+  } runs[] = {{designed, true}, {std::uint32_t(large), true}, {std::uint32_t(large), false}, {designed, false}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.font == designed ? "the number column in its font" : "the number column in a larger font") +
+                 (run.wrap ? ", the texts wrapped" : ", the texts on one line"));
+    qty->font = run.font;
+    if (run.wrap) text->fieldFlags |= kFFWordWrap;
+    else text->fieldFlags &= ~kFFWordWrap;
+    ASSERT_EQ(0, RMmodeChange(doc, 2, 0, nullptr)) << lastMessage();
+    UIManager* page = RMpageDocument(doc);
+    ASSERT_TRUE(page);
+    std::vector<std::string> shown, expected;
+    std::size_t takenOver = 0, rowsSeen = 0;
+    std::set<const void*> before;
+    int line = 0;
+    for (int i = 0; i < 40; ++i) {
+      if (i > 0 && RMgotoPage(page, i, 0) != 0) break;
+      FormTable* copy = CopyOnPage(page);
+      ASSERT_TRUE(copy);
+      std::vector<const void*> now;
+      for (FormRecord* r = copy->rowRecord; r; r = r->nextCopy) {
+        ++line;
+        ++rowsSeen;
+        now.push_back(r);
+        if (before.count(r)) ++takenOver;
+        std::string row = std::to_string(line) + ":";
+        for (UIObject* c = r->first; c; c = c->next) {
+          FormFastText* ft = FTobject(c);
+          row += std::string(" ") + c->cls->className + (ft ? " " + FTshownText(ft) : "");
+          if (ft) {
+            const FormField* f = c->left < 2800 ? text : qty;
+            // (A text taller than the row is cut at the row's bottom.)
+            EXPECT_EQ(std::min(freshHeight(ft, f), rowHeight - c->top), c->height) << "line " << line << " " << FTshownText(ft);
+            EXPECT_EQ(f->font, ft->font) << "line " << line;
+            if (f == text) textHeights.insert(c->height);
+          }
+        }
+        shown.push_back(row);
+        expected.push_back(std::to_string(line) + ": FastText " + textOf(line) +
+                           (blankQty(line) ? std::string() : " FastText " + qtyOf(line)));
+      }
+      before.insert(now.begin(), now.end());
+    }
+    EXPECT_EQ(kLines, line);
+    EXPECT_EQ(expected, shown);
+    EXPECT_GT(takenOver, 0u) << "the pages after the first take over its rows";
+    EXPECT_LT(takenOver, rowsSeen);
+    EXPECT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+  }
+  EXPECT_LE(2u, textHeights.size()) << "long texts wrap to more lines than the short ones";
 }
 }  // namespace tableframepage_test
 
