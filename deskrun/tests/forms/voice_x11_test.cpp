@@ -131,7 +131,7 @@ TEST_F(VoiceOnTheDesktop, ATableWindowMovesAsFromTheKeys) {
 }
 
 // A running form (the example's CUSTOMERS form) has the form commands: "edit data" puts it in
-// edit mode and "view data" back, as the key of Edit Data does.
+// edit mode and "view data" back, as the key of Edit Data does, and "design form" opens its design.
 TEST_F(VoiceOnTheDesktop, ARunningFormTakesTheFormCommands) {
   xdesk_fixture::Started started;
   start(work + "\\CUSTOMERS.fsl", started);
@@ -153,6 +153,10 @@ TEST_F(VoiceOnTheDesktop, ARunningFormTakesTheFormCommands) {
   key(started.xid, XK_F9);
   EXPECT_EQ(editing, area(folder, 1)) << readText(folder + "/status.txt");
   key(started.xid, XK_F9);
+  // "Design form", one of the commands of every window, takes the running form to its design.
+  ASSERT_TRUE(say("design form", "en+m3", 175));
+  EXPECT_NE(std::string::npos, titleSaying(started.xid, "Form Design").find("Form Design"))
+      << readText(started.errors);
   endDesktop();
 }
 
