@@ -464,6 +464,14 @@ void VoiceCommands::UpdateDictation() {
 }
 
 void VoiceCommands::OnVoiceCommand(LONG id, IDispatch* values) {
+  Carry(id, values);
+  // A command heard comes in the engine's timer message, which does not wake the loop's idle
+  // pass: the status line, the toolbars and the menu states follow it once a message that does
+  // wakes it arrives, as after a command from the menu or the keys.
+  if (m_frame) PostMessageA(m_frame, WM_NULL, 0, 0);
+}
+
+void VoiceCommands::Carry(LONG id, IDispatch* values) {
   HWND window = ActiveDocument();
   const int kind = window ? QueryClass(window) : 0;
   if (id >= 200 && id <= 207) {

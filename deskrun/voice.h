@@ -62,6 +62,8 @@ class VoiceCommands {
 
  private:
   void Initialise(HWND frame);
+  // The command of `id` carried out on the active window or the frame.
+  void Carry(LONG id, IDispatch* values);
   HWND ActiveDocument() const;
   void SelectSpeaker();
 

@@ -106,6 +106,9 @@ void SetUp(HWND dialog, ErrorDialogRecord* r) {
   Show(dialog, kAbort, o & ERRDLG_ABORT);
   if (o & ERRDLG_CANCEL) o &= ~ERRDLG_NO;
   Show(dialog, kCancel, o & ERRDLG_CANCEL);
+  // Escape reaches the dialog as Cancel even while Cancel is hidden (a box with only OK
+  // takes it as its OK, see OnlyOk).
+  if (!(o & ERRDLG_CANCEL)) EnableWindow(Item(dialog, kCancel), TRUE);
   Show(dialog, kNo, o & ERRDLG_NO);
   Show(dialog, kFirstExtra, r->firstText != nullptr);
   if (r->firstText) SetWindowTextA(Item(dialog, kFirstExtra), r->firstText);
@@ -127,6 +130,19 @@ void SetUp(HWND dialog, ErrorDialogRecord* r) {
   else
     focus = Item(dialog, kDesign);
   if (focus) SetFocus(focus);
+}
+
+bool Shown(HWND dialog, int id) {
+  HWND control = Item(dialog, id);
+  return control && (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE);
+}
+
+// Whether OK is the one answer the dialog shows.
+bool OnlyOk(HWND dialog) {
+  if (!Shown(dialog, kOk)) return false;
+  for (int id : {kCancel, kYes, kNo, kAbort, kOwnButton, kDesign})
+    if (Shown(dialog, id)) return false;
+  return true;
 }
 
 void End(HWND dialog, INT_PTR answer) {
@@ -176,8 +192,16 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_INITDIALOG: SetUp(dialog, reinterpret_cast<ErrorDialogRecord*>(lParam)); return FALSE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case kOk:
         case kCancel:
+          // Escape with Cancel hidden: a box with only OK closes as its OK does; any other
+          // box waits for one of its buttons.
+          if (!Shown(dialog, kCancel)) {
+            if (OnlyOk(dialog)) End(dialog, kOk);
+            return TRUE;
+          }
+          End(dialog, kCancel);
+          return TRUE;
+        case kOk:
         case kYes:
         case kNo:
         case kAbort: End(dialog, LOWORD(wParam)); return TRUE;

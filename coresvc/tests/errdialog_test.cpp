@@ -117,6 +117,38 @@ TEST_F(ErrorDialog, ButtonSetsFollowTheOptions) {
   }
 }
 
+// Escape through the dialog's keys: a box with only OK closes as its OK does, a box with
+// Cancel answers Cancel, and a box with other answers and no Cancel waits for a button.
+TEST_F(ErrorDialog, EscapeClosesABoxWithOnlyOkAsItsOk) {
+  const struct {
+    DWORD options;
+    const char* ownLabel;
+    int thenPress;  // pressed after Escape, when the box is still open
+    LONG answer;
+  } cases[] = {
+      {0, nullptr, 0, 1},
+      {ERRDLG_OK, nullptr, 0, 1},
+      {ERRDLG_OK | ERRDLG_CANCEL, nullptr, 0, 2},
+      {ERRDLG_YES | ERRDLG_NO, nullptr, IDNO, 7},
+      {ERRDLG_OK | ERRDLG_DESIGN, nullptr, IDOK, 1},
+      {ERRDLG_OK, "Go on", 24902, 101},
+  };
+  for (const auto& c : cases) {
+    Push(33045, "Not in Edit mode.");
+    bool stillOpen = false;
+    ui::ClearDialogRules();
+    std::vector<ui::DialogStep> steps{ui::Key(VK_ESCAPE), ui::Run([&](HWND d) {
+                                             stillOpen = IsWindow(d) != 0;
+                                             // A box that should have closed is closed here, so the case fails and goes on.
+                                             if (stillOpen && !c.thenPress) SendMessageA(d, WM_COMMAND, IDOK, 0);
+                                           })};
+    if (c.thenPress) steps.push_back(ui::PressButton(c.thenPress));
+    ui::AddDialogRule({"", kReport}, steps);
+    EXPECT_EQ(c.answer, ShowErrorStackDialog(app, c.options, nullptr, nullptr, c.ownLabel, nullptr)) << c.options;
+    EXPECT_EQ(c.thenPress != 0, stillOpen) << c.options;
+  }
+}
+
 TEST_F(ErrorDialog, HelpAsksTheDesktopAndPreviousStackHasItsCaption) {
   Push(33040, "corrupt");
   ui::AddDialogRule({"", kReport}, {ui::PressButton(IDHELP), ui::PressButton(IDOK)}, true);

@@ -30,6 +30,7 @@
 #include "speech/engine.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
+#include "win32/headless.h"
 #include "win32/menus.h"
 #include "win32/user.h"
 #include "zqe/zqe.h"
@@ -365,6 +366,13 @@ TEST_F(TableWindow, VoiceCommandsMoveTheActiveTableWindow) {
   voice.Start(window);
   ASSERT_TRUE(voice.Active());
   EXPECT_TRUE(VoiceActive());
+  // The command again while voice control runs starts nothing and stops nothing: it stays on
+  // until the desktop shuts down, with no box shown.
+  vrplat::headless::TakeMessageBoxLog();
+  voice.Start(window);
+  EXPECT_TRUE(voice.Active());
+  EXPECT_TRUE(VoiceActive());
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
 
   IDispatch* numbers = nullptr;
   CLSID strings{};

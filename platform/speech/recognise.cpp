@@ -5,6 +5,8 @@
 
 #include <pocketsphinx.h>
 #include <samplerate.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/feat.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -19,7 +21,10 @@ namespace vrspeech::detail {
 namespace {
 
 constexpr int kModelRate = 16000;
-// How much worse per frame the grammar's best path may score than the free phone loop.
+// How much worse per frame the grammar's best path may score than the free phone loop. Words
+// that are no command, said in four synthetic voices at two speeds, all lie below -9 (an
+// utterance that is no command and is taken carries out some other command); most commands lie
+// above -8, those of a voice the model fits badly often below it, and are then not heard.
 constexpr double kFitLimit = -8.0;
 
 std::string modelFolder() {
@@ -41,6 +46,8 @@ struct Decoder {
   std::mutex lock;
   std::string folder;
   ps_decoder_t* ps = nullptr;
+  // The cepstral mean the model starts from.
+  std::vector<mfcc_t> initialMean;
   ps_decoder_t* get() {
     const std::string now = modelFolder();
     if (ps && now == folder) return ps;
@@ -61,7 +68,22 @@ struct Decoder {
       ps_free(ps);
       ps = nullptr;
     }
+    if (ps) {
+      const cmn_t* cmn = ps_get_feat(ps)->cmn_struct;
+      initialMean.assign(cmn->cmn_mean, cmn->cmn_mean + cmn->veclen);
+    }
     return ps;
+  }
+  // Each utterance is heard as by a decoder just made: the running cepstral mean, which the
+  // decoder carries from one utterance to the next, starts again from the model's, with
+  // nothing heard before weighed into it. Else what was said before changes what is heard.
+  void forgetEarlierUtterances() {
+    cmn_t* cmn = ps_get_feat(ps)->cmn_struct;
+    for (int i = 0; i < cmn->veclen && size_t(i) < initialMean.size(); ++i) {
+      cmn->cmn_mean[i] = initialMean[size_t(i)];
+      cmn->sum[i] = 0;
+    }
+    cmn->nframe = 0;
   }
 };
 Decoder& decoder() {
@@ -180,6 +202,7 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
   // that are none of the phrases fit the free phone loop far better than the phrase forced
   // on them; such an answer is no command heard. The loop runs first, so that the grammar
   // is searched with the sound's level already taken from this utterance.
+  d.forgetEarlierUtterances();
   if (!decode("phones", free, phones, freeFrames)) return -2;
   if (!decode("said", score, hyp, frames)) return -2;
   if (hyp.empty()) return -1;

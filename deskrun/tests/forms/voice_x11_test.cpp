@@ -1,0 +1,163 @@
+// Voice commands said to the desktop program under a virtual X server: espeak-ng says them into
+// WAV files in the folder the started voice control hears. A table window and a running form of
+// the example application take them as they take the same commands from the keys: the records
+// move, the status line shows it, and the keys still reach the window.
+#include <X11/keysym.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "speech/engine.h"
+#include "xdeskfixture.h"
+
+namespace voice_x11_test {
+
+using xdesk_fixture::readText;
+
+// The WAV file of `words` as espeak-ng says them in a voice at a speed; empty when it cannot.
+std::string Said(const std::string& words, const std::string& voice, int speed, const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string rate = std::to_string(speed);
+    execlp("espeak-ng", "espeak-ng", "-v", voice.c_str(), "-s", rate.c_str(), "-w", path.c_str(), words.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : std::string();
+}
+
+class VoiceOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  void SetUp() override {
+    DesktopOnXTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!vrspeech::RecogniserInstalled()) GTEST_SKIP() << "the recogniser's model is not installed";
+    if (Said("next record", "en-us", 175, hostRoot + "/probe.wav").empty()) GTEST_SKIP() << "espeak-ng is not installed";
+    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
+    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
+      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    home = hostRoot + "/home";
+    std::filesystem::create_directories(home + "/voice");
+  }
+  // The desktop started on its display with `document`, its voice control started as by
+  // Tools|Voice Commands.
+  void start(const std::string& document, xdesk_fixture::Started& started) {
+    startOnDisplay(4101, 4150, document, started, {{"VANDREL_HOME", home}, {"VANDREL_DESKTOP_SELFTEST_COMMAND", "30933"}});
+    if (HasFatalFailure()) return;
+    for (int tries = 0; tries < 1200 && !std::filesystem::exists(started.folder + "/command.txt"); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ("30933 enabled\n", readText(started.folder + "/command.txt")) << readText(started.errors);
+  }
+  // Says `words` to the desktop: the file is put whole into the folder the control hears, and
+  // the wait ends once the control has taken it (false when it is not taken within a minute).
+  bool say(const std::string& words, const std::string& voice, int speed) {
+    const std::string name = "u" + std::to_string(++said_);
+    const std::string wav = Said(words, voice, speed, hostRoot + "/" + name + ".wav");
+    if (wav.empty()) return false;
+    const std::string target = home + "/voice/" + name + ".wav";
+    std::filesystem::copy_file(wav, home + "/voice/" + name + ".part");
+    std::filesystem::rename(home + "/voice/" + name + ".part", target);
+    for (int tries = 0; tries < 1200; ++tries) {
+      if (!std::filesystem::exists(target) && !std::filesystem::exists(target + ".heard")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The last text the self-test saw in an area of the status line.
+  static std::string area(const std::string& folder, int which) {
+    std::string last;
+    std::istringstream in(readText(folder + "/status.txt"));
+    const std::string prefix = std::to_string(which) + " ";
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) last = line.substr(prefix.size());
+    return last;
+  }
+  // The status bar's strip of the frame's picture (its lowest rows).
+  static RECT statusBar(const xdesk_fixture::Started& s) { return RECT{0, s.height - 30, s.width, s.height}; }
+
+  std::string home;
+  int said_ = 0;
+};
+
+// "Next record" in several voices and speeds moves the table window one record each time; the
+// status line then shows what it shows after the same move from the keys, and the keys go on
+// reaching the grid. Words that are no command move nothing.
+TEST_F(VoiceOnTheDesktop, ATableWindowMovesAsFromTheKeys) {
+  xdesk_fixture::Started started;
+  start(work + "\\CUSTOMER.DB", started);
+  if (HasFatalFailure()) return;
+  const std::string& folder = started.folder;
+  ASSERT_NE(std::string::npos, statusSaying(folder, "Record 1 of 5").find("Record 1 of 5")) << readText(started.errors);
+
+  ASSERT_TRUE(say("next record", "en-us", 175));
+  EXPECT_NE(std::string::npos, statusSaying(folder, "Record 2 of 5").find("Record 2 of 5"))
+      << readText(folder + "/status.txt") << readText(started.errors);
+  const xdesk_fixture::Picture spoken = settledShot(started.xid, started.width, started.height);
+  // The keys reach the grid: down to the third record and back up to the second, where the
+  // spoken command had put it.
+  key(started.xid, XK_Down);
+  EXPECT_NE(std::string::npos, statusSaying(folder, "Record 3 of 5").find("Record 3 of 5"))
+      << "the keys do not reach the grid after a spoken command";
+  key(started.xid, XK_Up);
+  EXPECT_NE(std::string::npos, statusSaying(folder, "Record 2 of 5").find("Record 2 of 5"));
+  const xdesk_fixture::Picture keyed = settledShot(started.xid, started.width, started.height);
+  EXPECT_EQ(0, differing(spoken, keyed, statusBar(started))) << "the status line after the spoken move";
+  savePng(spoken, "voice_next_record");
+
+  // Other voices and speeds, one after another: each command is heard whatever was heard
+  // before it, and no non-command is.
+  const struct {
+    const char* words;
+    const char* voice;
+    int speed;
+    const char* then;
+  } cases[] = {
+      {"next record", "en+m3", 190, "Record 3 of 5"},     {"first record", "en+m3", 140, "Record 3 of 5"},
+      {"next record", "en", 140, "Record 4 of 5"},        {"cascade", "en-us", 190, "Record 4 of 5"},
+      {"previous record", "en+m3", 140, "Record 3 of 5"}, {"hello there", "en-us", 140, "Record 3 of 5"},
+      {"next record", "en-us", 190, "Record 4 of 5"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(say(c.words, c.voice, c.speed)) << c.words;
+    settle(started.xid);
+    EXPECT_EQ(c.then, statusSaying(folder, c.then)) << c.words << " (" << c.voice << ", " << c.speed << ")";
+  }
+  endDesktop();
+}
+
+// A running form (the example's CUSTOMERS form) has the form commands: "edit data" puts it in
+// edit mode and "view data" back, as the key of Edit Data does, and "design form" opens its design.
+TEST_F(VoiceOnTheDesktop, ARunningFormTakesTheFormCommands) {
+  xdesk_fixture::Started started;
+  start(work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  const std::string& folder = started.folder;
+  ASSERT_NE(std::string::npos, statusSaying(folder, "1 of 5").find("1 of 5")) << readText(started.errors);
+  settle(started.xid);
+  const std::string viewing = area(folder, 1);
+
+  ASSERT_TRUE(say("edit data", "en-us", 175));
+  std::string editing;
+  for (int tries = 0; tries < 100 && (editing = area(folder, 1)) == viewing; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(viewing, editing) << readText(folder + "/status.txt") << readText(started.errors);
+  ASSERT_TRUE(say("view data", "en+m3", 190));
+  settle(started.xid);
+  EXPECT_EQ(viewing, area(folder, 1)) << readText(folder + "/status.txt");
+  // The key of Edit Data gives the form the mode the spoken command gave it.
+  key(started.xid, XK_F9);
+  EXPECT_EQ(editing, area(folder, 1)) << readText(folder + "/status.txt");
+  key(started.xid, XK_F9);
+  // "Design form", one of the commands of every window, takes the running form to its design.
+  ASSERT_TRUE(say("design form", "en+m3", 175));
+  EXPECT_NE(std::string::npos, titleSaying(started.xid, "Form Design").find("Form Design"))
+      << readText(started.errors);
+  endDesktop();
+}
+
+}  // namespace voice_x11_test
