@@ -182,4 +182,39 @@ TEST_F(PasteIntoAField, EditPasteIsOfferedOnceAFieldWasCopied) {
   endDesktop();
 }
 
+// In field view (F2 after the click) the caret placed by the keys: Ctrl+V puts what another
+// program copied at the caret, the rest of the City kept around it; with two letters selected
+// (Shift+Right) only they give way to the text.
+TEST_F(PasteIntoAField, InFieldViewThePasteGoesInAtTheCaretOrInPlaceOfTheSelectionOnly) {
+  startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("City");
+  key(started.xid, XK_F9);
+  struct Case {
+    int right, selected;
+    const char* after;
+  };
+  for (const Case& c : {Case{3, 0, "PorXYtsmouth"}, Case{1, 2, "PXYXYtsmouth"}}) {
+    clickField("City");
+    key(started.xid, XK_F2);
+    key(started.xid, XK_Home);
+    for (int i = 0; i < c.right; ++i) key(started.xid, XK_Right);
+    if (c.selected) press(started.xid, XK_Shift_L, true, 0);
+    for (int i = 0; i < c.selected; ++i) key(started.xid, XK_Right, ShiftMask);
+    if (c.selected) press(started.xid, XK_Shift_L, false, ShiftMask);
+    copyElsewhere("XY");
+    if (HasFatalFailure()) return;
+    control(XK_v);
+    if (const ::Window box = messageBox(2)) {
+      ADD_FAILURE() << "a message instead of the paste\n" << readText(started.errors);
+      answer(box);
+    }
+    key(started.xid, XK_F12);
+    const std::string pasted = std::string("1001|Harbour Supplies|") + c.after;
+    EXPECT_EQ(pasted, firstCustomerOnceLike(pasted)) << readText(started.errors);
+    control(XK_F11);
+  }
+  endDesktop();
+}
+
 }  // namespace formpaste_x11_test
