@@ -182,9 +182,11 @@ TEST_F(PasteIntoAField, EditPasteIsOfferedOnceAFieldWasCopied) {
   endDesktop();
 }
 
-// In field view (F2 after the click) the caret placed by the keys: Ctrl+V puts what another
-// program copied at the caret, the rest of the City kept around it; with two letters selected
-// (Shift+Right) only they give way to the text.
+// In field view (a click into the City once edit mode is on) the caret placed by the keys:
+// Ctrl+V puts what another program copied at the caret, the rest of the City kept around it;
+// with two letters selected (Shift+Right) only they give way to the text. Then letters pasted
+// into the customer's number are refused as a typed letter is ("Invalid character(s) in this
+// field."), and posting writes nothing new.
 TEST_F(PasteIntoAField, InFieldViewThePasteGoesInAtTheCaretOrInPlaceOfTheSelectionOnly) {
   startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
   if (HasFatalFailure()) return;
@@ -196,7 +198,6 @@ TEST_F(PasteIntoAField, InFieldViewThePasteGoesInAtTheCaretOrInPlaceOfTheSelecti
   };
   for (const Case& c : {Case{3, 0, "PorXYtsmouth"}, Case{1, 2, "PXYXYtsmouth"}}) {
     clickField("City");
-    key(started.xid, XK_F2);
     key(started.xid, XK_Home);
     for (int i = 0; i < c.right; ++i) key(started.xid, XK_Right);
     if (c.selected) press(started.xid, XK_Shift_L, true, 0);
@@ -214,6 +215,20 @@ TEST_F(PasteIntoAField, InFieldViewThePasteGoesInAtTheCaretOrInPlaceOfTheSelecti
     EXPECT_EQ(pasted, firstCustomerOnceLike(pasted)) << readText(started.errors);
     control(XK_F11);
   }
+  std::vector<std::string> expected = customers;
+  expected[0] = "1001|Harbour Supplies|PXYXYtsmouth";
+  clickField("CustNo");
+  clickField("CustNo");
+  key(started.xid, XK_End);
+  copyElsewhere("2x");
+  if (HasFatalFailure()) return;
+  control(XK_v);
+  const ::Window refusal = messageBox(15);
+  EXPECT_NE(0u, refusal) << "the refusal's message\n" << readText(started.errors);
+  if (refusal) answer(refusal);
+  key(started.xid, XK_F12);
+  settle(started.xid);
+  EXPECT_EQ(expected, rows("CUSTOMER.DB", "LAA")) << "nothing of the refused text\n" << readText(started.errors);
   endDesktop();
 }
 
