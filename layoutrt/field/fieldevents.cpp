@@ -295,6 +295,7 @@ void onAction(UIObject* o, void* event) {
       FFresyncRecord(f, 0);
       FFinvalidate(f, 1);
       FFsetModified(f, 0);
+      FDMsetFieldView(d, false);
       FFsetFieldView(f, 1, 0);
       break;
     case kActDataLock:

@@ -248,7 +248,11 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   const bool keepEditing = bits & lrinplace::kEdKeepEditing;
   if (!rc) {
     FFsetModified(f, 0);
-    if (wasActive && !keepView && !keepEditing) FFsetFieldView(f, 1, 0);
+    if (wasActive && !keepView && !keepEditing) {
+      // The committed value shows whole: the form's field view ends with it.
+      FDMsetFieldView(lrinplace::documentOfField(f), false);
+      FFsetFieldView(f, 1, 0);
+    }
   } else if (wasActive && !keepEditing) {
     h->select(lrinplace::storeOf(f->editor), 0, 1);
     lrinplace::activate(f, true);
