@@ -437,8 +437,9 @@ class DesktopOnXTest : public data_test::DataTest {
   std::string paneSaying(const Started& started, int pane, const std::string& wanted) {
     const std::string head = std::to_string(pane) + " ";
     std::string shown;
-    for (int tries = 0; tries < 300 && shown != wanted; ++tries) {
+    for (int tries = 0; tries < 300 && (tries == 0 || shown != wanted); ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shown.clear();
       std::istringstream in(readText(started.folder + "/status.txt"));
       for (std::string line; std::getline(in, line);)
         if (line.rfind(head, 0) == 0) shown = line.substr(head.size());
