@@ -5,6 +5,7 @@
 // and "Page n" on every page; ORDGRAPH shown with a bar for each customer, as tall as its total,
 // and printed to the file its print dialog names with the same bars. File|Publish To writes the
 // report as RTF with the same totals, and greys what the active document cannot be written to.
+// The running report's View menu names the way back, Design Report.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -164,6 +165,22 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
   run("pdftoppm -png -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + hostRoot + "/printed'");
   Picture printed;
   if (readPng(hostRoot + "/printed.png", printed)) savePng(printed, "examplereport-printed");
+  endDesktop();
+}
+
+// The running report's View menu offers the way back to its design: its first entry is
+// "&Design Report", so that D picks it and the window shows the report's design.
+TEST_F(ExampleReportOnTheDesktop, TheRunningReportsViewMenuOffersDesignReport) {
+  xdesk_fixture::Started started;
+  startOnDisplay(1201, 1250, "", started);
+  if (HasFatalFailure()) return;
+  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  if (HasFatalFailure()) return;
+  key(started.xid, XK_Alt_L);
+  key(started.xid, XK_v, Mod1Mask);
+  key(started.xid, XK_d);
+  const std::string title = titleSaying(started.xid, "Design");
+  EXPECT_NE(std::string::npos, title.find("Design")) << title << readText(started.errors);
   endDesktop();
 }
 
