@@ -67,6 +67,18 @@ void dropDesignCommands(HMENU menu) {
       if (const int at = positionOf(third, command); at >= 0) DeleteMenu(third, UINT(at), MF_BYPOSITION);
 }
 
+// A running report's View menu offers the way back to its design: its mode switch takes the
+// name of the switch the running report offers ("Design Report").
+void nameRunningReportSwitch(HMENU menu) {
+  constexpr UINT kModeSwitch = 7520, kDesignReportText = 7517;
+  HMENU view = GetSubMenu(menu, 2);
+  const int at = view ? positionOf(view, kModeSwitch) : -1;
+  char text[128] = "&";
+  if (at < 0 || loadText(kDesignReportText, text + 1, sizeof text - 1) <= 0) return;
+  if (char* end = std::strchr(text, '\n')) *end = 0;
+  ModifyMenuA(view, UINT(at), MF_BYPOSITION | MF_STRING, kModeSwitch, text);
+}
+
 // Whether the desktop's toolbar of the name shows; showing it or hiding it.
 bool toolbarShown(HWND desktop, const char* name) {
   std::int32_t shown = 0;
@@ -147,6 +159,8 @@ HMENU DSGNbuildMenu(UIManager* document, HWND window) {
   if (!menu) return nullptr;
   CleanupMenuFlags();
   HWND desktop = desktopOf(document);
+  // A report runs in its page document, which is not in design.
+  if (doc->documentType == DOCKIND_REPORT && !(f->documentFlags & kFMDocDesign)) nameRunningReportSwitch(menu);
   if (DSGNisRunOnly(desktop)) dropDesignCommands(menu);
   // The desktop copies the menu into its tree, its commands this window's, and destroys it.
   MenuChange change{window, menu};

@@ -18,6 +18,7 @@
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "deskproto/messages.h"
+#include "designcalls.h"
 
 namespace lrstatus {
 constexpr UINT kSetStatus = WM_SETSTATUS, kStatusFormat = WM_STATUSFORMAT;
@@ -152,6 +153,15 @@ void FMupdateModeWindow(UIManager* document) {
           : (f->runState & kFMRunPersistView) ? 28317
           : (f->runState & kFMRunFieldView)   ? 28163
                                               : 0);
+}
+
+void FDMsetFieldView(UIManager* document, bool on) {
+  FormMgr* f = FMrecord(document);
+  if (!f || (!on && (f->runState & kFMRunPersistView))) return;
+  if (bool(f->runState & kFMRunFieldView) == on) return;
+  f->runState ^= kFMRunFieldView;
+  FMupdateModeWindow(document);
+  FMdesignCallsOf().runToolbar(document);
 }
 
 void FMclearStatusReasons(UIManager* document) {

@@ -269,16 +269,19 @@ void onAction(UIObject* o, void* event) {
       if (!graphic) e->errorCode = FMdesignCallsOf().copyObject(d, f);
       break;
     case kActEditPaste:
-      if (graphic || (e->errorCode = FFcanEdit(f, 0))) break;
+      if (graphic) break;
       if (FFhasTextEditor(f)) {
-        // The paste is a change as a typed key is: the record is locked and the editor takes the
-        // text at its caret, or in place of the whole value the field showed.
+        // The paste is a change as a typed key is: the gate locks the record, reading it again,
+        // with the caret and the selection of field view kept, and the editor takes the text at
+        // its caret, or in place of the whole value the field showed.
         int refused = 0;
         if (!FFeditGate(f, kActEditPaste, &refused)) {
           e->errorCode = refused;
           break;
         }
         if (f->editorFlags & kFEWholeValue) FFsetFieldView(f, 0, 0);
+      } else if ((e->errorCode = FFcanEdit(f, 0))) {
+        break;
       }
       e->errorCode = FMdesignCallsOf().pasteIntoObject(d);
       break;
@@ -292,6 +295,7 @@ void onAction(UIObject* o, void* event) {
       FFresyncRecord(f, 0);
       FFinvalidate(f, 1);
       FFsetModified(f, 0);
+      FDMsetFieldView(d, false);
       FFsetFieldView(f, 1, 0);
       break;
     case kActDataLock:

@@ -8,6 +8,18 @@
 #include "shapeops.h"
 
 namespace layoutrt {
+// A field editor's text, caret and selection, kept before text is put into it at once (a paste,
+// a file read in) when the field's characters keep to a picture; `checked` says it was kept.
+struct KELeditorText {
+  bool checked = false;
+  std::string picture, text;
+  std::int32_t caret = 0, anchor = 0;
+};
+KELeditorText KELsaveEditorText(FormField* field);
+// The typed keys' character check for text put in at once: 0 when what the editor holds now
+// fits the kept picture; else the kept text, caret and selection are put back and the answer is
+// "Invalid character(s) in this field." (33798).
+int KELcheckEditorPicture(FormField* field, const KELeditorText& before);
 UIClassInfo* fieldClass();
 const PRchoiceRow* fieldDisplayChoices();
 const PRchoiceRow* fieldSpecialChoices();

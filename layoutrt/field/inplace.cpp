@@ -248,7 +248,11 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   const bool keepEditing = bits & lrinplace::kEdKeepEditing;
   if (!rc) {
     FFsetModified(f, 0);
-    if (wasActive && !keepView && !keepEditing) FFsetFieldView(f, 1, 0);
+    if (wasActive && !keepView && !keepEditing) {
+      // The committed value shows whole: the form's field view ends with it.
+      FDMsetFieldView(lrinplace::documentOfField(f), false);
+      FFsetFieldView(f, 1, 0);
+    }
   } else if (wasActive && !keepEditing) {
     h->select(lrinplace::storeOf(f->editor), 0, 1);
     lrinplace::activate(f, true);
@@ -510,33 +514,45 @@ int FFeditGate(FormField* field, int action, int* error) {
   return answer;
 }
 
-int KELkeyEdit(FormField* field, kelKeyEvent* event) {
-  const int c = event->charCode;
-  const std::uint32_t mods = event->keyState;
-  const ZqeFieldDesc* desc = (field->binding.kind == kFBTable) && field->binding.tableLink ? FMfldDesc(field->binding.tableLink, field->binding.fieldNumber) : nullptr;
-  const bool memo = lrinplace::blobSubType(field) == 22 || lrinplace::blobSubType(field) == 24;
+namespace layoutrt::lrinplace {
+const ZqeFieldDesc* columnOf(FormField* field) {
+  return field->binding.kind == kFBTable && field->binding.tableLink
+             ? FMfldDesc(field->binding.tableLink, field->binding.fieldNumber)
+             : nullptr;
+}
+// The picture the field's characters keep to: a table field's validity picture, else the
+// field's own, else the mask of its column's number type; an unbound field's own picture.
+std::string fieldPicture(FormField* field, const ZqeFieldDesc* desc) {
   std::string picture;
-  bool fill = false;
-  if ((field->binding.kind == kFBTable)) {
-    if (c < 32 && !memo) {
-      lrinplace::passOn(field, event);
-      return event->errorCode;
-    }
-    const ZqeValCheckDesc* check = field->binding.tableLink && field->binding.tableLink->validityChecks && field->binding.fieldNumber >= 1 &&
-                                           field->binding.fieldNumber <= field->binding.tableLink->validityCheckCount
-                                       ? field->binding.tableLink->validityChecks[field->binding.fieldNumber - 1]
-                                       : nullptr;
+  if (field->binding.kind == kFBTable) {
+    const TableLink* link = field->binding.tableLink;
+    const int n = field->binding.fieldNumber;
+    const ZqeValCheckDesc* check =
+        link && link->validityChecks && n >= 1 && n <= link->validityCheckCount ? link->validityChecks[n - 1] : nullptr;
     if (check && check->picture[0]) picture = check->picture;
-    if (picture.empty()) {
-      char own[256] = {};
-      if (UIOgetProperty(field, kPRidPicture, own) == 0) picture = own;
-    }
-    if (picture.empty() && lrinplace::fillInKind(desc) && c == ' ' && !(mods & (lrinplace::kShift | lrinplace::kControl | lrinplace::kAlt))) fill = true;
-    if (picture.empty()) picture = lrinplace::numberPicture(field, desc);
-  } else {
+  }
+  if (picture.empty()) {
     char own[256] = {};
     if (UIOgetProperty(field, kPRidPicture, own) == 0) picture = own;
   }
+  if (picture.empty() && field->binding.kind == kFBTable) picture = numberPicture(field, desc);
+  return picture;
+}
+}  // namespace layoutrt::lrinplace
+
+int KELkeyEdit(FormField* field, kelKeyEvent* event) {
+  const int c = event->charCode;
+  const std::uint32_t mods = event->keyState;
+  const ZqeFieldDesc* desc = lrinplace::columnOf(field);
+  const bool memo = lrinplace::blobSubType(field) == 22 || lrinplace::blobSubType(field) == 24;
+  if (field->binding.kind == kFBTable && c < 32 && !memo) {
+    lrinplace::passOn(field, event);
+    return event->errorCode;
+  }
+  const std::string picture = lrinplace::fieldPicture(field, desc);
+  // A date, time or timestamp column has no type mask: a picture here is one of its own.
+  const bool fill = field->binding.kind == kFBTable && picture.empty() && lrinplace::fillInKind(desc) && c == ' ' &&
+                    !(mods & (lrinplace::kShift | lrinplace::kControl | lrinplace::kAlt));
   const bool functionKey = event->virtualKey >= VK_F1 && event->virtualKey <= VK_F12 && c == 0;
   if (!((mods & lrinplace::kAlt) && c) && !functionKey) {
     int error = 0;
@@ -785,3 +801,44 @@ void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
   FreeValueProp(&s->value);
   NewValueProp(&s->value);
 }
+
+namespace layoutrt {
+int KELcheckEditorPicture(FormField* field, const KELeditorText& before) {
+  const FMtextEditorHooks* h = lrinplace::hooks();
+  RichTextStore* s = FFhasTextEditor(field) ? lrinplace::storeOf(field->editor) : nullptr;
+  if (!h || !s || !before.checked) return 0;
+  char now[PIX_TEXT_LIMIT + 2] = {};
+  std::int32_t n = sizeof now;
+  h->memoToText(s, now, &n);
+  char completed[PIX_TEXT_LIMIT + 1] = {};
+  const auto driver = hZqeLd(reinterpret_cast<std::uintptr_t>(lrinplace::pictureDriver(field->binding.tableLink)));
+  int r = n > PIX_TEXT_LIMIT ? -1 : pixMatchPicture(driver, before.picture.c_str(), completed, now, 0, FALSE);
+  if (r == -2 && std::strlen(completed) < std::strlen(now)) r = -1;
+  if (r != -1 && r != -4) return 0;
+  // The text put back as it was, with its caret and selection.
+  h->select(s, 1, 0);
+  h->replace(s, before.text.c_str(), 0);
+  esMoveCaretTo(s, 0, before.anchor);
+  esMoveCaretTo(s, before.anchor != before.caret, before.caret);
+  lrinplace::redrawField(field);
+  return kFFBadChars;
+}
+
+KELeditorText KELsaveEditorText(FormField* field) {
+  KELeditorText out;
+  const FMtextEditorHooks* h = lrinplace::hooks();
+  RichTextStore* s = FFhasTextEditor(field) ? lrinplace::storeOf(field->editor) : nullptr;
+  const int blob = lrinplace::blobSubType(field);
+  if (!h || !s || blob == 22 || blob == 24) return out;
+  out.picture = lrinplace::fieldPicture(field, lrinplace::columnOf(field));
+  if (out.picture.empty()) return out;
+  std::vector<char> text(std::size_t(std::max<std::int32_t>(esTextSize(s), 0)) + 1);
+  std::int32_t n = std::int32_t(text.size());
+  h->memoToText(s, text.data(), &n);
+  out.text.assign(text.data(), std::size_t(n));
+  out.caret = esCaretPos(s);
+  out.anchor = esHasSelection(s) ? esAnchorPos(s) : out.caret;
+  out.checked = true;
+  return out;
+}
+}  // namespace layoutrt

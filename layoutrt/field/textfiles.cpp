@@ -174,7 +174,9 @@ int FFreadTextFile(FormField* f, BIOSTRUCT* s, int format, int oem, int* changed
   FFswitchEditor(f, format);
   const FMtextEditorHooks* text = FMtextEditorHooksOf();
   if (!FFhasTextEditor(f) || !text || !text->loadFile) return 0;
-  const int rc = text->loadFile(f->editor, s, format == kTfPlain && oem ? kTfOemPlain : format);
+  const KELeditorText before = KELsaveEditorText(f);
+  int rc = text->loadFile(f->editor, s, format == kTfPlain && oem ? kTfOemPlain : format);
+  if (!rc) rc = KELcheckEditorPicture(f, before);
   if (!rc) {
     if (changed) *changed = 1;
     FFsetModified(f, 1);

@@ -302,6 +302,13 @@ LRESULT pageWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPAR
           wParam == 'M' || wParam == VK_F2 || wParam == VK_F6)
         return 0;
       break;
+    case WM_SETFOCUS: {
+      // The form's handling divides the status line again for the report: the page shown is
+      // said again.
+      const LRESULT answer = parent<UIMwndProcOp>(m, kSlotWndProc)(m, window, message, wParam, lParam);
+      RMshowShownPageStatus(m);
+      return answer;
+    }
     case WM_DESTROY: {
       // The report goes with its window: back to design, then the design document is gone.
       UIManager* design = RMrunOf(m)->partner;
@@ -527,9 +534,14 @@ int RMgotoPage(UIManager* page, std::int32_t n, int relative) {
   if (rc) return rc;
   data->shown = std::move(composed);
   data->hasShown = true;
-  RMshowPageStatus(page, data->shown.number, data->composer->pageCount());
+  RMshowShownPageStatus(page);
   lrpreview::invalidate(page);
   return 0;
+}
+
+void RMshowShownPageStatus(UIManager* page) {
+  const RMrunData* data = RMrunDataOf(page);
+  if (data && data->hasShown && data->composer) RMshowPageStatus(page, data->shown.number, data->composer->pageCount());
 }
 
 void RMdrawPage(UIManager* page, const RMcomposedPage& composed) {

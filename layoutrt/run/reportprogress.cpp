@@ -15,6 +15,7 @@
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/band.h"
+#include "layoutrt/reportmode.h"
 #include "layoutrt/reportrun.h"
 
 namespace layoutrt {
@@ -168,6 +169,9 @@ void RMremoveProgress(UIManager* document) {
   }
   DestroyWindow(run->progress);
   run->progress = nullptr;
+  if (RMrunRecord* partner = run->partner ? RMrunOf(run->partner) : nullptr) partner->progress = nullptr;
+  // The page status goes back to the status line.
+  RMshowShownPageStatus(document);
   // The keys go back where they went before the window came up.
   HWND focus = gFocusBefore;
   gFocusBefore = nullptr;

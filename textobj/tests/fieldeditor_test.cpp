@@ -1224,6 +1224,73 @@ TEST_F(FieldPaste, ATextTooLongForTheFieldIsRefusedWholeAndTheFieldKeepsItsText)
 }  // namespace fieldeditor_test
 
 namespace fieldeditor_test {
+// The form's Paste action on a field in field view, as the user gives it (Ctrl+V), the first
+// change of the record: the record is locked and read again, and the text still goes in at the
+// caret, or in place of the selection only. Letters pasted into a number field are refused as a
+// typed letter is, with "Invalid character(s) in this field.", the text, caret and selection kept.
+TEST_F(FieldPaste, ThePasteActionInFieldViewKeepsTheCaretAndANumberFieldRefusesLetters) {
+  FormField* id = field(1, 1200);
+  for (FormField* f : {name, id}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  constexpr int kEnterFieldView = 2583, kExitFieldView = 2584, kPaste = 2573, kCancelRecord = 3082;
+  auto pasteAction = [&](FormField* f, const std::string& text) {
+    clip(text);
+    ClearErrorStack(app);
+    FMopenErrors(d);
+    return FDMdoAction(d, f, kPaste);
+  };
+  auto store = [](FormField* f) { return &static_cast<TEXTOBJ*>(static_cast<FormObj*>(f->editor))->store; };
+  struct Place {
+    int anchor, caret;
+    const char* after;
+  };
+  for (const Place& p : {Place{2, 2, "AnXYn"}, Place{0, 1, "XYnn"}}) {
+    ASSERT_EQ(0, KELmoveTo(d, name, 1));
+    ASSERT_EQ(0, FDMdoAction(d, name, kExitFieldView));
+    ASSERT_EQ(0, FDMdoAction(d, name, kEnterFieldView));
+    ASSERT_TRUE(FFhasTextEditor(name));
+    esMoveCaretTo(store(name), 0, p.anchor);
+    esMoveCaretTo(store(name), 1, p.caret);
+    EXPECT_EQ(0, pasteAction(name, "XY")) << p.after;
+    EXPECT_EQ(p.after, editorText(name));
+    EXPECT_EQ(0, app->errorStack.count);
+    closeErrors();
+    // Undone: the record is unlocked, and the next paste is its first change again.
+    ASSERT_EQ(0, FDMdoAction(d, nullptr, kCancelRecord));
+    FFrefreshDisplay(name);
+    ASSERT_EQ("Ann", editorText(name));
+  }
+
+  ASSERT_EQ(0, KELmoveTo(d, id, 1));
+  ASSERT_EQ(0, FDMdoAction(d, id, kEnterFieldView));
+  ASSERT_TRUE(FFhasTextEditor(id));
+  const std::string before = editorText(id);
+  ASSERT_EQ("1", before);
+  struct Case {
+    const char* pasted;
+    int rc;
+    const char* after;
+  };
+  for (const Case& c : {Case{"2x", kFFBadChars, "1"}, Case{"abc", kFFBadChars, "1"}, Case{"25", 0, "125"}}) {
+    RichTextStore* s = store(id);
+    esMoveCaretTo(s, 0, 1);
+    EXPECT_EQ(c.rc, pasteAction(id, c.pasted)) << c.pasted;
+    EXPECT_EQ(c.after, editorText(id)) << c.pasted;
+    if (c.rc) {
+      EXPECT_EQ(1, esCaretPos(store(id))) << "the caret stands where it stood: " << c.pasted;
+      ASSERT_EQ(1, app->errorStack.count) << c.pasted;
+      DWORD code = 0;
+      LONG isError = 0, native = 0;
+      LPSTR text = nullptr;
+      GetErrorStack(app, 0, &code, &isError, &text, &native);
+      EXPECT_EQ(DWORD(kFFBadChars), code) << c.pasted;
+    }
+    closeErrors();
+  }
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
 // A number field shows its value at the side its alignment names: before it is edited, while
 // its editor is open, and after the record is posted, with the editor still open and after the
 // focus left.

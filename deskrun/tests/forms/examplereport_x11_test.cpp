@@ -5,6 +5,8 @@
 // and "Page n" on every page; ORDGRAPH shown with a bar for each customer, as tall as its total,
 // and printed to the file its print dialog names with the same bars. File|Publish To writes the
 // report as RTF with the same totals, and greys what the active document cannot be written to.
+// The running report's View menu names the way back, Design Report; once printed, the status
+// line says the page the preview shows again.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -139,10 +141,16 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
   keptShot(started.xid, frame.width, frame.height, "examplereport-last");
   click(started.xid, kFirst, kToolbarY);
   EXPECT_EQ("Page 1 of 3", pageArea(started, "Page 1 of 3"));
+  // The status line's areas left of its message pane, with the page they say.
+  const RECT areas{0, frame.height - 30, frame.width / 4, frame.height};
+  const Picture before = settledShot(started.xid, frame.width, frame.height);
 
   std::string text, pdf;
   printToPdf(started, home, "Grand total", &text, &pdf);
   if (HasFatalFailure()) return;
+  const Picture after = settledShot(started.xid, frame.width, frame.height);
+  EXPECT_EQ(0, differing(after, before, areas)) << "the page said again once printed";
+  savePng(after, "examplereport-printed-status");
   EXPECT_EQ(expected, printedTotals(text)) << text;
   EXPECT_NE(std::string::npos, text.find("Orders")) << "the count of the orders";
 
@@ -164,6 +172,22 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
   run("pdftoppm -png -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + hostRoot + "/printed'");
   Picture printed;
   if (readPng(hostRoot + "/printed.png", printed)) savePng(printed, "examplereport-printed");
+  endDesktop();
+}
+
+// The running report's View menu offers the way back to its design: its first entry is
+// "&Design Report", so that D picks it and the window shows the report's design.
+TEST_F(ExampleReportOnTheDesktop, TheRunningReportsViewMenuOffersDesignReport) {
+  xdesk_fixture::Started started;
+  startOnDisplay(1201, 1250, "", started);
+  if (HasFatalFailure()) return;
+  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  if (HasFatalFailure()) return;
+  key(started.xid, XK_Alt_L);
+  key(started.xid, XK_v, Mod1Mask);
+  key(started.xid, XK_d);
+  const std::string title = titleSaying(started.xid, "Design");
+  EXPECT_NE(std::string::npos, title.find("Design")) << title << readText(started.errors);
   endDesktop();
 }
 

@@ -17,18 +17,12 @@ namespace formpaste_x11_test {
 using xdesk_fixture::Picture;
 using xdesk_fixture::readText;
 
-class PasteIntoAField : public xdesk_fixture::DesktopOnXTest {
+class PasteIntoAField : public xdesk_fixture::CustomersFormOnX {
  protected:
   void SetUp() override {
-    DesktopOnXTest::SetUp();
+    CustomersFormOnX::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed";
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
-    customers = rows("CUSTOMER.DB", "LAA");
-    ASSERT_EQ(5u, customers.size());
-    ASSERT_EQ("1001|Harbour Supplies|Portsmouth", customers[0]);
   }
   // Another program of the display takes the clipboard with UTF-8 text (xclip stays behind to
   // answer for it until someone else takes the clipboard or the display ends).
@@ -43,45 +37,6 @@ class PasteIntoAField : public xdesk_fixture::DesktopOnXTest {
     for (int tries = 0; tries < 100 && XGetSelectionOwner(display, clipboard) == None; ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_NE(static_cast<::Window>(None), XGetSelectionOwner(display, clipboard));
-  }
-  // A field of the form clicked (its client area begins at 9, 93 of the frame, its fields at 360
-  // twips from the left), the pointer then moved to a blank part of the form.
-  void clickField(const std::string& name) {
-    const int top = name == "Name" ? 840 : name == "City" ? 1320 : 360;
-    click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = display;
-    event.xmotion.window = started.xid;
-    event.xmotion.root = DefaultRootWindow(display);
-    event.xmotion.x = 600, event.xmotion.y = 450;
-    event.xmotion.same_screen = True;
-    XSendEvent(display, started.xid, False, PointerMotionMask, &event);
-    settle(started.xid);
-  }
-  void control(KeySym k) {
-    press(started.xid, XK_Control_L, true, 0);
-    key(started.xid, k, ControlMask);
-    press(started.xid, XK_Control_L, false, ControlMask);
-  }
-  // The desktop's message box, once it shows within so many seconds (0 if none).
-  ::Window messageBox(int seconds) {
-    for (int tries = 0; tries < seconds * 10; ++tries) {
-      for (::Window w : windowsTitled("Vandrel"))
-        if (w != started.xid) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-  }
-  // Answers the box with Enter and waits until it has gone.
-  void answer(::Window box) {
-    key(box, XK_Return);
-    for (int tries = 0; tries < 100; ++tries) {
-      bool open = false;
-      for (::Window w : windowsTitled("Vandrel")) open = open || w == box;
-      if (!open) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
   }
   // Whether the menu's n-th entry (from 0, separators not counted) is drawn enabled (black text,
   // or the highlight's white on its blue) rather than greyed; -1 when it has fewer entries.
@@ -107,17 +62,6 @@ class PasteIntoAField : public xdesk_fixture::DesktopOnXTest {
     savePng(shown, name);
     return entryEnabled(shown, 2);
   }
-  // The first customer once it reads so (or after ten seconds).
-  std::string firstCustomerOnceLike(const std::string& expected) {
-    std::string now = rows("CUSTOMER.DB", "LAA").at(0);
-    for (int tries = 0; tries < 100 && now != expected; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      now = rows("CUSTOMER.DB", "LAA").at(0);
-    }
-    return now;
-  }
-  xdesk_fixture::Started started;
-  std::vector<std::string> customers;
 };
 
 // Ctrl+V in the City, which shows its whole value selected: the text another program copied
@@ -179,6 +123,56 @@ TEST_F(PasteIntoAField, EditPasteIsOfferedOnceAFieldWasCopied) {
   key(started.xid, XK_F12);
   const std::string pasted = "1001|Harbour Supplies|Harbour Supplies";
   EXPECT_EQ(pasted, firstCustomerOnceLike(pasted)) << readText(started.errors);
+  endDesktop();
+}
+
+// In field view (a click into the City once edit mode is on) the caret placed by the keys:
+// Ctrl+V puts what another program copied at the caret, the rest of the City kept around it;
+// with two letters selected (Shift+Right) only they give way to the text. Then letters pasted
+// into the customer's number are refused as a typed letter is ("Invalid character(s) in this
+// field."), and posting writes nothing new.
+TEST_F(PasteIntoAField, InFieldViewThePasteGoesInAtTheCaretOrInPlaceOfTheSelectionOnly) {
+  startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("City");
+  key(started.xid, XK_F9);
+  struct Case {
+    int right, selected;
+    const char* after;
+  };
+  for (const Case& c : {Case{3, 0, "PorXYtsmouth"}, Case{1, 2, "PXYXYtsmouth"}}) {
+    clickField("City");
+    key(started.xid, XK_Home);
+    for (int i = 0; i < c.right; ++i) key(started.xid, XK_Right);
+    if (c.selected) press(started.xid, XK_Shift_L, true, 0);
+    for (int i = 0; i < c.selected; ++i) key(started.xid, XK_Right, ShiftMask);
+    if (c.selected) press(started.xid, XK_Shift_L, false, ShiftMask);
+    copyElsewhere("XY");
+    if (HasFatalFailure()) return;
+    control(XK_v);
+    if (const ::Window box = messageBox(2)) {
+      ADD_FAILURE() << "a message instead of the paste\n" << readText(started.errors);
+      answer(box);
+    }
+    key(started.xid, XK_F12);
+    const std::string pasted = std::string("1001|Harbour Supplies|") + c.after;
+    EXPECT_EQ(pasted, firstCustomerOnceLike(pasted)) << readText(started.errors);
+    control(XK_F11);
+  }
+  std::vector<std::string> expected = customers;
+  expected[0] = "1001|Harbour Supplies|PXYXYtsmouth";
+  clickField("CustNo");
+  clickField("CustNo");
+  key(started.xid, XK_End);
+  copyElsewhere("2x");
+  if (HasFatalFailure()) return;
+  control(XK_v);
+  const ::Window refusal = messageBox(15);
+  EXPECT_NE(0u, refusal) << "the refusal's message\n" << readText(started.errors);
+  if (refusal) answer(refusal);
+  key(started.xid, XK_F12);
+  settle(started.xid);
+  EXPECT_EQ(expected, rows("CUSTOMER.DB", "LAA")) << "nothing of the refused text\n" << readText(started.errors);
   endDesktop();
 }
 

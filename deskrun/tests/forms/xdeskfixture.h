@@ -439,13 +439,18 @@ class DesktopOnXTest : public data_test::DataTest {
     ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
   }
   // The page area of the status line once it says `wanted` (or what it says after 30 seconds).
-  std::string pageArea(const Started& started, const std::string& wanted) {
+  std::string pageArea(const Started& started, const std::string& wanted) { return paneSaying(started, 1, wanted); }
+  // The last text a pane of the status line showed, once it is `wanted` (or after 30 seconds;
+  // "" when the pane showed nothing yet).
+  std::string paneSaying(const Started& started, int pane, const std::string& wanted) {
+    const std::string head = std::to_string(pane) + " ";
     std::string shown;
-    for (int tries = 0; tries < 300 && shown != wanted; ++tries) {
+    for (int tries = 0; tries < 300 && (tries == 0 || shown != wanted); ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shown.clear();
       std::istringstream in(readText(started.folder + "/status.txt"));
       for (std::string line; std::getline(in, line);)
-        if (line.rfind("1 ", 0) == 0) shown = line.substr(2);
+        if (line.rfind(head, 0) == 0) shown = line.substr(head.size());
     }
     return shown;
   }
@@ -747,6 +752,72 @@ class DesktopOnXTest : public data_test::DataTest {
   bool readingAsTheDesktop = false;
   pid_t pid = -1;
   std::chrono::steady_clock::time_point lastButton{};  // when the program had taken the last button
+};
+
+// The example application's CUSTOMERS form on the desktop: its files copied into the working
+// folder, the customers as the table holds them at the start, and the user's steps on the form.
+class CustomersFormOnX : public DesktopOnXTest {
+ protected:
+  void SetUp() override {
+    DesktopOnXTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
+    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
+      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    customers = rows("CUSTOMER.DB", "LAA");
+    ASSERT_EQ(5u, customers.size());
+    ASSERT_EQ("1001|Harbour Supplies|Portsmouth", customers[0]);
+  }
+  // A field of the form clicked (its client area begins at 9, 93 of the frame, its fields at 360
+  // twips from the left), the pointer then moved to a blank part of the form.
+  void clickField(const std::string& name) {
+    const int top = name == "Name" ? 840 : name == "City" ? 1320 : 360;
+    click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
+    XEvent event{};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = display;
+    event.xmotion.window = started.xid;
+    event.xmotion.root = DefaultRootWindow(display);
+    event.xmotion.x = 600, event.xmotion.y = 450;
+    event.xmotion.same_screen = True;
+    XSendEvent(display, started.xid, False, PointerMotionMask, &event);
+    settle(started.xid);
+  }
+  void control(KeySym k) {
+    press(started.xid, XK_Control_L, true, 0);
+    key(started.xid, k, ControlMask);
+    press(started.xid, XK_Control_L, false, ControlMask);
+  }
+  // The desktop's message box, once it shows within so many seconds (0 if none).
+  ::Window messageBox(int seconds) {
+    for (int tries = 0; tries < seconds * 10; ++tries) {
+      for (::Window w : windowsTitled("Vandrel"))
+        if (w != started.xid) return w;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
+  }
+  // Answers the box with Enter and waits until it has gone.
+  void answer(::Window box) {
+    key(box, XK_Return);
+    for (int tries = 0; tries < 100; ++tries) {
+      bool open = false;
+      for (::Window w : windowsTitled("Vandrel")) open = open || w == box;
+      if (!open) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  // The first customer once it reads so (or after ten seconds).
+  std::string firstCustomerOnceLike(const std::string& expected) {
+    std::string now = rows("CUSTOMER.DB", "LAA").at(0);
+    for (int tries = 0; tries < 100 && now != expected; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      now = rows("CUSTOMER.DB", "LAA").at(0);
+    }
+    return now;
+  }
+  Started started;
+  std::vector<std::string> customers;
 };
 
 // The entries of a menu's picture from top to bottom: '+' an entry drawn enabled (black text,

@@ -327,3 +327,6 @@ LRTAPI std::uint16_t srchField(const FMsearch* search);
 // ---- The mode indicators of the status line ----------------------------------------------------------
 // In run mode: "Edit " or "View", "Locked " while the active record is locked, and the view.
 LRTAPI void FMupdateModeWindow(UIManager* document);
+// The form's field view switched on or off (turning it off is ignored while persistent field
+// view is on); a change shows on the mode indicators and the run toolbar's Field View button.
+LRTAPI void FDMsetFieldView(UIManager* document, bool on);

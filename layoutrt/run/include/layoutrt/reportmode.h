@@ -49,6 +49,8 @@ LRTAPI int RMrestartRun(UIManager* page);
 LRTAPI int RMrestartAfterOutput(UIManager* page);
 // The run of a page document, or null.
 LRTAPI RMrunData* RMrunDataOf(UIManager* page);
+// The status text of the page the preview shows ("Page 2 of 3"), when it shows one.
+LRTAPI void RMshowShownPageStatus(UIManager* page);
 // A running report's page shown, counted from 1 (1 before the first is shown), and its number of
 // pages (0 until the end of the report is known); false, with nothing set, outside a run.
 LRTAPI bool RMshownPage(UIManager* document, std::int32_t* current, std::int32_t* count);
