@@ -557,11 +557,11 @@ bool CommandOfferedTo(const DesktopRecord& d, HWND window, UINT id) {
   return false;
 }
 
-LRESULT OfferCommandToDocument(DesktopRecord& d, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT OfferCommandToDocument(DesktopRecord& d, HWND window, WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   if (CommandOfferedTo(d, window, id)) return -1;
   d.commandsOffered.emplace_back(window, id);
-  const LRESULT answer = SendMessageA(window, message, wParam, lParam);
+  const LRESULT answer = SendMessageA(window, kMsgMenuCommand, wParam, lParam);
   // The window may have given the desktop other commands meanwhile: only its own entry goes.
   for (auto it = d.commandsOffered.end(); it != d.commandsOffered.begin();) {
     --it;
@@ -675,7 +675,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       return 0;
     case 12254:
       if (!target) return -2;
-      return OfferCommandToDocument(d, target, kMsgMenuCommand, id, lParam);
+      return OfferCommandToDocument(d, target, id, lParam);
     case DESKCMD_TOOLBARS: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
     case DESKCMD_FILE_OPEN: ShowOpenMenu(d); return 0;
     case DESKCMD_FIELD_PALETTE:
@@ -713,13 +713,13 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (IsMainFrameCommand(id)) return -1;
   if (MenuEntry* e = FindByNumber(d.desktopMenu, static_cast<LONG>(id), nullptr)) {
     if (e->ownerWindow && e->ownerWindow != w) {
-      const LRESULT answer = OfferCommandToDocument(d, target && IsWindow(target) ? target : e->ownerWindow,
-                                                    kMsgMenuCommand, e->ownId, 0);
+      const LRESULT answer =
+          OfferCommandToDocument(d, target && IsWindow(target) ? target : e->ownerWindow, e->ownId, 0);
       return answer == -1 ? -1 : 0;
     }
   }
   if (!target) return -2;
-  return OfferCommandToDocument(d, target, kMsgMenuCommand, id, lParam);
+  return OfferCommandToDocument(d, target, id, lParam);
 }
 
 bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {

@@ -418,7 +418,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
     HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
     if (active && !CommandOfferedTo(*m_pDesk, active, id) && ::SendMessageA(active, kMsgWantMenuEvent, wParam, lParam)) {
       const unsigned routes = m_ownRoutes;
-      answer = OfferCommandToDocument(*m_pDesk, active, kMsgMenuEvent, wParam, lParam);
+      answer = ::SendMessageA(active, kMsgMenuEvent, wParam, lParam);
       // The document handed the command back and the frame has carried it out already.
       if (m_ownRoutes != routes) return TRUE;
     } else {

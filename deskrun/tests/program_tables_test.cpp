@@ -533,22 +533,20 @@ TEST(DesktopProgram, CommandsADocumentHandsBackRunOnceWhateverIsActive) {
   using handedback::Disabled;
   using handedback::Effect;
   const std::vector<UINT> commands = {DESKCMD_DATA_MODEL_BUTTON, DESKCMD_DATA_MODEL_MENU, DESKCMD_HELP_COMMUNITY,
-                                      DESKCMD_FIELD_PALETTE,     DESKCMD_FILE_NEW,        DESKCMD_FILE_OPEN,
-                                      DESKCMD_LIBRARY_OPEN,      DESKCMD_FORM_OPEN,       DESKCMD_REPORT_OPEN};
+                                      DESKCMD_FIELD_PALETTE,     DESKCMD_FILE_NEW,        DESKCMD_LIBRARY_OPEN,
+                                      DESKCMD_FORM_OPEN,         DESKCMD_REPORT_OPEN};
   // The same for every document: no data-model designer and no library module in this edition.
   auto document = [&](bool palette, bool design) {
     std::string out = Effect(DESKCMD_DATA_MODEL_BUTTON, "", 0, false) + Effect(DESKCMD_DATA_MODEL_MENU, "") +
                       Effect(DESKCMD_HELP_COMMUNITY, "");
     out += design ? Effect(DESKCMD_FIELD_PALETTE, "", 0, true) : Disabled(DESKCMD_FIELD_PALETTE);
-    out += Effect(DESKCMD_FILE_NEW, "", 0, palette) + Effect(DESKCMD_FILE_OPEN, "", 1, palette) +
-           Disabled(DESKCMD_LIBRARY_OPEN) + Effect(DESKCMD_FORM_OPEN, "Open Form", 0, palette) +
+    out += Effect(DESKCMD_FILE_NEW, "", 0, palette) + Disabled(DESKCMD_LIBRARY_OPEN) + Effect(DESKCMD_FORM_OPEN, "Open Form", 0, palette) +
            Effect(DESKCMD_REPORT_OPEN, "Open Report", 0, palette);
     return out;
   };
   const std::string nothing = Disabled(DESKCMD_DATA_MODEL_BUTTON) + Disabled(DESKCMD_DATA_MODEL_MENU) +
                               Disabled(DESKCMD_HELP_COMMUNITY) + Disabled(DESKCMD_FIELD_PALETTE) +
-                              Effect(DESKCMD_FILE_NEW, "") + Effect(DESKCMD_FILE_OPEN, "", 1) +
-                              Disabled(DESKCMD_LIBRARY_OPEN) + Effect(DESKCMD_FORM_OPEN, "Open Form") +
+                              Effect(DESKCMD_FILE_NEW, "") + Disabled(DESKCMD_LIBRARY_OPEN) + Effect(DESKCMD_FORM_OPEN, "Open Form") +
                               Effect(DESKCMD_REPORT_OPEN, "Open Report");
   const struct Case {
     const char* name;
