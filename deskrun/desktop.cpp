@@ -551,6 +551,28 @@ LRESULT DispatchHandedBackCommand(DesktopRecord& d, WPARAM id, LPARAM record, LP
   return DispatchCommand(d, LOWORD(id), *value, window);
 }
 
+bool CommandOfferedTo(const DesktopRecord& d, HWND window, UINT id) {
+  for (const auto& [held, command] : d.commandsOffered)
+    if (held == window && command == id) return true;
+  return false;
+}
+
+LRESULT OfferCommandToDocument(DesktopRecord& d, HWND window, WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  if (CommandOfferedTo(d, window, id)) return -1;
+  d.commandsOffered.emplace_back(window, id);
+  const LRESULT answer = SendMessageA(window, kMsgMenuCommand, wParam, lParam);
+  // The window may have given the desktop other commands meanwhile: only its own entry goes.
+  for (auto it = d.commandsOffered.end(); it != d.commandsOffered.begin();) {
+    --it;
+    if (it->first == window && it->second == id) {
+      d.commandsOffered.erase(it);
+      break;
+    }
+  }
+  return answer;
+}
+
 bool IsMainFrameCommand(UINT id) {
   switch (id) {
     case kCmdAbout:
@@ -570,9 +592,21 @@ bool IsMainFrameCommand(UINT id) {
   return false;
 }
 
+// The number of the module's menu entry whose own id the command is (the Open slot's Form, Report
+// and Script carry the ids of the Open commands), or the command itself.
+static UINT SlotNumberOfOwnId(DesktopRecord& d, UINT id) {
+  if (id >= 23000 && id <= 23450) return id;
+  if (id == DESKCMD_FORM_OPEN || id == DESKCMD_REPORT_OPEN || id == DESKCMD_SCRIPT_OPEN) FillOpenSlot(d);
+  for (MenuEntry& tree : d.slotTrees)
+    if (MenuEntry* e = FindByOwnId(tree, id); e && e->children.empty() && e->number >= 23000 && e->number <= 23450)
+      return static_cast<UINT>(e->number);
+  return id;
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;
+  id = SlotNumberOfOwnId(d, id);
   if (!target || !IsWindow(target)) target = activeChild(d);
   HWND w = d.window;
   switch (id) {
@@ -641,7 +675,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       return 0;
     case 12254:
       if (!target) return -2;
-      return SendMessageA(target, kMsgMenuCommand, id, lParam);
+      return OfferCommandToDocument(d, target, id, lParam);
     case DESKCMD_TOOLBARS: TLVUIToolBarListDialog(CWnd::FromHandle(w)); return 0;
     case DESKCMD_FILE_OPEN: ShowOpenMenu(d); return 0;
     case DESKCMD_FIELD_PALETTE:
@@ -674,17 +708,18 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     if (slot < 0) return -2;
     return RunSlotCommand(w, static_cast<LONG>(id), d.slotTrees[slot], kModuleSlotCodes[slot]) ? 0 : -2;
   }
-  // The main frame carries out its own commands (-1: the frame procedure gets them). A document
-  // window given one hands it back to the desktop, which must not give it to the document again.
+  // The main frame carries out its own commands (-1: the frame procedure gets them). What is left
+  // goes to a document window; one that hands the command back while it holds it gets -1 too.
   if (IsMainFrameCommand(id)) return -1;
   if (MenuEntry* e = FindByNumber(d.desktopMenu, static_cast<LONG>(id), nullptr)) {
     if (e->ownerWindow && e->ownerWindow != w) {
-      SendMessageA(target && IsWindow(target) ? target : e->ownerWindow, kMsgMenuCommand, e->ownId, 0);
-      return 0;
+      const LRESULT answer =
+          OfferCommandToDocument(d, target && IsWindow(target) ? target : e->ownerWindow, e->ownId, 0);
+      return answer == -1 ? -1 : 0;
     }
   }
   if (!target) return -2;
-  return SendMessageA(target, kMsgMenuCommand, id, lParam);
+  return OfferCommandToDocument(d, target, id, lParam);
 }
 
 bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {

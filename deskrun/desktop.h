@@ -148,6 +148,14 @@ LRESULT OpenDocuments(DesktopRecord& desk, const std::string& names);
 // The command dispatcher: the answer, -1 for ids the default frame procedure takes, -2 when no
 // window took the command.
 LRESULT DispatchCommand(DesktopRecord& desk, UINT id, LPARAM lParam, HWND target);
+// Gives a command to a document window's own commands (WM_DESKMENUCOMMAND, the command in the
+// low word of `wParam`): the window's answer, or -1 without sending when that window is being
+// given the same command already and has handed it back to the desktop on the way (the frame's
+// own handlers take it). A document that hands back a command offered to it as WM_MENUEVENT gets
+// it once this way.
+LRESULT OfferCommandToDocument(DesktopRecord& desk, HWND window, WPARAM wParam, LPARAM lParam);
+// Whether the window is being given the command at the moment.
+bool CommandOfferedTo(const DesktopRecord& desk, HWND window, UINT id);
 // The commands that the main frame's own handlers carry out (the About box, the status bar's,
 // the customisation sheet, the task-help panel, the voice commands ...).
 bool IsMainFrameCommand(UINT id);

@@ -411,10 +411,12 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT id = LOWORD(wParam);
   // The commands that click the desk bar's buttons are the frame's alone.
   if (lParam == 0 && DeskBarButtonOf(id, nullptr) && RunFrameCommand(id)) return TRUE;
-  if (wParam != kCmdAbout && m_pDesk && !m_pDesk->destroyed && !m_ownCommand) {
+  // The command that RouteOwnCommand routes is the frame's own; others it leads to (a remembered
+  // entry that an Open command sends) go to the dispatcher as any other.
+  if (wParam != kCmdAbout && m_pDesk && !m_pDesk->destroyed && !(m_ownCommand && m_ownCommandId == id)) {
     LRESULT answer = -1;
     HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
-    if (active && ::SendMessageA(active, kMsgWantMenuEvent, wParam, lParam)) {
+    if (active && !CommandOfferedTo(*m_pDesk, active, id) && ::SendMessageA(active, kMsgWantMenuEvent, wParam, lParam)) {
       const unsigned routes = m_ownRoutes;
       answer = ::SendMessageA(active, kMsgMenuEvent, wParam, lParam);
       // The document handed the command back and the frame has carried it out already.
@@ -433,10 +435,13 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::RouteOwnCommand(WPARAM wParam, LPARAM lParam) {
   const bool outer = m_ownCommand;
+  const UINT outerId = m_ownCommandId;
   m_ownCommand = true;
+  m_ownCommandId = LOWORD(wParam);
   ++m_ownRoutes;
   const LRESULT answer = WTolvoMDIFrameWnd::WindowProc(WM_COMMAND, wParam, lParam);
   m_ownCommand = outer;
+  m_ownCommandId = outerId;
   return answer;
 }
 

@@ -84,6 +84,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   bool m_tabActivating = false;
   bool m_layingOut = false;
   bool m_ownCommand = false;  // RouteOwnCommand runs
+  UINT m_ownCommandId = 0;    // the command it routes
   unsigned m_ownRoutes = 0;   // how many times RouteOwnCommand ran
 };
 

@@ -1,6 +1,7 @@
 // The desktop program with tables and documents: two desktops editing one table through the
 // grid, SQL files on the command line and in the project viewer, a form the file manager opens
 // in the running desktop, and spoken commands.
+#include "deskproto/commands.h"
 #include "programfixture.h"
 #include "speech/engine.h"
 #include "testsupport/cupsd.h"
@@ -509,6 +510,87 @@ TEST(DesktopProgram, WithoutTheRecogniserTheVoiceCommandLeavesTheMenu) {
   kill(desk.pid, SIGTERM);
   WaitExit(desk.pid, 30);
   desk.pid = 0;
+}
+
+
+namespace handedback {
+
+// What one command did, as the self-test's effects file says it.
+std::string Effect(UINT id, const char* dialog, int menus = 0, bool palette = false) {
+  return std::to_string(id) + " dialogs=" + dialog + " menus=" + std::to_string(menus) +
+         " boxes=0 palette=" + (palette ? "1" : "0") + "\n";
+}
+std::string Disabled(UINT id) { return std::to_string(id) + " disabled\n"; }
+
+}  // namespace handedback
+
+// The commands that a form's command table hands back to the desktop, picked from the frame's
+// menu or toolbar with nothing, a table window, a running form, a form in design and a report
+// active. Each is carried out once (one dialog, the field palette opened and left open) or does
+// nothing, and none goes round between the document and the desktop: a form once gave File|New
+// back to the desktop, whose dispatcher gave it to the form again, until the stack ran out.
+TEST(DesktopProgram, CommandsADocumentHandsBackRunOnceWhateverIsActive) {
+  using handedback::Disabled;
+  using handedback::Effect;
+  const std::vector<UINT> commands = {DESKCMD_DATA_MODEL_BUTTON, DESKCMD_DATA_MODEL_MENU, DESKCMD_HELP_COMMUNITY,
+                                      DESKCMD_FIELD_PALETTE,     DESKCMD_FILE_NEW,        DESKCMD_LIBRARY_OPEN,
+                                      DESKCMD_FORM_OPEN,         DESKCMD_REPORT_OPEN};
+  // The same for every document: no data-model designer and no library module in this edition.
+  auto document = [&](bool palette, bool design) {
+    std::string out = Effect(DESKCMD_DATA_MODEL_BUTTON, "", 0, false) + Effect(DESKCMD_DATA_MODEL_MENU, "") +
+                      Effect(DESKCMD_HELP_COMMUNITY, "");
+    out += design ? Effect(DESKCMD_FIELD_PALETTE, "", 0, true) : Disabled(DESKCMD_FIELD_PALETTE);
+    out += Effect(DESKCMD_FILE_NEW, "", 0, palette) + Disabled(DESKCMD_LIBRARY_OPEN) + Effect(DESKCMD_FORM_OPEN, "Open Form", 0, palette) +
+           Effect(DESKCMD_REPORT_OPEN, "Open Report", 0, palette);
+    return out;
+  };
+  const std::string nothing = Disabled(DESKCMD_DATA_MODEL_BUTTON) + Disabled(DESKCMD_DATA_MODEL_MENU) +
+                              Disabled(DESKCMD_HELP_COMMUNITY) + Disabled(DESKCMD_FIELD_PALETTE) +
+                              Effect(DESKCMD_FILE_NEW, "") + Disabled(DESKCMD_LIBRARY_OPEN) + Effect(DESKCMD_FORM_OPEN, "Open Form") +
+                              Effect(DESKCMD_REPORT_OPEN, "Open Report");
+  const struct Case {
+    const char* name;
+    const char* file;  // opened at the start, "" for none
+    bool design;       // View|Design first
+    const char* title;
+    std::string effects;
+  } cases[] = {
+      {"nothing", "", false, "Vandrel Varevur", nothing},
+      {"table", "CUSTOMER.DB", false, "Vandrel Varevur - CUSTOMER.DB", document(false, false)},
+      {"form", "CUSTOMERS.fsl", false, "Vandrel Varevur - Form : CUSTOMERS.FSL", document(false, false)},
+      {"design", "CUSTOMERS.fsl", true, "Vandrel Varevur - Form : CUSTOMERS.FSL",
+       Effect(DESKCMD_VIEW_DESIGN, "") + document(true, true)},
+      {"report", "ORDREPORT.rsl", false, "Vandrel Varevur - Report : ORDREPORT.RSL", document(false, false)},
+  };
+  const std::string examples = ProgramFolder() + "/../examples/orders";
+  for (const Case& c : cases) {
+    const ScratchFolder folder((std::string("handback") + c.name).c_str());
+    for (const char* file : {"CUSTOMERS.fsl", "ORDREPORT.rsl", "CUSTOMER.DB", "ORDERS.DB"})
+      ASSERT_EQ(0, system(("cp '" + examples + "/" + file + "' '" + folder + "/'").c_str())) << file;
+    std::string list = c.design ? std::to_string(DESKCMD_VIEW_DESIGN) : "";
+    for (UINT id : commands) list += (list.empty() ? "" : ",") + std::to_string(id);
+    const std::string errors = folder + "/errors.txt";
+    std::vector<std::string> arguments{"-W" + vrplat::DosPathOf(folder)};
+    if (*c.file) arguments.push_back(vrplat::DosPathOf(folder) + "\\" + c.file);
+    Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder,
+                              "VANDREL_DESKTOP_SELFTEST_COMMAND=" + list, "VANDREL_DESKTOP_SELFTEST_EFFECTS=1"},
+                             errors, arguments)};
+    ASSERT_GT(desk.pid, 0);
+    const std::string effects = folder + "/effects.txt";
+    const size_t lines = commands.size() + (c.design ? 1 : 0);
+    for (int tries = 0; tries < 1200; ++tries) {
+      const std::string text = vrtest::ReadHostFile(effects);
+      if (size_t(std::count(text.begin(), text.end(), '\n')) >= lines || waitpid(desk.pid, nullptr, WNOHANG) != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(std::string::npos, vrtest::ReadHostFile(folder + "/ready").find("title " + std::string(c.title) + "\n"))
+        << c.name << "\n" << vrtest::ReadHostFile(folder + "/ready");
+    EXPECT_EQ(c.effects, vrtest::ReadHostFile(effects)) << c.name << "\n" << vrtest::ReadHostFile(errors);
+    EXPECT_EQ(0, waitpid(desk.pid, nullptr, WNOHANG)) << c.name << ": the desktop runs on\n" << vrtest::ReadHostFile(errors);
+    kill(desk.pid, SIGTERM);
+    WaitExit(desk.pid, 30);
+    desk.pid = 0;
+  }
 }
 
 }  // namespace program_test

@@ -362,16 +362,18 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       if (lParam) *reinterpret_cast<LongPoint*>(lParam) = f->lastMouse;
       return 1;
     case 7101: return 0;
-    case 30700:
-    case 30701:
+    case DESKCMD_DATA_MODEL_BUTTON:
+    case DESKCMD_DATA_MODEL_MENU:
     case DESKCMD_GUIDEWELL:
-    case 30741:
+    case DESKCMD_HELP_COMMUNITY:
     case DESKCMD_FIELD_PALETTE:
     case DESKCMD_FILE_NEW:
     case DESKCMD_FILE_OPEN:
-    case 7851:
-    case 7852: {
-      const std::uint32_t sent = command == 30700 ? 30701 : command == DESKCMD_FILE_OPEN ? 7855 : command;
+    case DESKCMD_FORM_OPEN:
+    case DESKCMD_REPORT_OPEN: {
+      const std::uint32_t sent = command == DESKCMD_DATA_MODEL_BUTTON ? DESKCMD_DATA_MODEL_MENU
+                                 : command == DESKCMD_FILE_OPEN      ? DESKCMD_LIBRARY_OPEN
+                                                                     : command;
       return int(SendMessageA(lrcommands::desktopOf(d), lrcommands::kMenuEvent, WPARAM(sent), 0));
     }
     default: break;

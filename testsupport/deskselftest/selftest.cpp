@@ -8,7 +8,12 @@
 //  - VANDREL_DESKTOP_SELFTEST_COMMAND: the command of that number is picked as from a menu, and
 //    command.txt says "<id> enabled" or "<id> disabled", and inmenu.txt "1" when the frame's
 //    menu bar holds it (in any of its menus), else "0"; once the command has run, panel.txt says
-//    "1" when the task-help panel is shown, else "0";
+//    "1" when the task-help panel is shown, else "0". A list of numbers ("30700,7851") picks
+//    each in turn once the one before has run, a line for each in command.txt and inmenu.txt;
+//  - VANDREL_DESKTOP_SELFTEST_EFFECTS: with the commands, every dialog and popup menu that opens
+//    is cancelled (message boxes take their default answer), and effects.txt gets a line for
+//    each command once it has run: "<id> dialogs=<title>|<title>... menus=<count>
+//    boxes=<count> palette=<0|1>" (palette: the field palette is open);
 //  - VANDREL_DESKTOP_DDEPROBE ("service|topic|item|item..."): a desktop that does not serve opens
 //    a conversation with the one that does, requests each item and writes "item=answer" lines to
 //    dde.txt ("<none>" for an answer that did not come, "no conversation" when none could be
@@ -17,10 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "coresvc/dde.h"
 #include "deskproto/commands.h"
 #include "deskrun/watcher.h"
+#include "layoutrt/fieldpal.h"
+#include "uidriver/uidriver.h"
+#include "win32/headless.h"
 #include "win32/memory.h"
 #include "win32/menus.h"
 #include "win32/testhooks.h"
@@ -53,21 +62,92 @@ bool menuHolds(HMENU menu, UINT id) {
   return false;
 }
 
+// The commands still to pick, and what the files say so far.
+struct Picking {
+  HWND frame = nullptr;
+  std::vector<UINT> commands;
+  std::size_t next = 0;
+  UINT running = 0;
+  std::string inMenu, offered, effects;
+};
+Picking picking;
+
+bool watchingEffects() { return std::getenv("VANDREL_DESKTOP_SELFTEST_EFFECTS") != nullptr; }
+
+// What the command that ran has shown.
+std::string effectsOf(UINT id) {
+  std::string line = std::to_string(id) + " dialogs=";
+  bool first = true;
+  for (const auto& d : vrplat::uidriver::TakeDialogLog()) {
+    line += (first ? "" : "|") + d.title;
+    first = false;
+  }
+  line += " menus=" + std::to_string(vrplat::uidriver::TakeMenuLog().size());
+  line += " boxes=" + std::to_string(vrplat::headless::TakeMessageBoxLog().size());
+  line += std::string(" palette=") + (FPisActive() ? "1" : "0");
+  return line + "\n";
+}
+
+void pickNext();
+
+// A timer comes when the queue is empty: after the command (with the effects watched, once no
+// modal dialog holds the frame).
+void afterCommand(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (watchingEffects() && !IsWindowEnabled(picking.frame)) {
+    SetTimer(nullptr, 0, 10, afterCommand);
+    return;
+  }
+  if (watchingEffects()) {
+    picking.effects += effectsOf(picking.running);
+    writeWhole("effects.txt", picking.effects);
+  }
+  pickNext();
+}
+
+void pickNext() {
+  HWND frame = picking.frame;
+  while (picking.next < picking.commands.size()) {
+    const UINT id = picking.commands[picking.next++];
+    const bool offered = deskrun::CommandOffered(frame, id);
+    picking.inMenu += menuHolds(GetMenu(frame), id) ? "1\n" : "0\n";
+    picking.offered += std::to_string(id) + (offered ? " enabled\n" : " disabled\n");
+    writeWhole("inmenu.txt", picking.inMenu);
+    writeWhole("command.txt", picking.offered);
+    if (!offered) {
+      if (watchingEffects()) {
+        picking.effects += std::to_string(id) + " disabled\n";
+        writeWhole("effects.txt", picking.effects);
+      }
+      continue;
+    }
+    picking.running = id;
+    PostMessageA(frame, WM_COMMAND, id, 0);
+    SetTimer(nullptr, 0, 0, afterCommand);
+    return;
+  }
+  if (picking.running) writeWhole("panel.txt", deskrun::TaskHelpShown() ? "1\n" : "0\n");
+}
+
 void pickCommand(HWND frame) {
   const char* command = std::getenv("VANDREL_DESKTOP_SELFTEST_COMMAND");
   if (!command) return;
-  const UINT id = static_cast<UINT>(std::strtoul(command, nullptr, 10));
-  if (!id) return;
-  const bool offered = deskrun::CommandOffered(frame, id);
-  writeWhole("inmenu.txt", menuHolds(GetMenu(frame), id) ? "1\n" : "0\n");
-  writeWhole("command.txt", std::to_string(id) + (offered ? " enabled\n" : " disabled\n"));
-  if (!offered) return;
-  PostMessageA(frame, WM_COMMAND, id, 0);
-  // A timer comes when the queue is empty: after the command.
-  SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    writeWhole("panel.txt", deskrun::TaskHelpShown() ? "1\n" : "0\n");
-  });
+  picking.frame = frame;
+  for (const char* p = command; *p;) {
+    char* end = nullptr;
+    const UINT id = static_cast<UINT>(std::strtoul(p, &end, 10));
+    if (end == p) break;
+    if (id) picking.commands.push_back(id);
+    p = *end == ',' ? end + 1 : end;
+  }
+  if (watchingEffects()) {
+    // Unanswered dialogs and menus are cancelled and noted from now on.
+    vrplat::uidriver::Install();
+    vrplat::uidriver::TakeDialogLog();
+    vrplat::uidriver::TakeMenuLog();
+    vrplat::headless::TakeMessageBoxLog();
+  }
+  pickNext();
 }
 
 void settled(HWND frame, double firstPaintMs, double nowMs) {

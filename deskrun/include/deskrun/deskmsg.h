@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deskproto/messages.h"
@@ -68,6 +69,10 @@ struct DesktopRecord {
   DesktopPlacement placement;
   bool menuPrepared = false;
   bool preparingMenu = false;
+  // The commands being given to document windows' own commands right now (window, command): a
+  // command that a document hands back to the desktop meanwhile is the desktop's to carry out,
+  // and never goes to that window again.
+  std::vector<std::pair<HWND, UINT>> commandsOffered;
   bool printerInstalled = false;  // a local or connected printer: read at creation and on WM_WININICHANGE
   bool mdiSysKeys = true;
   // What another part of the program hooks into the message loop: a filter that sees every

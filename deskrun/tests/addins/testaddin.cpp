@@ -6,7 +6,9 @@
 // Its add-in object also provides forms to scripts: "Notes" (and, in ADDINA, "Sums"), each a
 // top-level window titled "<name> <form>" that keeps the properties it is given as text and
 // notes which setter gave them ("lastSetter"); sendMessage with command 999 lets a C++
-// exception escape, and wait answers 7.
+// exception escape, with 1000 answers the desktop's error count as the desktop's automation
+// object gives it by name (-1 without the object, -2 when it refuses the name or the call), and
+// wait answers 7.
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -16,6 +18,7 @@
 #include "kelrun/ui/addinform.h"
 #include "win32/menus.h"
 #include "win32/ole.h"
+#include "win32/oleauto.h"
 #include "win32/string.h"
 #include "win32/user.h"
 #ifdef TEST_ADDIN_SERVER
@@ -43,6 +46,30 @@ BSTR wide(const std::string& s) {
   BSTR b = SysAllocStringLen(nullptr, UINT(s.size()));
   for (std::size_t i = 0; i < s.size(); ++i) b[i] = OLECHAR(static_cast<unsigned char>(s[i]));
   return b;
+}
+
+// A number property of the desktop's automation object read by its name through its dispatch
+// interface, as a client that knows only the names reads it.
+LONG askDesktop(const char16_t* property) {
+  IUnknown* object = gDesktop ? gDesktop->GetAutomationObject() : nullptr;
+  if (!object) return -1;
+  IDispatch* dispatch = nullptr;
+  const HRESULT asked = object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  object->Release();
+  if (FAILED(asked) || !dispatch) return -2;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(property)};
+  DISPID id = 0;
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  LONG answer = -2;
+  if (SUCCEEDED(dispatch->GetIDsOfNames(IID_NULL, names, 1, 1033, &id)) &&
+      SUCCEEDED(dispatch->Invoke(id, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr)) &&
+      result.vt == VT_I4)
+    answer = result.lVal;
+  VariantClear(&result);
+  dispatch->Release();
+  return answer;
 }
 
 class Form final : public IAddInForm {
@@ -99,6 +126,7 @@ class Form final : public IAddInForm {
   void STDMETHODCALLTYPE PostFormMessage(LONG command, LONG, LONG) override { note("post " + std::to_string(command)); }
   LONG STDMETHODCALLTYPE SendFormMessage(LONG command, LONG w, LONG l) override {
     if (command == 999) throw std::runtime_error("escaped");
+    if (command == 1000) return askDesktop(u"ErrorCount");
     return command + w + l;
   }
   void STDMETHODCALLTYPE SetPosition(LONG* x, LONG* y, LONG* w, LONG* h) override {

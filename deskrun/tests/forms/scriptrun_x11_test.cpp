@@ -846,4 +846,28 @@ TEST_F(ScriptFromTheDesktop, AScriptDrivesAnAddinsFormFromTheDesktop) {
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
+// An add-in of the desktop reaches the desktop's automation object and calls it by name: a
+// script has the add-in's form ask it for the desktop's error count (-1 would say the add-in was
+// given no object, -2 that the object refused the name).
+TEST_F(ScriptFromTheDesktop, AnAddinCallsTheDesktopsAutomationObject) {
+  const std::string folder = scratch("/tmp/deskrun_addinauto_");
+  const std::string dos = vrplat::DosPathOf(folder);
+  ASSERT_EQ(ZQE_OK, startEngine());
+  ASSERT_TRUE(makeAnswers(dos));
+  std::optional<AddinListed> listed(std::in_place, TEST_ADDIN_A);
+  const std::string answer = answerLines(literalIn(dos, "ANSWERS.DB"));
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  var f AddInForm r String tc TCursor endVar\r\n"
+      "  f.open(\"Notes\")\r\n"
+      "  r = \"errors \" + String(f.sendMessage(1000, 0, 0))\r\n" +
+      answer +
+      "  f.close()\r\n"
+      "endMethod\r\n";
+  const std::string log = runOnTheDesktop(folder, "ADDAUTO", source, [&] { return recordCount(folder, "ANSWERS.DB") == 1; });
+  listed.reset();
+  EXPECT_EQ((std::vector<std::string>{"errors 0"}), answersOf(dos)) << log << "(the files stay in " << folder << ")";
+  if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 }  // namespace scriptrun_x11_test

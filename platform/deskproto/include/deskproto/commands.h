@@ -44,7 +44,10 @@
 #define DESKCMD_WINDOW_TILE_HORIZONTAL  30675  // one above the other
 
 // Tools and view.
+#define DESKCMD_DATA_MODEL_BUTTON   30700  // the toolbars' Data Model: a document hands it on as the next
+#define DESKCMD_DATA_MODEL_MENU     30701  // the data-model designer (MenuDataModelDesigner)
 #define DESKCMD_GUIDEWELL           30740
+#define DESKCMD_HELP_COMMUNITY      30741  // shares its texts with the Tolvo Community button
 #define DESKCMD_SPELL_CHECK         30766
 #define DESKCMD_TOOLBARS            30832  // shows and hides the toolbars
 #define DESKCMD_FIELD_PALETTE       30833
@@ -74,6 +77,7 @@
 #define DESKCMD_RECORD_CANCEL            7449
 #define DESKCMD_REPORT_PAGE_GOTO         7455
 #define DESKCMD_FORM_FILTER              7465
+#define DESKCMD_VIEW_DESIGN              7520  // a running form's or report's View|Design
 #define DESKCMD_FORM_OPEN                7851
 #define DESKCMD_REPORT_OPEN              7852
 #define DESKCMD_SCRIPT_OPEN              7854
