@@ -72,6 +72,19 @@ DWORD EntryCode(ErrorDialogRecord* r) {
   return (i >= 0 && i < r->stack->count) ? r->stack->entries[i].code : 0;
 }
 
+bool Shown(HWND dialog, int id) {
+  HWND control = Item(dialog, id);
+  return control && (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE);
+}
+
+// Whether OK is the one answer the dialog shows.
+bool OnlyOk(HWND dialog) {
+  if (!Shown(dialog, kOk)) return false;
+  for (int id : {kCancel, kYes, kNo, kAbort, kOwnButton, kDesign})
+    if (Shown(dialog, id)) return false;
+  return true;
+}
+
 void SetUp(HWND dialog, ErrorDialogRecord* r) {
   SetPropA(dialog, kRecordProperty, r);
   r->position = 0;
@@ -106,9 +119,6 @@ void SetUp(HWND dialog, ErrorDialogRecord* r) {
   Show(dialog, kAbort, o & ERRDLG_ABORT);
   if (o & ERRDLG_CANCEL) o &= ~ERRDLG_NO;
   Show(dialog, kCancel, o & ERRDLG_CANCEL);
-  // Escape reaches the dialog as Cancel even while Cancel is hidden (a box with only OK
-  // takes it as its OK, see OnlyOk).
-  if (!(o & ERRDLG_CANCEL)) EnableWindow(Item(dialog, kCancel), TRUE);
   Show(dialog, kNo, o & ERRDLG_NO);
   Show(dialog, kFirstExtra, r->firstText != nullptr);
   if (r->firstText) SetWindowTextA(Item(dialog, kFirstExtra), r->firstText);
@@ -130,19 +140,10 @@ void SetUp(HWND dialog, ErrorDialogRecord* r) {
   else
     focus = Item(dialog, kDesign);
   if (focus) SetFocus(focus);
-}
-
-bool Shown(HWND dialog, int id) {
-  HWND control = Item(dialog, id);
-  return control && (GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE);
-}
-
-// Whether OK is the one answer the dialog shows.
-bool OnlyOk(HWND dialog) {
-  if (!Shown(dialog, kOk)) return false;
-  for (int id : {kCancel, kYes, kNo, kAbort, kOwnButton, kDesign})
-    if (Shown(dialog, id)) return false;
-  return true;
+  // Escape reaches a box with only OK as Cancel even while Cancel is hidden, and the box takes
+  // it as its OK; in any other box without Cancel the hidden Cancel stays disabled and Escape
+  // only beeps.
+  if (!(o & ERRDLG_CANCEL) && OnlyOk(dialog)) EnableWindow(Item(dialog, kCancel), TRUE);
 }
 
 void End(HWND dialog, INT_PTR answer) {
@@ -193,13 +194,8 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kCancel:
-          // Escape with Cancel hidden: a box with only OK closes as its OK does; any other
-          // box waits for one of its buttons.
-          if (!Shown(dialog, kCancel)) {
-            if (OnlyOk(dialog)) End(dialog, kOk);
-            return TRUE;
-          }
-          End(dialog, kCancel);
+          // Escape with Cancel hidden: a box with only OK closes as its OK does.
+          End(dialog, !Shown(dialog, kCancel) && OnlyOk(dialog) ? kOk : kCancel);
           return TRUE;
         case kOk:
         case kYes:
