@@ -73,6 +73,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
                                           "conversation server",
                                           "single-instance channel",
                                           "first paint",
+                                          "font catalog",  // after the paint, which does not use it
                                           "modules freed",
                                           "database objects ended",
                                           "database session ended",
