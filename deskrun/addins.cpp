@@ -156,6 +156,19 @@ void StartAddins() {
   LoadAddinsFromRegistry();
 }
 
+bool AddinsRegistered() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\AddIns").c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return false;
+  DWORD count = 0, size = sizeof count, type = 0;
+  const bool some = RegQueryValueExA(key, "Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_DWORD && count > 0;
+  RegCloseKey(key);
+  return some;
+}
+
 int LoadAddinsFromRegistry() {
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\AddIns").c_str(), 0, nullptr, 0,

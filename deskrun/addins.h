@@ -21,6 +21,8 @@ void StartAddins();
 // Loads the libraries named by "1" to "Count" of the registry's add-in key, in order (missing
 // values are skipped); the number of add-ins loaded.
 int LoadAddinsFromRegistry();
+// Whether the registry's add-in key names any add-in to load ("Count" above 0).
+bool AddinsRegistered();
 // 0 loaded; 1 a library of that name is loaded already; 2 the library cannot be loaded; 3 it
 // has no VandrelRegisterAddin; 4 its VandrelRegisterAddin declined.
 int LoadAddin(const std::string& path);

@@ -130,12 +130,22 @@ SplashChoice ChooseSplash(bool ownSplash, bool quiet, int showCommand) {
 
 const char* ColourDepthValue(int bits) { return bits < 9 ? "True" : "False"; }
 
+void StartFontCatalog(HWND desktop) {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  fonInitFonts(desktop);
+  TraceStep("font catalog");
+}
+
 void WriteColourDepth() {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kConfigurationKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  HDC screen = GetDC(nullptr);
+  // An information context of the display tells its depth without a picture of the screen.
+  GetDesktopWindow();
+  HDC screen = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
   int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  ReleaseDC(nullptr, screen);
+  if (screen) DeleteDC(screen);
   const char* value = ColourDepthValue(bits);
   RegSetValueExA(key, "256Colors", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                  static_cast<DWORD>(std::strlen(value) + 1));
@@ -332,7 +342,6 @@ bool CVandrelApp::StartUp() {
     RegisterOleInsertDialog();  // the Ole values' insertObject() asks it
   }
   TraceStep("formats");
-  fonInitFonts(m_hDesktop);  // the font catalog that documents' font sections map into
   pixInit();
   FmtInit(m_hDesktop);
   TraceStep("error callbacks");
@@ -352,7 +361,6 @@ bool CVandrelApp::StartUp() {
     WLCEndWelcomeWindow();
     m_welcomeUp = false;
   }
-  WriteColourDepth();
   return true;
 }
 

@@ -24,6 +24,10 @@ SplashChoice ChooseSplash(bool ownSplashValue, bool quiet, int showCommand);
 const char* ColourDepthValue(int bitsPerPixel);
 // Writes "256Colors" for the screen under the configuration key (nothing when it cannot open).
 void WriteColourDepth();
+// Starts the font catalog that documents' font sections map into, once: after the desktop's
+// first paint, which does not use it, or before what may use it while the desktop starts
+// (add-ins, the start-up expert).
+void StartFontCatalog(HWND desktop);
 
 class CVandrelApp : public WTolvoWinApp {
  public:

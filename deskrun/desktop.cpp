@@ -408,6 +408,7 @@ void DeferredStart(DesktopRecord& d) {
   // The Text class of forms and reports, before the forms engine registers its classes.
   txtInit(0);
   FormTextRegister(d.window);
+  if (AddinsRegistered()) StartFontCatalog(d.window);
   StartAddins();
   TraceStep("add-ins loaded");
   ResetDesktopToolbar(d);
@@ -445,8 +446,10 @@ void DeferredStart(DesktopRecord& d) {
     }
   APInfo* app = appOf(d);
   if (!posted && d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);
-  if (!posted && !(d.options && d.options->quiet) && app && (app->desktopOptions & 0x4))
+  if (!posted && !(d.options && d.options->quiet) && app && (app->desktopOptions & 0x4)) {
+    StartFontCatalog(d.window);
     runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\Startup");
+  }
   if (d.mdiClient) CreateDesignServices(d);
   SetTimer(d.window, kDesktopTimerId, kDesktopTimerMilliseconds, nullptr);
   // From now on a later start hands its documents to this desktop (served as soon as it

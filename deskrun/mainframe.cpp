@@ -553,9 +553,14 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         DeferredStart(*d);
         d->firstPaintMs = MillisecondsSinceEntry();
         TraceStep("first paint");
+        // What the first paint did not need follows it: the font catalog first, which the
+        // documents and commands that come after it map their fonts into.
+        if (!d->destroyed) StartFontCatalog(d->window);
         // The scanner link asks the scanner library for its devices, which loads and probes
         // every backend it has: the desktop is shown first. Bound once, by the start itself.
         if (starting && !d->destroyed) d->twainAvailable = BindTwain(d->window);
+        // The screen's colour depth in the settings is for the documents opened later.
+        if (starting && !d->destroyed) WriteColourDepth();
         if (Watcher()) SetTimer(kSettledTimer, 500);
         return 0;
       }

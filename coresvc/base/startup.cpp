@@ -86,10 +86,14 @@ bool ProcessAttach(HINSTANCE instance) {
 
   BtnRegisterControlClass(instance, nullptr);
 
-  HDC screen = GetDC(nullptr);
+  // The display's resolution, from an information context: the screen's own context would
+  // take a picture of the whole screen first, which nothing here draws on. The window system
+  // starts first, so that the screen takes the size of the display it is shown on.
+  GetDesktopWindow();
+  HDC screen = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
   ScreenLogPixelsX = GetDeviceCaps(screen, LOGPIXELSX);
   ScreenLogPixelsY = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  if (screen) DeleteDC(screen);
 
   if (!FSfindSelectFileTemplate(instance)) return false;
   if (!RegisterDrvTreeClass(instance)) return false;

@@ -47,7 +47,11 @@ SRVAPI int CALLBACK GetSmallestFont(const LOGFONTA* font, const TEXTMETRICA*, DW
 SRVAPI HFONT GetFont(LOGFONTA* font, BOOL bold) {
   LOGFONTA scratch{};
   LOGFONTA* log = font ? font : &scratch;
-  HDC screen = GetDC(nullptr);
+  // An information context of the display: the screen's own context would take a picture of
+  // the whole screen first, which nothing here draws on (the window system, started first,
+  // gives the screen its size).
+  GetDesktopWindow();
+  HDC screen = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
   log->lfHeight = 0;
   EnumFontFamiliesA(screen, "MS Sans Serif", GetSmallestFont, reinterpret_cast<LPARAM>(log));
   if (bold) log->lfWeight = FW_BOLD;
@@ -58,7 +62,7 @@ SRVAPI HFONT GetFont(LOGFONTA* font, BOOL bold) {
     GetTextFaceA(screen, LF_FACESIZE, chosen);
     SelectObject(screen, previous);
   }
-  ReleaseDC(nullptr, screen);
+  if (screen) DeleteDC(screen);
   if (!made || std::strncmp(chosen, log->lfFaceName, LF_FACESIZE) != 0) {
     if (made) DeleteObject(made);
     return GetSystemStatusFont(log, bold);

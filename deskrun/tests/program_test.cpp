@@ -73,6 +73,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
                                           "conversation server",
                                           "single-instance channel",
                                           "first paint",
+                                          "font catalog",  // after the paint, which does not use it
                                           "modules freed",
                                           "database objects ended",
                                           "database session ended",
@@ -114,6 +115,37 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_GT(after, 0) << "the project viewer's button is greyed";
   }
   SetOwnSplash(false);
+}
+
+// The font catalog starts after the first paint, which does not use it; an add-in the registry
+// names may use it as it loads, so with one named the catalog starts before the add-ins.
+TEST(DesktopProgram, TheFontCatalogStartsAfterTheFirstPaintOrBeforeTheAddins) {
+  const std::string addins = std::string(deskrun::kProductKey) + "\\AddIns";
+  for (bool named : {false, true}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_CURRENT_USER, addins.c_str(), &key));
+    const DWORD count = named ? 1 : 0;
+    RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    const char library[] = "no_such_addin.dll";
+    if (named) RegSetValueExA(key, "1", 0, REG_SZ, reinterpret_cast<const BYTE*>(library), sizeof library);
+    RegCloseKey(key);
+    const ScratchFolder folder(named ? "addinfonts" : "fonts");
+    std::string errors = folder + "/errors.txt";
+    pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + folder,
+                              "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
+                             errors);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, WaitExit(pid, 120)) << vrtest::ReadHostFile(errors);
+    const std::vector<std::string> steps = TracedSteps(vrtest::ReadHostFile(errors));
+    auto at = [&steps](const char* step) { return std::find(steps.begin(), steps.end(), step) - steps.begin(); };
+    ASSERT_EQ(1, std::count(steps.begin(), steps.end(), "font catalog")) << vrtest::ReadHostFile(errors);
+    if (named) {
+      EXPECT_LT(at("font catalog"), at("add-ins loaded")) << vrtest::ReadHostFile(errors);
+    } else {
+      EXPECT_EQ(at("first paint") + 1, at("font catalog")) << vrtest::ReadHostFile(errors);
+    }
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, addins.c_str());
 }
 
 void SetHandOverClass(const char* subKey, const char* value) {

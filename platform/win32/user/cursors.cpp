@@ -24,6 +24,20 @@
 
 namespace {
 
+// The context the pictures are made for: an information context of the display, whose format
+// every context shares. The screen's own context would take a picture of the whole screen
+// first, which none of these draws on. The window system is started first, so that the screen
+// takes its size (from the display shown on) before its format is read.
+struct DisplayReference {
+  HDC dc = (GetDesktopWindow(), CreateICA("DISPLAY", nullptr, nullptr, nullptr));
+  DisplayReference() = default;
+  DisplayReference(const DisplayReference&) = delete;
+  DisplayReference& operator=(const DisplayReference&) = delete;
+  ~DisplayReference() {
+    if (dc) DeleteDC(dc);
+  }
+};
+
 // The handle of a system cursor or icon: a value outside the range of the object tables,
 // tagged by kind and id.
 constexpr ULONG_PTR kSystemCursorBase = 0x00010000;
@@ -110,7 +124,8 @@ IconObject* FindIcon(HICON handle) {
 
 HBITMAP CopyBitmapPart(HBITMAP source, int x, int y, int width, int height, bool mono) {
   if (source == nullptr || width <= 0 || height <= 0) return nullptr;
-  HDC screen = GetDC(nullptr);
+  const DisplayReference display;
+  HDC screen = display.dc;
   HBITMAP copy = mono ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(screen, width, height);
   HDC from = CreateCompatibleDC(screen);
   HDC to = CreateCompatibleDC(screen);
@@ -121,7 +136,6 @@ HBITMAP CopyBitmapPart(HBITMAP source, int x, int y, int width, int height, bool
   SelectObject(to, oldTo);
   DeleteDC(from);
   DeleteDC(to);
-  ReleaseDC(nullptr, screen);
   return copy;
 }
 
@@ -175,7 +189,8 @@ HICON FromResourceBits(const BYTE* bits, DWORD size, bool icon, int cx, int cy) 
   imageHeader.biHeight = height;
   imageHeader.biSizeImage = 0;
   std::memcpy(info.data(), &imageHeader, sizeof imageHeader);
-  HDC screen = GetDC(nullptr);
+  const DisplayReference display;
+  HDC screen = display.dc;
   HBITMAP image;
   bool monoImage = depth == 1 && !icon;
   if (monoImage) {
@@ -199,7 +214,6 @@ HICON FromResourceBits(const BYTE* bits, DWORD size, bool icon, int cx, int cy) 
   drawn = drawn && mask != nullptr &&
           SetDIBits(screen, mask, 0, static_cast<UINT>(height), bits + offset + xorStride * height,
                     reinterpret_cast<BITMAPINFO*>(&maskInfo), DIB_RGB_COLORS) != 0;
-  ReleaseDC(nullptr, screen);
   if (!drawn) {
     if (image) DeleteObject(image);
     if (mask) DeleteObject(mask);
@@ -420,7 +434,8 @@ HBITMAP BitmapOfPackedDib(std::vector<BYTE>& dib, UINT flags, size_t pixelsAt = 
   int height = static_cast<int>(layout.rows);
   const BYTE* pixels = dib.data() + layout.pixels;
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-  HDC screen = GetDC(nullptr);
+  const DisplayReference display;
+  HDC screen = display.dc;
   HBITMAP bitmap;
   if (flags & LR_CREATEDIBSECTION) {
     void* bits = nullptr;
@@ -437,7 +452,6 @@ HBITMAP BitmapOfPackedDib(std::vector<BYTE>& dib, UINT flags, size_t pixelsAt = 
   } else {
     bitmap = CreateDIBitmap(screen, &h, CBM_INIT, pixels, info, DIB_RGB_COLORS);
   }
-  ReleaseDC(nullptr, screen);
   if (bitmap == nullptr) SetLastError(ERROR_INVALID_DATA);
   return bitmap;
 }
@@ -671,7 +685,8 @@ WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
   if (monoImage) {
     // One bitmap of double height: the AND mask above the XOR image.
     HBITMAP both = CreateBitmap(object->width, object->height * 2, 1, 1, nullptr);
-    HDC screen = GetDC(nullptr);
+    const DisplayReference display;
+    HDC screen = display.dc;
     HDC to = CreateCompatibleDC(screen), from = CreateCompatibleDC(screen);
     HGDIOBJ oldTo = SelectObject(to, both);
     HGDIOBJ oldFrom = SelectObject(from, object->mask);
@@ -682,8 +697,7 @@ WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
     SelectObject(to, oldTo);
     DeleteDC(to);
     DeleteDC(from);
-    ReleaseDC(nullptr, screen);
-    out.hbmMask = both;
+      out.hbmMask = both;
   } else {
     out.hbmMask = CopyBitmapPart(object->mask, 0, 0, object->width, object->height, true);
     out.hbmColor = CopyBitmapPart(object->image, 0, 0, object->width, object->height, false);

@@ -209,7 +209,9 @@ HFONT MenuFont() {
 SIZE LayoutPopup(HMENU handle, HWND owner) {
   std::vector<MenuItem> items;
   if (!Snapshot(handle, items)) return SIZE{0, 0};
-  HDC dc = GetDC(nullptr);
+  // Measured on an information context of the display: the screen's own context would take a
+  // picture of the whole screen first.
+  HDC dc = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
   HGDIOBJ oldFont = SelectObject(dc, MenuFont());
   TEXTMETRICA metrics{};
   GetTextMetricsA(dc, &metrics);
@@ -259,7 +261,7 @@ SIZE LayoutPopup(HMENU handle, HWND owner) {
   }
   finishColumn(items.size());
   SelectObject(dc, oldFont);
-  ReleaseDC(nullptr, dc);
+  if (dc) DeleteDC(dc);
   // Accelerator column start, kept as the right edge minus the accelerator part.
   SIZE size{width + kPopupBorder, height + kPopupBorder};
   if (items.empty()) size = SIZE{2 * kPopupBorder + 2, 2 * kPopupBorder + 2};
@@ -270,7 +272,7 @@ SIZE LayoutPopup(HMENU handle, HWND owner) {
 int LayoutBar(HMENU handle, HWND owner, int width) {
   std::vector<MenuItem> items;
   if (!Snapshot(handle, items)) return 0;
-  HDC dc = GetDC(nullptr);
+  HDC dc = CreateICA("DISPLAY", nullptr, nullptr, nullptr);  // measured as the popups are
   HGDIOBJ oldFont = SelectObject(dc, MenuFont());
   int rowHeight = GetSystemMetrics(SM_CYMENU);
   std::vector<RECT> rects(items.size());
@@ -307,7 +309,7 @@ int LayoutBar(HMENU handle, HWND owner, int width) {
       for (size_t i = rightFrom; i < items.size(); ++i) OffsetRect(&rects[i], shift, 0);
   }
   SelectObject(dc, oldFont);
-  ReleaseDC(nullptr, dc);
+  if (dc) DeleteDC(dc);
   int height = items.empty() ? rowHeight : y + rowHeight;
   StoreLayout(handle, rects, width, height);
   return height;

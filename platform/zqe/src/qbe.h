@@ -112,6 +112,21 @@ struct Compiled {
   bool live = false;
   std::string liveWhere;
   std::vector<Param> liveParams;
+  // A grouped answer that can be made in one pass over the records it summarises, instead of
+  // SQLite sorting them by their groups: passSql selects for each record its group's values
+  // (the first passKeys columns) and the values summarised (the columns after them), with
+  // the statement's parameters; each answer field, in the select list's order, is a group
+  // value or a summary of one column; the answer's records are in the order of passSort
+  // (answer fields from 0, descending when marked), which takes in every group value, so
+  // no two records tie. Empty passSql: the answer has no such pass.
+  struct PassField {
+    enum Kind { Key, Count, Sum, Average, Min, Max } kind = Key;
+    int column = 0;
+  };
+  std::string passSql;
+  int passKeys = 0;
+  std::vector<PassField> passFields;
+  std::vector<std::pair<int, bool>> passSort;
 };
 
 // Compiles a query. sources[i] describes q.tables[i]. The answer's field order and sort

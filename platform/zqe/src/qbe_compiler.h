@@ -111,6 +111,10 @@ struct AnswerCol {
   std::string name, expr;
   ZqeFieldDesc desc{};
   bool plain = false, descending = false;
+  // A summary: its operator, whether it takes each value once, and the value it summarises.
+  bool summary = false, unique = false;
+  Agg agg = Agg::Count;
+  std::string arg;
 };
 
 class Compiler {
@@ -207,12 +211,16 @@ class Compiler {
     std::vector<AnswerCol> cols;
     bool distinct = false, grouped = false;
     std::string groups;
+    std::vector<std::string> groupBy;  // the group's values, without what CALC computes
+    bool having = false, computed = false;
   };
   Question Ask(const std::vector<int>& comp);
   AnswerCol SummaryCol(int v, const CellPlan& cp, const AggItem& a);
   ZqeResult AnswerOrder(const std::vector<AnswerCol>& first, std::vector<size_t>& order);
   ZqeResult SortClause(const std::vector<AnswerCol>& first, const std::vector<size_t>& order, bool anyDistinct,
-                       std::string& by);
+                       std::string& by, std::vector<std::pair<int, bool>>* keys = nullptr);
+  void OnePass(const Question& qn, const std::vector<int>& comp, const std::vector<size_t>& order,
+               const std::vector<std::pair<int, bool>>& sort);
   ZqeResult Select(const std::vector<std::vector<int>>& comps);
   // " GROUP BY ... HAVING ..." when there are conditions on the groups, else nothing.
   static std::string GroupHaving(const std::vector<std::string>& group, const std::vector<std::string>& having);

@@ -83,6 +83,10 @@ AnswerCol Compiler::SummaryCol(int v, const CellPlan& cp, const AggItem& a) {
   std::string col = CmpCol(v, cp.field);
   if (fmt_.blankAsZero && IsNumeric(d.type) && a.agg != Agg::Count) col = "COALESCE(" + col + ", 0)";
   std::string arg = (a.distinct ? "DISTINCT " : "") + col;
+  c.summary = true;
+  c.unique = a.distinct;
+  c.agg = a.agg;
+  c.arg = col;
   std::memset(&c.desc, 0, sizeof c.desc);
   switch (a.agg) {
     case Agg::Count:
@@ -148,6 +152,9 @@ Compiler::Question Compiler::Ask(const std::vector<int>& comp) {
       }
     }
   }
+  q.groupBy = group;
+  q.having = !having.empty();
+  q.computed = !calcExprs.empty();
   // The answer: the fields shown, then what CALC computes.
   q.cols.insert(q.cols.end(), computed.begin(), computed.end());
   if (q.grouped) group.insert(group.end(), calcExprs.begin(), calcExprs.end());
@@ -201,7 +208,7 @@ ZqeResult Compiler::AnswerOrder(const std::vector<AnswerCol>& first, std::vector
 }
 
 ZqeResult Compiler::SortClause(const std::vector<AnswerCol>& first, const std::vector<size_t>& order, bool anyDistinct,
-                               std::string& by) {
+                               std::string& by, std::vector<std::pair<int, bool>>* keys) {
   // The names asked, else every shown field when duplicates are dropped.
   auto pos = [&](size_t i) {
     for (size_t p = 0; p < order.size(); p++)
@@ -209,6 +216,7 @@ ZqeResult Compiler::SortClause(const std::vector<AnswerCol>& first, const std::v
     return size_t(0);
   };
   auto key = [&](size_t p, bool desc) {
+    if (keys) keys->emplace_back(int(p - 1), desc);
     const ZqeFieldDesc& d = first[order[p - 1]].desc;
     std::string e = std::to_string(p);
     if (d.type == ZQE_FLD_BCD) e = "CAST(" + Quote("c" + e) + " AS REAL)";
@@ -271,7 +279,9 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
     sql += (n ? (anyDistinct ? " UNION " : " UNION ALL ") : "") + s;
   }
   std::string by;
-  if (SortClause(first, order, anyDistinct, by)) return err_.code;
+  std::vector<std::pair<int, bool>> sortKeys;
+  if (SortClause(first, order, anyDistinct, by, &sortKeys)) return err_.code;
+  if (asking.size() == 1) OnePass(questions[asking[0]], comps[asking[0]], order, sortKeys);
   if (asking.size() > 1 && by.find("CAST(") != std::string::npos) {
     // A compound select sorts by its columns only: wrap it.
     sql = "SELECT * FROM (" + sql + ")" + by;
@@ -291,6 +301,58 @@ ZqeResult Compiler::Select(const std::vector<std::vector<int>>& all) {
     out_.answer.push_back(a);
   }
   return ZQE_OK;
+}
+
+// A grouped question whose groups are the fields it shows, each summary one of count, sum,
+// average, min or max of a value (not its unique values), with no conditions on the groups
+// or computed fields, and sorted by all of its groups' fields: its answer can be summed up
+// in one pass over the records, group by group as each record comes, and the groups then
+// sorted, rather than sorting every record by its group first.
+void Compiler::OnePass(const Question& qn, const std::vector<int>& comp, const std::vector<size_t>& order,
+                       const std::vector<std::pair<int, bool>>& sort) {
+  out_.passSql.clear();
+  out_.passFields.clear();
+  out_.passSort.clear();
+  if (!qn.grouped || qn.having || qn.computed || qn.groupBy.empty()) return;
+  std::vector<std::string> keys, values;
+  for (const std::string& g : qn.groupBy)
+    if (std::find(keys.begin(), keys.end(), g) == keys.end()) keys.push_back(g);
+  std::vector<Compiled::PassField> fields;
+  std::vector<bool> sorted(keys.size(), false);
+  for (size_t p = 0; p < order.size(); p++) {
+    const AnswerCol& c = qn.cols[order[p]];
+    Compiled::PassField f;
+    if (c.plain) {
+      // A decimal's group sorts by its number, not by the text kept.
+      if (c.desc.type == ZQE_FLD_BCD) return;
+      f.column = int(std::find(keys.begin(), keys.end(), c.expr) - keys.begin());
+      if (size_t(f.column) == keys.size()) return;
+    } else if (c.summary && !c.unique &&
+               (c.agg == Agg::Count || c.agg == Agg::Sum || c.agg == Agg::Average || c.agg == Agg::Min ||
+                c.agg == Agg::Max)) {
+      f.kind = c.agg == Agg::Count     ? Compiled::PassField::Count
+               : c.agg == Agg::Sum     ? Compiled::PassField::Sum
+               : c.agg == Agg::Average ? Compiled::PassField::Average
+               : c.agg == Agg::Min     ? Compiled::PassField::Min
+                                       : Compiled::PassField::Max;
+      auto at = std::find(values.begin(), values.end(), c.arg);
+      if (at == values.end()) at = values.insert(values.end(), c.arg);
+      f.column = int(keys.size() + size_t(at - values.begin()));
+    } else {
+      return;
+    }
+    fields.push_back(f);
+  }
+  for (const auto& k : sort)
+    if (fields[size_t(k.first)].kind == Compiled::PassField::Key) sorted[size_t(fields[size_t(k.first)].column)] = true;
+  if (std::find(sorted.begin(), sorted.end(), false) != sorted.end()) return;
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < keys.size() + values.size(); i++)
+    sql += (i ? ", " : "") + (i < keys.size() ? keys[i] : values[i - keys.size()]);
+  out_.passSql = sql + FromWhere(comp, {});
+  out_.passKeys = int(keys.size());
+  out_.passFields = std::move(fields);
+  out_.passSort = sort;
 }
 
 // Whether the answer can be the table itself, seen through a filter: one row, every

@@ -448,7 +448,7 @@ std::optional<std::string> KeptProtectedSource(QueryConnection& kept, const std:
 
 // Runs a SELECT over the tables attached to a private connection; the rows are kept.
 ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qbe::Param>& params, Rows& rows,
-                    sqlite3** keep, sqlite3_stmt** keepStmt) {
+                    sqlite3** keep, sqlite3_stmt** keepStmt, RowSink* sink) {
   s.protectedSource.reset();
   // Over tables none of which is encrypted, the statement's sorts may use SQLite's own
   // temporary files and its sorter's block of memory (far cheaper than a heap block for each
@@ -530,8 +530,16 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
   const bool select = s.lang == ZQE_LANG_QBE ? s.comp.kind == qbe::Compiled::Select
                                              : s.sql.kind == qbe::SqlStatement::Select;
   const bool stoppable = progress != s.callbacks.end() && progress->second.fn;
-  if (select && !stoppable && !s.paths.empty() && IsServerTablePath(s.paths[0]) &&
-      RunSelectOnServer(db, s.paths, text, params, s.lang == ZQE_LANG_QBE, n, rows) == ZQE_OK)
+  if (sink) {
+    // The rows go to the sink as they come, which may decline the statement or stop the run.
+    sink->declined = !sink->Start(db, q);
+    while (!sink->declined && (rc = sqlite3_step(q)) == SQLITE_ROW) sink->declined = !sink->Row(q);
+    if (sink->declined) {
+      sqlite3_finalize(q);
+      return ZQE_OK;
+    }
+  } else if (select && !stoppable && !s.paths.empty() && IsServerTablePath(s.paths[0]) &&
+             RunSelectOnServer(db, s.paths, text, params, s.lang == ZQE_LANG_QBE, n, rows) == ZQE_OK)
     rc = SQLITE_DONE;
   else
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
@@ -816,7 +824,10 @@ ZqeResult ExecuteQbe(Stmt& s, hZqeCur* cur) {
   if (ZqeResult r = CompileQbe(s)) return r;
   if (cur && s.comp.live && WantsLive(s)) return OpenLive(s, cur);
   RowsHolder rows;
-  if (ZqeResult r = RunSelect(s, s.comp.sql, s.comp.params, rows.rows, nullptr, nullptr)) return r;
+  ZqeResult made = ZQE_OK;
+  if (!GroupInOnePass(s, rows.rows, &made))
+    made = RunSelect(s, s.comp.sql, s.comp.params, rows.rows, nullptr, nullptr);
+  if (made) return made;
   if (s.comp.kind != qbe::Compiled::Select) return ApplyChange(s, rows.rows);
   std::string path;
   if (ZqeResult r = WriteAnswer(s, s.answer, {}, rows.rows, path)) return r;

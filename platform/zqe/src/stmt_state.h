@@ -82,6 +82,16 @@ struct RowsHolder {
   }
 };
 
+// What a select's run hands its rows to instead of keeping them: Start sees the prepared
+// statement first, Row each row as it is stepped to; either may decline the run (false), which
+// then ends at once with `declined` set and nothing reported.
+struct RowSink {
+  virtual ~RowSink() = default;
+  virtual bool Start(sqlite3* db, sqlite3_stmt* q) = 0;
+  virtual bool Row(sqlite3_stmt* q) = 0;
+  bool declined = false;
+};
+
 enum class WriteKind { Insert, Delete, Change };
 
 struct WriteJob {
@@ -110,6 +120,16 @@ bool DbaseAnswer(const Stmt& s);
 std::string AnswerName(const Stmt& s);
 ZqeResult PrepareSql(Stmt& s, const std::string& text);
 ZqeResult ExecuteQbe(Stmt& s, hZqeCur* cur);
+ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qbe::Param>& params, Rows& rows,
+                    sqlite3** keep, sqlite3_stmt** keepStmt, RowSink* sink = nullptr);
+
+// ---- Grouped answers in one pass (stmt_groups.cpp) -----------------------------------------
+
+// The records of a grouped query's answer made in one pass over what it summarises (its
+// compiled passSql), sorted; false when the query has no such pass or its values decline it
+// (a group or summarised value whose comparison is not SQLite's plain one, a sum beyond whole
+// numbers), so that its own statement answers it; *r the run's result otherwise.
+bool GroupInOnePass(const Stmt& s, Rows& rows, ZqeResult* r);
 ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur);
 
 // ---- Writes (stmt_write.cpp) ---------------------------------------------------------------

@@ -136,6 +136,60 @@ TEST(QbeCompile, ConstantsBecomeParameters) {
   }
 }
 
+// A grouped question is summed up in one pass over its records when its groups are the
+// fields it shows, sorted, each summary a count, sum, average, min or max of a value; anything
+// else leaves it to the statement's GROUP BY. The pass's fields and sort are those of the
+// answer.
+TEST(QbeCompile, GroupedQuestionsSummedInOnePass) {
+  Source s;
+  s.fields = {Fld("Region", ZQE_FLD_ALPHA, 0, 12), Fld("Qty", ZQE_FLD_LONG), Fld("Cost", ZQE_FLD_BCD, 0, 2),
+              Fld("Day", ZQE_FLD_DATE)};
+  using K = Compiled::PassField;
+  struct Case {
+    std::vector<Cell> cells;
+    std::vector<std::pair<int, int>> fields;  // kind, column; empty: no pass
+    std::vector<std::pair<int, bool>> sort;
+  };
+  const Case cases[] = {
+      {{{"Region", kCheck, ""}, {"Qty", kNoCheck, "calc sum, calc max"}},
+       {{K::Key, 0}, {K::Sum, 1}, {K::Max, 1}},
+       {{0, false}}},
+      {{{"Region", kCheckDesc, ""}, {"Day", kCheck, ""}, {"Qty", kNoCheck, "calc count all, calc average"}},
+       {{K::Key, 0}, {K::Key, 1}, {K::Count, 2}, {K::Average, 2}},
+       {{0, true}, {1, false}}},
+      {{{"Qty", kNoCheck, "calc min"}, {"Day", kCheckPlus, ""}}, {{K::Key, 0}, {K::Min, 1}}, {{0, false}}},
+      // A count of unique values, a deviation, a group not shown, a decimal's group, no
+      // groups, no summaries.
+      {{{"Region", kCheck, ""}, {"Qty", kNoCheck, "calc count"}}, {}, {}},
+      {{{"Region", kCheck, ""}, {"Qty", kNoCheck, "calc std"}}, {}, {}},
+      {{{"Region", kCheckGroup, ""}, {"Day", kCheck, ""}, {"Qty", kNoCheck, "calc sum"}}, {}, {}},
+      {{{"Cost", kCheck, ""}, {"Qty", kNoCheck, "calc sum"}}, {}, {}},
+      {{{"Qty", kNoCheck, "calc sum"}}, {}, {}},
+      {{{"Region", kCheck, ""}, {"Qty", kCheck, ""}}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Query q;
+    TableImage t;
+    t.name = "t.db";
+    for (const ZqeFieldDesc& f : s.fields) t.fields.push_back(f.name);
+    Row r;
+    r.cells = c.cells;
+    t.rows.push_back(r);
+    q.tables.push_back(t);
+    Compiled out;
+    Error err;
+    std::string what;
+    for (const Cell& cell : c.cells) what += cell.field + " " + cell.text + "; ";
+    ASSERT_EQ(Compile(q, {s}, Formats(), out, err), ZQE_OK) << what;
+    EXPECT_EQ(out.passSql.empty(), c.fields.empty()) << what << ": " << out.passSql;
+    std::vector<std::pair<int, int>> fields;
+    for (const K& f : out.passFields) fields.emplace_back(int(f.kind), f.column);
+    EXPECT_EQ(fields, c.fields) << what;
+    if (!c.fields.empty()) EXPECT_EQ(out.passSort, c.sort) << what;
+    EXPECT_EQ(out.passSql.find("GROUP BY"), std::string::npos) << out.passSql;
+  }
+}
+
 TEST(SqlDialect, TablesBecomeAttachedFilesAndStringsParameters) {
   struct Case {
     const char* text;

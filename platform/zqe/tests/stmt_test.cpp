@@ -43,6 +43,64 @@ TEST_F(StmtTest, QbeJoinCountMatchesSql) {
   EXPECT_TRUE(Exists("SQLANS.DB"));
 }
 
+// A grouped query's answer summed up in one pass over the records is the one SQLite's GROUP
+// BY gives: blank groups first, texts in their byte order (capitals first, a prefix before
+// what it begins), summaries of blanks, negative and fractional values, least and greatest
+// texts, a group of two fields sorted one way and the other, and the queries that still go
+// through the statement (a count of unique values).
+TEST_F(StmtTest, GroupedAnswersSummedInOnePassAreThoseOfGroupBy) {
+  ASSERT_EQ(Create("sales.db",
+                   {Fld("No", ZQE_FLD_LONG), Fld("Region", ZQE_FLD_ALPHA, 0, 12), Fld("Qty", ZQE_FLD_LONG),
+                    Fld("Price", ZQE_FLD_NUMBER)},
+                   {Idx(nullptr, {1})}),
+            ZQE_OK);
+  struct S {
+    const char* region;
+    LONG qty;
+    double price;
+  };
+  constexpr LONG kBlank = -999;
+  const S sales[] = {{"Boston", 3, 0.1},  {"boston", -2, 0.2}, {"Bo", 5, kBlank}, {nullptr, 1, 0.7},
+                     {"Boston", 4, 0.2},  {nullptr, kBlank, 0.1}, {"Bo", 3, 2.5}, {"Boston", kBlank, 0.7},
+                     {"Zed", 7, -1.25}, {"boston", 1, kBlank}, {"Boston", 3, 0.3}};
+  Fill("sales.db", std::size(sales), [&](Rec& r, size_t i) {
+    r.Put<LONG>(1, LONG(i + 1));
+    if (sales[i].region) r.PutText(2, sales[i].region);
+    if (sales[i].qty != kBlank) r.Put<LONG>(3, sales[i].qty);
+    if (sales[i].price != kBlank) r.Put<double>(4, sales[i].price);
+  });
+  struct Case {
+    const char* qbe;
+    const char* sql;
+    const char* rows;  // "" where the comparison with SQL alone is the check
+  };
+  const Case cases[] = {
+      {"sales.db | Region | Qty | Price |\n | Check | calc sum, calc count all, calc min, calc max | calc average |\n",
+       "SELECT Region, SUM(Qty), COUNT(Qty), MIN(Qty), MAX(Qty), AVG(Price) FROM \"sales.db\" GROUP BY Region "
+       "ORDER BY Region",
+       "<blank>|1|1|1|1|0.4;Bo|8|2|3|5|2.5;Boston|10|3|3|4|0.325;Zed|7|1|7|7|-1.25;boston|-1|2|-2|1|0.2;"},
+      {"sales.db | Region | Qty | Price |\n | CheckDescending | Check | calc sum |\n",
+       "SELECT Region, Qty, SUM(Price) FROM \"sales.db\" GROUP BY Region, Qty ORDER BY Region DESC, Qty", ""},
+      {"sales.db | Region | Qty |\n | calc min, calc max | Check |\n",
+       "SELECT Qty, MIN(Region), MAX(Region) FROM \"sales.db\" GROUP BY Qty ORDER BY Qty",
+       "<blank>|Boston|Boston;-2|boston|boston;1|boston|boston;3|Bo|Boston;4|Boston|Boston;5|Bo|Bo;"
+       "7|Zed|Zed;"},
+      {"sales.db | Region | Price |\n | Check | calc sum, calc count all |\n",
+       "SELECT Region, SUM(Price), COUNT(Price) FROM \"sales.db\" GROUP BY Region ORDER BY Region", ""},
+      {"sales.db | Region | Qty |\n | Check | calc count |\n",
+       "SELECT Region, COUNT(DISTINCT Qty) FROM \"sales.db\" GROUP BY Region ORDER BY Region",
+       "<blank>|1;Bo|2;Boston|2;Zed|1;boston|2;"},
+  };
+  for (const Case& c : cases) {
+    Answer q, sql;
+    const std::string text = std::string("Query\n\n") + c.qbe + "\nEndQuery\n";
+    ASSERT_EQ(RunQbe(text, &q), ZQE_OK) << text;
+    ASSERT_EQ(RunSql(c.sql, &sql, ":PRIV:SQLANS.DB"), ZQE_OK) << c.sql;
+    EXPECT_EQ(Rows(q), Rows(sql)) << text;
+    if (*c.rows) EXPECT_EQ(Rows(q), c.rows) << text;
+  }
+}
+
 TEST_F(StmtTest, CellByCellBuildGivesTheSameAnswerAndText) {
   hZqeStmt s = 0;
   ASSERT_EQ(ZqeQbeCreate(db, "dummy", 0, &s), ZQE_OK);
