@@ -41,7 +41,11 @@ python3 tools/include-boundaries.py -q build
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-if ! ctest --test-dir build --output-on-failure -j "$jobs"; then
+# One test more than the processors: the desktop walks spend part of their time waiting for
+# the display server and the program's idle answer, and the extra test takes up that time (on
+# two cores the tests took 534 s at -j 3 against 618 s at -j 2).
+test_jobs=$(( jobs + 1 ))
+if ! ctest --test-dir build --output-on-failure -j "$test_jobs"; then
   # The leak checker at times faults itself while it holds a process's threads still ("Tracer
   # caught signal"), after every test of the program has passed: that says nothing of the
   # program, which is run once more. Any other failure stands.
