@@ -22,6 +22,8 @@
 #include "win32/module.h"
 #include "win32/registry.h"
 #include "win32/user.h"
+#include "uidriver/uidriver.h"
+#include "coresvc/resload.h"
 
 namespace oleapp_test {
 
@@ -421,6 +423,47 @@ TEST(OleApplication, MenusMergeAndTheDesktopMenuComesBack) {
   DestroyMenu(second);
   app->ReleaseService();
   EXPECT_EQ(0u, app->Release());
+}
+
+INT_PTR CALLBACK endsOnButton(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Made over the application record's class manager and kept there: a desktop dialog reaches
+// the service through the record's operation 24 while it is up, and the shut-down lets go of
+// the service, the object and the class manager.
+TEST(OleApplication, KeptInTheApplicationRecordItHearsOfModalDialogs) {
+  namespace ui = vrplat::uidriver;
+  Desk f;
+  ASSERT_NE(nullptr, f.manager);
+  APinit(f.window);
+  APInfo* info = AppGetInfo();
+  ASSERT_NE(nullptr, info);
+  f.manager->AddRef();  // the record's own reference
+  info->oleClassManager = f.manager;
+  info->oleBridge = nullptr;
+  deskrun::CreateOleApplication(info, f.window);
+  appVndl* app = deskrun::OleApplicationOf(info);
+  ASSERT_NE(nullptr, app);
+  ASSERT_EQ(static_cast<void*>(app), info->oleApplication);
+  ASSERT_NE(nullptr, app->Service());
+  LONG during = -1;
+  ui::AddDialogRule({"", 14007}, {ui::Run([&](HWND) { during = app->Service()->Modal(); }), ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(IDCANCEL, APdialogBoxParam(nullptr, MAKEINTRESOURCEA(14007), f.window, &endsOnButton, 0));
+  EXPECT_EQ(1, during) << "the dialog's begin reached the service";
+  EXPECT_EQ(0, app->Service()->Modal()) << "and its end";
+  deskrun::ReleaseOleApplication(info);
+  EXPECT_EQ(nullptr, info->oleApplication);
+  EXPECT_EQ(nullptr, info->oleClassManager);
+  EXPECT_EQ(nullptr, deskrun::OleApplicationOf(info));
+  deskrun::ReleaseOleApplication(info);  // nothing left to release
+  APfini(f.window);
 }
 
 }  // namespace oleapp_test
