@@ -29,8 +29,8 @@ constexpr UINT kMergeMenu = 14002, kTextFrameWindowMenu = 14022;
 constexpr int kMergeTextLength = 31;
 constexpr LONG kHimetricPerInch = 2540;
 
-// The help request kinds and the topic each asks the desktop's help for.
-LPARAM helpTopic(DWORD kind) {
+// The help request kinds of objects and the desktop's help context each opens at.
+LPARAM helpContext(DWORD kind) {
   switch (kind) {
     case 0: return 285;
     case 3: return 47;
@@ -224,8 +224,8 @@ LONG STDMETHODCALLTYPE appVndl::Reserved19() { return 0; }
 LONG STDMETHODCALLTYPE appVndl::Reserved20() { return 0; }
 
 HRESULT STDMETHODCALLTYPE appVndl::Help(DWORD kind) {
-  const LPARAM topic = helpTopic(kind);
-  if (topic >= 0) SendMessageA(m_desktop, WM_DOHELP, 0, topic);
+  const LPARAM context = helpContext(kind);
+  if (context >= 0) SendMessageA(m_desktop, WM_DOHELP, 0, context);
   return S_OK;
 }
 

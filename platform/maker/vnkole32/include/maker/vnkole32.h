@@ -208,8 +208,8 @@ struct IKApplication : IKWindow {
   virtual LONG STDMETHODCALLTYPE Reserved18() = 0;
   virtual LONG STDMETHODCALLTYPE Reserved19() = 0;
   virtual LONG STDMETHODCALLTYPE Reserved20() = 0;
-  // 21: help of a request kind: 0 contents, 3 search, 4 keyboard, 5 and 7 the help on help,
-  // 6 the product's own topic.
+  // 21: help for a request kind of an object: the frame's help opens at the context the kind
+  // stands for; kinds without one show nothing.
   virtual HRESULT STDMETHODCALLTYPE Help(DWORD kind) = 0;
   virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
   // 23: 1 when the active in-place object took the message, else 0.
