@@ -2,6 +2,7 @@
 // message loop, and the end in its order.
 #include "app.h"
 #include "migration.h"
+#include "oleapp.h"
 #include "parser.h"
 
 #include <chrono>
@@ -338,6 +339,8 @@ bool CVandrelApp::StartUp() {
         }
       }
     }
+    // The application object: the frame that the bridge's embedded and in-place objects reach.
+    CreateOleApplication(desk->app, m_hDesktop);
     TraceStep(desk->app->oleBridge ? "OLE bridge" : "OLE bridge: not loaded");
     RegisterOleInsertDialog();  // the Ole values' insertObject() asks it
   }

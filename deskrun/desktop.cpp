@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "taskhelp.h"
 #include "autoserver.h"
+#include "oleapp.h"
 #include "selfreg.h"
 #include "tableview.h"
 
@@ -907,6 +908,7 @@ void DestroyDesktop(DesktopRecord& d) {
   }
   TraceStep("database session ended");
   prnDeinitPrinter(d.window);
+  ReleaseOleApplication(d.app);  // the service, the application object, the bridge
   APfini(d.window);
   d.app = nullptr;
   RevokeAutomationServer();

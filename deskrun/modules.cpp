@@ -31,7 +31,7 @@ namespace {
 
 constexpr size_t kMaxIcons = 100;
 constexpr UINT kModulePatternText = 14013;
-constexpr UINT kDesktopOpenMenu = 14002;  // the desktop module's entries of the Open menu
+constexpr UINT kDesktopOpenMenu = 14006;  // the desktop module's entries of the Open menu
 const char kDesktopModuleName[] = "desktop";
 
 // The desktop module's icons (resource names of the resource library and their names).

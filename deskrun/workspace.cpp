@@ -259,6 +259,10 @@ void SetInset(DesktopRecord& d, const RECT* rect) {
     HideDesktopToolbars(frame);
   else
     RestoreDesktopToolbars(frame);
+  // The task-help panel leaves the area while the in-place host holds it; its going lays the
+  // frame out, so the workspace takes its place after that.
+  if (d.inset)
+    if (TaskHelp* help = CurrentTaskHelp()) help->InsetChanged(true);
   if (d.inset && d.mdiClient) {
     const RECT& m = d.insetMargins;
     if (m.left || m.top || m.right || m.bottom)
@@ -267,8 +271,8 @@ void SetInset(DesktopRecord& d, const RECT* rect) {
     else
       InvalidateRect(d.mdiClient, nullptr, TRUE);
   }
-  // The task-help panel leaves the area while the in-place host holds it.
-  if (TaskHelp* help = CurrentTaskHelp()) help->InsetChanged(d.inset);
+  if (!d.inset)
+    if (TaskHelp* help = CurrentTaskHelp()) help->InsetChanged(false);
 }
 
 void RealiseBackgroundPalette(DesktopRecord& d) {

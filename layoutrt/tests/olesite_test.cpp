@@ -318,7 +318,10 @@ struct VerbPart final : IKPart {
   HRESULT STDMETHODCALLTYPE Save(IStorage*, BOOL, DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Initialize(IUnknown*, const VnkCreation*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Frame(IKApplication** frame) override {
+    if (frame) *frame = nullptr;
+    return E_FAIL;
+  }
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetExtent(const SIZE* s) override {
     if (s) extent = *s;

@@ -1,5 +1,5 @@
 // The OLE bridge: the application object, its class manager, the bridge documents of form
-// containers and the parts of OLE objects' sites. No server is reached: a part keeps its
+// containers, the parts of OLE objects' sites and the service that gives parts their frame. No server is reached: a part keeps its
 // object's storage and draws the picture the storage presents it with; verbs, showing and the
 // server's interfaces are answered as not available. A control is made only of a class that an
 // in-process server of this process serves; a control's ambient font is a font object of its own.
@@ -112,7 +112,7 @@ class Part final : public Inner<IKPart> {
     picture_.clear();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Reserved11() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Frame(IKApplication** frame) override;
   HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_FALSE; }
   HRESULT STDMETHODCALLTYPE SetExtent(const SIZE* size) override {
     if (size) extent_ = *size;
@@ -226,6 +226,53 @@ class Part final : public Inner<IKPart> {
   SIZE extent_{};
   RECT rect_{};
 };
+
+// The bridge's service: one for the desktop that made it. It keeps the application object
+// the desktop gave it, which every part of the process reaches as its frame, and the frame's
+// modal state. No server runs here, so no in-place object is ever active to take a message.
+class Service;
+Service* g_service = nullptr;
+
+class Service final : public Inner<IKService> {
+ public:
+  explicit Service(IUnknown* outer) : Inner(outer) {
+    if (!g_service) g_service = this;
+  }
+  ~Service() override {
+    if (g_service == this) g_service = nullptr;
+  }
+  HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ModalState(LONG begins) override {
+    modal_ = begins ? 1 : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetApplication(IKApplication* application) override {
+    application_ = application;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved9() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(const MSG*) override { return S_FALSE; }
+  LONG STDMETHODCALLTYPE Modal() override { return modal_; }
+  IKApplication* application() const { return application_; }
+
+ protected:
+  bool answers(REFIID iid) const override { return iid == IID_IKService; }
+
+ private:
+  IKApplication* application_ = nullptr;  // the controlling unknown: not counted
+  LONG modal_ = 0;
+};
+
+HRESULT STDMETHODCALLTYPE Part::Frame(IKApplication** frame) {
+  if (!frame) return E_POINTER;
+  *frame = g_service ? g_service->application() : nullptr;
+  if (!*frame) return E_FAIL;
+  (*frame)->AddRef();
+  return S_OK;
+}
 
 class Document final : public Inner<IKDocument> {
  public:
@@ -533,6 +580,13 @@ class Application final : public IKClassMgr {
   HRESULT STDMETHODCALLTYPE CreateObject(DWORD kind, IUnknown* outer, IUnknown** inner) override {
     if (!inner) return E_POINTER;
     *inner = nullptr;
+    if (kind == kVnkService) {
+      if (!outer) return CLASS_E_NOAGGREGATION;
+      auto* v = new (std::nothrow) Service(outer);
+      if (!v) return E_OUTOFMEMORY;
+      *inner = v->inner();
+      return S_OK;
+    }
     if (kind == kVnkPart) {
       auto* p = new (std::nothrow) Part(outer);
       if (!p) return E_OUTOFMEMORY;

@@ -218,3 +218,46 @@ TEST(OleBridge, DocumentsAndControlsAreMadeFontsAreNot) {
   EXPECT_EQ(nullptr, none);
   manager->Release();
 }
+
+// The service is made only aggregated; it keeps the frame's modal state, no in-place object is
+// active to take a message, and a part has no frame until a service was given an application.
+TEST(OleBridge, TheServiceIsAggregatedAndAPartHasNoFrameWithoutIt) {
+  IKClassMgr* manager = classManager();
+  ASSERT_NE(nullptr, manager);
+  IUnknown* none = reinterpret_cast<IUnknown*>(1);
+  EXPECT_EQ(CLASS_E_NOAGGREGATION, manager->CreateObject(kVnkService, nullptr, &none));
+  EXPECT_EQ(nullptr, none);
+  IUnknown* partInner = nullptr;
+  ASSERT_EQ(S_OK, manager->CreateObject(kVnkPart, nullptr, &partInner));
+  void* p = nullptr;
+  ASSERT_EQ(S_OK, partInner->QueryInterface(IID_IKPart, &p));
+  auto* part = static_cast<IKPart*>(p);
+  IKApplication* frame = reinterpret_cast<IKApplication*>(1);
+  EXPECT_EQ(E_FAIL, part->Frame(&frame));
+  EXPECT_EQ(nullptr, frame);
+  EXPECT_EQ(E_POINTER, part->Frame(nullptr));
+  {
+    Outer application;
+    ASSERT_EQ(S_OK, manager->CreateObject(kVnkService, &application, &application.inner));
+    void* s = nullptr;
+    ASSERT_EQ(S_OK, application.inner->QueryInterface(IID_IKService, &s));
+    EXPECT_EQ(2u, application.refs) << "the answer counts the outer object";
+    auto* service = static_cast<IKService*>(s);
+    service->Release();
+    EXPECT_EQ(1u, application.refs);
+    EXPECT_EQ(0, service->Modal());
+    EXPECT_EQ(S_OK, service->ModalState(5));
+    EXPECT_EQ(1, service->Modal());
+    EXPECT_EQ(S_OK, service->ModalState(0));
+    EXPECT_EQ(0, service->Modal());
+    MSG key{nullptr, WM_KEYDOWN, 'A', 0, 0, {}};
+    EXPECT_EQ(S_FALSE, service->TranslateAccelerator(&key));
+    EXPECT_EQ(S_OK, service->SetApplication(nullptr));
+    EXPECT_EQ(E_FAIL, part->Frame(&frame)) << "a service without an application gives no frame";
+    EXPECT_EQ(0u, application.inner->Release());
+  }
+  EXPECT_EQ(E_FAIL, part->Frame(&frame));
+  part->Release();
+  EXPECT_EQ(0u, partInner->Release());
+  manager->Release();
+}

@@ -1,5 +1,6 @@
 // The OLE bridge VNKOLE32: the application OLE object (the library's ordinal 1), its class
-// manager, and the inner objects the manager makes for the forms engine's containers and sites.
+// manager, and the inner objects the manager makes for the forms engine's containers and sites
+// and for the desktop's application object (the service, through which parts reach their frame).
 // No OLE server or control can be reached here: a part holds its object's storage and the
 // picture presenting it, and answers every request for its server plainly that none is there.
 #pragma once
@@ -16,6 +17,7 @@ inline constexpr IID IID_IKPart = VnkBridgeIid(0x104);
 inline constexpr IID IID_IKSite = VnkBridgeIid(0x105);
 inline constexpr IID IID_IKContainer = VnkBridgeIid(0x106);
 inline constexpr IID IID_IKDocument = VnkBridgeIid(0x107);
+inline constexpr IID IID_IKService = VnkBridgeIid(0x108);
 inline constexpr IID IID_IKApplication = VnkBridgeIid(0x109);
 inline constexpr IID IID_IKClassMgr = VnkBridgeIid(0x10A);
 inline constexpr IID IID_IKDataConsumer = VnkBridgeIid(0x111);
@@ -27,8 +29,9 @@ inline constexpr IID IID_IKLinkInfo = VnkBridgeIid(0x10B);
 inline constexpr IID IID_IKControl = VnkBridgeIid(0x120);
 inline constexpr IID IID_IKControlSite = VnkBridgeIid(0x121);
 
-// What the class manager makes, by kind.
-constexpr DWORD kVnkDocument = 2, kVnkPart = 3, kVnkControl = 11, kVnkFont = 12;
+// What the class manager makes, by kind (the service is made once, by the desktop's
+// application object, aggregated with it).
+constexpr DWORD kVnkService = 1, kVnkDocument = 2, kVnkPart = 3, kVnkControl = 11, kVnkFont = 12;
 #define OLE_E_CANT_BINDTOSOURCE ((HRESULT)0x8004000AL)
 #define OLE_E_NOTRUNNING ((HRESULT)0x80040005L)
 
@@ -50,12 +53,15 @@ struct VnkVerb {
 
 struct IKClassMgr : IUnknown {
   // A new inner object of the kind, its controlling unknown `outer` (kinds 2, 3 and 11 are
-  // aggregated, the font of kind 12 is not: it refuses an outer with CLASS_E_NOAGGREGATION);
+  // aggregated; the service of kind 1 only is, it refuses a null outer; the font of kind 12 is
+  // not: it refuses an outer with CLASS_E_NOAGGREGATION);
   // CLASS_E_CLASSNOTAVAILABLE for any other kind. The font is a dispatch object with the
   // standard font properties: Name (0, BSTR), Size (2, CY in points), Bold (3), Italic (4),
   // Underline (5), Strikethrough (6) (VT_BOOL), Weight (7) and Charset (8) (VT_I2).
   virtual HRESULT STDMETHODCALLTYPE CreateObject(DWORD kind, IUnknown* outer, IUnknown** inner) = 0;
 };
+
+struct IKApplication;
 
 // A part, its operations in the places the sites call them at (QueryInterface is 0).
 struct IKPart : IUnknown {
@@ -72,7 +78,9 @@ struct IKPart : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Initialize(IUnknown* site, const VnkCreation* record) = 0;
   // 10: lets go of the storage.
   virtual HRESULT STDMETHODCALLTYPE Close() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
+  // 11: the frame the object opens in place in: the application object the desktop gave the
+  // bridge's service (a new reference); E_FAIL when no desktop gave one.
+  virtual HRESULT STDMETHODCALLTYPE Frame(IKApplication** frame) = 0;
   // 12: S_OK when the object can open in place; S_FALSE here.
   virtual HRESULT STDMETHODCALLTYPE CanInPlaceActivate() = 0;
   // 13, 14: the object's extent in pixels and its rectangle.
@@ -165,8 +173,10 @@ struct IKSite : IUnknown {
   virtual void STDMETHODCALLTYPE Reserved12() = 0;
 };
 
-// What the bridge calls back on a form container: its window and title, and the drop target.
-struct IKContainer : IUnknown {
+// The frame side of an embedded or in-place object, as a form container or the desktop's
+// application object answers it: its window and title, status line, border space, menus and
+// accelerators.
+struct IKWindow : IUnknown {
   virtual HWND STDMETHODCALLTYPE GetWindow() = 0;                                   // 3
   virtual HRESULT STDMETHODCALLTYPE GetWindowRect(RECT* rect) = 0;                  // 4
   virtual LPCOLESTR STDMETHODCALLTYPE GetWindowTitle() = 0;                         // 5
@@ -174,14 +184,61 @@ struct IKContainer : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR text) = 0;              // 7
   virtual HRESULT STDMETHODCALLTYPE RequestBorderSpace(const RECT* widths) = 0;     // 8
   virtual HRESULT STDMETHODCALLTYPE SetBorderSpace(const RECT* widths) = 0;         // 9
-  virtual HRESULT STDMETHODCALLTYPE InsertMenus(HMENU menu, LONG* widths) = 0;      // 10
-  virtual HRESULT STDMETHODCALLTYPE SetMenu(HMENU menu, HWND object) = 0;          // 11
+  // 10: the frame's pop-ups appended to the shared menu; widths: the six group widths.
+  virtual HRESULT STDMETHODCALLTYPE InsertMenus(HMENU menu, LONG* widths) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetMenu(HMENU menu, HWND object) = 0;           // 11
   virtual HRESULT STDMETHODCALLTYPE RestoreUI() = 0;                                // 12
   virtual HRESULT STDMETHODCALLTYPE Accelerator(const MSG* message) = 0;            // 13
   virtual HRESULT STDMETHODCALLTYPE GetAccelerators(HACCEL* table) = 0;             // 14
+};
+
+// What the bridge calls back on a form container: the window side and the drop target.
+struct IKContainer : IKWindow {
   virtual HRESULT STDMETHODCALLTYPE FindDropTarget(POINT at, IUnknown** target) = 0;  // 15
   virtual HRESULT STDMETHODCALLTYPE AllowInPlace() = 0;                             // 16
   virtual HRESULT STDMETHODCALLTYPE BringToFront() = 0;                             // 17
+};
+
+// The desktop's application object: the frame of every in-place object, and the program's
+// name, help and unit conversions.
+struct IKApplication : IKWindow {
+  virtual LPCOLESTR STDMETHODCALLTYPE GetAppName() = 0;                             // 15
+  virtual HRESULT STDMETHODCALLTYPE AllowInPlace() = 0;                             // 16
+  virtual LONG STDMETHODCALLTYPE Reserved17() = 0;
+  virtual LONG STDMETHODCALLTYPE Reserved18() = 0;
+  virtual LONG STDMETHODCALLTYPE Reserved19() = 0;
+  virtual LONG STDMETHODCALLTYPE Reserved20() = 0;
+  // 21: help for a request kind of an object: the frame's help opens at the context the kind
+  // stands for; kinds without one show nothing.
+  virtual HRESULT STDMETHODCALLTYPE Help(DWORD kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+  // 23: 1 when the active in-place object took the message, else 0.
+  virtual LONG STDMETHODCALLTYPE PreTranslate(const MSG* message) = 0;
+  // 24: a modal dialog of the desktop begins (1) or ends (0); the operation table of the
+  // application record reaches it as its entry 24.
+  virtual HRESULT STDMETHODCALLTYPE ModalState(LONG begins) = 0;
+  // 25, 26: device units and hundredths of a millimetre at b units to the inch.
+  virtual LONG STDMETHODCALLTYPE DeviceToHimetric(LONG a, LONG b) = 0;
+  virtual LONG STDMETHODCALLTYPE HimetricToDevice(LONG a, LONG b) = 0;
+};
+
+// The bridge's service, an inner object of the application object: it tells the in-place
+// objects of the process what the frame wants of them and gives them the frame.
+struct IKService : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Reserved3() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
+  // 5: the frame's modal state: in-place objects keep their modeless windows still while on.
+  virtual HRESULT STDMETHODCALLTYPE ModalState(LONG begins) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
+  // 7: the application object, the frame of in-place objects (not counted: it is the
+  // controlling unknown of the service).
+  virtual HRESULT STDMETHODCALLTYPE SetApplication(IKApplication* application) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved8() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;
+  // 10: S_OK when the active in-place object took the message, S_FALSE when none did.
+  virtual HRESULT STDMETHODCALLTYPE TranslateAccelerator(const MSG* message) = 0;
+  // The modal state as last told (1 while a modal dialog of the frame is up).
+  virtual LONG STDMETHODCALLTYPE Modal() = 0;
 };
 
 // The drop target of a form container: the form's current object's OLE commands.
