@@ -3,14 +3,13 @@
 // the example application take them as they take the same commands from the keys: the records
 // move, the status line shows it, and the keys still reach the window.
 #include <X11/keysym.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "speech/engine.h"
+#include "testsupport/child.h"
 #include "xdeskfixture.h"
 
 namespace voice_x11_test {
@@ -19,16 +18,9 @@ using xdesk_fixture::readText;
 
 // The WAV file of `words` as espeak-ng says them in a voice at a speed; empty when it cannot.
 std::string Said(const std::string& words, const std::string& voice, int speed, const std::string& path) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string rate = std::to_string(speed);
-    execlp("espeak-ng", "espeak-ng", "-v", voice.c_str(), "-s", rate.c_str(), "-w", path.c_str(), words.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? path : std::string();
+  const pid_t pid = testsupport::StartChild({"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-w", path, words},
+                                            {}, testsupport::Quiet());
+  return pid > 0 && testsupport::WaitChild(pid) == 0 ? path : std::string();
 }
 
 class VoiceOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
