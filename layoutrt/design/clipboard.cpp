@@ -25,6 +25,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 #include "layoutrt/shapes.h"
 #include "objtree.h"
@@ -649,9 +650,9 @@ int FDMcutObject(UIManager* document, UIObject* object) {
   const int rc = FMcopyToClipboard(document, 0, object);
   if (rc || !chosen) return rc;
   if (!lrclipboard::designMode(f) && !lrclipboard::memoWindow(f)) {
-    // Not built: the action EditDeleteSelection of the active object (the record actions of
-    // run mode, FDMdoAction).
-    return 0;
+    // A running form's object deletes what it had selected: a field in field view the selected
+    // characters, a field showing its value the whole of it.
+    return f->activeObject ? FDMdoAction(document, f->activeObject, lrclipboard::kEditDeleteSelection) : 0;
   }
   if (UIObject* active = f->activeObject) {
     // A text edited in place gives up the characters it had selected, not itself.

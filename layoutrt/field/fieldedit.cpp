@@ -226,6 +226,9 @@ void FFrefreshDisplay(FormField* f) {
         if (ConvertValueProp(&value, &text, kVTText, 0, nullptr) == 0) {
           KELeditSelect(f, 1, 0);
           UIOputProperty(editor, kPRidValue, &text);
+          // A field showing its value holds the whole of it selected, the value read again too:
+          // a copy or a deletion takes all of it.
+          if (f->editorFlags & kFEWholeValue) KELeditSelect(f, 1, 0);
         }
         FreeValueProp(&text);
       }

@@ -54,6 +54,13 @@ bool formView(FormField* f, std::uint32_t bits) {
   return m && (m->runState & bits);
 }
 
+// The field shows its whole value again, and the form's field view ends with it (unless it is
+// persistent).
+void leaveFieldView(FormField* f) {
+  FDMsetFieldView(docOf(f), false);
+  FFsetFieldView(f, 1, 0);
+}
+
 void onCanArrive(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   if (failed(e)) return;
@@ -258,8 +265,11 @@ void onAction(UIObject* o, void* event) {
       e->errorCode = kFFNoEditor;
       return;
     }
-    // A paste goes where the user's caret stands in field view: the editor keeps it.
-    if (FFhasTextEditor(f) && action != kActEditCommit && action != kActEditPaste) FFsetFieldView(f, 1, 0);
+    // A field showing its value takes an edit action on the whole of it. In field view the user
+    // edits inside the value: the editor keeps its caret and selection, so that a deletion, a
+    // cut or a paste changes only what they name. A paste outside field view chooses for itself.
+    if (FFhasTextEditor(f) && action != kActEditCommit && action != kActEditPaste && !formView(f, kFMRunFieldView))
+      FFsetFieldView(f, 1, 0);
   }
   switch (action) {
     case kActEditCut:
@@ -295,8 +305,7 @@ void onAction(UIObject* o, void* event) {
       FFresyncRecord(f, 0);
       FFinvalidate(f, 1);
       FFsetModified(f, 0);
-      FDMsetFieldView(d, false);
-      FFsetFieldView(f, 1, 0);
+      leaveFieldView(f);
       break;
     case kActDataLock:
       if (int rc = FFresyncRecord(f, 0); rc && rc != kFDMInRefresh) e->errorCode = rc;
@@ -315,7 +324,7 @@ void onAction(UIObject* o, void* event) {
       // The same column's value of the previous record.
       if (!(e->errorCode = FFcanEdit(f, 0)) && f->binding.kind == kFBTable && FFopenEditor(f)) {
         e->errorCode = FMditto(f, f->binding.tableLink, f->binding.fieldNumber);
-        if (!e->errorCode && FFhasTextEditor(f)) FFsetFieldView(f, 1, 0);
+        if (!e->errorCode && FFhasTextEditor(f)) leaveFieldView(f);
       }
       return;
     default: break;

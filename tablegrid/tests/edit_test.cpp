@@ -132,6 +132,41 @@ TEST_F(EditTest, TheEditorsKeyMapInFieldView) {
   EXPECT_NE(column, v->currentColumn);
 }
 
+// F2 on a record nobody has typed into: End and Backspace take the last letter only (the first
+// change locks the record, which keeps the caret), the typed letter follows the rest and the
+// record is posted with it; in persistent field view (Ctrl+F2) the same on the next record.
+TEST_F(EditTest, BackspaceInFieldViewOfAnUntouchedRecordTakesTheLetterBeforeTheCaret) {
+  Create("FVBACK.DB", 3);
+  TVWindow* v = OpenOnDesk("FVBACK.DB");
+  ui::PressKey(VK_F9);
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  struct Case {
+    UINT modifiers;
+    std::uint32_t record;
+    const char* typed;
+    const char* after;
+  };
+  for (const Case& c : {Case{0, 1, "x", "Nx"}, Case{ui::kControl, 2, "y", "Ny"}}) {
+    ui::PressKey(VK_F2, c.modifiers);
+    FieldEditorState* e = v->child ? FieldEditorOf(v->child) : nullptr;
+    ASSERT_NE(nullptr, e) << c.after;
+    ASSERT_TRUE(e->base.info.fieldView) << c.after;
+    ASSERT_EQ(nullptr, v->pendingRecord) << "nothing typed yet";
+    ui::PressKey(VK_END);
+    ui::PressKey(VK_BACK);
+    EXPECT_NE(nullptr, v->pendingRecord) << "the first change locked the record";
+    ASSERT_TRUE(v->child) << c.after;
+    e = FieldEditorOf(v->child);
+    EXPECT_STREQ("N", e->text) << c.after;
+    ui::TypeText(c.typed);
+    EXPECT_STREQ(c.after, e->text);
+    ui::PressKey(VK_DOWN);
+    EXPECT_EQ(c.after, StoredName("FVBACK.DB", c.record));
+    if (!c.modifiers && v->child && FieldEditorOf(v->child)->base.info.fieldView) ui::PressKey(VK_F2);
+  }
+  ui::PressKey(VK_F2, ui::kControl);
+}
+
 // Home and End in field view move the caret within the field's text also while the view has
 // the focus; the cell stays the current one (End is the last column only outside field view),
 // and what is typed is posted into the field it was typed in.

@@ -1291,6 +1291,127 @@ TEST_F(FieldPaste, ThePasteActionInFieldViewKeepsTheCaretAndANumberFieldRefusesL
 }  // namespace fieldeditor_test
 
 namespace fieldeditor_test {
+// The field's edit actions in field view change the value where the caret and the selection
+// stand; a field showing its value takes them on the whole of it. A letter typed after a
+// Backspace in field view goes in where the caret stands, and the record posts with it.
+class FieldViewEdits : public FieldPaste {
+ protected:
+  static std::string clipped() {
+    std::string text = "<none>";
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char*>(GlobalLock(data));
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+  }
+  RichTextStore* store() { return &static_cast<TEXTOBJ*>(static_cast<FormObj*>(name->editor))->store; }
+  bool formInFieldView() { return FMrecord(d)->runState & kFMRunFieldView; }
+  // The focus on Name, in field view with the anchor and caret given, or showing its value.
+  void focus(bool fieldView, int anchor, int caret) {
+    ASSERT_EQ(0, KELmoveTo(d, name, 1));
+    ASSERT_EQ(0, FDMdoAction(d, name, kExitFieldView));
+    if (!fieldView) return;
+    ASSERT_EQ(0, FDMdoAction(d, name, kEnterFieldView));
+    ASSERT_TRUE(FFhasTextEditor(name));
+    esMoveCaretTo(store(), 0, anchor);
+    esMoveCaretTo(store(), 1, caret);
+  }
+  // What was typed is dropped: the record is unlocked and shows "Ann" again.
+  void cancel() {
+    ASSERT_EQ(0, FDMdoAction(d, nullptr, kCancelRecord));
+    FFrefreshDisplay(name);
+    ASSERT_EQ("Ann", editorText(name));
+  }
+  static constexpr int kEnterFieldView = 2583, kExitFieldView = 2584, kEnterPersist = 2591, kExitPersist = 2592,
+                       kCancelRecord = 3082, kPostRecord = 3094, kUndoField = 2575, kMoveEndLine = 2055;
+};
+
+TEST_F(FieldViewEdits, EditActionsKeepTheCaretInFieldViewAndTakeTheWholeValueOutsideIt) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  constexpr int kDeleteLeft = 2560, kDeleteRight = 2561, kDeleteSelection = 2568, kCut = 2569, kCopy = 2570;
+  struct Case {
+    bool fieldView;
+    int action, anchor, caret;
+    const char* after;
+    int caretAfter;       // -1: not asked
+    const char* clipped;  // nullptr: the clipboard is not touched
+  };
+  const Case cases[] = {
+      {true, kDeleteLeft, 3, 3, "An", 2, nullptr},
+      {true, kDeleteLeft, 1, 1, "nn", 0, nullptr},
+      {true, kDeleteRight, 0, 0, "nn", 0, nullptr},
+      {true, kDeleteSelection, 1, 2, "An", 1, nullptr},
+      {true, kCut, 0, 2, "n", 0, "An"},
+      {true, kCopy, 1, 3, "Ann", 3, "nn"},
+      {false, kDeleteLeft, 0, 0, "", -1, nullptr},
+      {false, kDeleteRight, 0, 0, "", -1, nullptr},
+      {false, kDeleteSelection, 0, 0, "", -1, nullptr},
+      {false, kCut, 0, 0, "", -1, "Ann"},
+      {false, kCopy, 0, 0, "Ann", -1, "Ann"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.fieldView ? "field view, " : "whole value, ") << c.action << " at "
+                                    << c.anchor << ".." << c.caret);
+    clip("<before>");
+    focus(c.fieldView, c.anchor, c.caret);
+    EXPECT_EQ(0, FDMdoAction(d, name, c.action));
+    EXPECT_EQ(c.after, editorText(name));
+    EXPECT_EQ(c.fieldView, formInFieldView()) << "the action does not switch the form's view";
+    if (c.caretAfter >= 0) EXPECT_EQ(c.caretAfter, esCaretPos(store()));
+    EXPECT_EQ(c.clipped ? c.clipped : "<before>", clipped());
+    closeErrors();
+    cancel();
+  }
+
+  // End, Backspace and a typed letter in field view; and in persistent field view, which a record
+  // post does not end.
+  for (const int persist : {0, 1}) {
+    SCOPED_TRACE(persist ? "persistent field view" : "field view");
+    focus(true, 0, 0);
+    if (persist) ASSERT_EQ(0, FDMdoAction(d, name, kEnterPersist));
+    ASSERT_EQ(0, FDMdoAction(d, name, kMoveEndLine));
+    ASSERT_EQ(0, FDMdoAction(d, name, kDeleteLeft));
+    FDMkeyEvent(d, 0, persist ? 'y' : 'x', 0, 0);
+    EXPECT_EQ(persist ? "Any" : "Anx", editorText(name));
+    EXPECT_EQ(3, esCaretPos(store()));
+    ASSERT_EQ(0, FDMdoAction(d, nullptr, kPostRecord));
+    EXPECT_EQ(persist ? "Any" : "Anx", engineName(1));
+    EXPECT_EQ(bool(persist), formInFieldView());
+    if (persist) ASSERT_EQ(0, FDMdoAction(d, name, kExitPersist));
+    EXPECT_FALSE(formInFieldView());
+  }
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FFrefreshDisplay(name);
+  ASSERT_EQ("Any", editorText(name));
+  // Outside field view the letter after a Backspace is the whole value.
+  focus(false, 0, 0);
+  ASSERT_EQ(0, FDMdoAction(d, name, kDeleteLeft));
+  FDMkeyEvent(d, 0, 'z', 0, 0);
+  EXPECT_EQ("z", editorText(name));
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kCancelRecord));
+  FFrefreshDisplay(name);
+  ASSERT_EQ("Any", editorText(name));
+
+  // Undoing the field in field view gives the record's value back and ends field view, so that
+  // the next deletion takes the whole value.
+  focus(true, 3, 3);
+  ASSERT_EQ(0, FDMdoAction(d, name, kDeleteLeft));
+  ASSERT_EQ("An", editorText(name));
+  ASSERT_EQ(0, FDMdoAction(d, name, kUndoField));
+  FFrefreshDisplay(name);
+  EXPECT_EQ("Any", editorText(name));
+  EXPECT_FALSE(formInFieldView());
+  EXPECT_TRUE(name->editorFlags & kFEWholeValue);
+  EXPECT_FALSE(FFisModified(name));
+  ASSERT_EQ(0, FDMdoAction(d, name, kDeleteLeft));
+  EXPECT_EQ("", editorText(name));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
 // A number field shows its value at the side its alignment names: before it is edited, while
 // its editor is open, and after the record is posted, with the editor still open and after the
 // focus left.

@@ -98,7 +98,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     settle(started.xid);
   }
   // Runs a sequence of steps separated by blanks: a key (F2, F9, F11, F12, C-F12 for Ctrl+F12,
-  // Tab, S-Tab, Home, End, Ins, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks
+  // Tab, S-Tab, Home, End, Ins, BS for Backspace, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks
   // in it: _ types one), click:<field>, box (a message comes and is answered with Enter), box?
   // (one may come) or box:<title> (a method's box so titled comes and is answered). The failures
   // name the step.
@@ -133,7 +133,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
         press(x, XK_Control_L, false, ControlMask);
       } else {
         const KeySym k = s == "Tab" ? XK_Tab : s == "Home" ? XK_Home : s == "End" ? XK_End : s == "F2" ? XK_F2
-                         : s == "F9" ? XK_F9 : s == "F11" ? XK_F11 : s == "F12" ? XK_F12 : s == "Ins" ? XK_Insert : NoSymbol;
+                         : s == "F9" ? XK_F9 : s == "F11" ? XK_F11 : s == "F12" ? XK_F12 : s == "Ins" ? XK_Insert : s == "BS" ? XK_BackSpace : NoSymbol;
         ASSERT_NE(KeySym(NoSymbol), k) << "an unknown step";
         key(x, k);
       }
@@ -499,6 +499,18 @@ TEST_F(CustomersForm, TextLongerThanItsFieldIsRefusedByTheForm) { refusesTextLon
 
 TEST_F(CustomersForm, TextLongerThanItsFieldIsRefusedByTheTableWindow) {
   refusesTextLongerThanTheName("CUSTOMER.DB", "F9");
+}
+
+// The table window's City of the first customer in field view (F2): End and Backspace take its
+// last letter, the typed letter follows the rest, and F9 posts it.
+TEST_F(CustomersForm, BackspaceInTheTableWindowsFieldViewTakesTheLetterBeforeTheCaret) {
+  startOnDisplay(671, 720, work + "\\CUSTOMER.DB", started);
+  if (HasFatalFailure()) return;
+  walk("F9 Tab Tab F2 End BS 'x' F9");
+  std::vector<std::string> expected = customers;
+  expected[0] = "1001|Harbour Supplies|Portsmoutx";
+  EXPECT_EQ(expected, customersOnceLike(expected)) << readText(started.errors);
+  endDesktop();
 }
 
 // The same in this process, the keys handed to the running form as its window hands them on,

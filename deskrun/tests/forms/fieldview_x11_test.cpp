@@ -42,3 +42,40 @@ TEST_F(FieldViewMarker, FieldShowsInFieldViewAndGoesWhenFieldViewEnds) {
 }
 
 }  // namespace fieldview_x11_test
+
+namespace fieldview_x11_test {
+
+// Keys that edit the City of the first customer, posted with F12: in field view (a click into
+// the City once edit mode is on) End and Backspace take the last letter only and the typed
+// letter follows the rest; with the City arrived at (its whole value showing) Backspace takes the
+// whole value and the typing stands alone.
+class EditKeysInAField : public xdesk_fixture::CustomersFormOnX {};
+
+TEST_F(EditKeysInAField, BackspaceInFieldViewTakesOneLetterAndOutsideItTheWholeValue) {
+  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");
+  key(started.xid, XK_F9);
+  struct Case {
+    bool fieldView;
+    const char* after;
+  };
+  for (const Case& c : {Case{true, "Portsmoutx"}, Case{false, "x"}}) {
+    clickField("City");
+    if (c.fieldView) {
+      clickField("City");
+      key(started.xid, XK_End);
+    }
+    key(started.xid, XK_BackSpace);
+    key(started.xid, XK_x);
+    key(started.xid, XK_F12);
+    const std::string posted = std::string("1001|Harbour Supplies|") + c.after;
+    EXPECT_EQ(posted, firstCustomerOnceLike(posted)) << (c.fieldView ? "field view" : "whole value") << "\n"
+                                                     << readText(started.errors);
+    control(XK_F11);
+    clickField("CustNo");
+  }
+  endDesktop();
+}
+
+}  // namespace fieldview_x11_test
