@@ -245,6 +245,8 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
   const Decoder::Mean level = d.keepMean();
   if (!decode("said", score, hyp, frames)) return -2;
   if (hyp.empty()) return -1;
+  const double apart = frames > 0 ? double(score - free) / frames : 0;
+  if (apart < kFitLimit) return -1;
   // The fewer the phrases, the nearer the worst of them comes to the phone loop, so that a
   // phrase of a small grammar is taken for words of another one it is nothing like. Searched
   // among the others as well, the same utterance must still be heard as the same phrase.
@@ -262,8 +264,6 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
     std::string w;
     while (words >> w) heard.push_back(w);
   }
-  const double apart = frames > 0 ? double(score - free) / frames : 0;
-  if (apart < kFitLimit) return -1;
   // The answerable phrase whose words (one alternative per slot) are exactly those heard.
   for (size_t p : used) {
     std::vector<int> picked;
