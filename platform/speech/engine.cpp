@@ -545,10 +545,13 @@ int HearFile(const char* wavPath) {
   };
   std::vector<detail::Pattern> patterns;
   std::vector<Candidate> candidates;
+  // The commands of the menus switched off are heard as well and never reported: a command
+  // of another window said here is then heard as itself, not as the nearest command of this
+  // one.
+  std::vector<bool> answerable;
   for (VoiceControl* control : liveControls()) {
     if (!control->registered) continue;
     for (Menu* menu : control->menus) {
-      if (!menu->active) continue;
       for (size_t i = 0; i < menu->commands.size(); ++i) {
         detail::Pattern pattern;
         Candidate c{control, menu, i, {}};
@@ -578,11 +581,13 @@ int HearFile(const char* wavPath) {
         if (!usable || pattern.empty()) continue;
         patterns.push_back(pattern);
         candidates.push_back(c);
+        answerable.push_back(menu->active);
       }
     }
   }
   std::vector<int> choices;
-  const int heard = detail::Recognise(patterns, wavPath, choices);
+  if (std::find(answerable.begin(), answerable.end(), true) == answerable.end()) return 0;
+  const int heard = detail::Recognise(patterns, wavPath, choices, &answerable);
   if (heard == -2) return -1;
   if (heard < 0) return 0;
   const Candidate& c = candidates[size_t(heard)];

@@ -21,10 +21,10 @@ namespace vrspeech::detail {
 namespace {
 
 constexpr int kModelRate = 16000;
-// How much worse per frame the grammar's best path may score than the free phone loop. Words
-// that are no command, said in four synthetic voices at two speeds, all lie below -9 (an
-// utterance that is no command and is taken carries out some other command); most commands lie
-// above -8, those of a voice the model fits badly often below it, and are then not heard.
+// How much worse per frame the grammar's best path may score than the free phone loop. Said in
+// four synthetic voices at three speeds, most words that are no command of a small grammar lie
+// below it, and most commands of one above; a large grammar scores all its phrases lower, its
+// commands too, and those of a voice the model fits badly are then not heard.
 constexpr double kFitLimit = -8.0;
 
 std::string modelFolder() {
@@ -85,6 +85,23 @@ struct Decoder {
     }
     cmn->nframe = 0;
   }
+  // The running mean as one pass left it, to search the same utterance again from there.
+  struct Mean {
+    std::vector<mfcc_t> mean, sum;
+    int32 frames = 0;
+  };
+  Mean keepMean() const {
+    const cmn_t* cmn = ps_get_feat(ps)->cmn_struct;
+    return {{cmn->cmn_mean, cmn->cmn_mean + cmn->veclen}, {cmn->sum, cmn->sum + cmn->veclen}, cmn->nframe};
+  }
+  void restoreMean(const Mean& kept) {
+    cmn_t* cmn = ps_get_feat(ps)->cmn_struct;
+    for (int i = 0; i < cmn->veclen && size_t(i) < kept.mean.size(); ++i) {
+      cmn->cmn_mean[i] = kept.mean[size_t(i)];
+      cmn->sum[i] = kept.sum[size_t(i)];
+    }
+    cmn->nframe = kept.frames;
+  }
 };
 Decoder& decoder() {
   static auto* d = new Decoder;
@@ -138,7 +155,8 @@ bool RecogniserFound() {
   return exists(folder + "/en-us/mdef") && exists(folder + "/cmudict-en-us.dict");
 }
 
-int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::vector<int>& choices) {
+int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::vector<int>& choices,
+              const std::vector<bool>* answerable) {
   choices.clear();
   Decoder& d = decoder();
   std::lock_guard<std::mutex> hold(d.lock);
@@ -147,10 +165,15 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
   std::vector<int16> pcm;
   if (!readUtterance(wavPath, pcm)) return -2;
   // Phrases with a word the dictionary lacks cannot be heard and stay out of the grammar.
-  auto known = [&](const std::string& w) { return ps_lookup_word(ps, w.c_str()) != nullptr; };
-  std::ostringstream g;
-  g << "#JSGF V1.0;\ngrammar said;\n";
+  auto known = [&](const std::string& w) {
+    char* sounds = ps_lookup_word(ps, w.c_str());
+    std::free(sounds);
+    return sounds != nullptr;
+  };
+  auto isAnswerable = [&](size_t p) { return !answerable || (p < answerable->size() && (*answerable)[p]); };
+  std::vector<std::string> rules(patterns.size());
   std::vector<size_t> used;
+  bool competitors = false;
   for (size_t p = 0; p < patterns.size(); ++p) {
     bool ok = !patterns[p].empty();
     std::ostringstream rule;
@@ -172,14 +195,29 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
       if (slot.size() > 1) rule << " )";
     }
     if (!ok) continue;
-    g << "<p" << p << "> =" << rule.str() << ";\n";
-    used.push_back(p);
+    rules[p] = rule.str();
+    if (isAnswerable(p))
+      used.push_back(p);
+    else
+      competitors = true;
   }
   if (used.empty()) return -1;
-  g << "public <said> = ";
-  for (size_t i = 0; i < used.size(); ++i) g << (i ? " | " : "") << "<p" << used[i] << ">";
-  g << ";\n";
-  if (ps_set_jsgf_string(ps, "said", g.str().c_str()) != 0) return -2;
+  // The grammar of the answerable patterns, or of every one, under `name`.
+  auto grammar = [&](const char* name, bool every) {
+    std::ostringstream g;
+    g << "#JSGF V1.0;\ngrammar " << name << ";\n";
+    std::vector<size_t> in;
+    for (size_t p = 0; p < patterns.size(); ++p)
+      if (!rules[p].empty() && (every || isAnswerable(p))) {
+        g << "<p" << p << "> =" << rules[p] << ";\n";
+        in.push_back(p);
+      }
+    g << "public <" << name << "> = ";
+    for (size_t i = 0; i < in.size(); ++i) g << (i ? " | " : "") << "<p" << in[i] << ">";
+    g << ";\n";
+    return ps_set_jsgf_string(ps, name, g.str().c_str()) == 0;
+  };
+  if (!grammar("said", false) || (competitors && !grammar("every", true))) return -2;
   // Quiet before and after: a recording cut close to the words still begins and ends in
   // silence, as the acoustic model expects.
   const std::vector<int16> quiet(kModelRate / 2, 0);
@@ -204,17 +242,29 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
   // is searched with the sound's level already taken from this utterance.
   d.forgetEarlierUtterances();
   if (!decode("phones", free, phones, freeFrames)) return -2;
+  const Decoder::Mean level = d.keepMean();
   if (!decode("said", score, hyp, frames)) return -2;
   if (hyp.empty()) return -1;
   const double apart = frames > 0 ? double(score - free) / frames : 0;
   if (apart < kFitLimit) return -1;
+  // The fewer the phrases, the nearer the worst of them comes to the phone loop, so that a
+  // phrase of a small grammar is taken for words of another one it is nothing like. Searched
+  // among the others as well, the same utterance must still be heard as the same phrase.
+  if (competitors) {
+    d.restoreMean(level);
+    int32 everyScore = 0;
+    int everyFrames = 0;
+    std::string again;
+    if (!decode("every", everyScore, again, everyFrames)) return -2;
+    if (again != hyp) return -1;
+  }
   std::vector<std::string> heard;
   {
     std::istringstream words(hyp);
     std::string w;
     while (words >> w) heard.push_back(w);
   }
-  // The phrase whose words (one alternative per slot) are exactly those heard.
+  // The answerable phrase whose words (one alternative per slot) are exactly those heard.
   for (size_t p : used) {
     std::vector<int> picked;
     size_t at = 0;

@@ -152,4 +152,44 @@ TEST_F(VoiceOnTheDesktop, ARunningFormTakesTheFormCommands) {
   endDesktop();
 }
 
+// A command of the table window said to a running form in edit mode is no command there: it
+// changes neither the record nor the field's text, in any voice, though the form's own command
+// and the commands of every window are heard as before ("cut that" takes the field's text).
+TEST_F(VoiceOnTheDesktop, ATableCommandSaidToAFormInEditModeChangesNothing) {
+  xdesk_fixture::Started started;
+  start(work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  const std::string& folder = started.folder;
+  ASSERT_NE(std::string::npos, statusSaying(folder, "1 of 5").find("1 of 5")) << readText(started.errors);
+  settle(started.xid);
+  const std::string viewing = area(folder, 1);
+  key(started.xid, XK_F9);
+  settle(started.xid);
+  const std::string editing = area(folder, 1);
+  ASSERT_NE(viewing, editing) << readText(folder + "/status.txt");
+  const RECT whole{0, 0, started.width, started.height};
+  const xdesk_fixture::Picture before = settledShot(started.xid, started.width, started.height);
+  const struct {
+    const char* words;
+    const char* voice;
+    int speed;
+  } cases[] = {{"next record", "en-us", 175}, {"next record", "en+f3", 140}, {"next record", "en+m3", 190},
+               {"first record", "en", 175},   {"hello there", "en-us", 140}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(say(c.words, c.voice, c.speed)) << c.words;
+    const xdesk_fixture::Picture now = settledShot(started.xid, started.width, started.height);
+    EXPECT_EQ(0, differing(before, now, whole)) << c.words << " (" << c.voice << ", " << c.speed << ")";
+    EXPECT_EQ(editing, area(folder, 1)) << c.words;
+  }
+  ASSERT_TRUE(say("cut that", "en+f3", 175));
+  const xdesk_fixture::Picture cut = changedShot(started.xid, started.width, started.height, before, whole);
+  EXPECT_GT(differing(before, cut, whole), 0) << "the field's text is not cut";
+  ASSERT_TRUE(say("view data", "en-us", 140));
+  std::string now;
+  for (int tries = 0; tries < 100 && (now = area(folder, 1)) == editing; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(viewing, now) << readText(folder + "/status.txt");
+  endDesktop();
+}
+
 }  // namespace voice_x11_test

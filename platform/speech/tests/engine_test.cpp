@@ -27,11 +27,12 @@ std::string Scratch() {
 
 bool EspeakInstalled() { return std::system("command -v espeak-ng >/dev/null 2>&1") == 0; }
 
-// The WAV file of `words` as espeak-ng says them.
-std::string Say(const std::string& words, const std::string& name) {
+// The WAV file of `words` as espeak-ng says them (in a voice at a speed).
+std::string Say(const std::string& words, const std::string& name, const std::string& voice = "en-us",
+                int speed = 175) {
   const std::string path = Scratch() + "/" + name + ".wav";
-  const testsupport::ChildRun run =
-      testsupport::RunProgram({"espeak-ng", "-v", "en-us", "-w", path, words}, {}, false);
+  const testsupport::ChildRun run = testsupport::RunProgram(
+      {"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-w", path, words}, {}, false);
   return run.answer == 0 ? path : std::string();
 }
 
@@ -212,11 +213,53 @@ TEST_F(SpeechEngine, OnlyTheMenusSwitchedOnAreHeard) {
   SwitchOn(general, true);
   const std::string wav = Say("next record", "off");
   events_.id = 0;
-  EXPECT_NE(14, vrspeech::HearFile(wav.c_str()));
-  EXPECT_NE(14, events_.id);
+  EXPECT_EQ(0, vrspeech::HearFile(wav.c_str()));
+  EXPECT_EQ(0, events_.id);
   SwitchOn(table, true);
   EXPECT_EQ(14, vrspeech::HearFile(wav.c_str()));
   general->Release();
+  table->Release();
+}
+
+// A menu of a few commands switched on, a larger one switched off: what the larger one holds
+// is not taken for the nearest command of the few, in any voice, while the few are still
+// heard, "Edit Data" and "View Data" as the form's though the table's menu holds them too. The
+// small menu's "Cut That" is where a spoken "next record" went.
+TEST_F(SpeechEngine, ACommandOfAMenuSwitchedOffIsNotTakenForOneSwitchedOn) {
+  IDispatch* general = Menu("General", {{201, "Run Form"}, {202, "Design Form"}, {203, "Delete That"},
+                                        {204, "Delete Line"}, {205, "Copy That"}, {206, "Cut That"},
+                                        {207, "Paste That"}});
+  IDispatch* form = Menu("Form", {{70, "Edit Data"}, {71, "View Data"}});
+  IDispatch* table = Menu("Table View", {{14, "Next Record"}, {16, "Previous Record"}, {7, "Insert Record"},
+                                         {8, "Delete Record"}, {11, "Go to Top of Table"}, {1, "Next Field"},
+                                         {18, "Edit Data"}, {19, "View Data"}});
+  SwitchOn(general, true);
+  SwitchOn(form, true);
+  const struct {
+    const char* said;
+    const char* voice;
+    int speed;
+    LONG id;
+  } cases[] = {
+      {"next record", "en-us", 175, 0},    {"next record", "en+f3", 140, 0}, {"next record", "en+m3", 190, 0},
+      {"next record", "en", 140, 0},       {"previous record", "en-us", 140, 0}, {"next field", "en+m3", 175, 0},
+      {"please open the customer table and print it", "en-us", 175, 0},
+      {"edit data", "en-us", 175, 70},     {"view data", "en+m3", 190, 71},  {"run form", "en-us", 140, 201},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string wav = Say(c.said, "small" + std::to_string(++n), c.voice, c.speed);
+    ASSERT_FALSE(wav.empty());
+    events_.id = 0;
+    EXPECT_EQ(c.id, vrspeech::HearFile(wav.c_str())) << c.said << " (" << c.voice << ", " << c.speed << ")";
+    EXPECT_EQ(c.id, events_.id) << c.said;
+  }
+  // The same words said to the table window: its own command, heard over the same menus.
+  SwitchOn(form, false);
+  SwitchOn(table, true);
+  EXPECT_EQ(14, vrspeech::HearFile((Scratch() + "/small1.wav").c_str()));
+  general->Release();
+  form->Release();
   table->Release();
 }
 

@@ -37,9 +37,10 @@ VRPLATAPI bool RegisterSpeechEngine();
 VRPLATAPI HWND CreateControl(const char* progId, HWND parent, const char* text, int id, int x, int y, int width,
                              int height, IDispatch* events, IDispatch** control);
 
-// Recognises one utterance against the switched-on menus of the live voice-command controls
-// and, on a match, fires the voice-command event of the control whose menu holds it. Answers
-// the command's id, 0 when nothing matched, -1 when the file cannot be read.
+// Recognises one utterance against the menus of the live voice-command controls and, when the
+// command heard is in a switched-on menu, fires the voice-command event of the control whose
+// menu holds it. Answers the command's id, 0 when nothing was heard or the command heard is
+// in a menu switched off, -1 when the file cannot be read.
 VRPLATAPI int HearFile(const char* wavPath);
 
 // The folder whose WAV files a live voice-command control takes as utterances, in name
