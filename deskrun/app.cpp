@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coresvc/appauto.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/bmpcache.h"
 #include "coresvc/deskbar.h"
@@ -322,6 +323,10 @@ bool CVandrelApp::StartUp() {
   APinit(m_hDesktop);
   desk->app = AppGetInfo();
   if (desk->app) {
+    // Tables are the desktop's own documents: their kind gets the plain document-action
+    // handler, whose Open opens the table through the desktop in a table window (another
+    // program's OpenTable); the table verbs it does not serve answer that they are not supported.
+    AppAutoRegister(desk->app, FILEOBJ_TABLES, nullptr);
     // The OLE bridge: its first export answers the application OLE object, which is asked for
     // its class manager. Without the library forms get no OLE container.
     desk->app->oleBridge = nullptr;

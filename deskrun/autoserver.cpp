@@ -2,7 +2,6 @@
 // class factory, and the allocator of embedded objects.
 #include "autoserver.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "coresvc/appauto.h"
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/startup.h"
@@ -527,11 +527,6 @@ class AutomationFactory final : public RefCounted<IClassFactory> {
 const IID kMallocId = {0x00000002, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr SIZE_T kLargestBlock = 65535;
 
-void trace(const char* format, unsigned long a, unsigned long b = 0, unsigned long c = 0) {
-  char line[96];
-  std::snprintf(line, sizeof line, format, a, b, c);
-  OutputDebugStringA(line);
-}
 
 class DesktopAllocator final : public RefCounted<IMalloc> {
  public:
@@ -545,18 +540,18 @@ class DesktopAllocator final : public RefCounted<IMalloc> {
   }
   void* STDMETHODCALLTYPE Alloc(SIZE_T size) override {
     if (size > kLargestBlock) {
-      trace("Denied request for Alloc of 0x%08lX bytes\r\n", static_cast<unsigned long>(size));
+      dfprintf("Denied request for Alloc of 0x%08lX bytes\r\n", static_cast<unsigned long>(size));
       return nullptr;
     }
     void* block = fastmalloc(static_cast<DWORD>(size));
     if (block) std::memset(block, 0, size);
-    trace("memVndl::Alloc(%lu) returned 0x%08lX\r\n", static_cast<unsigned long>(size),
+    dfprintf("memVndl::Alloc(%lu) returned 0x%08lX\r\n", static_cast<unsigned long>(size),
           static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(block)));
     return block;
   }
   void* STDMETHODCALLTYPE Realloc(void* block, SIZE_T size) override {
     if (size > kLargestBlock) {
-      trace("Denied request for Realloc of 0x%08lX bytes\r\n", static_cast<unsigned long>(size));
+      dfprintf("Denied request for Realloc of 0x%08lX bytes\r\n", static_cast<unsigned long>(size));
       return nullptr;
     }
     if (size == 0 && block) {
@@ -564,13 +559,13 @@ class DesktopAllocator final : public RefCounted<IMalloc> {
       return nullptr;
     }
     void* moved = fastrealloc(block, static_cast<DWORD>(size));
-    trace("memVndl::Realloc(0x%08lX, %lu) returned 0x%08lX\r\n",
+    dfprintf("memVndl::Realloc(0x%08lX, %lu) returned 0x%08lX\r\n",
           static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(block)), static_cast<unsigned long>(size),
           static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(moved)));
     return moved;
   }
   void STDMETHODCALLTYPE Free(void* block) override {
-    trace("memVndl::Free(0x%08lX)\r\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(block)));
+    dfprintf("memVndl::Free(0x%08lX)\r\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(block)));
     fastfree(block);
   }
   SIZE_T STDMETHODCALLTYPE GetSize(void* block) override {

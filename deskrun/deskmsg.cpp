@@ -223,8 +223,9 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
         *result = CallAutomationVerb(static_cast<DISPID>(w), files.substr(start));
         return true;
       }
-      if (IsTableName(files.substr(start))) {  // a table opens in a table window of the workspace
-        *result = OpenTableWindow(d, files.substr(start)) != nullptr;
+      // A table opens in a table window of the workspace; the answer is that window.
+      if (IsTableName(files.substr(start))) {
+        *result = reinterpret_cast<LRESULT>(OpenTableWindow(d, files.substr(start)));
         return true;
       }
       *result = RunDefaultAction(d.window, files.substr(start), *d.modules);

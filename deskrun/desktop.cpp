@@ -472,7 +472,7 @@ LRESULT OpenDocuments(DesktopRecord& d, const std::string& names) {
   size_t start = names.find_first_not_of(" \t");
   LRESULT result = 0;
   if (start != std::string::npos && IsTableName(names.substr(start)))
-    result = OpenTableWindow(d, names.substr(start)) != nullptr;
+    result = reinterpret_cast<LRESULT>(OpenTableWindow(d, names.substr(start)));
   else if (start != std::string::npos)
     result = RunDefaultAction(d.window, names.substr(start), *d.modules);
   if (d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);

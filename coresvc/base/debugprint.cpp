@@ -1,4 +1,4 @@
 // The debug print: output is discarded.
-#include "debugprint.h"
+#include "coresvc/apputil.h"
 
 SRVAPI void dfprintf(const char* format, ...) {}

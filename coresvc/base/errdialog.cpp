@@ -18,6 +18,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -560,6 +561,9 @@ SRVAPI DWORD RunGuarded(APInfo* app, GuardedProc procedure, void* argument, LONG
   frame.outer = currentGuard;
   VrExceptionRecord record = {};
   bool faulted = false;
+  // What the window layer holds when the call starts: a fault inside it jumps out past the
+  // ends of its lock guards, and what it took after this mark is given back below.
+  const size_t heldLocks = vrplat::HeldWindowLayerLocks();
   if (sigsetjmp(frame.jump, 1) == 0) {
     currentGuard = &frame;
     try {
@@ -572,6 +576,7 @@ SRVAPI DWORD RunGuarded(APInfo* app, GuardedProc procedure, void* argument, LONG
       faulted = true;
     }
   } else {
+    vrplat::ReleaseWindowLayerLocks(heldLocks);
     record.code = frame.exception;
     record.address = reinterpret_cast<LPVOID>(frame.faultAddress);
     faulted = true;

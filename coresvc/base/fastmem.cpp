@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "debugprint.h"
+#include "coresvc/apputil.h"
 #include "windows.h"
 
 namespace {

@@ -2,8 +2,11 @@
 // stack, a picture of it, and Abort ending the process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coresvc/errstack.h"
@@ -12,6 +15,8 @@
 #include "coresvc/resload.h"
 #include "deskfixture.h"
 #include "uidriver/uidriver.h"
+#include "win32/testhooks.h"
+#include "win32/user.h"
 
 namespace ui = vrplat::uidriver;
 
@@ -224,6 +229,40 @@ TEST_F(ErrorDialog, FatalErrorOffersAbortWhichEndsTheProcess) {
         exit(0);
       },
       ::testing::ExitedWithCode(1), "");
+}
+
+// A fault inside the window layer while it holds the atom table's lock: the guarded call that
+// catches it gives the lock back, so the report that follows (whose dialog keeps its record in
+// a window property, a name of that table) opens and is answered, and another thread reaches
+// the table too. Left held, the report would wait on the lock for ever.
+__attribute__((no_sanitize("address", "undefined"))) void FaultUnderTheAtomLock(void*) {
+  *reinterpret_cast<volatile int*>(16) = 1;
+}
+LONG CallIntoTheAtomLayer(void*) {
+  vrplat::ui::RunWithAtomTableLocked(FaultUnderTheAtomLock, nullptr);
+  return 1;
+}
+
+TEST_F(ErrorDialog, AFaultUnderTheAtomLockLeavesTheLockFreeForTheReport) {
+  int reports = 0;
+  ui::AddDialogRule({"", kReport}, {ui::Run([&](HWND) { ++reports; }), ui::PressButton(IDOK)}, true);
+  const size_t held = vrplat::HeldWindowLayerLocks();
+  LONG result = -1;
+  EXPECT_EQ(VR_EXCEPTION_ACCESS_VIOLATION, RunGuarded(app, CallIntoTheAtomLayer, nullptr, &result));
+  EXPECT_EQ(0, result);
+  EXPECT_EQ(held, vrplat::HeldWindowLayerLocks());
+  // Another thread asks the table; it is let go, so that a lock left held fails the case here.
+  std::promise<ATOM> added;
+  std::future<ATOM> other = added.get_future();
+  std::thread([answer = std::move(added)]() mutable { answer.set_value(GlobalAddAtomA("After the fault")); }).detach();
+  ASSERT_EQ(std::future_status::ready, other.wait_for(std::chrono::seconds(20))) << "the atom lock is still held";
+  const ATOM atom = other.get();
+  EXPECT_NE(0, atom);
+  ShowErrorStack(app, 5);  // as the desktop's loop does after a caught fault
+  EXPECT_GE(reports, 1);
+  EXPECT_EQ(1, ExistPrevErrorStack(app));
+  EXPECT_EQ(atom, GlobalFindAtomA("After the fault"));
+  GlobalDeleteAtom(atom);
 }
 
 }  // namespace errdialog_test

@@ -278,6 +278,65 @@ TEST(DesktopProgram, AnotherProgramCallsTheRunningDesktopsAutomationObject) {
       << "the class went with the desktop";
 }
 
+// Another program opens the running desktop's documents through its automation object, one
+// verb a kind: each reaches the handler of its kind, which opens the document in the desktop;
+// a kind without a handler and a verb its handler does not serve answer 33276.
+TEST(DesktopProgram, AnotherProgramOpensDocumentsOfEachKindThroughTheAutomationObject) {
+  const ScratchFolder folder("automation-kinds");
+  const std::string examples = ProgramFolder() + "/../examples/orders";
+  for (const char* file : {"CUSTOMERS.fsl", "ORDREPORT.rsl", "ORDERLIB.lsl", "TOTALS.ssl", "CUSTOMER.DB", "ORDERS.DB",
+                           "TOTALS.DB"})
+    ASSERT_EQ(0, system(("cp '" + examples + "/" + file + "' '" + folder + "/'").c_str())) << file;
+  const std::string errors = folder + "/errors.txt";
+  Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors,
+                           {"-W" + vrplat::DosPathOf(folder)})};
+  ASSERT_GT(desk.pid, 0);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  HWND window = FindWindowA(deskrun::kDesktopClass, nullptr);
+  ASSERT_NE(nullptr, window);
+  IDispatch* d = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&d)))
+      << vrtest::ReadHostFile(errors);
+  const std::string dos = vrplat::DosPathOf(folder) + "\\";
+  auto call = [&](DISPID id, const std::string& name) -> LONG {
+    std::u16string wide(name.begin(), name.end());
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_BSTR;
+    argument.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(wide.c_str()));
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    HRESULT hr = d->Invoke(id, IID_NULL, 1033, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    VariantClear(&argument);
+    EXPECT_EQ(S_OK, hr) << id << " " << name;
+    EXPECT_EQ(VT_I4, result.vt) << id << " " << name;
+    return result.lVal;
+  };
+  const struct {
+    DISPID id;
+    const char* verb;
+    const char* file;
+    LONG answer;  // 0: the desktop answered the window it opened the document in
+  } cases[] = {
+      {104, "OpenTable", "ORDERS.DB", 0},
+      {114, "TableInfoStructure", "ORDERS.DB", 33276},
+      {100, "OpenForm", "CUSTOMERS.fsl", 0},
+      {101, "OpenReport", "ORDREPORT.rsl", 0},
+      {108, "DesignLibrary", "ORDERLIB.lsl", 0},
+      {122, "OpenQuery", "ORDERS.QBE", 33276},
+      {119, "FileCopy", "TOTALS.DB", 33276},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.answer, call(c.id, dos + c.file)) << c.verb << " " << c.file << "\n" << vrtest::ReadHostFile(errors);
+  EXPECT_EQ(0, waitpid(desk.pid, nullptr, WNOHANG)) << "the desktop runs on\n" << vrtest::ReadHostFile(errors);
+  d->Release();
+  kill(desk.pid, SIGTERM);
+  WaitExit(desk.pid, 30);
+  desk.pid = 0;
+}
+
 // Two desktops hold a conversation: the first serves its "System" topic, the second (which
 // finds the service taken) asks it for items as a client.
 TEST(DesktopProgram, TwoDesktopsHoldAConversationTheSecondAskingTheFirst) {

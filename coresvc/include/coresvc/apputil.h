@@ -113,6 +113,9 @@ SRVAPI void GetNow(TimeRecord* time);
 SRVAPI LONG RegDeepDeleteKey(HKEY root, LPCSTR subKey, int mode, int depth);
 SRVAPI LPSTR FixMissingCRLF(LPCSTR text);
 
+// The debug print: a printf format and its values, discarded (nothing is printed in this
+// system); the libraries call it at points worth printing.
+SRVAPI void dfprintf(const char* format, ...);
 SRVAPI void DumpRect(...);
 SRVAPI void DumpBitmap(...);
 SRVAPI void DoDebugBreak(...);

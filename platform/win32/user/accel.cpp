@@ -8,6 +8,7 @@
 #include "menu_internal.h"
 #include "win32/errors.h"
 #include "win32/resource.h"
+#include "heldlock.h"
 
 #ifndef ERROR_INVALID_ACCEL_HANDLE
 #define ERROR_INVALID_ACCEL_HANDLE 1403L
@@ -28,7 +29,7 @@ AccelTable& Accels() {
 
 HACCEL NewTable(std::vector<ACCEL> entries) {
   AccelTable& t = Accels();
-  std::lock_guard<std::mutex> guard(t.mutex);
+  vruser::HeldLock<std::mutex> guard(t.mutex);
   HACCEL handle = reinterpret_cast<HACCEL>(t.next);
   t.next += 4;
   t.tables[handle] = std::move(entries);
@@ -37,7 +38,7 @@ HACCEL NewTable(std::vector<ACCEL> entries) {
 
 bool Entries(HACCEL table, std::vector<ACCEL>& out) {
   AccelTable& t = Accels();
-  std::lock_guard<std::mutex> guard(t.mutex);
+  vruser::HeldLock<std::mutex> guard(t.mutex);
   auto it = t.tables.find(table);
   if (it == t.tables.end()) {
     SetLastError(ERROR_INVALID_ACCEL_HANDLE);
@@ -71,7 +72,7 @@ bool Matches(const ACCEL& entry, const MSG& msg) {
 // Whether `menu` has the command, and where: the popup that holds it and its position
 // in the menu (the popup's position on the bar).
 bool FindCommand(HMENU menu, UINT command, HMENU& popup, int& popupPosition, bool& disabled) {
-  std::lock_guard<std::recursive_mutex> guard(vrmenu::MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(vrmenu::MenuLock());
   vrmenu::Menu* owner = nullptr;
   vrmenu::MenuItem* item = vrmenu::FindItem(menu, command, MF_BYCOMMAND, &owner);
   if (!item) return false;
@@ -101,7 +102,7 @@ WINBASEAPI HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count) {
 
 WINBASEAPI BOOL WINAPI DestroyAcceleratorTable(HACCEL table) {
   AccelTable& t = Accels();
-  std::lock_guard<std::mutex> guard(t.mutex);
+  vruser::HeldLock<std::mutex> guard(t.mutex);
   return t.tables.erase(table) ? TRUE : FALSE;
 }
 

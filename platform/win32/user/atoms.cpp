@@ -5,6 +5,8 @@
 #include <cstring>
 #include "userinternal.h"
 #include "win32/string.h"
+#include "win32/testhooks.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -66,7 +68,7 @@ ATOM AtomTable::Add(LPCSTR name) {
       return integer;
     case NameKind::String: break;
   }
-  std::lock_guard<std::mutex> guard(mutex_);
+  vruser::HeldLock<std::mutex> guard(mutex_);
   std::string key = FoldName(name);
   auto found = byKey_.find(key);
   if (found != byKey_.end()) {
@@ -98,7 +100,7 @@ ATOM AtomTable::Find(LPCSTR name) {
     case NameKind::Invalid: return 0;
     case NameKind::Integer: {
       if (integer < kFirstStringAtom) return integer;
-      std::lock_guard<std::mutex> guard(mutex_);
+      vruser::HeldLock<std::mutex> guard(mutex_);
       size_t index = integer - kFirstStringAtom;
       if (index < entries_.size() && entries_[index].references > 0) return integer;
       SetLastError(ERROR_FILE_NOT_FOUND);
@@ -106,7 +108,7 @@ ATOM AtomTable::Find(LPCSTR name) {
     }
     case NameKind::String: break;
   }
-  std::lock_guard<std::mutex> guard(mutex_);
+  vruser::HeldLock<std::mutex> guard(mutex_);
   auto found = byKey_.find(FoldName(name));
   if (found == byKey_.end()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -117,7 +119,7 @@ ATOM AtomTable::Find(LPCSTR name) {
 
 ATOM AtomTable::Delete(ATOM atom) {
   if (atom < kFirstStringAtom) return 0;  // integer atoms are not counted
-  std::lock_guard<std::mutex> guard(mutex_);
+  vruser::HeldLock<std::mutex> guard(mutex_);
   size_t index = atom - kFirstStringAtom;
   if (index >= entries_.size() || entries_[index].references == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -141,7 +143,7 @@ bool AtomTable::NameOf(ATOM atom, std::string& name) {
     name = text;
     return true;
   }
-  std::lock_guard<std::mutex> guard(mutex_);
+  vruser::HeldLock<std::mutex> guard(mutex_);
   size_t index = atom - kFirstStringAtom;
   if (index >= entries_.size() || entries_[index].references == 0) return false;
   name = entries_[index].name;
@@ -169,6 +171,11 @@ UINT AtomTable::GetName(ATOM atom, LPSTR buffer, int size) {
   return static_cast<UINT>(count);
 }
 
+void AtomTable::RunLocked(void (*procedure)(void*), void* argument) {
+  vruser::HeldLock<std::mutex> guard(mutex_);
+  procedure(argument);
+}
+
 // The tables live as long as the process: libraries may give their atoms back at unload.
 AtomTable& GlobalAtomTable() {
   static AtomTable* table = new AtomTable;
@@ -189,6 +196,12 @@ AtomTable& ClassAtomTable() {
 
 using vruser::GlobalAtomTable;
 using vruser::LocalAtomTable;
+
+namespace vrplat::ui {
+VRPLATAPI void RunWithAtomTableLocked(void (*procedure)(void*), void* argument) {
+  GlobalAtomTable().RunLocked(procedure, argument);
+}
+}  // namespace vrplat::ui
 
 WINBASEAPI ATOM WINAPI GlobalAddAtomA(LPCSTR name) { return GlobalAtomTable().Add(name); }
 WINBASEAPI ATOM WINAPI GlobalFindAtomA(LPCSTR name) { return GlobalAtomTable().Find(name); }

@@ -5,6 +5,7 @@
 #include "userinternal.h"
 #include "win32/gdi.h"
 #include "win32/sysinfo.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -62,7 +63,7 @@ void Draw(Caret& c, bool on) {
 }
 
 VOID CALLBACK Blink(HWND, UINT, UINT_PTR, DWORD) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (c.owner == nullptr || c.hideCount > 0 || c.hiddenForPaint) return;
   Draw(c, !c.drawn);
@@ -88,7 +89,7 @@ bool Owns(const Caret& c, HWND window) {
 }  // namespace
 
 void HideCaretForPaint(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (c.owner != handle || c.hiddenForPaint) return;
   Draw(c, false);
@@ -96,7 +97,7 @@ void HideCaretForPaint(HWND handle) {
 }
 
 void ShowCaretAfterPaint(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (c.owner != handle || !c.hiddenForPaint) return;
   c.hiddenForPaint = false;
@@ -104,7 +105,7 @@ void ShowCaretAfterPaint(HWND handle) {
 }
 
 void ForgetCaretOf(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (c.owner == handle) {
     c.drawn = false;  // the window's pixels go with it
@@ -132,7 +133,7 @@ WINBASEAPI BOOL WINAPI CreateCaret(HWND window, HBITMAP bitmap, int width, int h
     width = info.bmWidth;
     height = info.bmHeight;
   }
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   Destroy(c);
   c.owner = window;
@@ -145,7 +146,7 @@ WINBASEAPI BOOL WINAPI CreateCaret(HWND window, HBITMAP bitmap, int width, int h
 }
 
 WINBASEAPI BOOL WINAPI DestroyCaret(void) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (!Owns(c, nullptr)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -157,7 +158,7 @@ WINBASEAPI BOOL WINAPI DestroyCaret(void) {
 
 // Hiding counts: it takes as many ShowCaret calls to show it again.
 WINBASEAPI BOOL WINAPI HideCaret(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (!Owns(c, window)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -169,7 +170,7 @@ WINBASEAPI BOOL WINAPI HideCaret(HWND window) {
 }
 
 WINBASEAPI BOOL WINAPI ShowCaret(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (!Owns(c, window) || c.hideCount == 0) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -183,7 +184,7 @@ WINBASEAPI BOOL WINAPI ShowCaret(HWND window) {
 }
 
 WINBASEAPI BOOL WINAPI SetCaretPos(int x, int y) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (!Owns(c, nullptr)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -205,7 +206,7 @@ WINBASEAPI BOOL WINAPI GetCaretPos(LPPOINT point) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   if (c.owner == nullptr) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -216,7 +217,7 @@ WINBASEAPI BOOL WINAPI GetCaretPos(LPPOINT point) {
 }
 
 WINBASEAPI UINT WINAPI GetCaretBlinkTime(void) {
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   return TheCaret().blinkTime;
 }
 
@@ -225,7 +226,7 @@ WINBASEAPI BOOL WINAPI SetCaretBlinkTime(UINT ms) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(caretMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(caretMutex);
   Caret& c = TheCaret();
   c.blinkTime = ms;
   if (c.timer != 0) RestartBlink(c);

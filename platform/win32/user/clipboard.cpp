@@ -48,6 +48,7 @@
 #include "win32/sync.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -631,7 +632,7 @@ void CloseListener() {
 void AtExit() {
   Clipboard& c = Board();
   {
-    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
     if (c.owner != nullptr) RenderAllFormats(c, c.owner);
   }
   CloseListener();
@@ -757,7 +758,7 @@ using namespace vruser;
 WINBASEAPI BOOL WINAPI OpenClipboard(HWND window) {
   if (window != nullptr && !FindWindowRecord(window)) return FALSE;
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (c.open) {
     if (c.openWindow == window && c.openThread == GetCurrentThreadId()) return TRUE;
     SetLastError(ERROR_ACCESS_DENIED);
@@ -786,7 +787,7 @@ WINBASEAPI BOOL WINAPI CloseClipboard(void) {
   Clipboard& c = Board();
   HWND viewer = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
     if (!OpenedByCaller(c)) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return FALSE;
@@ -813,7 +814,7 @@ WINBASEAPI BOOL WINAPI EmptyClipboard(void) {
   Clipboard& c = Board();
   HWND oldOwner;
   {
-    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
     if (!OpenedByCaller(c)) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return FALSE;
@@ -822,7 +823,7 @@ WINBASEAPI BOOL WINAPI EmptyClipboard(void) {
     if (oldOwner == nullptr) NotifyLost(c.ownerProcess, c.sequence);  // a window of another process
   }
   if (oldOwner && IsWindow(oldOwner)) SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   FreeAll(c);
   c.ownerProcess = 0;
   c.owner = c.openWindow;
@@ -834,7 +835,7 @@ WINBASEAPI BOOL WINAPI EmptyClipboard(void) {
 // renders it on WM_RENDERFORMAT when it is asked for.
 WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!OpenedByCaller(c) && c.rendering == 0) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
@@ -869,7 +870,7 @@ WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
 
 WINBASEAPI HANDLE WINAPI GetClipboardData(UINT format) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!OpenedByCaller(c)) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
@@ -908,7 +909,7 @@ HANDLE DataOf(Clipboard& c, UINT format) {
 
 WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!c.open) Refresh(c);
   std::vector<UINT> ids = Offered(c);
   if (std::find(ids.begin(), ids.end(), format) != ids.end()) return TRUE;
@@ -918,7 +919,7 @@ WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
 
 WINBASEAPI int WINAPI CountClipboardFormats(void) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!c.open) Refresh(c);
   return static_cast<int>(Offered(c).size());
 }
@@ -926,7 +927,7 @@ WINBASEAPI int WINAPI CountClipboardFormats(void) {
 // 0 after the last one (with the last error 0) and when the clipboard is not open.
 WINBASEAPI UINT WINAPI EnumClipboardFormats(UINT format) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!OpenedByCaller(c)) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return 0;
@@ -964,20 +965,20 @@ WINBASEAPI int WINAPI GetClipboardFormatNameA(UINT format, LPSTR buffer, int siz
 
 WINBASEAPI HWND WINAPI GetClipboardOwner(void) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!c.open) Refresh(c);
   return c.owner && IsWindow(c.owner) ? c.owner : nullptr;
 }
 
 WINBASEAPI HWND WINAPI GetOpenClipboardWindow(void) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   return c.open ? c.openWindow : nullptr;
 }
 
 WINBASEAPI DWORD WINAPI GetClipboardSequenceNumber(void) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!c.open) Refresh(c);
   return c.sequence;
 }
@@ -988,7 +989,7 @@ WINBASEAPI HWND WINAPI SetClipboardViewer(HWND window) {
   Clipboard& c = Board();
   HWND next;
   {
-    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
     next = c.viewer;
     c.viewer = window;
   }
@@ -998,7 +999,7 @@ WINBASEAPI HWND WINAPI SetClipboardViewer(HWND window) {
 
 WINBASEAPI HWND WINAPI GetClipboardViewer(void) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   return c.viewer;
 }
 
@@ -1006,7 +1007,7 @@ WINBASEAPI BOOL WINAPI ChangeClipboardChain(HWND remove, HWND next) {
   Clipboard& c = Board();
   HWND head;
   {
-    std::lock_guard<std::recursive_mutex> guard(c.mutex);
+    vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
     head = c.viewer;
     if (head == remove) {
       c.viewer = next;
@@ -1026,7 +1027,7 @@ namespace vruser {
 void ServeClipboardRequests() {
   if (!g_listening.load(std::memory_order_relaxed)) return;
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (c.listener < 0) return;
   if (c.owner != nullptr && IsWindow(c.owner) && GetWindowThreadProcessId(c.owner, nullptr) != GetCurrentThreadId()) {
     return;
@@ -1042,7 +1043,7 @@ void ServeClipboardRequests() {
 // The window being destroyed takes its children with it, so an owner among them renders too.
 void ClipboardOwnerDestroying(HWND handle) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (c.owner != nullptr && (c.owner == handle || IsChild(handle, c.owner))) RenderAllFormats(c, c.owner);
 }
 
@@ -1052,7 +1053,7 @@ namespace vrplat::presenter {
 
 bool ClipboardText(std::string& utf8) {
   Clipboard& c = Board();
-  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  vruser::HeldLock<std::recursive_mutex> guard(c.mutex);
   if (!c.open) Refresh(c);
   return BoardText(c, utf8);
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 #include "userinternal.h"
+#include "heldlock.h"
 
 namespace vrctl {
 
@@ -68,7 +69,7 @@ int CompareNoCase(const std::string& a, const std::string& b) { return lstrcmpiA
 
 void InstallControlClass(const char* name, WNDPROC proc) {
   vruser::RegisterSystemClasses();
-  std::lock_guard<std::recursive_mutex> guard(vruser::UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(vruser::UserLock());
   std::shared_ptr<vruser::WindowClass> cls = vruser::FindClass(nullptr, name, ERROR_CLASS_DOES_NOT_EXIST);
   if (cls) cls->proc = proc;
 }

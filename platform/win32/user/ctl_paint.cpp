@@ -12,6 +12,7 @@
 #include "ctl_scrollbar.h"
 #include "win32/gditext.h"
 #include "win32/memory.h"
+#include "heldlock.h"
 
 namespace vrctl {
 namespace {
@@ -54,7 +55,7 @@ HFONT FontOrSystem(HFONT font) { return font != nullptr ? font : static_cast<HFO
 
 int TextWidth(HFONT font, const char* text, int count) {
   if (count <= 0) return 0;
-  std::lock_guard<std::mutex> guard(MeasureLock());
+  vruser::HeldLock<std::mutex> guard(MeasureLock());
   HDC dc = MeasureDC();
   HGDIOBJ old = SelectObject(dc, FontOrSystem(font));
   DWORD extent = GetTabbedTextExtentA(dc, text, count, 0, nullptr);
@@ -63,7 +64,7 @@ int TextWidth(HFONT font, const char* text, int count) {
 }
 
 int LineHeight(HFONT font) {
-  std::lock_guard<std::mutex> guard(MeasureLock());
+  vruser::HeldLock<std::mutex> guard(MeasureLock());
   HDC dc = MeasureDC();
   HGDIOBJ old = SelectObject(dc, FontOrSystem(font));
   TEXTMETRICA metrics{};
@@ -74,7 +75,7 @@ int LineHeight(HFONT font) {
 
 // EC_USEFONTINFO: a third of the average character width, at least one pixel.
 int DefaultMargin(HFONT font) {
-  std::lock_guard<std::mutex> guard(MeasureLock());
+  vruser::HeldLock<std::mutex> guard(MeasureLock());
   HDC dc = MeasureDC();
   HGDIOBJ old = SelectObject(dc, FontOrSystem(font));
   TEXTMETRICA metrics{};
@@ -111,7 +112,7 @@ void UpdateEditCaret(HWND window, EditState& e) {
 }
 
 int AverageCharWidth(HFONT font) {
-  std::lock_guard<std::mutex> guard(MeasureLock());
+  vruser::HeldLock<std::mutex> guard(MeasureLock());
   HDC dc = MeasureDC();
   HGDIOBJ old = SelectObject(dc, FontOrSystem(font));
   TEXTMETRICA metrics{};
@@ -133,7 +134,7 @@ int EditTextWidth(const EditState& e, const char* text, int count) {
   if (count <= 0) return 0;
   if (e.tabStops.empty()) return TextWidth(e.font, text, count);
   std::vector<int> stops = EditTabPixels(e);
-  std::lock_guard<std::mutex> guard(MeasureLock());
+  vruser::HeldLock<std::mutex> guard(MeasureLock());
   HDC dc = MeasureDC();
   HGDIOBJ old = SelectObject(dc, FontOrSystem(e.font));
   DWORD extent = GetTabbedTextExtentA(dc, text, count, static_cast<int>(stops.size()), stops.data());

@@ -8,6 +8,7 @@
 #include "ctl_paint.h"
 #include "ctl_scrollbar.h"
 #include "userinternal.h"
+#include "heldlock.h"
 
 namespace vrctl {
 namespace {
@@ -46,7 +47,7 @@ ScrollBarData* BarOf(HWND window, int bar, bool create) {
   static const char kMarker[] = "VrScrollBars";
   bool fresh = GetPropA(window, kMarker) == nullptr;
   if (fresh) SetPropA(window, kMarker, reinterpret_cast<HANDLE>(1));
-  std::lock_guard<std::mutex> guard(BarLock());
+  vruser::HeldLock<std::mutex> guard(BarLock());
   if (fresh) {
     WindowBars().erase(std::make_pair(window, SB_HORZ));
     WindowBars().erase(std::make_pair(window, SB_VERT));
@@ -105,7 +106,7 @@ int SendScroll(HWND control, int code, int pos) {
 }  // namespace
 
 void ForgetWindowBars(HWND window) {
-  std::lock_guard<std::mutex> guard(BarLock());
+  vruser::HeldLock<std::mutex> guard(BarLock());
   WindowBars().erase(std::make_pair(window, SB_HORZ));
   WindowBars().erase(std::make_pair(window, SB_VERT));
 }

@@ -21,6 +21,7 @@
 #include "win32/module.h"
 #include "win32/resource.h"
 #include "win32/user.h"
+#include "heldlock.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::map<std::string, HICON>& SharedIcons() {
 }
 
 HICON AddIcon(std::unique_ptr<IconObject> object) {
-  std::lock_guard<std::mutex> guard(iconMutex);
+  vruser::HeldLock<std::mutex> guard(iconMutex);
   static ULONG_PTR next = 0x00040000;
   HICON handle = reinterpret_cast<HICON>(next);
   next += 4;
@@ -87,7 +88,7 @@ HICON AddIcon(std::unique_ptr<IconObject> object) {
 // never freed.
 IconObject* FindIcon(HICON handle) {
   {
-    std::lock_guard<std::mutex> guard(iconMutex);
+    vruser::HeldLock<std::mutex> guard(iconMutex);
     auto it = Icons().find(handle);
     if (it != Icons().end()) return it->second.get();
   }
@@ -111,7 +112,7 @@ IconObject* FindIcon(HICON handle) {
   }
   object->icon = !cursor;
   object->shared = true;
-  std::lock_guard<std::mutex> guard(iconMutex);
+  vruser::HeldLock<std::mutex> guard(iconMutex);
   auto& slot = Icons()[handle];
   if (slot) {  // another thread made it first
     DeleteObject(object->mask);
@@ -494,13 +495,13 @@ std::string SharedKey(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy
 HICON LoadShared(HINSTANCE instance, LPCSTR name, bool icon, int cx, int cy) {
   std::string key = SharedKey(instance, name, icon ? IMAGE_ICON : IMAGE_CURSOR, cx, cy);
   {
-    std::lock_guard<std::mutex> guard(iconMutex);
+    vruser::HeldLock<std::mutex> guard(iconMutex);
     auto it = SharedIcons().find(key);
     if (it != SharedIcons().end()) return it->second;
   }
   HICON loaded = LoadFromResources(instance, name, icon, cx, cy);
   if (loaded == nullptr) return nullptr;
-  std::lock_guard<std::mutex> guard(iconMutex);
+  vruser::HeldLock<std::mutex> guard(iconMutex);
   Icons()[loaded]->shared = true;
   SharedIcons()[key] = loaded;
   return loaded;
@@ -726,7 +727,7 @@ WINBASEAPI HICON WINAPI CopyIcon(HICON icon) {
 WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
   std::unique_ptr<IconObject> gone;
   {
-    std::lock_guard<std::mutex> guard(iconMutex);
+    vruser::HeldLock<std::mutex> guard(iconMutex);
     auto it = Icons().find(icon);
     if (it == Icons().end()) {
       if (IsSystemHandle(icon)) return TRUE;

@@ -9,6 +9,7 @@
 #include "win32/resource.h"
 #include "win32/testhooks.h"
 #include "win32/textconv.h"
+#include "heldlock.h"
 
 namespace vrdlg {
 namespace {
@@ -165,7 +166,7 @@ const char* ClassOfOrdinal(WORD ordinal) {
 }  // namespace
 
 DialogState* StateOf(HWND dialog) {
-  std::lock_guard<std::mutex> guard(StateLock());
+  vruser::HeldLock<std::mutex> guard(StateLock());
   auto it = States().find(dialog);
   return it == States().end() ? nullptr : &it->second;
 }
@@ -238,7 +239,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
     return nullptr;
   }
   {
-    std::lock_guard<std::mutex> guard(StateLock());
+    vruser::HeldLock<std::mutex> guard(StateLock());
     DialogState& state = States()[dialog];
     state = DialogState{};
     state.font = font;
@@ -315,7 +316,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
 void ForgetDialog(HWND dialog) {
   HFONT font = nullptr;
   {
-    std::lock_guard<std::mutex> guard(StateLock());
+    vruser::HeldLock<std::mutex> guard(StateLock());
     auto it = States().find(dialog);
     if (it == States().end()) return;
     if (it->second.ownFont) font = it->second.font;

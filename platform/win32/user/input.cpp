@@ -14,6 +14,7 @@
 #include "win32/string.h"
 #include "win32/time.h"
 #include "win32/uiinput.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -51,7 +52,7 @@ BYTE asyncKeys[256];
 void NoteKey(UINT vk, bool down) {
   if (vk > 255) return;
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     if (down) {
       asyncKeys[vk] |= 0x81;
     } else {
@@ -66,7 +67,7 @@ void NoteKey(UINT vk, bool down) {
 }
 
 bool AsyncDown(UINT vk) {
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   return (asyncKeys[vk] & 0x80) != 0;
 }
 
@@ -81,7 +82,7 @@ WPARAM MouseKeys() {
 }
 
 POINT ClipPoint(POINT p) {
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   MouseState& m = Mouse();
   if (m.clipped) {
     p.x = std::clamp<LONG>(p.x, m.clip.left, m.clip.right - 1);
@@ -124,7 +125,7 @@ HWND MouseTarget(POINT p, LRESULT& hit) {
   }
   HWND pressed;
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     pressed = Mouse().nonClientPress;
   }
   if (pressed != nullptr && IsWindow(pressed)) {
@@ -323,7 +324,7 @@ namespace vrplat::ui {
 void MouseMove(int x, int y) {
   POINT p = ClipPoint(POINT{x, y});
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     Mouse().position = p;
   }
   LRESULT hit;
@@ -343,7 +344,7 @@ void MouseButton(int x, int y, int button, bool down) {
   POINT p = ClipPoint(POINT{x, y});
   bool moved;
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     moved = p.x != Mouse().position.x || p.y != Mouse().position.y;
   }
   if (moved) MouseMove(p.x, p.y);
@@ -374,7 +375,7 @@ void MouseButton(int x, int y, int button, bool down) {
     SetCursorFor(target, hit, clientDown[button]);
     if (!IsWindow(target)) return;
     // A second press soon enough, near enough, on the same window and button.
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     MouseState& m = Mouse();
     DWORD now = GetTickCount();
     bool classAllows = !client || (GetClassLongA(target, GCL_STYLE) & CS_DBLCLKS);
@@ -393,7 +394,7 @@ void MouseButton(int x, int y, int button, bool down) {
     }
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     MouseState& m = Mouse();
     if (down && !client && GetCapture() == nullptr) m.nonClientPress = target;
     if (!down && !AsyncDown(VK_LBUTTON) && !AsyncDown(VK_RBUTTON) && !AsyncDown(VK_MBUTTON)) m.nonClientPress = nullptr;
@@ -416,7 +417,7 @@ void Key(UINT vk, bool down) {
   bool control = AsyncDown(VK_CONTROL);
   bool altAlone;
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     MouseState& m = Mouse();
     if (vk == VK_MENU && down && !wasDown) m.altCombined = false;
     if (vk != VK_MENU && down && alt) m.altCombined = true;
@@ -429,7 +430,7 @@ void Key(UINT vk, bool down) {
   LPARAM lParam = KeyLParam(vk, down, wasDown, alt && !control && !(vk == VK_MENU && !down));
   POINT p;
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     p = Mouse().position;
   }
   PostInput(target, message, vk, lParam, p);
@@ -445,7 +446,7 @@ void Type(const char* text) {
       HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
       POINT p;
       {
-        std::lock_guard<std::recursive_mutex> guard(inputMutex);
+        vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
         p = Mouse().position;
       }
       if (target != nullptr) PostInput(target, WM_CHAR, static_cast<BYTE>(ch), 1, p);
@@ -467,7 +468,7 @@ void Type(const char* text) {
 
 WINBASEAPI SHORT WINAPI GetAsyncKeyState(int key) {
   if (key < 0 || key > 255) return 0;
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   BYTE state = asyncKeys[key];
   asyncKeys[key] &= static_cast<BYTE>(~0x01);
   return static_cast<SHORT>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
@@ -647,7 +648,7 @@ WINBASEAPI BOOL WINAPI GetCursorPos(LPPOINT point) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   *point = Mouse().position;
   return TRUE;
 }
@@ -659,7 +660,7 @@ WINBASEAPI BOOL WINAPI SetCursorPos(int x, int y) {
 
 WINBASEAPI BOOL WINAPI ClipCursor(const RECT* rect) {
   {
-    std::lock_guard<std::recursive_mutex> guard(inputMutex);
+    vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
     MouseState& m = Mouse();
     if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) {
       m.clipped = false;
@@ -680,7 +681,7 @@ WINBASEAPI BOOL WINAPI GetClipCursor(LPRECT rect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   const MouseState& m = Mouse();
   if (m.clipped) {
     *rect = m.clip;
@@ -692,31 +693,31 @@ WINBASEAPI BOOL WINAPI GetClipCursor(LPRECT rect) {
 }
 
 WINBASEAPI UINT WINAPI GetDoubleClickTime(void) {
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   return Mouse().doubleClickTime;
 }
 
 // 0 restores the default of 500 ms.
 WINBASEAPI BOOL WINAPI SetDoubleClickTime(UINT ms) {
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   Mouse().doubleClickTime = ms == 0 ? 500 : ms;
   return TRUE;
 }
 
 WINBASEAPI HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   HCURSOR old = Mouse().cursor;
   Mouse().cursor = cursor;
   return old;
 }
 
 WINBASEAPI HCURSOR WINAPI GetCursor(void) {
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   return Mouse().cursor;
 }
 
 WINBASEAPI int WINAPI ShowCursor(BOOL show) {
-  std::lock_guard<std::recursive_mutex> guard(inputMutex);
+  vruser::HeldLock<std::recursive_mutex> guard(inputMutex);
   return show ? ++Mouse().showCount : --Mouse().showCount;
 }
 

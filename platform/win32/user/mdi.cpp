@@ -10,6 +10,7 @@
 #include "menu_internal.h"
 #include "userinternal.h"
 #include "win32/gdi.h"
+#include "heldlock.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::map<HWND, ClientState>& States() {
 }
 
 bool GetState(HWND client, ClientState& out) {
-  std::lock_guard<std::mutex> guard(StateLock());
+  vruser::HeldLock<std::mutex> guard(StateLock());
   auto it = States().find(client);
   if (it == States().end()) return false;
   out = it->second;
@@ -52,7 +53,7 @@ bool GetState(HWND client, ClientState& out) {
 
 template <typename F>
 void Update(HWND client, F change) {
-  std::lock_guard<std::mutex> guard(StateLock());
+  vruser::HeldLock<std::mutex> guard(StateLock());
   auto it = States().find(client);
   if (it != States().end()) change(it->second);
 }
@@ -454,7 +455,7 @@ LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM 
       }
       state.scrollStyles = cs ? static_cast<DWORD>(cs->style) & (WS_HSCROLL | WS_VSCROLL) : 0;
       {
-        std::lock_guard<std::mutex> guard(StateLock());
+        vruser::HeldLock<std::mutex> guard(StateLock());
         States()[client] = state;
       }
       CalcChildScroll(client);  // no children yet: no bars
@@ -472,7 +473,7 @@ LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_NCDESTROY: {
       {
-        std::lock_guard<std::mutex> guard(StateLock());
+        vruser::HeldLock<std::mutex> guard(StateLock());
         States().erase(client);
       }
       return DefWindowProcA(client, message, wParam, lParam);
@@ -557,7 +558,7 @@ LRESULT CALLBACK MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM 
 // loaded.
 [[maybe_unused]] const bool clientInstalled = [] {
   vruser::RegisterSystemClasses();
-  std::lock_guard<std::recursive_mutex> guard(vruser::UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(vruser::UserLock());
   std::shared_ptr<vruser::WindowClass> cls = vruser::FindClass(nullptr, "MDIClient", ERROR_CLASS_DOES_NOT_EXIST);
   if (cls) cls->proc = MdiClientProc;
   return true;

@@ -9,6 +9,7 @@
 #include "win32/resource.h"
 #include "win32/textconv.h"
 #include "vrplat/lebytes.h"
+#include "heldlock.h"
 
 #ifndef ERROR_INVALID_MENU_HANDLE
 #define ERROR_INVALID_MENU_HANDLE 1401L
@@ -35,7 +36,7 @@ MenuTable& Table() {
 }
 
 HMENU NewMenu(bool popup) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuTable& table = Table();
   auto menu = std::make_unique<Menu>();
   HMENU handle = reinterpret_cast<HMENU>(table.next);
@@ -101,7 +102,7 @@ bool ItemFromFlags(UINT flags, UINT_PTR idOrMenu, LPCSTR content, MenuItem& item
 void RedrawOwnerBar(HMENU menu) {
   HWND window = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     Menu* m = FindMenu(menu);
     if (m && !m->popup) window = m->window;
   }
@@ -350,7 +351,7 @@ HMENU BuildSystemMenu(HWND window) {
     AppendMenuA(menu, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
   }
   SetMenuDefaultItem(menu, SC_CLOSE, FALSE);
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   if (Menu* m = FindMenu(menu)) {
     m->systemMenu = true;
     m->window = window;
@@ -366,7 +367,7 @@ WINBASEAPI HMENU WINAPI CreateMenu(void) { return NewMenu(false); }
 WINBASEAPI HMENU WINAPI CreatePopupMenu(void) { return NewMenu(true); }
 
 WINBASEAPI BOOL WINAPI DestroyMenu(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   if (!FindMenu(menu)) return FALSE;
   DestroyMenuTree(menu, 0);
   for (auto it = Table().systemMenus.begin(); it != Table().systemMenus.end();) {
@@ -376,12 +377,12 @@ WINBASEAPI BOOL WINAPI DestroyMenu(HMENU menu) {
 }
 
 WINBASEAPI BOOL WINAPI IsMenu(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   return Table().menus.count(menu) != 0;
 }
 
 WINBASEAPI BOOL WINAPI InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrMenu, LPCSTR content) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* target = FindMenu(menu);
   if (!target) return FALSE;
   MenuItem item;
@@ -408,7 +409,7 @@ WINBASEAPI BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrMenu, LP
 WINBASEAPI BOOL WINAPI ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrMenu, LPCSTR content) {
   HMENU oldSub = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     MenuItem* item = FindItem(menu, position, flags);
     if (!item) {
       if (FindMenu(menu)) SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
@@ -432,7 +433,7 @@ WINBASEAPI BOOL WINAPI InsertMenuItemA(HMENU menu, UINT position, BOOL byPositio
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* target = FindMenu(menu);
   if (!target) return FALSE;
   MenuItem item;
@@ -458,7 +459,7 @@ WINBASEAPI BOOL WINAPI SetMenuItemInfoA(HMENU menu, UINT position, BOOL byPositi
     return FALSE;
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     MenuItem* item = FindItem(menu, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
     if (!item) {
       if (FindMenu(menu)) SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
@@ -475,7 +476,7 @@ WINBASEAPI BOOL WINAPI GetMenuItemInfoA(HMENU menu, UINT position, BOOL byPositi
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = FindItem(menu, position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!item) {
     if (FindMenu(menu)) SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
@@ -514,7 +515,7 @@ WINBASEAPI BOOL WINAPI GetMenuInfo(HMENU menu, LPMENUINFO info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   if (!m) return FALSE;
   if (info->fMask & MIM_STYLE) info->dwStyle = m->style;
@@ -530,7 +531,7 @@ WINBASEAPI BOOL WINAPI SetMenuInfo(HMENU menu, LPCMENUINFO info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   if (!m) return FALSE;
   if (info->fMask & MIM_STYLE) m->style = info->dwStyle;
@@ -552,7 +553,7 @@ namespace {
 BOOL RemoveItem(HMENU menu, UINT position, UINT flags, bool destroy) {
   HMENU sub = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     Menu* owner = nullptr;
     int index = 0;
     MenuItem* item = FindItem(menu, position, flags, &owner, &index);
@@ -578,20 +579,20 @@ WINBASEAPI BOOL WINAPI RemoveMenu(HMENU menu, UINT position, UINT flags) {
 }
 
 WINBASEAPI int WINAPI GetMenuItemCount(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   return m ? static_cast<int>(m->items.size()) : -1;
 }
 
 WINBASEAPI UINT WINAPI GetMenuItemID(HMENU menu, int position) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = position < 0 ? nullptr : FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION);
   if (!item || item->submenu) return 0xFFFFFFFF;
   return item->id;
 }
 
 WINBASEAPI int WINAPI GetMenuStringA(HMENU menu, UINT position, LPSTR buffer, int size, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = FindItem(menu, position, flags);
   if (!item) {
     if (buffer && size > 0) buffer[0] = 0;
@@ -601,13 +602,13 @@ WINBASEAPI int WINAPI GetMenuStringA(HMENU menu, UINT position, LPSTR buffer, in
 }
 
 WINBASEAPI HMENU WINAPI GetSubMenu(HMENU menu, int position) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = position < 0 ? nullptr : FindItem(menu, static_cast<UINT>(position), MF_BYPOSITION);
   return item ? item->submenu : nullptr;
 }
 
 WINBASEAPI UINT WINAPI GetMenuState(HMENU menu, UINT position, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = FindItem(menu, position, flags);
   if (!item) return 0xFFFFFFFF;
   UINT state =
@@ -622,7 +623,7 @@ WINBASEAPI UINT WINAPI GetMenuState(HMENU menu, UINT position, UINT flags) {
 }
 
 WINBASEAPI DWORD WINAPI CheckMenuItem(HMENU menu, UINT position, UINT check) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = FindItem(menu, position, check & MF_BYPOSITION);
   if (!item) return 0xFFFFFFFF;
   DWORD previous = item->state & MF_CHECKED;
@@ -636,7 +637,7 @@ WINBASEAPI DWORD WINAPI CheckMenuItem(HMENU menu, UINT position, UINT check) {
 WINBASEAPI BOOL WINAPI EnableMenuItem(HMENU menu, UINT position, UINT enable) {
   BOOL previous;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     MenuItem* item = FindItem(menu, position, enable & MF_BYPOSITION);
     if (!item) return static_cast<BOOL>(0xFFFFFFFF);
     previous = static_cast<BOOL>(item->state & (MF_GRAYED | MF_DISABLED));
@@ -647,7 +648,7 @@ WINBASEAPI BOOL WINAPI EnableMenuItem(HMENU menu, UINT position, UINT enable) {
 }
 
 WINBASEAPI BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* owner = nullptr;
   int firstPos = 0, lastPos = 0, checkPos = 0;
   if (flags & MF_BYPOSITION) {
@@ -680,7 +681,7 @@ WINBASEAPI BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UIN
 }
 
 WINBASEAPI BOOL WINAPI SetMenuDefaultItem(HMENU menu, UINT position, UINT byPosition) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   if (!m) return FALSE;
   MenuItem* target = nullptr;
@@ -700,7 +701,7 @@ WINBASEAPI BOOL WINAPI SetMenuDefaultItem(HMENU menu, UINT position, UINT byPosi
 }
 
 WINBASEAPI UINT WINAPI GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   if (!m) return 0xFFFFFFFF;
   for (size_t i = 0; i < m->items.size(); ++i) {
@@ -719,7 +720,7 @@ WINBASEAPI UINT WINAPI GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flag
 WINBASEAPI BOOL WINAPI HiliteMenuItem(HWND window, HMENU menu, UINT position, UINT hilite) {
   if (!IsWindow(window)) return FALSE;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     MenuItem* item = FindItem(menu, position, hilite & MF_BYPOSITION);
     if (!item) return FALSE;
     if (hilite & MF_HILITE)
@@ -732,7 +733,7 @@ WINBASEAPI BOOL WINAPI HiliteMenuItem(HWND window, HMENU menu, UINT position, UI
 }
 
 WINBASEAPI BOOL WINAPI SetMenuItemBitmaps(HMENU menu, UINT position, UINT flags, HBITMAP unchecked, HBITMAP checked) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   MenuItem* item = FindItem(menu, position, flags & MF_BYPOSITION);
   if (!item) return FALSE;
   item->checked = checked;
@@ -764,7 +765,7 @@ WINBASEAPI BOOL WINAPI SetMenu(HWND window, HMENU menu) {
     return FALSE;
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     if (menu) {
       Menu* m = FindMenu(menu);
       if (!m) return FALSE;
@@ -772,7 +773,7 @@ WINBASEAPI BOOL WINAPI SetMenu(HWND window, HMENU menu) {
     }
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(vruser::UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(vruser::UserLock());
     record->idOrMenu = reinterpret_cast<UINT_PTR>(menu);
   }
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -784,7 +785,7 @@ WINBASEAPI HMENU WINAPI GetMenu(HWND window) {
   if (!record || (record->style & WS_CHILD)) return nullptr;
   HMENU menu;
   {
-    std::lock_guard<std::recursive_mutex> guard(vruser::UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(vruser::UserLock());
     menu = reinterpret_cast<HMENU>(record->idOrMenu);
   }
   return IsMenu(menu) ? menu : nullptr;
@@ -810,7 +811,7 @@ WINBASEAPI HMENU WINAPI GetSystemMenu(HWND window, BOOL revert) {
   if (!IsWindow(window)) return nullptr;
   HMENU existing = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     MenuTable& table = Table();
     // Copies of windows that are gone, or destroyed as a submenu of another menu, are
     // dropped here.
@@ -832,7 +833,7 @@ WINBASEAPI HMENU WINAPI GetSystemMenu(HWND window, BOOL revert) {
   if (existing) return existing;
   if (!(GetWindowLongA(window, GWL_STYLE) & WS_SYSMENU)) return nullptr;
   HMENU menu = BuildSystemMenu(window);
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Table().systemMenus[window] = menu;
   return menu;
 }
@@ -845,7 +846,7 @@ void DestroyWindowMenus(HWND window) {
   }
   HMENU system = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     auto it = Table().systemMenus.find(window);
     if (it != Table().systemMenus.end()) system = it->second;
   }
@@ -862,7 +863,7 @@ HMENU WindowMenuAtCreation(HWND window, HMENU given) {
     ULONG_PTR number = 0;
     bool isNumber = true;
     {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       if (record->cls) {
         instance = record->cls->instance;
         isNumber = record->cls->menuIsNumber;
@@ -879,14 +880,14 @@ HMENU WindowMenuAtCreation(HWND window, HMENU given) {
     SetLastError(saved);  // a class menu that does not load leaves the window without one
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(vrmenu::MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(vrmenu::MenuLock());
     vrmenu::Menu* m = menu ? vrmenu::FindMenu(menu) : nullptr;
     if (m != nullptr)
       m->window = window;
     else
       menu = nullptr;  // not a menu: the window has none, rather than a stale handle
   }
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   record->idOrMenu = reinterpret_cast<UINT_PTR>(menu);
   return menu;
 }

@@ -12,6 +12,7 @@
 #include "win32/gditext.h"
 #include "win32/headless.h"
 #include "win32/testhooks.h"
+#include "heldlock.h"
 
 #ifndef ERROR_INVALID_MENU_HANDLE
 #define ERROR_INVALID_MENU_HANDLE 1401L
@@ -68,7 +69,7 @@ SIZE Extent(HDC dc, const std::string& text) {
 
 // A copy of a menu's items, for work done without the lock.
 bool Snapshot(HMENU handle, std::vector<MenuItem>& items, bool* system = nullptr) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* menu = FindMenu(handle);
   if (!menu) return false;
   items = menu->items;
@@ -77,7 +78,7 @@ bool Snapshot(HMENU handle, std::vector<MenuItem>& items, bool* system = nullptr
 }
 
 void StoreLayout(HMENU handle, const std::vector<RECT>& rects, int width, int height) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* menu = FindMenu(handle);
   if (!menu) return;
   for (size_t i = 0; i < menu->items.size() && i < rects.size(); ++i) menu->items[i].rect = rects[i];
@@ -320,7 +321,7 @@ void PaintPopup(HMENU handle, HWND owner, HDC dc) {
   if (!Snapshot(handle, items)) return;
   int width, height;
   {
-    std::lock_guard<std::recursive_mutex> guard(MenuLock());
+    vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
     Menu* m = FindMenu(handle);
     width = m ? m->width : 0;
     height = m ? m->height : 0;
@@ -456,7 +457,7 @@ HookSlot& Hook() {
 bool Notifies(const Loop& loop) { return !(loop.flags & TPM_NONOTIFY); }
 
 bool IsSystemMenu(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   return m && m->systemMenu;
 }
@@ -507,7 +508,7 @@ void SetHot(Loop& loop, size_t level, int position) {
 }
 
 HWND MenuWindow(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   return m ? m->window : nullptr;
 }
@@ -999,7 +1000,7 @@ bool ChooseMenuItem(UINT command) {
     bool system = false;
     HWND target = nullptr;
     {
-      std::lock_guard<std::recursive_mutex> guard(MenuLock());
+      vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
       Menu* owner = nullptr;
       MenuItem* item = FindItem(loop->levels[i].menu, command, MF_BYCOMMAND, &owner);
       if (!item) continue;
@@ -1084,7 +1085,7 @@ WINBASEAPI BOOL WINAPI GetMenuItemRect(HWND window, HMENU menu, UINT item, LPREC
     return !IsRectEmpty(rect);
   }
   // A popup that is not open: the item where its last layout put it, as no window places it.
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   if (!m || !m->popup || item >= m->items.size()) return FALSE;
   *rect = m->items[item].rect;
@@ -1120,7 +1121,7 @@ bool MenuBarHitTest(HWND window, const RECT& place, POINT point, int* item) {
   if (item) *item = -1;
   HMENU menu = GetMenu(window);
   if (!menu || !PtInRect(&place, point)) return false;
-  std::lock_guard<std::recursive_mutex> guard(MenuLock());
+  vruser::HeldLock<std::recursive_mutex> guard(MenuLock());
   Menu* m = FindMenu(menu);
   if (!m) return false;
   POINT inBar{point.x - place.left, point.y - place.top};

@@ -14,6 +14,7 @@
 #include "userinternal.h"
 #include "win32/sysinfo.h"
 #include "win32/time.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -68,7 +69,7 @@ Queues& State() {
 thread_local int crossThreadSends = 0;
 
 DWORD WindowThread(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   return record ? record->thread : 0;
 }
@@ -126,7 +127,7 @@ void NoteInputOfThread(const MSG& msg) {
 BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool input = false,
           DWORD sender = 0) {
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   MSG msg{};
   msg.pt = LastInputPoint();
   msg.hwnd = window;
@@ -159,7 +160,7 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool waitin
   if (focus != nullptr && WindowThread(focus) != thread) focus = nullptr;
   {
     Queues& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
+    vruser::HeldLock<std::mutex> guard(state.mutex);
     Queue& queue = state.byThread[thread];
     posted.assign(queue.posted.begin(), queue.posted.end());
     quit = queue.quit;
@@ -175,7 +176,7 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool waitin
       if (entry.input && focus != nullptr && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) msg.hwnd = focus;
       if (!InRange(msg.message, first, last) || !WindowMatches(msg.hwnd, filter)) continue;
       Queues& state = State();
-      std::lock_guard<std::mutex> guard(state.mutex);
+      vruser::HeldLock<std::mutex> guard(state.mutex);
       Queue& queue = state.byThread[thread];
       // Another thread may have removed it since the copy (its window destroyed, its timer
       // killed): then it is not delivered.
@@ -201,7 +202,7 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool waitin
     out->time = GetTickCount();
     if (remove) {
       Queues& state = State();
-      std::lock_guard<std::mutex> guard(state.mutex);
+      vruser::HeldLock<std::mutex> guard(state.mutex);
       state.byThread[thread].quit = false;
     }
     return true;
@@ -226,7 +227,7 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool waitin
     out->lParam = reinterpret_cast<LPARAM>(timer.proc);
     out->time = now;
     Queues& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
+    vruser::HeldLock<std::mutex> guard(state.mutex);
     state.byThread[thread].lastTime = now;
     if (remove) {
       for (Timer& live : state.timers) {
@@ -342,7 +343,7 @@ void RecordInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT 
 void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point) {
   {
     Queues& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
+    vruser::HeldLock<std::mutex> guard(state.mutex);
     LastInputPoint() = point;
   }
   RecordInput(window, message, wParam, lParam, point);
@@ -358,13 +359,13 @@ BOOL PostFromProcess(DWORD sender, HWND window, UINT message, WPARAM wParam, LPA
 
 void WakeQueues() {
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   state.changed.notify_all();
 }
 
 void ForgetWindowQueue(HWND handle) {
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   DWORD self = GetCurrentThreadId();
   for (auto& entry : state.byThread) {
     auto& posted = entry.second.posted;
@@ -439,20 +440,20 @@ WINBASEAPI BOOL WINAPI WaitMessage(void) {
 
 WINBASEAPI DWORD WINAPI GetMessageTime(void) {
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   return state.byThread[GetCurrentThreadId()].lastTime;
 }
 
 WINBASEAPI DWORD WINAPI GetMessagePos(void) {
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   POINT p = state.byThread[GetCurrentThreadId()].lastPoint;
   return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
 }
 
 WINBASEAPI VOID WINAPI PostQuitMessage(int exitCode) {
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   Queue& queue = state.byThread[GetCurrentThreadId()];
   queue.quit = true;
   queue.quitCode = exitCode;
@@ -493,7 +494,7 @@ WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     TIMERPROC proc = nullptr;
     {
       Queues& state = State();
-      std::lock_guard<std::mutex> guard(state.mutex);
+      vruser::HeldLock<std::mutex> guard(state.mutex);
       for (const Timer& timer : state.timers) {
         if (timer.window == msg->hwnd && timer.id == msg->wParam && reinterpret_cast<LPARAM>(timer.proc) == msg->lParam)
           proc = timer.proc;
@@ -534,7 +535,7 @@ LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc;
   DWORD thread;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     record = FindWindowRecord(window);
     if (!record) return 0;
     proc = record->proc;
@@ -566,7 +567,7 @@ WINBASEAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMER
   DWORD thread = GetCurrentThreadId();
   DWORD now = GetTickCount();
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   if (window != nullptr || id != 0) {
     for (Timer& timer : state.timers) {
       if (timer.window == window && timer.thread == thread && timer.id == id) {
@@ -600,7 +601,7 @@ WINBASEAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMER
 WINBASEAPI BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
   DWORD thread = GetCurrentThreadId();
   Queues& state = State();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   auto& timers = state.timers;
   for (auto back = timers.rbegin(); back != timers.rend(); ++back) {  // the newest first
     if (back->window == window && back->id == id && (window != nullptr || back->thread == thread)) {
@@ -662,7 +663,7 @@ DWORD QueueKinds() {
   DWORD kinds = 0;
   {
     Queues& state = State();
-    std::lock_guard<std::mutex> guard(state.mutex);
+    vruser::HeldLock<std::mutex> guard(state.mutex);
     Queue& queue = state.byThread[thread];
     for (const Posted& p : queue.posted) kinds |= KindOf(p.msg.message);
     if (queue.quit) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;

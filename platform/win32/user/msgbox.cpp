@@ -13,6 +13,7 @@
 #include "win32/dialogs.h"
 #include "win32/gditext.h"
 #include "win32/headless.h"
+#include "heldlock.h"
 
 namespace {
 
@@ -221,29 +222,29 @@ namespace vrplat::headless {
 bool IsHeadless() { return !vrplat::presenter::Active(); }
 
 void AddMessageBoxRule(const std::string& textPart, const std::string& captionPart, int answer) {
-  std::lock_guard<std::mutex> guard(State().mutex);
+  vruser::HeldLock<std::mutex> guard(State().mutex);
   State().rules.push_back(Rule{textPart, captionPart, answer});
 }
 
 void WhileMessageBoxOpen(std::function<void()> action) {
-  std::lock_guard<std::mutex> guard(State().mutex);
+  vruser::HeldLock<std::mutex> guard(State().mutex);
   State().whileOpen = std::move(action);
 }
 
 void ClearMessageBoxRules() {
-  std::lock_guard<std::mutex> guard(State().mutex);
+  vruser::HeldLock<std::mutex> guard(State().mutex);
   State().rules.clear();
 }
 
 std::vector<MessageBoxRecord> TakeMessageBoxLog() {
-  std::lock_guard<std::mutex> guard(State().mutex);
+  vruser::HeldLock<std::mutex> guard(State().mutex);
   std::vector<MessageBoxRecord> log(State().boxes.begin(), State().boxes.end());
   State().boxes.clear();
   return log;
 }
 
 std::vector<UINT> TakeBeepLog() {
-  std::lock_guard<std::mutex> guard(State().mutex);
+  vruser::HeldLock<std::mutex> guard(State().mutex);
   std::vector<UINT> log(State().beeps.begin(), State().beeps.end());
   State().beeps.clear();
   return log;
@@ -270,13 +271,13 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
   // What the box's loop would do meanwhile (repaint its owner, run the idle timer).
   std::function<void()> meanwhile;
   {
-    std::lock_guard<std::mutex> guard(State().mutex);
+    vruser::HeldLock<std::mutex> guard(State().mutex);
     meanwhile = State().whileOpen;
   }
   if (meanwhile) meanwhile();
   bool ruled = false;
   {
-    std::lock_guard<std::mutex> guard(State().mutex);
+    vruser::HeldLock<std::mutex> guard(State().mutex);
     const auto& rules = State().rules;
     for (auto rule = rules.rbegin(); rule != rules.rend() && !ruled; ++rule) {
       bool isButton = false;
@@ -293,7 +294,7 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     record.answer = vruser::RunMessageBoxWindow(owner, record.text.c_str(), record.caption.c_str(), type);
     if (record.answer == 0) return 0;
   }
-  std::lock_guard<std::mutex> guard(State().mutex);
+  vruser::HeldLock<std::mutex> guard(State().mutex);
   auto& boxes = State().boxes;
   boxes.push_back(record);
   if (boxes.size() > kMaxLogged) boxes.pop_front();
@@ -305,7 +306,7 @@ WINBASEAPI BOOL WINAPI Beep(DWORD, DWORD) { return TRUE; }
 
 // There is no sound device: the beep is only recorded.
 WINBASEAPI BOOL WINAPI MessageBeep(UINT type) {
-  std::lock_guard<std::mutex> guard(State().mutex);
+  vruser::HeldLock<std::mutex> guard(State().mutex);
   auto& beeps = State().beeps;
   beeps.push_back(type);
   if (beeps.size() > kMaxLogged) beeps.pop_front();

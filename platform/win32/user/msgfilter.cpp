@@ -7,6 +7,7 @@
 #include "win32/journal.h"
 #include "win32/time.h"
 #include "win32/sysinfo.h"
+#include "heldlock.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ FilterHooks& FilterState() {
 // others while the chain runs.
 std::vector<FilterHook> ChainOfThread(int kind = WH_MSGFILTER) {
   DWORD thread = GetCurrentThreadId();
-  std::lock_guard<std::mutex> guard(FilterState().mutex);
+  vruser::HeldLock<std::mutex> guard(FilterState().mutex);
   std::vector<FilterHook> chain;
   for (auto it = FilterState().chain.rbegin(); it != FilterState().chain.rend(); ++it) {
     if (it->kind == kind && (kind == WH_JOURNALRECORD || it->thread == 0 || it->thread == thread))
@@ -52,7 +53,7 @@ WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWOR
     SetLastError(ERROR_INVALID_FILTER_PROC);
     return nullptr;
   }
-  std::lock_guard<std::mutex> guard(FilterState().mutex);
+  vruser::HeldLock<std::mutex> guard(FilterState().mutex);
   HHOOK handle = reinterpret_cast<HHOOK>(FilterState().next);
   FilterState().next += 4;
   FilterState().chain.push_back(FilterHook{handle, proc, id == WH_JOURNALRECORD ? 0 : threadId, id});
@@ -60,7 +61,7 @@ WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWOR
 }
 
 WINBASEAPI BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
-  std::lock_guard<std::mutex> guard(FilterState().mutex);
+  vruser::HeldLock<std::mutex> guard(FilterState().mutex);
   auto& chain = FilterState().chain;
   auto it = std::find_if(chain.begin(), chain.end(), [&](const FilterHook& h) { return h.handle == hook; });
   if (it == chain.end()) {

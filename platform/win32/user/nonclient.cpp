@@ -10,6 +10,7 @@
 #include "win32/gdi.h"
 #include "win32/headless.h"
 #include "win32/menus.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -88,7 +89,7 @@ void DrawCaptionText(HWND handle, HDC dc, const NonClientLayout& l) {
   // The window manager's own copy of the text: painting sends no WM_GETTEXT.
   std::string text;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = FindWindowRecord(handle);
     if (!w) return;
     text = w->text;
@@ -133,7 +134,7 @@ NonClientLayout LayoutNonClient(HWND handle) {
 
 NonClientLayout LayoutWithoutMenu(HWND handle) {
   NonClientLayout layout{};
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record w = FindWindowRecord(handle);
   if (!w) return layout;
   DWORD style = w->style, exStyle = w->exStyle;
@@ -232,7 +233,7 @@ void SetScrollBarPainter(ScrollBarPainter painter) { ScrollPainter() = painter; 
 
 LRESULT NonClientActivate(HWND handle, bool active) {
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = FindWindowRecord(handle);
     if (!w) return FALSE;
     w->captionActive = active;

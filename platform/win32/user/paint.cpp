@@ -19,6 +19,7 @@
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
+#include "heldlock.h"
 
 namespace vruser {
 
@@ -151,7 +152,7 @@ struct Local {
   RECT client;
 };
 bool LocalRects(HWND handle, Local& out) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record w = Rec(handle);
   if (!w) return false;
   out.window = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
@@ -324,12 +325,12 @@ bool OwnContext(HWND handle, HDC& existing) {
   existing = nullptr;
   std::shared_ptr<WindowClass> cls;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(handle);
     if (!w || !w->cls || handle == GetDesktopWindow()) return false;
     cls = w->cls;
   }
-  std::lock_guard<std::mutex> guard(dcMutex);
+  vruser::HeldLock<std::mutex> guard(dcMutex);
   if (cls->style & CS_OWNDC) {
     auto it = WindowDcs().find(handle);
     if (it != WindowDcs().end()) existing = it->second;
@@ -347,12 +348,12 @@ bool OwnContext(HWND handle, HDC& existing) {
 void AdoptOwnContext(HWND handle, HDC dc) {
   std::shared_ptr<WindowClass> cls;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(handle);
     if (w) cls = w->cls;
   }
   if (!cls) return;
-  std::lock_guard<std::mutex> guard(dcMutex);
+  vruser::HeldLock<std::mutex> guard(dcMutex);
   if (cls->style & CS_OWNDC) {
     WindowDcs()[handle] = dc;
   } else {
@@ -371,7 +372,7 @@ HDC EnterContext(HDC dc, const RectList& visible, const DcEntry& made) {
     vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
     DeleteObject(region);
   }
-  std::lock_guard<std::mutex> guard(dcMutex);
+  vruser::HeldLock<std::mutex> guard(dcMutex);
   DcEntry& entry = DcTable()[dc];
   bool owned = entry.owned;  // a window's own context made again stays its own
   entry = made;
@@ -400,7 +401,7 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
   std::shared_ptr<SurfacePixels> pixels;
   int surfaceWidth, surfaceHeight;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record root = Rec(p.root);
     if (!root) return nullptr;
     Surface& s = EnsureSurface(*root);
@@ -440,7 +441,7 @@ HDC ScreenDC(bool windowArea, bool clipChildren, const RectList* limit) {
   // then always taken again.
   bool ownContexts = false;
   {
-    std::lock_guard<std::mutex> guard(dcMutex);
+    vruser::HeldLock<std::mutex> guard(dcMutex);
     for (const auto& [dc, entry] : DcTable()) ownContexts = ownContexts || entry.owned;
   }
   int width = 0, height = 0;
@@ -458,7 +459,7 @@ HDC ScreenDC(bool windowArea, bool clipChildren, const RectList* limit) {
 void RefreshOwnContext(HDC dc) {
   DcEntry entry;
   {
-    std::lock_guard<std::mutex> guard(dcMutex);
+    vruser::HeldLock<std::mutex> guard(dcMutex);
     auto it = DcTable().find(dc);
     if (it == DcTable().end() || !it->second.owned) return;
     entry = it->second;
@@ -469,7 +470,7 @@ void RefreshOwnContext(HDC dc) {
 
 // Frees an own context that goes with its window or class.
 void FreeOwnContext(HDC dc) {
-  std::lock_guard<std::mutex> guard(dcMutex);
+  vruser::HeldLock<std::mutex> guard(dcMutex);
   auto it = DcTable().find(dc);
   if (it == DcTable().end()) return;
   vrplat::gdi::ReleaseWindowDC(it->second.window, dc);
@@ -501,7 +502,7 @@ void Mark(HWND handle, const RectList* area, UINT flags) {
   RectList a = area ? *area : RectList((flags & RDW_FRAME) ? local.window : local.client);
   a.Intersect(local.window);
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(handle);
     if (!w) return;
     if (flags & RDW_INVALIDATE) {
@@ -563,7 +564,7 @@ Pending PendingOf(const Window& w) {
 void PaintFrameIfNeeded(HWND handle) {
   bool frame;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(handle);
     if (!w) return;
     frame = w->frameNeeded;
@@ -592,7 +593,7 @@ RectList UpdateInSurface(HWND handle, const RectList& update) {
 bool EraseNow(HWND handle) {
   RectList update;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(handle);
     if (!w || !w->eraseNeeded) return false;
     w->eraseNeeded = false;
@@ -606,14 +607,14 @@ bool EraseNow(HWND handle) {
   LRESULT erased = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   ReleaseDC(handle, dc);
   if (!erased) {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     if (Record w = Rec(handle); w && !w->update.Empty()) w->eraseRefused = true;
   }
   return erased != 0;
 }
 
 bool PaintPending(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record w = Rec(handle);
   return w && PendingOf(*w) == Pending::Paint;
 }
@@ -626,7 +627,7 @@ void PaintNow(HWND handle, UINT flags) {
   if ((flags & RDW_UPDATENOW) && PaintPending(handle)) {
     // A paint asked for with RDW_INTERNALPAINT is sent once, whether the window validates or not.
     {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       if (Record w = Rec(handle)) w->internalPaint = false;
     }
     SendMessageA(handle, WM_PAINT, 0, 0);
@@ -671,7 +672,7 @@ HWND FindPaintIn(HWND handle, DWORD thread) {
 
 HWND FindPaintWindow(DWORD thread, HWND filter) {
   if (filter == reinterpret_cast<HWND>(-1)) return nullptr;
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   if (filter != nullptr) return IsWindowVisible(filter) ? FindPaintIn(filter, thread) : nullptr;
   for (HWND top : ChildList(GetDesktopWindow())) {
     if (HWND found = FindPaintIn(top, thread)) return found;
@@ -686,7 +687,7 @@ HWND TakePaintWindow(DWORD thread, HWND filter) {
     HWND found = FindPaintWindow(thread, filter);
     if (found == nullptr) return nullptr;
     {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       Record w = Rec(found);
       if (!w || PendingOf(*w) != Pending::Frame) return found;
     }
@@ -698,7 +699,7 @@ HWND TakePaintWindow(DWORD thread, HWND filter) {
 // A paint asked for with RDW_INTERNALPAINT is delivered once; an update region brings
 // WM_PAINT again until it is validated.
 void PaintRetrieved(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record w = Rec(handle);
   if (w) w->internalPaint = false;
 }
@@ -706,7 +707,7 @@ void PaintRetrieved(HWND handle) {
 void ForgetOwnDC(HWND window) {
   HDC dc = nullptr;
   {
-    std::lock_guard<std::mutex> guard(dcMutex);
+    vruser::HeldLock<std::mutex> guard(dcMutex);
     auto it = WindowDcs().find(window);
     if (it == WindowDcs().end()) return;
     dc = it->second;
@@ -718,7 +719,7 @@ void ForgetOwnDC(HWND window) {
 void ForgetClassDC(const WindowClass* cls) {
   HDC dc = nullptr;
   {
-    std::lock_guard<std::mutex> guard(dcMutex);
+    vruser::HeldLock<std::mutex> guard(dcMutex);
     auto it = ClassDcs().find(cls);
     if (it == ClassDcs().end()) return;
     dc = it->second;
@@ -743,7 +744,7 @@ void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClie
   // Own contexts kept by their windows follow the windows' new places and surfaces.
   std::vector<HDC> owned;
   {
-    std::lock_guard<std::mutex> guard(dcMutex);
+    vruser::HeldLock<std::mutex> guard(dcMutex);
     for (const auto& [dc, entry] : DcTable()) {
       if (entry.owned) owned.push_back(dc);
     }
@@ -759,7 +760,7 @@ void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClie
                (newRect.bottom - newRect.top) != (oldRect.bottom - oldRect.top);
   bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
   if (topLevel && sized) {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     if (w->surface.pixels) EnsureSurface(*w);
   }
   if (topLevel && ScreenLayerActive()) {
@@ -827,7 +828,7 @@ bool DefaultPaintMessage(HWND handle, UINT message, WPARAM wParam, LPARAM, LRESU
     case WM_ERASEBKGND: {
       HBRUSH brush = nullptr;
       {
-        std::lock_guard<std::recursive_mutex> guard(UserLock());
+        vruser::HeldLock<std::recursive_mutex> guard(UserLock());
         Record w = Rec(handle);
         if (w && w->cls) brush = w->cls->background;
       }
@@ -862,7 +863,7 @@ WINBASEAPI HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags) {
   if (flags & (DCX_EXCLUDEUPDATE | DCX_INTERSECTUPDATE)) {
     RectList update;
     {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       if (Record w = Rec(handle)) update = w->update;
     }
     update = UpdateInSurface(handle, update);
@@ -939,7 +940,7 @@ WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
     if (GetWindowRect(window, &r)) ScreenLayerRefresh(r, false);
   }
   {
-    std::lock_guard<std::mutex> guard(dcMutex);
+    vruser::HeldLock<std::mutex> guard(dcMutex);
     auto& table = DcTable();
     auto it = table.find(dc);
     if (it != table.end() && it->second.owned) {
@@ -966,7 +967,7 @@ WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
 }
 
 WINBASEAPI HWND WINAPI WindowFromDC(HDC dc) {
-  std::lock_guard<std::mutex> guard(dcMutex);
+  vruser::HeldLock<std::mutex> guard(dcMutex);
   auto& table = DcTable();
   auto it = table.find(dc);
   return it == table.end() ? nullptr : it->second.window;
@@ -987,7 +988,7 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   RectList update;
   bool erase, refused;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(window);
     if (!w) return nullptr;
     update = w->update;
@@ -1084,7 +1085,7 @@ WINBASEAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
   if (!LocalRects(window, local)) return FALSE;
   RectList update;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(window);
     if (!w) return FALSE;
     update = w->update;
@@ -1106,7 +1107,7 @@ WINBASEAPI int WINAPI GetUpdateRgn(HWND window, HRGN region, BOOL erase) {
   if (!LocalRects(window, local)) return ERROR;
   RectList update;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record w = Rec(window);
     if (!w) return ERROR;
     update = w->update;
@@ -1150,7 +1151,7 @@ WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* sc
   // Move the pixels.
   Placement p;
   if (IsWindowVisible(window) && PlacementOf(window, p) && !EmptyRect(target)) {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record root = Rec(p.root);
     if (root) {
       Surface& s = EnsureSurface(*root);
@@ -1180,7 +1181,7 @@ WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* sc
   }
   // Move the pending update region of the scrolled part along.
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     if (Record w = Rec(window)) {
       RECT areaLocal = area;
       Shift(areaLocal, local.client.left, local.client.top);
@@ -1235,7 +1236,7 @@ namespace {
 std::vector<uint32_t> ComposeScreen(int& width, int& height) {
   HWND desktop = GetDesktopWindow();
   std::vector<HWND> tops = ChildList(desktop);
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record d = Rec(desktop);
   Surface& screen = EnsureSurface(*d);
   width = screen.width;
@@ -1280,7 +1281,7 @@ bool CaptureWindowPng(HWND window, const char* path) {
   std::shared_ptr<SurfacePixels> pixels;
   int sw, sh;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record root = Rec(p.root);
     if (!root) return false;
     Surface& s = EnsureSurface(*root);
@@ -1304,7 +1305,7 @@ COLORREF ReadPixel(HWND window, int x, int y, bool windowCoordinates) {
   RECT area = windowCoordinates ? p.window : p.client;
   if (x < 0 || y < 0 || x >= area.right - area.left || y >= area.bottom - area.top) return CLR_INVALID;
   int sx = area.left + x, sy = area.top + y;
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record root = Rec(p.root);
   if (!root) return CLR_INVALID;
   Surface& s = EnsureSurface(*root);
@@ -1321,7 +1322,7 @@ namespace {
 // belongs to its window or class and stays.
 int WINAPI DeleteWindowDC(HWND window, HDC dc) {
   {
-    std::lock_guard<std::mutex> guard(dcMutex);
+    vruser::HeldLock<std::mutex> guard(dcMutex);
     auto it = DcTable().find(dc);
     if (it != DcTable().end() && it->second.owned) {
       SetLastError(ERROR_INVALID_HANDLE);

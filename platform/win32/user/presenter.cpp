@@ -13,6 +13,7 @@
 #include "vrplat/presenter.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"
+#include "heldlock.h"
 
 namespace vruser {
 
@@ -94,7 +95,7 @@ void Run(const VrPresenterOps* ops, bool settled) {
 void MeasureDisplay() {
   if (!Asked()) return;
   PresenterState& state = Presenter();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   DWORD error = GetLastError();
   const VrPresenterOps* ops = LoadPresenter();
   if (ops != nullptr && !ops->open(nullptr)) state.measureFailed = true;
@@ -113,7 +114,7 @@ bool PresenterIdle(bool settled) {
     if (!Asked()) return false;
     {
       PresenterState& state = Presenter();
-      std::lock_guard<std::mutex> guard(state.mutex);
+      vruser::HeldLock<std::mutex> guard(state.mutex);
       if (state.triedAutomatically) return false;
       state.triedAutomatically = true;
     }
@@ -150,7 +151,7 @@ bool Start() {
   if (runningOps.load(std::memory_order_acquire) != nullptr) return true;
   if (!Asked()) return false;
   PresenterState& state = Presenter();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   if (runningOps.load(std::memory_order_acquire) != nullptr) return true;
   if (state.measureFailed) {  // said already when the screen was measured
     state.measureFailed = false;
@@ -176,7 +177,7 @@ void Present() {
 
 void Stop() {
   PresenterState& state = Presenter();
-  std::lock_guard<std::mutex> guard(state.mutex);
+  vruser::HeldLock<std::mutex> guard(state.mutex);
   const VrPresenterOps* ops = runningOps.exchange(nullptr, std::memory_order_acq_rel);
   if (ops != nullptr) ops->close();
 }
@@ -187,7 +188,7 @@ std::vector<TopLevel> TopLevelWindows() {
   for (HWND handle : ChildList(GetDesktopWindow())) {
     TopLevel top{};
     {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       std::shared_ptr<Window> record = FindWindowRecord(handle);
       if (!record || record->thread != self || record->state == WindowState::Destroying) continue;
       top.handle = handle;
@@ -205,7 +206,7 @@ std::vector<TopLevel> TopLevelWindows() {
 }
 
 bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow, int& lastRow) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record || !record->surface.pixels) return false;
   const Surface& surface = record->surface;
@@ -240,7 +241,7 @@ bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int
 }
 
 std::string TitleOf(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   return record ? vrplat::AnsiToUtf8(record->text.c_str()) : std::string();
 }

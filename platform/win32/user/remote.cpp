@@ -35,6 +35,7 @@
 #include "userinternal.h"
 #include "win32/sync.h"
 #include "win32/sysinfo.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -132,7 +133,7 @@ struct EndpointCloser {
     bool join = false;
     pthread_t thread{};
     {
-      std::lock_guard<std::mutex> guard(s.mutex);
+      vruser::HeldLock<std::mutex> guard(s.mutex);
       if (s.owner == getpid()) {
         endpoint = s.endpoint;
         join = s.accepting;
@@ -166,7 +167,7 @@ void AcceptLoop(int endpoint);
 // This process's endpoint, opened on first use; -1 when it cannot be had.
 int Endpoint() {
   State& s = Shared();
-  std::lock_guard<std::mutex> guard(s.mutex);
+  vruser::HeldLock<std::mutex> guard(s.mutex);
   pid_t self = getpid();
   if (s.owner != self) {
     if (s.endpoint >= 0) close(s.endpoint);  // the parent's, inherited by a fork
@@ -209,7 +210,7 @@ bool Crossable(UINT message, std::string& name) {
 
 void Remember(DWORD process, const EntryHead& e, std::string className, std::string text) {
   State& s = Shared();
-  std::lock_guard<std::mutex> guard(s.mutex);
+  vruser::HeldLock<std::mutex> guard(s.mutex);
   s.windows[Value(RemoteHandle(process, e.handle))] = RemoteWindow{std::move(className), std::move(text)};
 }
 
@@ -234,7 +235,7 @@ bool ReadEntries(int fd, DWORD process, uint32_t count, std::vector<HWND>* handl
 void AppendEntry(std::string& out, HWND window) {
   std::string className, text;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> record = FindWindowRecord(window);
     if (!record) return;
     if (record->cls) ClassAtomTable().NameOf(record->cls->atom, className);
@@ -249,13 +250,13 @@ void AppendEntry(std::string& out, HWND window) {
 }
 
 DWORD WindowThread(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   return record && record->state != WindowState::Destroying ? record->thread : 0;
 }
 
 bool IsTopLevel(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   return record && record->parent == GetDesktopWindow() && record->state == WindowState::Alive;
 }
@@ -331,7 +332,7 @@ void Receive(int fd) {
         if (thread != 0) {
           State& s = Shared();
           {
-            std::lock_guard<std::mutex> guard(s.mutex);
+            vruser::HeldLock<std::mutex> guard(s.mutex);
             s.incoming[thread].push_back(std::move(in));
           }
           keep = true;
@@ -353,7 +354,7 @@ void AcceptLoop(int endpoint) {
     int r = poll(&pf, 1, 1000);
     State& s = Shared();
     {
-      std::lock_guard<std::mutex> guard(s.mutex);
+      vruser::HeldLock<std::mutex> guard(s.mutex);
       if (s.endpoint != endpoint || s.owner != getpid()) return;  // closed, or a forked child's copy
     }
     if (r <= 0) continue;
@@ -438,7 +439,7 @@ bool ListProcess(DWORD process, std::vector<HWND>& out) {
   if (!ok) return false;
   State& s = Shared();
   {
-    std::lock_guard<std::mutex> guard(s.mutex);
+    vruser::HeldLock<std::mutex> guard(s.mutex);
     // Windows of the process that it no longer has are forgotten.
     for (auto it = s.windows.begin(); it != s.windows.end();) {
       HWND h = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(it->first));
@@ -454,7 +455,7 @@ bool ListProcess(DWORD process, std::vector<HWND>& out) {
 
 bool Known(HWND window, RemoteWindow& info) {
   State& s = Shared();
-  std::lock_guard<std::mutex> guard(s.mutex);
+  vruser::HeldLock<std::mutex> guard(s.mutex);
   auto it = s.windows.find(Value(window));
   if (it == s.windows.end()) return false;
   info = it->second;
@@ -522,7 +523,7 @@ void ServeRemoteRequests() {
     for (;;) {
       Incoming in;
       {
-        std::lock_guard<std::mutex> guard(s.mutex);
+        vruser::HeldLock<std::mutex> guard(s.mutex);
         auto it = s.incoming.find(thread);
         if (it == s.incoming.end() || it->second.empty()) break;
         in = std::move(it->second.front());
@@ -535,7 +536,7 @@ void ServeRemoteRequests() {
   // Answers that call-backs of this thread wait for.
   std::vector<PendingReply> ready;
   {
-    std::lock_guard<std::mutex> guard(s.mutex);
+    vruser::HeldLock<std::mutex> guard(s.mutex);
     if (s.pending.empty()) return;
     for (auto it = s.pending.begin(); it != s.pending.end();) {
       pollfd pf{it->fd, POLLIN, 0};
@@ -574,7 +575,7 @@ bool RemoteSendAsync(HWND window, UINT message, WPARAM wParam, LPARAM lParam, SE
   int fd = Request(ProcessOf(window), post ? kPost : kSend, HandleThere(window), message, wParam, lParam);
   if (fd < 0) return false;
   State& s = Shared();
-  std::lock_guard<std::mutex> guard(s.mutex);
+  vruser::HeldLock<std::mutex> guard(s.mutex);
   s.pending.push_back(PendingReply{fd, GetCurrentThreadId(), window, message, callback, data});
   return true;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include "win32/gdi.h"
+#include "heldlock.h"
 
 namespace vruser {
 
@@ -142,7 +143,7 @@ void Commit(Layer& layer) {
 void ScreenLayerChanged() { changes.fetch_add(1, std::memory_order_relaxed); }
 
 std::shared_ptr<SurfacePixels> ScreenLayerBegin(int& width, int& height, bool always) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Layer& layer = TheLayer();
   if (!layer.drawn) {
     const vrplat::gdi::DisplayFormat& display = vrplat::gdi::Display();
@@ -165,19 +166,19 @@ std::shared_ptr<SurfacePixels> ScreenLayerBegin(int& width, int& height, bool al
 }
 
 void ScreenLayerEnd() {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Layer& layer = TheLayer();
   if (layer.holders == 0 || --layer.holders > 0) return;
   Commit(layer);
 }
 
 bool ScreenLayerActive() {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   return TheLayer().holders > 0;
 }
 
 void ScreenLayerRefresh(const RECT& given, bool wipe, HWND painted) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Layer& layer = TheLayer();
   if (layer.holders == 0) return;
   RECT area = Clipped(layer, given);
@@ -208,7 +209,7 @@ void ScreenLayerRefresh(const RECT& given, bool wipe, HWND painted) {
 }
 
 bool ScreenLayerOverlay(const RECT& given, uint32_t* pixels, int stride) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Layer& layer = TheLayer();
   if (layer.holders == 0) return false;
   RECT area = Clipped(layer, given);

@@ -7,6 +7,7 @@
 #include "win32/errors.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
+#include "heldlock.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ WINBASEAPI BOOL WINAPI SetSysColors(int count, const INT* indexes, const COLORRE
   }
   {
     static std::mutex change;
-    std::lock_guard<std::mutex> guard(change);
+    vruser::HeldLock<std::mutex> guard(change);
     if (!g_coloursChanged.load()) {
       for (int i = 0; i < kColourCount; ++i) g_colours[i].store(kStandardScheme[i]);
       g_coloursChanged.store(true, std::memory_order_release);

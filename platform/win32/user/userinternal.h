@@ -29,6 +29,8 @@ class AtomTable {
   UINT GetName(ATOM atom, LPSTR buffer, int size);
   // The name of a live atom ("#123" for integer atoms); false when there is none.
   bool NameOf(ATOM atom, std::string& name);
+  // Calls the procedure with the table's lock held (the test hook RunWithAtomTableLocked).
+  void RunLocked(void (*procedure)(void*), void* argument);
 
  private:
   struct Entry {

@@ -13,6 +13,7 @@
 #include "windowdc.h"
 #include "win32/gdi.h"
 #include "win32/sysinfo.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -109,13 +110,13 @@ bool Exists(HWND handle) {
 }
 
 std::vector<HWND> ChildrenOf(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> window = FindWindowRecord(handle);
   return window ? window->children : std::vector<HWND>();
 }
 
 std::vector<HWND> OwnedBy(HWND owner) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::vector<HWND> owned;
   for (HWND top : ChildrenOf(Windows().desktop)) {
     std::shared_ptr<Window> window = FindWindowRecord(top);
@@ -127,7 +128,7 @@ std::vector<HWND> OwnedBy(HWND owner) {
 // WM_DESTROY goes to the window first, then to its children, top of the z-order first.
 void SendDestroy(HWND handle) {
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> window = FindWindowRecord(handle);
     if (!window || window->state == WindowState::Destroying) return;
     window->state = WindowState::Destroying;
@@ -139,7 +140,7 @@ void SendDestroy(HWND handle) {
 // WM_NCDESTROY goes to the children first, then to the window, which is then freed.
 void FreeTree(HWND handle) {
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> window = FindWindowRecord(handle);
     if (!window) return;
     window->state = WindowState::Destroying;
@@ -154,7 +155,7 @@ void FreeTree(HWND handle) {
 
   std::vector<Property> properties;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> window = FindWindowRecord(handle);
     if (!window) return;
     WindowTable& table = Windows();
@@ -190,7 +191,7 @@ void FreeTree(HWND handle) {
 void DefaultPlacement(bool overlapped, bool isChild, int& x, int& y, int& width, int& height) {
   if (x == CW_USEDEFAULT) {
     if (overlapped && !isChild) {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       int step = Windows().cascade++ % 8;
       x = y = step * 26;
     } else {
@@ -236,7 +237,7 @@ std::vector<HWND> ChildList(HWND handle) { return ChildrenOf(handle); }
 HWND MessageRoot() { return Windows().messageRoot; }
 
 std::shared_ptr<Window> FindWindowRecord(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   DWORD value = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
   size_t index = value & 0xFFFF;
   const auto& slots = Windows().slots;
@@ -260,7 +261,7 @@ WINBASEAPI BOOL WINAPI IsWindow(HWND window) {
 
 // A child window's parent, a pop-up window's owner, null for other top-level windows.
 WINBASEAPI HWND WINAPI GetParent(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record) return nullptr;
   if (record->style & WS_CHILD) return record->parent;
@@ -280,7 +281,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
   DefaultPlacement(overlapped, isChild, x, y, width, height);
   HWND handle;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<WindowClass> cls = FindClass(instance, className, ERROR_CANNOT_FIND_WND_CLASS);
     if (!cls) return nullptr;
     HWND desktop = Windows().desktop;
@@ -373,7 +374,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     if (cx < info.ptMinTrackSize.x) cx = info.ptMinTrackSize.x;
     if (cy < info.ptMinTrackSize.y) cy = info.ptMinTrackSize.y;
     if (cx != width || cy != height) {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       if (std::shared_ptr<Window> record = FindWindowRecord(handle)) {
         record->rect.right = record->rect.left + cx;
         record->rect.bottom = record->rect.top + cy;
@@ -398,7 +399,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     return nullptr;
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     if (std::shared_ptr<Window> record = FindWindowRecord(handle)) {
       if (record->state == WindowState::Creating) record->state = WindowState::Alive;
     }
@@ -414,7 +415,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
 // WM_DESTROY (parent first) and WM_NCDESTROY (children first).
 WINBASEAPI BOOL WINAPI DestroyWindow(HWND window) {
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> record = FindWindowRecord(window);
     if (!record) return FALSE;
     if (window == Windows().desktop || window == Windows().messageRoot) {
@@ -460,7 +461,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
   switch (message) {
     case WM_NCCREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       std::shared_ptr<Window> record = FindWindowRecord(window);
       if (!record) return FALSE;
       if (create != nullptr && create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName)) {
@@ -470,7 +471,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
     }
     case WM_SETTEXT: {
       {
-        std::lock_guard<std::recursive_mutex> guard(UserLock());
+        vruser::HeldLock<std::recursive_mutex> guard(UserLock());
         std::shared_ptr<Window> record = FindWindowRecord(window);
         if (!record) return FALSE;
         const char* text = reinterpret_cast<const char*>(lParam);
@@ -481,7 +482,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
       return TRUE;
     }
     case WM_GETTEXT: {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       std::shared_ptr<Window> record = FindWindowRecord(window);
       char* buffer = reinterpret_cast<char*>(lParam);
       if (!record || buffer == nullptr || wParam == 0) return 0;
@@ -491,7 +492,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
       return static_cast<LRESULT>(count);
     }
     case WM_GETTEXTLENGTH: {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       std::shared_ptr<Window> record = FindWindowRecord(window);
       return record ? static_cast<LRESULT>(record->text.size()) : 0;
     }
@@ -499,7 +500,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
     case WM_GETICON: {
       // The window's large and small icons; a window without a small one answers its large
       // one for ICON_SMALL2.
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       std::shared_ptr<Window> record = FindWindowRecord(window);
       if (!record || wParam > ICON_SMALL2 || (message == WM_SETICON && wParam == ICON_SMALL2)) return 0;
       HICON& slot = wParam == ICON_BIG ? record->bigIcon : record->smallIcon;
@@ -667,7 +668,7 @@ LONG_PTR WriteWindowWord(HWND window, int index, int bytes, LONG_PTR value) {
 // The 32-bit forms reach the extra bytes four at a time and the words that are not pointers;
 // as on 64-bit Windows, the pointer words answer ERROR_INVALID_INDEX there.
 WINBASEAPI LONG WINAPI GetWindowLongA(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   if (IsPointerWord(index)) {
     if (FindWindowRecord(window)) SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -678,7 +679,7 @@ WINBASEAPI LONG WINAPI GetWindowLongA(HWND window, int index) {
 }
 
 WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   if (IsPointerWord(index)) {
     if (FindWindowRecord(window)) SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -687,21 +688,21 @@ WINBASEAPI LONG WINAPI SetWindowLongA(HWND window, int index, LONG value) {
 }
 
 WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrA(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   LONG_PTR value;
   ReadWindowWord(window, index, sizeof(LONG_PTR), value);
   return value;
 }
 
 WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   return WriteWindowWord(window, index, sizeof(LONG_PTR), value);
 }
 
 // Words at offsets into the extra bytes; GWW_ID, GWW_HINSTANCE and GWW_HWNDPARENT read
 // the low word of the matching window long.
 WINBASEAPI WORD WINAPI GetWindowWord(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record) return 0;
   if (index == GWW_ID || index == GWW_HINSTANCE || index == GWW_HWNDPARENT) {
@@ -714,7 +715,7 @@ WINBASEAPI WORD WINAPI GetWindowWord(HWND window, int index) {
 }
 
 WINBASEAPI WORD WINAPI SetWindowWord(HWND window, int index, WORD value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record) return 0;
   if (!ExtraInBounds(index, 2, record->extra.size())) return 0;
@@ -735,7 +736,7 @@ WINBASEAPI BOOL WINAPI SetPropA(HWND window, LPCSTR name, HANDLE data) {
   if (atom == 0) return FALSE;
   bool releaseAtom = false;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> record = FindWindowRecord(window);
     if (!record) {
       releaseAtom = isString;
@@ -758,7 +759,7 @@ WINBASEAPI BOOL WINAPI SetPropA(HWND window, LPCSTR name, HANDLE data) {
 }
 
 WINBASEAPI HANDLE WINAPI GetPropA(HWND window, LPCSTR name) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record || name == nullptr) return nullptr;
   ATOM atom = PropertyAtom(name, false);
@@ -771,7 +772,7 @@ WINBASEAPI HANDLE WINAPI GetPropA(HWND window, LPCSTR name) {
 WINBASEAPI HANDLE WINAPI RemovePropA(HWND window, LPCSTR name) {
   Property removed{0, false, nullptr};
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     std::shared_ptr<Window> record = FindWindowRecord(window);
     if (!record || name == nullptr) return nullptr;
     ATOM atom = PropertyAtom(name, false);

@@ -12,6 +12,7 @@
 #include "menubar.h"
 #include "userinternal.h"
 #include "win32/sysinfo.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -81,7 +82,7 @@ RECT Borders(DWORD style, DWORD exStyle, bool menu) {
 
 // The screen position of a window's client origin.
 POINT ClientOrigin(HWND handle) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   POINT origin{0, 0};
   Record window = Rec(handle);
   while (window && window->handle != GetDesktopWindow()) {
@@ -122,7 +123,7 @@ void KeepOwnedAbove(std::vector<HWND>& list, HWND owner) {
 // Places `handle` among its siblings; topmost top-level windows stay above the others, and
 // the windows it owns above it.
 void Reorder(HWND handle, HWND after) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record window = Rec(handle);
   if (!window) return;
   Record parent = Rec(window->parent);
@@ -174,7 +175,7 @@ BOOL Position(HWND handle, HWND after, int x, int y, int cx, int cy, UINT flags)
   DWORD style;
   bool topLevel;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record window = Rec(handle);
     if (!window) return FALSE;
     if (handle == GetDesktopWindow()) {
@@ -227,7 +228,7 @@ BOOL Position(HWND handle, HWND after, int x, int y, int cx, int cy, UINT flags)
     newClient = params.rgrc[0];
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record window = Rec(handle);
     if (!window) return FALSE;
     window->rect = newRect;
@@ -257,7 +258,7 @@ BOOL Position(HWND handle, HWND after, int x, int y, int cx, int cy, UINT flags)
 
 // The windows manager's defaults for WM_GETMINMAXINFO, before the window may change them.
 void DefaultMinMax(HWND handle, MINMAXINFO& info) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record window = Rec(handle);
   if (!window) return;
   Record parent = Rec(window->parent);
@@ -277,7 +278,7 @@ RECT StateRect(HWND handle, int command) {
   RECT result{};
   MINMAXINFO info{};
   if (command == SW_MAXIMIZE) SendGetMinMaxInfo(handle, info);
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record window = Rec(handle);
   if (!window) return result;
   bool wasMin = (window->style & WS_MINIMIZE) != 0;
@@ -314,7 +315,7 @@ RECT StateRect(HWND handle, int command) {
 // The next window to activate when `leaving` gives it up: its owner, else the top
 // visible, enabled top-level window.
 HWND NextToActivate(HWND leaving) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record window = Rec(leaving);
   if (window && window->owner && IsWindowVisible(window->owner) && IsWindowEnabled(window->owner)) {
     return window->owner;
@@ -440,7 +441,7 @@ void CalcClientAtCreation(HWND handle) {
   if (!window) return;
   RECT r = window->rect;
   SendMessageA(handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   if ((window = Rec(handle))) {
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
@@ -474,7 +475,7 @@ void FinishCreation(HWND handle) {
   bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0;
   int state = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW;
   if (state != SW_SHOW) {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     window->style &= ~DWORD(WS_MINIMIZE | WS_MAXIMIZE);
   }
   if (window->pendingVisible) {
@@ -594,7 +595,7 @@ WINBASEAPI BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placemen
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record record = Rec(window);
   if (!record) return FALSE;
   WINDOWPLACEMENT result{};
@@ -619,7 +620,7 @@ WINBASEAPI BOOL WINAPI SetWindowPlacement(HWND window, const WINDOWPLACEMENT* pl
   }
   bool normalState;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record record = Rec(window);
     if (!record) return FALSE;
     record->normal = placement->rcNormalPosition;
@@ -639,7 +640,7 @@ WINBASEAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record record = Rec(window);
   if (!record) return FALSE;
   POINT origin = ClientOrigin(record->parent);
@@ -654,7 +655,7 @@ WINBASEAPI BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record record = Rec(window);
   if (!record) return FALSE;
   *rect = RECT{0, 0, Width(record->client), Height(record->client)};
@@ -843,7 +844,7 @@ WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, 
     }
   }
   for (size_t i = start; i < list.size(); ++i) {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     Record record = Rec(list[i]);
     if (!record) continue;
     if (atom != 0 && (!record->cls || record->cls->atom != atom)) continue;
@@ -859,7 +860,7 @@ WINBASEAPI HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
 }
 
 WINBASEAPI HWND WINAPI GetWindow(HWND window, UINT command) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record record = Rec(window);
   if (!record) return nullptr;
   if (command == GW_CHILD) return record->children.empty() ? nullptr : record->children.front();
@@ -885,7 +886,7 @@ WINBASEAPI HWND WINAPI GetWindow(HWND window, UINT command) {
 WINBASEAPI HWND WINAPI GetTopWindow(HWND window) { return GetWindow(window ? window : GetDesktopWindow(), GW_CHILD); }
 
 WINBASEAPI HWND WINAPI GetAncestor(HWND window, UINT kind) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record record = Rec(window);
   if (!record) return nullptr;
   HWND desktop = GetDesktopWindow();
@@ -913,7 +914,7 @@ WINBASEAPI HWND WINAPI GetAncestor(HWND window, UINT kind) {
 }
 
 WINBASEAPI BOOL WINAPI IsWindowVisible(HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   Record record = Rec(window);
   if (!record) return FALSE;
   while (record && record->handle != GetDesktopWindow()) {
@@ -930,7 +931,7 @@ WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND window) {
 
 // Whether `window` is a descendant of `parent` through a chain of child windows.
 WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND window) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   DWORD saved = GetLastError();
   Record record = Rec(window);
   while (record && (record->style & WS_CHILD)) {
@@ -953,7 +954,7 @@ WINBASEAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
   bool wasDisabled = (record->style & WS_DISABLED) != 0;
   if (enable && wasDisabled) {
     {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       record->style &= ~DWORD(WS_DISABLED);
     }
     SendMessageA(window, WM_ENABLE, TRUE, 0);
@@ -961,7 +962,7 @@ WINBASEAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable) {
     SendMessageA(window, WM_CANCELMODE, 0, 0);
     if (!IsWindow(window)) return FALSE;
     {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      vruser::HeldLock<std::recursive_mutex> guard(UserLock());
       record->style |= WS_DISABLED;
     }
     if (Input().focus == window) SetFocus(nullptr);
@@ -989,7 +990,7 @@ WINBASEAPI HWND WINAPI SetParent(HWND window, HWND parent) {
     Position(window, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   HWND old;
   {
-    std::lock_guard<std::recursive_mutex> guard(UserLock());
+    vruser::HeldLock<std::recursive_mutex> guard(UserLock());
     if (!(record = Rec(window))) return nullptr;
     old = record->parent;
     if (Record oldParent = Rec(old)) {
@@ -1133,7 +1134,7 @@ WINBASEAPI HDWP WINAPI BeginDeferWindowPos(int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> guard(deferMutex);
+  vruser::HeldLock<std::mutex> guard(deferMutex);
   auto list = std::make_unique<DeferredPositions>();
   list->positions.reserve(static_cast<size_t>(std::min(count, 64)));
   DeferState& state = Deferred();
@@ -1151,7 +1152,7 @@ WINBASEAPI HDWP WINAPI BeginDeferWindowPos(int count) {
 // window the whole list is given up (freed) and null returned, as Windows does.
 WINBASEAPI HDWP WINAPI DeferWindowPos(HDWP handle, HWND window, HWND insertAfter, int x, int y, int cx, int cy,
                                       UINT flags) {
-  std::lock_guard<std::mutex> guard(deferMutex);
+  vruser::HeldLock<std::mutex> guard(deferMutex);
   DeferredPositions* list = FindDeferred(handle);
   if (list == nullptr) return nullptr;
   if (!Rec(window) || window == GetDesktopWindow()) {
@@ -1184,7 +1185,7 @@ WINBASEAPI HDWP WINAPI DeferWindowPos(HDWP handle, HWND window, HWND insertAfter
 WINBASEAPI BOOL WINAPI EndDeferWindowPos(HDWP handle) {
   std::vector<WINDOWPOS> positions;
   {
-    std::lock_guard<std::mutex> guard(deferMutex);
+    vruser::HeldLock<std::mutex> guard(deferMutex);
     DeferredPositions* list = FindDeferred(handle);
     if (list == nullptr) return FALSE;
     positions.swap(list->positions);

@@ -1,4 +1,5 @@
-// Window classes: registration, look-up, class words, and the system's classes.
+// Window classes: registration, look-up, class words, and the system's classes; and the note
+// of the window layer's locks that each thread holds.
 //
 // A class is found by its atom in the class-name table. A window of an instance gets the
 // instance's own (local) class first, then a global class (CS_GLOBALCLASS) of any
@@ -8,6 +9,7 @@
 #include <cstring>
 #include "userinternal.h"
 #include "windowdc.h"
+#include "heldlock.h"
 
 namespace vruser {
 namespace {
@@ -73,7 +75,7 @@ ATOM Register(const WNDCLASSEXA& info, bool system) {
   }
   ATOM integer;
   if (ParseAtomName(info.lpszClassName, integer) == NameKind::Invalid) return 0;
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   bool global = (info.style & CS_GLOBALCLASS) != 0 || system;
   if (ATOM existing = ClassAtomOf(info.lpszClassName)) {
     for (const auto& cls : Registry().classes) {
@@ -185,7 +187,7 @@ void RegisterSystemClasses() {
 }
 
 std::shared_ptr<WindowClass> FindClass(HINSTANCE instance, LPCSTR name, DWORD error) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<WindowClass> cls = Lookup(instance, ClassAtomOf(name));
   if (!cls) SetLastError(error);
   return cls;
@@ -213,7 +215,7 @@ WINBASEAPI ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wndClass) {
 
 // Only the instance that registered a class may unregister it; system classes stay.
 WINBASEAPI BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   ATOM atom = ClassAtomOf(className);
   auto& classes = Registry().classes;
   auto chosen = classes.end();
@@ -245,7 +247,7 @@ WINBASEAPI BOOL WINAPI GetClassInfoExA(HINSTANCE instance, LPCSTR className, LPW
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<WindowClass> cls = FindClass(instance, className, ERROR_CLASS_DOES_NOT_EXIST);
   if (!cls) return FALSE;
   wndClass->cbSize = sizeof(WNDCLASSEXA);
@@ -409,7 +411,7 @@ ULONG_PTR WriteClassWord(HWND window, int index, int bytes, LONG_PTR value) {
 // The 32-bit forms reach the extra bytes four at a time and the words that are not pointers;
 // as on 64-bit Windows, the pointer words answer ERROR_INVALID_INDEX there.
 WINBASEAPI DWORD WINAPI GetClassLongA(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   if (IsPointerClassWord(index)) {
     if (ClassOfWindow(window)) SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -418,7 +420,7 @@ WINBASEAPI DWORD WINAPI GetClassLongA(HWND window, int index) {
 }
 
 WINBASEAPI DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   if (IsPointerClassWord(index)) {
     if (ClassOfWindow(window)) SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -427,17 +429,17 @@ WINBASEAPI DWORD WINAPI SetClassLongA(HWND window, int index, LONG value) {
 }
 
 WINBASEAPI ULONG_PTR WINAPI GetClassLongPtrA(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   return ReadClassWord(window, index, sizeof(ULONG_PTR));
 }
 
 WINBASEAPI ULONG_PTR WINAPI SetClassLongPtrA(HWND window, int index, LONG_PTR value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   return WriteClassWord(window, index, sizeof(LONG_PTR), value);
 }
 
 WINBASEAPI WORD WINAPI GetClassWord(HWND window, int index) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<WindowClass> cls = ClassOfWindow(window);
   if (!cls) return 0;
   if (index == GCW_ATOM) return cls->atom;
@@ -448,7 +450,7 @@ WINBASEAPI WORD WINAPI GetClassWord(HWND window, int index) {
 }
 
 WINBASEAPI WORD WINAPI SetClassWord(HWND window, int index, WORD value) {
-  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  vruser::HeldLock<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<WindowClass> cls = ClassOfWindow(window);
   if (!cls) return 0;
   if (!ExtraInBounds(index, 2, cls->classExtraBytes)) return 0;
@@ -457,3 +459,64 @@ WINBASEAPI WORD WINAPI SetClassWord(HWND window, int index, WORD value) {
   std::memcpy(cls->extra.data() + index, &value, 2);
   return previous;
 }
+
+// ---- The note of the window-layer locks each thread holds, newest last ----------------------
+
+namespace vruser {
+namespace {
+
+// Fixed room, so that noting a lock never allocates (a fault may be the stack or the heap
+// running out). Locks nested deeper than the room are counted but not noted.
+constexpr size_t kHeldLockRoom = 64;
+
+struct HeldLockNote {
+  void* lock[kHeldLockRoom];
+  UnlockProc unlock[kHeldLockRoom];
+  size_t count;
+};
+thread_local HeldLockNote heldLocks;
+
+}  // namespace
+
+void NoteLockTaken(void* lock, UnlockProc unlock) {
+  if (heldLocks.count < kHeldLockRoom) {
+    heldLocks.lock[heldLocks.count] = lock;
+    heldLocks.unlock[heldLocks.count] = unlock;
+  }
+  ++heldLocks.count;
+}
+
+void NoteLockGiven(void* lock) {
+  if (heldLocks.count == 0) return;
+  if (heldLocks.count > kHeldLockRoom) {  // one of those counted only
+    --heldLocks.count;
+    return;
+  }
+  // Scoped locks end newest first; the search is only for one given back out of turn.
+  const size_t top = heldLocks.count;
+  for (size_t i = top; i-- > 0;)
+    if (heldLocks.lock[i] == lock) {
+      for (size_t j = i + 1; j < top; ++j) {
+        heldLocks.lock[j - 1] = heldLocks.lock[j];
+        heldLocks.unlock[j - 1] = heldLocks.unlock[j];
+      }
+      --heldLocks.count;
+      return;
+    }
+}
+
+}  // namespace vruser
+
+namespace vrplat {
+
+size_t HeldWindowLayerLocks() { return vruser::heldLocks.count; }
+
+void ReleaseWindowLayerLocks(size_t mark) {
+  auto& held = vruser::heldLocks;
+  while (held.count > mark) {
+    --held.count;
+    if (held.count < vruser::kHeldLockRoom) held.unlock[held.count](held.lock[held.count]);
+  }
+}
+
+}  // namespace vrplat

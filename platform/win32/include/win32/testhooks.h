@@ -110,4 +110,8 @@ VRPLATAPI void SetPopupMenuHook(PopupMenuHook hook, void* context);
 // and their submenus) as a click would: false when no enabled item has it.
 VRPLATAPI bool ChooseMenuItem(UINT command);
 
+// Calls the procedure while the calling thread holds the lock of the global atom table (the
+// table of property names), as a window-layer call does while it looks a name up.
+VRPLATAPI void RunWithAtomTableLocked(void (*procedure)(void* argument), void* argument);
+
 }  // namespace vrplat::ui

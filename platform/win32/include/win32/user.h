@@ -2,6 +2,7 @@
 // with their words, text and properties, direct message sending, system colours and
 // metrics, message boxes and the display contexts of windows.
 #pragma once
+#include <cstddef>
 #include <vector>
 #include "win32/types.h"
 #include "win32/gdi.h"
@@ -1469,6 +1470,14 @@ VRPLATAPI DWORD MessageSenderProcess();
 // With the clipboard open: whether its text holds characters that the ANSI code page lacks, so
 // that its CF_TEXT form shows stand-ins ("?" or a nearest letter) in their place.
 VRPLATAPI bool ClipboardTextLosesLetters();
+
+// The number of window-layer locks the calling thread holds: the mark a guarded call takes
+// before it runs.
+VRPLATAPI size_t HeldWindowLayerLocks();
+// Gives back, newest first, the window-layer locks the calling thread took after the mark and
+// still holds: the recovery of a guarded call that a fault ended inside the window layer,
+// whose lock guards never ran their ends.
+VRPLATAPI void ReleaseWindowLayerLocks(size_t mark);
 
 }  // namespace vrplat
 

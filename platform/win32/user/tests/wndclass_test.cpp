@@ -1,8 +1,14 @@
 // Window classes: registration rules, look-up order, superclassing a system class, class
-// words and unregistering.
+// words and unregistering; the note of the window layer's locks that a caught fault leaves.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <csetjmp>
+#include <future>
 #include <string>
+#include <thread>
 #include <windows.h>
+
+#include "win32/testhooks.h"
 
 namespace wndclass_test {
 
@@ -299,6 +305,31 @@ TEST(WindowClasses, ClassNamesAndClassWords) {
   DestroyWindow(wider);
   DestroyWindow(dialog);
   EXPECT_TRUE(UnregisterClassA("WordsClass", kAppInstance));
+}
+
+// The recovery after a caught fault: a jump out of the window layer while it holds the atom
+// table's lock leaves the lock behind; given back after the mark taken before the call, the
+// table serves other threads again.
+sigjmp_buf g_jumpOut;
+void JumpOutUnderTheAtomLock(void*) { siglongjmp(g_jumpOut, 1); }
+
+TEST(WindowLayerLocks, ALockLeftByAJumpOutIsGivenBackAfterTheMark) {
+  auto findElsewhere = [](int seconds) {
+    std::promise<ATOM> found;
+    std::future<ATOM> answer = found.get_future();
+    std::thread([promise = std::move(found)]() mutable { promise.set_value(GlobalFindAtomA("Jumped out")); }).detach();
+    return answer.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+  };
+  const ATOM atom = GlobalAddAtomA("Jumped out");
+  const size_t mark = vrplat::HeldWindowLayerLocks();
+  if (sigsetjmp(g_jumpOut, 1) == 0) vrplat::ui::RunWithAtomTableLocked(JumpOutUnderTheAtomLock, nullptr);
+  EXPECT_EQ(mark + 1, vrplat::HeldWindowLayerLocks());
+  EXPECT_FALSE(findElsewhere(1)) << "the jump left the lock held";
+  vrplat::ReleaseWindowLayerLocks(mark);
+  EXPECT_EQ(mark, vrplat::HeldWindowLayerLocks());
+  EXPECT_TRUE(findElsewhere(20));
+  EXPECT_EQ(atom, GlobalFindAtomA("Jumped out"));
+  GlobalDeleteAtom(atom);
 }
 
 }  // namespace wndclass_test
