@@ -10,6 +10,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -26,6 +27,12 @@ constexpr int kModelRate = 16000;
 // below it, and most commands of one above; a large grammar scores all its phrases lower, its
 // commands too, and those of a voice the model fits badly are then not heard.
 constexpr double kFitLimit = -8.0;
+// How far the free phone loop's phones may lie from the pronunciation of a command that
+// changes data (edits against the longer of the two): words that are no command and pass the
+// fit limit are taken for "Delete That" or "Delete Line" as readily as for any other phrase.
+// Said in four synthetic voices at three speeds, none of those came nearer than 0.67, and about
+// half of the commands said that were heard at all came within the limit.
+constexpr double kDataChangeDistance = 0.65;
 
 std::string modelFolder() {
   const char* own = std::getenv("VANDREL_SPEECH_MODEL");
@@ -39,6 +46,41 @@ bool exists(const std::string& path) {
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// The commands that delete, cut, paste or undo: one of them misheard loses the user's data.
+bool changesData(const Pattern& pattern) {
+  if (pattern.empty() || pattern.front().size() != 1) return false;
+  std::istringstream words(lower(pattern.front().front()));
+  std::string first;
+  words >> first;
+  for (const char* w : {"delete", "cut", "paste", "undo"})
+    if (first == w) return true;
+  return false;
+}
+
+// The phones of a decoding or a pronunciation, without silences, noises and empty entries.
+std::vector<std::string> phonesOf(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string p;
+  while (in >> p)
+    if (p != "SIL" && p != "<sil>" && p != "(NULL)" && p[0] != '+') out.push_back(p);
+  return out;
+}
+
+// Edits (insert, delete, replace) from one phone string to the other, against the longer.
+double phoneDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.empty() || b.empty()) return 1.0;
+  std::vector<size_t> before(b.size() + 1), now(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) before[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    now[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j)
+      now[j] = std::min({before[j] + 1, now[j - 1] + 1, before[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    std::swap(before, now);
+  }
+  return double(before[b.size()]) / double(std::max(a.size(), b.size()));
 }
 
 // One decoder for the process: the model takes a while to load.
@@ -295,6 +337,18 @@ int Recognise(const std::vector<Pattern>& patterns, const char* wavPath, std::ve
       picked.push_back(found);
     }
     if (match && at == heard.size()) {
+      // A command that changes data is taken only when the phones heard say it too.
+      if (changesData(patterns[p])) {
+        std::string said;
+        for (const std::string& w : heard) {
+          char* sounds = ps_lookup_word(ps, w.c_str());
+          if (!sounds) return -1;
+          said += ' ';
+          said += sounds;
+          std::free(sounds);
+        }
+        if (phoneDistance(phonesOf(said), phonesOf(phones)) > kDataChangeDistance) return -1;
+      }
       choices = picked;
       return int(p);
     }

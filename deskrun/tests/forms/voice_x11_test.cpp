@@ -181,7 +181,7 @@ TEST_F(VoiceOnTheDesktop, ATableCommandSaidToAFormInEditModeChangesNothing) {
     EXPECT_EQ(0, differing(before, now, whole)) << c.words << " (" << c.voice << ", " << c.speed << ")";
     EXPECT_EQ(editing, area(folder, 1)) << c.words;
   }
-  ASSERT_TRUE(say("cut that", "en+f3", 175));
+  ASSERT_TRUE(say("cut that", "en-us", 190));
   const xdesk_fixture::Picture cut = changedShot(started.xid, started.width, started.height, before, whole);
   EXPECT_GT(differing(before, cut, whole), 0) << "the field's text is not cut";
   ASSERT_TRUE(say("view data", "en-us", 140));

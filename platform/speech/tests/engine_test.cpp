@@ -263,6 +263,111 @@ TEST_F(SpeechEngine, ACommandOfAMenuSwitchedOffIsNotTakenForOneSwitchedOn) {
   table->Release();
 }
 
+// The desktop's four menus: the table window's, the editor's, the form's and the general one.
+struct DesktopMenus {
+  IDispatch* table = nullptr;
+  IDispatch* editor = nullptr;
+  IDispatch* form = nullptr;
+  IDispatch* general = nullptr;
+  IDispatch* numbers = nullptr;
+  ~DesktopMenus() {
+    for (IDispatch* d : {table, editor, form, general, numbers})
+      if (d) d->Release();
+  }
+};
+
+// Words that are no command, and commands of another kind, pass the fit limit and the second
+// search as "Delete That" or "Delete Line" in these voices; a command that changes
+// data is taken only when the phones heard say it, so each reports nothing. The commands that
+// change data, said clearly enough, are still heard.
+TEST_F(SpeechEngine, ACommandThatChangesDataIsNotMisheard) {
+  DesktopMenus m;
+  m.table = Menu("Table View", {
+      {1, "Next Cell"}, {2, "Next Field"}, {3, "Next Column"}, {4, "Previous Cell"}, {5, "Previous Field"},
+      {6, "Previous Column"}, {7, "Insert Record"}, {8, "Delete Record"}, {9, "Go to End of Table"},
+      {10, "Go to Bottom of Table"}, {11, "Go to Top of Table"}, {12, "Go to Start of Table"},
+      {13, "Go to Beginning of Table"}, {14, "Next Record"}, {15, "Next Row"}, {16, "Previous Record"},
+      {17, "Previous Row"}, {18, "Edit Data"}, {19, "View Data"}, {20, "Start Field View"}, {21, "Edit Cell"},
+      {22, "Edit Field"}, {23, "End Field View"}, {24, "Go to Beginning of Row"}, {25, "Go to Beginning of Record"},
+      {26, "Go to Start of Row"}, {27, "Go to Start of Record"}, {28, "Go to Top of Row"},
+      {29, "Go to Top of Record"}, {30, "Go to End of Row"}, {31, "Go to End of Record"},
+      {32, "Go to Bottom of Row"}, {33, "Go to Bottom of Record"}, {34, "Undo"}, {35, "Undo That"},
+      {37, "Move Down <OneToTwenty> Records"}, {38, "Move Down <OneToTwenty> Rows"},
+      {39, "Move Forward <OneToTwenty> Records"}, {40, "Move Forward <OneToTwenty> Rows"},
+      {41, "Move Up <OneToTwenty> Records"}, {42, "Move Up <OneToTwenty> Rows"},
+      {43, "Move Back <OneToTwenty> Records"}, {44, "Move Back <OneToTwenty> Rows"},
+      {45, "Move Right <OneToTwenty> Cells"}, {46, "Move Right <OneToTwenty> Fields"},
+      {47, "Move Right <OneToTwenty> Columns"}, {48, "Move Forward <OneToTwenty> Cells"},
+      {49, "Move Forward <OneToTwenty> Fields"}, {50, "Move Forward <OneToTwenty> Columns"},
+      {51, "Move Left <OneToTwenty> Cells"}, {52, "Move Left <OneToTwenty> Fields"},
+      {53, "Move Left <OneToTwenty> Columns"}, {54, "Move Back <OneToTwenty> Cells"},
+      {36, "Move Back <OneToTwenty> Fields"}, {55, "Move Back <OneToTwenty> Columns"}});
+  m.editor = Menu("Editor", {
+      {100, "New Line"}, {101, "New Paragraph"}, {102, "Tab Key"}, {103, "Shift Tab"}, {104, "Caps On"},
+      {105, "Caps Off"}, {106, "No Caps"}, {107, "Go to Top of Line"}, {108, "Go to Start of Line"},
+      {109, "Go to Beginning of Line"}, {110, "Go to End of Line"}, {111, "Go to Bottom of Line"},
+      {112, "Go to Top"}, {113, "Go to Top of Document"}, {114, "Go to Start of Document"},
+      {115, "Go to Beginning of Document"}, {116, "Go to Bottom"}, {117, "Go to Bottom of Document"},
+      {118, "Go to End"}, {119, "Go to End of Document"}, {120, "Move Left Word"}, {121, "Move Back Word"},
+      {122, "Move Right Word"}, {123, "Move Forward Word"}, {128, "Move Up Line"}, {129, "Move Back Line"},
+      {130, "Move Down Line"}, {131, "Move Forward Line"}, {136, "Select Previous Word"}, {137, "Select Back Word"},
+      {138, "Select Next Word"}, {139, "Select Forward Word"}, {144, "Select Line"}, {145, "Select Next Character"},
+      {146, "Select Forward Character"}, {147, "Select Previous Character"}, {148, "Select Back Character"},
+      {153, "Delete Previous Word"}, {154, "Delete Back Word"}, {155, "Delete Next Word"},
+      {156, "Delete Forward Word"}, {161, "Delete Line"}, {162, "Delete Next Character"},
+      {163, "Delete Forward Character"}, {164, "Delete Previous Character"}, {165, "Delete Back Character"},
+      {170, "Copy That"}, {171, "Cut That"}, {172, "Delete That"}, {173, "Paste That"}});
+  m.form = Menu("Form", {{70, "Edit Data"}, {71, "View Data"}});
+  m.general = Menu("General", {{201, "Run Form"}, {202, "Design Form"}, {203, "Delete That"}, {204, "Delete Line"},
+                               {205, "Copy That"}, {206, "Cut That"}, {207, "Paste That"}});
+  CLSID clsid{};
+  ASSERT_EQ(S_OK, CLSIDFromProgID(u"Dragon.DgnStrings.1", &clsid));
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&m.numbers)));
+  for (int i = 1; i <= 20; ++i) Call(m.numbers, 2, DISPATCH_METHOD, {Arg(std::to_string(i).c_str())});
+  ASSERT_EQ(S_OK, Call(m.table, 4, DISPATCH_METHOD, {Arg("OneToTwenty"), Arg(m.numbers)}));
+  SwitchOn(m.general, true);
+  const struct {
+    const char* said;
+    const char* voice;
+    int speed;
+    IDispatch* window;  // the menu switched on besides the general one
+    LONG id;
+  } cases[] = {
+      // Heard as "Delete That", "Delete Line" or "Cut That" before.
+      {"cut that", "en-us", 140, m.form, 0},
+      {"select line", "en-us", 140, m.form, 0},
+      {"select line", "en-us", 175, m.form, 0},
+      {"select line", "en-us", 190, m.table, 0},
+      {"select line", "en-us", 190, m.editor, 0},
+      {"hello there", "en+m3", 140, m.form, 0},
+      {"hello there", "en+m3", 175, m.form, 0},
+      {"hello there", "en", 140, m.form, 0},
+      {"close window", "en+f3", 140, m.form, 0},
+      {"close window", "en+f3", 175, m.form, 0},
+      {"last record", "en+f3", 190, m.form, 0},
+      {"what time is it", "en+f3", 140, m.form, 0},
+      // Still heard.
+      {"cut that", "en-us", 190, m.form, 206},
+      {"delete that", "en-us", 190, m.form, 203},
+      {"delete line", "en+m3", 175, m.form, 204},
+      {"delete record", "en+m3", 140, m.table, 8},
+      {"undo", "en-us", 140, m.table, 34},
+      {"delete next word", "en-us", 140, m.editor, 155},
+      {"delete next word", "en+m3", 175, m.editor, 155},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string wav = Say(c.said, "change" + std::to_string(++n), c.voice, c.speed);
+    ASSERT_FALSE(wav.empty());
+    SwitchOn(c.window, true);
+    events_.id = 0;
+    EXPECT_EQ(c.id, vrspeech::HearFile(wav.c_str())) << c.said << " (" << c.voice << ", " << c.speed << ")";
+    EXPECT_EQ(c.id, events_.id) << c.said;
+    SwitchOn(c.window, false);
+  }
+}
+
 TEST_F(SpeechEngine, AFileThatIsNoSoundIsAnErrorAndNothingIsReported) {
   IDispatch* table = Menu("Table View", {{14, "Next Record"}});
   SwitchOn(table, true);
