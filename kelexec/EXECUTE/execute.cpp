@@ -8,6 +8,7 @@
 #include "EXECUTE/loops.h"
 #include "EXECUTE/operands.h"
 #include "kelexec/EXECUTE/opcodes.h"
+#include "coresvc/apputil.h"
 #include "kelenv.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/common.h"
@@ -517,7 +518,9 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   Interp& I = gInterp;
   std::uint8_t* const S = kelStackMemory;
   std::uint8_t* const T = kelStackTags;
-  if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom) kelTFStackOvr();
+  // Nested methods end with the script's stack overflow at the depth limit, or sooner where the
+  // thread's own stack runs short.
+  if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom || StackNearItsEnd()) kelTFStackOvr();
   kelFastInit();
   initValueSizes();
   initSlotParams();
