@@ -435,15 +435,15 @@ TEST(Regex, DeepRepetitionsEndWithAnErrorNotACrash) {
     left = 100;
     EXPECT_TRUE(re.search(first, 0, 1, 0, manyLines, &left));
     EXPECT_EQ(re.group[0][1].line, 100u);
+    // A long line with an alternation repeated over every byte stays within the bound.
+    std::string line(1024, 'a');
+    for (size_t k = 1; k < line.size(); k += 2) line[k] = 'b';
+    ek::Regex alt;
+    alt.compile(reinterpret_cast<const uint8_t*>("(a|b)*$"), true, true, nullptr, isWord);
+    ek::ReLine l{reinterpret_cast<const uint8_t*>(line.data()), 1024, 0};
+    EXPECT_TRUE(alt.search(l, 0, 1024, 0, nullptr, nullptr));
     return 0;
   }));
-  // A long line with an alternation repeated over every byte stays within the bound.
-  std::string line(1024, 'a');
-  for (size_t k = 1; k < line.size(); k += 2) line[k] = 'b';
-  ek::Regex alt;
-  alt.compile(reinterpret_cast<const uint8_t*>("(a|b)*$"), true, true, nullptr, isWord);
-  ek::ReLine l{reinterpret_cast<const uint8_t*>(line.data()), 1024, 0};
-  EXPECT_TRUE(alt.search(l, 0, 1024, 0, nullptr, nullptr));
 }
 
 // On a thread of a smaller stack the nesting stops before the stack runs out, however large the

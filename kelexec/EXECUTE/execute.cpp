@@ -514,12 +514,12 @@ int kelProcedureWords(std::uint16_t selector) {
 
 namespace {
 
+// Nested methods end with the script's stack overflow at the depth limit, or sooner where the
+// thread's own stack runs short.
 void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBaseIn) {
   Interp& I = gInterp;
   std::uint8_t* const S = kelStackMemory;
   std::uint8_t* const T = kelStackTags;
-  // Nested methods end with the script's stack overflow at the depth limit, or sooner where the
-  // thread's own stack runs short.
   if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom || StackNearItsEnd()) kelTFStackOvr();
   kelFastInit();
   initValueSizes();
