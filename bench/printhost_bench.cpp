@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,11 +93,15 @@ void Client(int index, int jobs, const std::string& spool) {
     c.jobId = uint32_t(index * 100000 + j + 1);
     std::strncpy(c.path, path.c_str(), sizeof(c.path) - 1);
     std::strcpy(c.language, "EN");
-    SubmitBlock* shared = reinterpret_cast<SubmitBlock*>(submit.View());
+    // The block is packed, so its flag's own type promises no alignment; the view starts on
+    // a page and the flag lies on a word inside it, so it is read as an aligned word.
+    static_assert(offsetof(SubmitBlock, pending) % alignof(uint32_t) == 0, "the flag is a word");
+    const uint32_t* pending = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(submit.View()) +
+                                                                offsetof(SubmitBlock, pending));
     for (;;) {
       // the flag is looked at without the mutex first, so that waiting clients leave the
       // mutex to the server
-      while (__atomic_load_n(&shared->pending, __ATOMIC_ACQUIRE) == 1) std::this_thread::yield();
+      while (__atomic_load_n(pending, __ATOMIC_ACQUIRE) == 1) std::this_thread::yield();
       submit.Wait();
       SubmitBlock* block = reinterpret_cast<SubmitBlock*>(submit.View());
       if (block->pending != 1) {

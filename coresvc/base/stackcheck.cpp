@@ -2,6 +2,10 @@
 // interpreter and the deep recursions of the libraries compare against.
 #include "coresvc/apputil.h"
 
+#include <pthread.h>
+
+#include <cstdint>
+
 __attribute__((visibility("default"))) ULONG_PTR stk_MIN = 0;
 
 namespace {
@@ -27,4 +31,18 @@ SRVAPI DWORD CheckStack(void) {
   if (position < stackFloor) return SRVERR_STACK_LOW;
   if (position > stk_MIN - kPage) stk_MIN -= 2 * kPage;
   return 0;
+}
+
+SRVCPPAPI bool StackNearItsEnd() {
+  constexpr std::uintptr_t kReserve = 256 * 1024;
+  thread_local const std::uintptr_t floor = [] {
+    pthread_attr_t attr;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::uintptr_t(0);
+    pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+    return reinterpret_cast<std::uintptr_t>(low) + kReserve;
+  }();
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < floor;
 }

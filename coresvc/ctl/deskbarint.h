@@ -407,7 +407,7 @@ class SRVTESTAPI FloatFrameDockArea : public FloatDockArea {
   void ShowToolbar(Toolbar* toolbar, bool visible) override;
 };
 
-class TabDockArea : public DockArea {
+class SRVTESTAPI TabDockArea : public DockArea {
  public:
   TabDockArea(DeskBar* bar, LONG x, LONG y) : DockArea(bar), savedX(x), savedY(y) {}
   BOOL Attach(Toolbar* toolbar, POINT* point, int width, int height) override;

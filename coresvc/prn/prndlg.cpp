@@ -29,8 +29,10 @@ HMODULE LoadComponent() {
   return LoadLibraryA(path);
 }
 
-typedef int(WINAPI* DisplayDialog)(HWND, PrintDialogBlock*, LONG_PTR, LPCSTR);
-typedef int(WINAPI* DisplayPageSetup)(HWND, PrintLayout*);
+// The component's exports take the records untyped: they are called through the types they are
+// defined with.
+typedef int(WINAPI* DisplayDialog)(HWND, void*, LONG_PTR, LPCSTR);
+typedef int(WINAPI* DisplayPageSetup)(HWND, void*);
 typedef void(WINAPI* UpdateList)(LPCSTR);
 typedef void(WINAPI* HandServices)(const void*);
 

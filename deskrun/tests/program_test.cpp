@@ -497,7 +497,8 @@ TEST_F(DesktopOnX, AToolbarButtonShowsItsTooltipAndItsStatusPrompt) {
   };
   // The status bar's band (its last 20 rows) before: no text.
   Png before;
-  auto [left, bottom] = grab(before);
+  const std::pair<int, int> corner = grab(before);
+  const int left = corner.first, bottom = corner.second;
   // Dark text pixels in the status bar's band of the frame.
   auto darkInStatus = [&](const Png& png) {
     int n = 0;

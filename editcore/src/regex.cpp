@@ -2,6 +2,10 @@
 // matches in a loop; every other step is bounded, so no pattern runs away on what a user types.
 #include "ekregex.h"
 
+#include <pthread.h>
+
+#include <cstdint>
+
 namespace ek {
 
 namespace {
@@ -11,6 +15,23 @@ constexpr uint64_t kStepLimit = 2000000;
 // Backtracking recurses; a match that would nest deeper than this (a repeated group across many
 // lines) ends with the same error as the step bound.
 constexpr uint32_t kDepthLimit = 6000;
+constexpr uintptr_t kStackReserve = 256 * 1024;
+
+// The floor below which a deep match stops: the thread's own stack, less a reserve for the
+// callers and for the error's way out. The count of rounds alone does not bound the stack, since
+// a round's frames differ in size from one build to the next.
+bool stackLow() {
+  thread_local const uintptr_t floor = [] {
+    pthread_attr_t attr;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return uintptr_t(0);
+    pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+    return reinterpret_cast<uintptr_t>(low) + kStackReserve;
+  }();
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+}
 
 // The parse tree, laid out into the program block once the whole pattern is read.
 struct PNode {
@@ -369,7 +390,7 @@ struct Matcher {
   struct Deeper {
     uint32_t& d;
     explicit Deeper(uint32_t& x) : d(x) {
-      if (++d > kDepthLimit) {
+      if (++d > kDepthLimit || stackLow()) {
         d = 0;
         raise(kReMalformed);
       }

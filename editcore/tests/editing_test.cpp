@@ -1,6 +1,7 @@
 // Tests of reading and saving, typing, undo, blocks, display lines and regular expressions.
 #include "ekregex.h"
 #include "testhost.h"
+#include "testsupport/child.h"
 
 namespace editing_test {
 using namespace testhost;
@@ -416,29 +417,56 @@ static bool manyLines(void* ctx, ek::ReLine& out) {
 }
 
 TEST(Regex, DeepRepetitionsEndWithAnErrorNotACrash) {
-  // A group repeated across lines nests with every line; past the bound the search answers 15.
-  ek::Regex re;
-  re.compile(reinterpret_cast<const uint8_t*>("{a\\n}+"), true, true, nullptr, isWord);
-  int left = 100000;
-  ek::ReLine first{reinterpret_cast<const uint8_t*>("a"), 1, 0};
-  uint16_t code = 0;
-  try {
-    re.search(first, 0, 1, 0, manyLines, &left);
-  } catch (const ek::Error& e) {
-    code = e.code;
-  }
-  EXPECT_EQ(code, 15);
-  // Within the bound the same pattern matches across lines.
-  left = 100;
-  EXPECT_TRUE(re.search(first, 0, 1, 0, manyLines, &left));
-  EXPECT_EQ(re.group[0][1].line, 100u);
-  // A long line with an alternation repeated over every byte stays within the bound.
-  std::string line(1024, 'a');
-  for (size_t k = 1; k < line.size(); k += 2) line[k] = 'b';
-  ek::Regex alt;
-  alt.compile(reinterpret_cast<const uint8_t*>("(a|b)*$"), true, true, nullptr, isWord);
-  ek::ReLine l{reinterpret_cast<const uint8_t*>(line.data()), 1024, 0};
-  EXPECT_TRUE(alt.search(l, 0, 1024, 0, nullptr, nullptr));
+  // On a stack large enough for any build's frames, so that the bound met is the nesting's own.
+  EXPECT_EQ(0, testsupport::RunOnStack(64 << 20, [] {
+    // A group repeated across lines nests with every line; past the bound the search answers 15.
+    ek::Regex re;
+    re.compile(reinterpret_cast<const uint8_t*>("{a\\n}+"), true, true, nullptr, isWord);
+    int left = 100000;
+    ek::ReLine first{reinterpret_cast<const uint8_t*>("a"), 1, 0};
+    uint16_t code = 0;
+    try {
+      re.search(first, 0, 1, 0, manyLines, &left);
+    } catch (const ek::Error& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 15);
+    // Within the bound the same pattern matches across lines.
+    left = 100;
+    EXPECT_TRUE(re.search(first, 0, 1, 0, manyLines, &left));
+    EXPECT_EQ(re.group[0][1].line, 100u);
+    // A long line with an alternation repeated over every byte stays within the bound.
+    std::string line(1024, 'a');
+    for (size_t k = 1; k < line.size(); k += 2) line[k] = 'b';
+    ek::Regex alt;
+    alt.compile(reinterpret_cast<const uint8_t*>("(a|b)*$"), true, true, nullptr, isWord);
+    ek::ReLine l{reinterpret_cast<const uint8_t*>(line.data()), 1024, 0};
+    EXPECT_TRUE(alt.search(l, 0, 1024, 0, nullptr, nullptr));
+    return 0;
+  }));
+}
+
+// On a thread of a smaller stack the nesting stops before the stack runs out, however large the
+// matcher's frames are: the child ends with the error, not a signal, and matches afterwards.
+TEST(Regex, DeepRepetitionsOnASmallStackEndWithAnError) {
+  const int answer = testsupport::RunInChild([] {
+    return testsupport::RunOnStack(1024 * 1024, [] {
+      ek::Regex re;
+      re.compile(reinterpret_cast<const uint8_t*>("{a\\n}+"), true, true, nullptr, isWord);
+      ek::ReLine first{reinterpret_cast<const uint8_t*>("a"), 1, 0};
+      int left = 100000;
+      uint16_t code = 0;
+      try {
+        re.search(first, 0, 1, 0, manyLines, &left);
+      } catch (const ek::Error& e) {
+        code = e.code;
+      }
+      if (code != 15) return 2;
+      left = 10;
+      return re.search(first, 0, 1, 0, manyLines, &left) && re.group[0][1].line == 10u ? 0 : 3;
+    });
+  });
+  EXPECT_EQ(0, answer);
 }
 
 }  // namespace editing_test

@@ -8,6 +8,7 @@
 #include "EXECUTE/loops.h"
 #include "EXECUTE/operands.h"
 #include "kelexec/EXECUTE/opcodes.h"
+#include "coresvc/apputil.h"
 #include "kelenv.h"
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/common.h"
@@ -513,11 +514,13 @@ int kelProcedureWords(std::uint16_t selector) {
 
 namespace {
 
+// Nested methods end with the script's stack overflow at the depth limit, or sooner where the
+// thread's own stack runs short.
 void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBaseIn) {
   Interp& I = gInterp;
   std::uint8_t* const S = kelStackMemory;
   std::uint8_t* const T = kelStackTags;
-  if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom) kelTFStackOvr();
+  if (I.depth >= kMaxMethodDepth || I.sp < kFrameRoom || StackNearItsEnd()) kelTFStackOvr();
   kelFastInit();
   initValueSizes();
   initSlotParams();

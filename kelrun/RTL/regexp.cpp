@@ -11,6 +11,7 @@
 
 #include "DB/keldb.h"
 #include "coresvc/ansidrv.h"
+#include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
 #include "kelrun/RTL/strings.h"
 
@@ -36,7 +37,8 @@ constexpr int kHasWidth = 1, kSimple = 2, kSpStart = 4, kWorst = 0;
 constexpr char kMeta[] = "^$@[()|?+*\\";
 constexpr int kProgramLimit = 32000;
 // Deepest recursion of the matcher: a complex repetition recurses once per round, and a text
-// long enough to go deeper ends the match as a broken program rather than the stack.
+// long enough to go deeper (or near the end of the thread's stack) ends the match as a broken
+// program rather than the stack.
 constexpr int kDepthLimit = 12000;
 
 int gLastCompileError = 0;
@@ -582,7 +584,7 @@ std::int32_t RegularExpressionExec::repeat(RegularExpression* re, int n) {
 }
 
 bool RegularExpressionExec::match(RegularExpression* re, int scan) {
-  if (++depth_ > kDepthLimit) {
+  if (++depth_ > kDepthLimit || StackNearItsEnd()) {
     --depth_;
     if (!error) error = 34926;
     return false;

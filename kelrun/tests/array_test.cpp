@@ -92,7 +92,8 @@ TEST(ArrayValue, FixedArraysRefuseResizing) {
   smallInt(n, 3);
   smallInt(m, 2);
   const std::pair<int, const char*> refused[] = {{4, "setSize"}, {5, "grow"}, {19, "insert"}, {15, "remove"}};
-  for (auto [proc, name] : refused) {
+  for (const auto& [procNo, name] : refused) {
+    const int proc = procNo;
     kelScriptError e = kelRaised([&] { call(proc, {a.v(), n.v()}); });
     EXPECT_EQ(e.messageId, 34947) << name;
     EXPECT_STREQ(e.text, name);

@@ -8,6 +8,7 @@
 
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/regexp.h"
+#include "testsupport/child.h"
 
 namespace regexp_test {
 
@@ -308,6 +309,23 @@ TEST(RegEngine, ADeepRepetitionEndsAsABrokenProgramNotACrash) {
   EXPECT_EQ(regExecute(p.h, text.c_str()), 0);
   EXPECT_EQ(regGetError(p.h), 34926);
   EXPECT_EQ(regExecute(p.h, "ababc"), 1);
+}
+
+// On a thread of a smaller stack the same match stops before the stack runs out, however large
+// the matcher's frames are: the child ends with the broken-program error, not a signal.
+TEST(RegEngine, ADeepRepetitionOnASmallStackEndsAsABrokenProgram) {
+  const int answer = testsupport::RunInChild([] {
+    return testsupport::RunOnStack(1024 * 1024, [] {
+      Handle p;
+      if (p.compile("(ab)*c", 1) != 0) return 2;
+      std::string text;
+      for (int i = 0; i < 40000; ++i) text += "ab";
+      text += "c";
+      if (regExecute(p.h, text.c_str()) != 0 || regGetError(p.h) != 34926) return 3;
+      return regExecute(p.h, "ababc") == 1 ? 0 : 4;
+    });
+  });
+  EXPECT_EQ(0, answer);
 }
 
 }  // namespace regexp_test

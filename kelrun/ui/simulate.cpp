@@ -36,10 +36,12 @@ int deliver(std::uint32_t object, std::uint32_t method, kelBasicEvent* event) {
   }
   const int code = event->errorCode;
   if (code && h) {
+    // The event's code may be of any kind, and an engine's code would take its text from the
+    // argument list: none is given, said by an empty one.
     if (code == kStoppedAtRequest)
-      h->error(0, code);
+      h->error(0, code, nullptr);
     else
-      h->warning(0, code);
+      h->warning(0, code, nullptr);
     h->failOrTrap();
   }
   return code;
@@ -351,7 +353,7 @@ int runOn(std::uint32_t object) {
   kelEventDestruct(&e);
   const kelInterpreterHooks* h = keldb::kelInterpreter();
   if (rc && h) {
-    h->warning(0, rc);
+    h->warning(0, rc, nullptr);  // no text for the code's arguments, as above
     h->failOrTrap();
   }
   return 1;

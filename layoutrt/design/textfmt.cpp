@@ -216,7 +216,11 @@ int TextToolbarApply(FontToolbarContext* context, HWND toolbarWindow, int source
   FMmenuInfo entry;
   HWND target = PRSHTgetTargetWindow(context->app);
   bool applied = false;
-  if (TextToolbarEntry(context, source, state, text, &entry) && target) {
+  // A face goes to the object as a 256-byte value: the caller's text, of any length, is copied
+  // into one so that the value read is never past its end.
+  char value[256] = {};
+  if (text) lstrcpynA(value, text, int(sizeof value));
+  if (TextToolbarEntry(context, source, state, text ? value : nullptr, &entry) && target) {
     context->targetWindow = target;
     // The command answers an error code; a value the object reads back shows whether it took it.
     applied = CTRLsendMenuCommand(context->app, reinterpret_cast<LPARAM>(toolbarWindow), target, &entry) == 0 &&

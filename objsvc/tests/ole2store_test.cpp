@@ -207,12 +207,12 @@ TEST(Ole2Store, AnOleFieldCopiedThroughOleValuesKeepsItsBytes) {
   kelInitLogical(reinterpret_cast<kelDatum*>(answer));
   auto* a = reinterpret_cast<kelDatum*>(first);
   auto* b = reinterpret_cast<kelDatum*>(second);
-  using Store = int (*)(kelDatum*, ValueProp*, int);
+  using Store = int (*)(kelDatum*, std::uint8_t*, int);
   using Fill = void (*)(kelDatum*, ValueProp*);
   ValueProp vp{};
   vp.type = 11;
   VPset(&vp, field);
-  ASSERT_EQ(1, kelSlotOf<Store>(a, kelSlotAssignValueProp)(a, &vp, 1));  // the value takes it over
+  ASSERT_EQ(1, kelSlotOf<Store>(a, kelSlotAssignValueProp)(a, reinterpret_cast<std::uint8_t*>(&vp), 1));  // the value takes it over
   ASSERT_EQ(1, kelAssign(b, a, 0));
   kelRoutine isLinked = kelProcedureRoutine(std::uint16_t(kelClassOle * 256 + 12));
   ASSERT_NE(nullptr, isLinked);

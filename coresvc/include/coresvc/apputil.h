@@ -80,6 +80,11 @@ SRVAPI void UseIdleTime(HWND desktop);
 SRVAPI ULONG_PTR stk_MIN;
 SRVAPI ULONG_PTR SetThreadStackCheckVar(void);
 SRVAPI DWORD CheckStack(void);
+// Whether the calling thread's stack is within its last 256 KiB, the floor at which a deep
+// recursion of the libraries (a pattern's match, nested script methods) ends with its error:
+// a count of rounds alone does not bound the stack, since a round's frames differ in size from
+// one build to the next and a thread's stack may be smaller than the main one.
+SRVCPPAPI bool StackNearItsEnd();
 
 SRVAPI LONG ProfEnable(LPCSTR key);
 SRVAPI BOOL RemoveVerbMenu(HMENU menu);

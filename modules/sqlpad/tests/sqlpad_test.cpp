@@ -611,7 +611,7 @@ TEST_F(SqlPad, OpeningAnSqlDocumentRunsIt) {
   // has gone.
   ASSERT_EQ(0, unlink((hostRoot + "/work/opened.db").c_str()));
   DriftalEntry(desk->window(), 3, 0, 0);
-  AppAuto_Open(app, 24, (work + "\o.sql").c_str(), &out);
+  AppAuto_Open(app, 24, (work + "\\o.sql").c_str(), &out);
   EXPECT_NE(0, access((hostRoot + "/work/opened.db").c_str(), F_OK));
 }
 

@@ -41,7 +41,10 @@ struct Lit : RPReadable {
 };
 Lit of(double d) {
   Lit x;
-  x.s = std::int16_t(d), x.l = std::int32_t(d), x.u = std::uint32_t(std::int64_t(d)), x.d = d;
+  // The whole number first: a value past a short (70000) wraps in the short rather than
+  // converting a double that does not fit.
+  const std::int64_t whole = std::int64_t(d);
+  x.s = std::int16_t(whole), x.l = std::int32_t(whole), x.u = std::uint32_t(whole), x.d = d;
   return x;
 }
 

@@ -39,8 +39,11 @@ int giArcToCurve(double cx, double cy, double rx, double ry, double start, doubl
   points->clear();
   double sweep = end - start;
   if (sweep == 0 || !std::isfinite(sweep)) return GIERR_CURVE;
-  int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / 90.0 - 1e-9)));
-  if (pieces > 64) return GIERR_CURVE;
+  // A quarter turn a piece at most; the count is bounded before it becomes an int, since a
+  // huge sweep does not fit one.
+  const double quarters = std::ceil(std::fabs(sweep) / 90.0 - 1e-9);
+  if (quarters > 64) return GIERR_CURVE;
+  int pieces = std::max(1, int(quarters));
   double step = sweep / pieces * M_PI / 180.0;
   double k = 4.0 / 3.0 * std::tan(step / 4.0);
   double at = start * M_PI / 180.0;

@@ -537,10 +537,31 @@ void Initialise(FileDialog& d) {
   EnterFolder(d, folder, false);
 }
 
+// The Explorer-style child's own procedure: the hook is of another type than a dialog
+// procedure, so it is called through its own type, never through DLGPROC. The child keeps the
+// OPENFILENAME it was made for (from its WM_INITDIALOG, or from its parent's dialog for the
+// messages before it) until it goes.
+constexpr const char* kHookProperty = "VRCDLGHOOK";
+INT_PTR CALLBACK ChildHookProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* o = static_cast<OPENFILENAMEA*>(GetPropA(w, kHookProperty));
+  if (!o) {
+    if (message == WM_INITDIALOG) {
+      o = reinterpret_cast<OPENFILENAMEA*>(lParam);
+    } else if (FileDialog* d = DialogOf(GetParent(w))) {
+      o = d->ofn;
+    }
+    if (o) SetPropA(w, kHookProperty, o);
+  }
+  INT_PTR answer = 0;
+  if (o && (o->Flags & OFN_ENABLEHOOK) && o->lpfnHook) answer = INT_PTR(o->lpfnHook(w, message, wParam, lParam));
+  if (message == WM_NCDESTROY) RemovePropA(w, kHookProperty);
+  return answer;
+}
+
 // Places the Explorer-style hook dialog below the common controls and makes room for it.
 void AddChild(FileDialog& d) {
   OPENFILENAMEA* o = d.ofn;
-  DLGPROC proc = (o->Flags & OFN_ENABLEHOOK) && o->lpfnHook ? reinterpret_cast<DLGPROC>(o->lpfnHook) : nullptr;
+  DLGPROC proc = (o->Flags & OFN_ENABLEHOOK) && o->lpfnHook ? ChildHookProc : nullptr;
   if (!proc) proc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; };
   if (o->Flags & OFN_ENABLETEMPLATE) {
     d.child = CreateDialogParamA(o->hInstance, o->lpTemplateName, d.main, proc, reinterpret_cast<LPARAM>(o));

@@ -489,10 +489,10 @@ class VRMFCAPI CMiniFrameWnd : public CFrameWnd {
   DECLARE_DYNCREATE(CMiniFrameWnd)
  public:
   CMiniFrameWnd() = default;
-  using CFrameWnd::Create;
   // `style`: window styles (WS_POPUP and WS_CAPTION are added; MFS_THICKFRAME gives a sizing
   // border, MFS_SYNCACTIVE the caption that follows the owner). The class is the framework's
-  // frame class when null.
+  // frame class when null. It hides the frame's and the window's own forms of Create: with
+  // theirs in view every call that leaves out the id or the menu would be ambiguous.
   virtual BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent = nullptr,
                       UINT id = 0);
   virtual BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect,

@@ -285,9 +285,10 @@ TEST_F(Controls, EditTextHandleIsLockableLocalMemory) {
   EXPECT_EQ(Sel(edit), std::make_pair(DWORD(15), DWORD(15)));
   // A text without its terminator ends at the object's end.
   data = static_cast<char*>(LocalLock(buffer));
-  memset(data, 'x', LocalSize(buffer));
+  const SIZE_T filled = LocalSize(buffer);  // before the control takes the text up and grows it
+  memset(data, 'x', filled);
   LocalUnlock(buffer);
-  EXPECT_EQ(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(LocalSize(buffer)));
+  EXPECT_EQ(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(filled));
 
   // EM_SETHANDLE: the control takes a new object (the old one is the caller's to free),
   // clears the undo and modified states and edits in the new object.

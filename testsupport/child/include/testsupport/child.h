@@ -8,6 +8,7 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -143,6 +144,29 @@ inline bool ChildEnded(pid_t pid, int* answer) {
 
 // Runs body in a forked child to its end.
 inline int RunInChild(const std::function<int()>& body) { return WaitChild(ForkChild(body)); }
+
+// Runs body to its end on a thread of its own whose stack is `bytes` long (a caller's thread of
+// a smaller stack than the main one), answering body's answer, or -1 when no thread could be
+// made. With RunInChild, a body that runs out of the stack shows as the child's signal.
+inline int RunOnStack(size_t bytes, const std::function<int()>& body) {
+  struct Run {
+    const std::function<int()>* body;
+    int answer;
+  } run{&body, -1};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return -1;
+  pthread_t thread;
+  const bool made = pthread_attr_setstacksize(&attr, bytes) == 0 &&
+                    pthread_create(&thread, &attr, [](void* p) -> void* {
+                      auto* r = static_cast<Run*>(p);
+                      r->answer = (*r->body)();
+                      return nullptr;
+                    }, &run) == 0;
+  pthread_attr_destroy(&attr);
+  if (!made) return -1;
+  pthread_join(thread, nullptr);
+  return run.answer;
+}
 
 // Ends a started child that is still running (a signal, then its exit is reaped).
 inline void StopChild(pid_t pid, int signal = SIGTERM) {

@@ -80,8 +80,10 @@ class SKPI110API CActualFont {
   CSKTDocument* document_ = nullptr;
 };
 
-enum eOrientation { eOrientationPortrait = 0, eOrientationLandscape = 1 };
-enum ePrintQuality { ePrintQualityDraft = 2, ePrintQualityLow = 3, ePrintQualityMedium = 4, ePrintQualityHigh = 5 };
+// Both are an int as the callers pass them: any int is a value of the type, so that the setters
+// can refuse one outside the list instead of its being undefined.
+enum eOrientation : int { eOrientationPortrait = 0, eOrientationLandscape = 1 };
+enum ePrintQuality : int { ePrintQualityDraft = 2, ePrintQualityLow = 3, ePrintQualityMedium = 4, ePrintQualityHigh = 5 };
 
 class SKPI110API CSKTDocument {
  public:
