@@ -246,6 +246,30 @@ TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenATableOpened) {
   endDesktop();
 }
 
+// A running form opened after voice control was started on the empty desktop takes the form's
+// command as the menu's Edit Data: "edit data" changes the status line's mode.
+TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenAFormRun) {
+  xdesk_fixture::Started started;
+  startOnDisplay(4101, 4150, "", started, {{"VANDREL_HOME", home}});
+  if (HasFatalFailure()) return;
+  clickVoiceCommands(started, 94);
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_f);
+  settle(started.xid);
+  for (char c : std::string("customers.fsl")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
+  key(started.xid, XK_Return);
+  ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 5").find("1 of 5")) << readText(started.errors);
+  settle(started.xid);
+  const std::string viewing = area(started.folder, 1);
+  ASSERT_TRUE(say("edit data", "en-us", 175));
+  std::string editing;
+  for (int tries = 0; tries < 100 && (editing = area(started.folder, 1)) == viewing; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(viewing, editing) << readText(started.folder + "/status.txt") << readText(started.errors);
+  endDesktop();
+}
+
 TEST_F(VoiceFromTheMenu, StartedOnTheTableWindowsMenu) {
   xdesk_fixture::Started started;
   startOnDisplay(4101, 4150, work + "\\CUSTOMER.DB", started, {{"VANDREL_HOME", home}});
