@@ -31,6 +31,7 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   DesktopRecord* Desk() const { return m_pDesk; }
   WTolvoStatusBar& StatusBar() { return m_statusBar; }
   ScriptToolbars& Toolbars() { return m_scriptToolbars; }
+  VoiceCommands& Voice() { return m_voice; }
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;

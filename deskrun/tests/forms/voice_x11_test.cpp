@@ -192,4 +192,92 @@ TEST_F(VoiceOnTheDesktop, ATableCommandSaidToAFormInEditModeChangesNothing) {
   endDesktop();
 }
 
+// Voice control started as a user starts it: Tools|Voice Commands clicked, on the empty desktop
+// before a table window is opened, or on the table window's own menu bar. "Next record" then
+// moves the table's record, and words that are no command do nothing: no key reaches the grid
+// (no "Not in Edit mode" box in View mode) and, in Edit mode, the current field keeps its text.
+class VoiceFromTheMenu : public VoiceOnTheDesktop {
+ protected:
+  // Clicks Tools on the menu bar at `toolsX` and its Voice Commands item below it.
+  void clickVoiceCommands(const xdesk_fixture::Started& started, int toolsX) {
+    click(started.xid, toolsX, 32);
+    settle(started.xid);
+    click(started.xid, toolsX + 48, 104);
+    settle(started.xid);
+  }
+  // The table running, voice control started: a non-command in View mode, "next record", then a
+  // non-command in Edit mode.
+  void sayToTheTable(const xdesk_fixture::Started& started) {
+    const std::string& folder = started.folder;
+    const RECT whole{0, 0, started.width, started.height};
+    const xdesk_fixture::Picture viewing = settledShot(started.xid, started.width, started.height);
+    ASSERT_TRUE(say("hello there", "en-us", 140));
+    EXPECT_EQ(0, differing(viewing, settledShot(started.xid, started.width, started.height), whole))
+        << "a non-command changed the table window in View mode";
+    ASSERT_TRUE(say("next record", "en-us", 175));
+    EXPECT_EQ("Record 2 of 5", statusSaying(folder, "Record 2 of 5")) << readText(started.errors);
+    key(started.xid, XK_F9);
+    settle(started.xid);
+    const xdesk_fixture::Picture editing = settledShot(started.xid, started.width, started.height);
+    for (const char* words : {"hello there", "a sentence about ropes and deck paint"}) {
+      ASSERT_TRUE(say(words, "en-us", 140)) << words;
+      EXPECT_EQ(0, differing(editing, settledShot(started.xid, started.width, started.height), whole))
+          << "\"" << words << "\" changed the table window in Edit mode";
+    }
+    EXPECT_EQ("Record 2 of 5", statusSaying(folder, "Record 2 of 5"));
+    key(started.xid, XK_F9);
+  }
+};
+
+TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenATableOpened) {
+  xdesk_fixture::Started started;
+  startOnDisplay(4101, 4150, "", started, {{"VANDREL_HOME", home}});
+  if (HasFatalFailure()) return;
+  clickVoiceCommands(started, 94);
+  // File|Open|Table, the table's name typed into the dialog.
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_t);
+  settle(started.xid);
+  for (char c : std::string("customer.db")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
+  key(started.xid, XK_Return);
+  ASSERT_EQ("Record 1 of 5", statusSaying(started.folder, "Record 1 of 5")) << readText(started.errors);
+  sayToTheTable(started);
+  endDesktop();
+}
+
+// A running form opened after voice control was started on the empty desktop takes the form's
+// command as the menu's Edit Data: "edit data" changes the status line's mode.
+TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenAFormRun) {
+  xdesk_fixture::Started started;
+  startOnDisplay(4101, 4150, "", started, {{"VANDREL_HOME", home}});
+  if (HasFatalFailure()) return;
+  clickVoiceCommands(started, 94);
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_f);
+  settle(started.xid);
+  for (char c : std::string("customers.fsl")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
+  key(started.xid, XK_Return);
+  ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 5").find("1 of 5")) << readText(started.errors);
+  settle(started.xid);
+  const std::string viewing = area(started.folder, 1);
+  ASSERT_TRUE(say("edit data", "en-us", 175));
+  std::string editing;
+  for (int tries = 0; tries < 100 && (editing = area(started.folder, 1)) == viewing; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(viewing, editing) << readText(started.folder + "/status.txt") << readText(started.errors);
+  endDesktop();
+}
+
+TEST_F(VoiceFromTheMenu, StartedOnTheTableWindowsMenu) {
+  xdesk_fixture::Started started;
+  startOnDisplay(4101, 4150, work + "\\CUSTOMER.DB", started, {{"VANDREL_HOME", home}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ("Record 1 of 5", statusSaying(started.folder, "Record 1 of 5")) << readText(started.errors);
+  clickVoiceCommands(started, 227);
+  sayToTheTable(started);
+  endDesktop();
+}
+
 }  // namespace voice_x11_test
