@@ -127,3 +127,41 @@ TEST_F(CaretAtTheClick, ALetterTypedAfterAClickGoesWhereTheClickWas) {
 }
 
 }  // namespace fieldview_x11_test
+
+namespace fieldview_x11_test {
+
+// Ctrl+C in field view copies the letters selected and nothing else: "Harb" selected in the
+// Name (Home, Shift+Right four times) and copied, the field drawn as before the copy, then
+// pasted at the end of the City in field view and the record posted with F12.
+class CopyInFieldView : public xdesk_fixture::CustomersFormOnX {};
+
+TEST_F(CopyInFieldView, CopyTakesTheSelectedLettersAndLeavesTheFieldAsDrawn) {
+  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");
+  key(started.xid, XK_F9);
+  clickField("Name");
+  clickField("Name");
+  key(started.xid, XK_Home);
+  press(started.xid, XK_Shift_L, true, 0);
+  for (int i = 0; i < 4; ++i) key(started.xid, XK_Right, ShiftMask);
+  press(started.xid, XK_Shift_L, false, ShiftMask);
+  // The Name's box: from the field's left (360 twips) to the form's right, its row's height.
+  const RECT box{9 + 360 / 15, 93 + 840 / 15, 9 + 360 / 15 + 300, 93 + 840 / 15 + 18};
+  const xdesk_fixture::Picture before = settledShot(started.xid, started.width, started.height);
+  control(XK_c);
+  const xdesk_fixture::Picture after = settledShot(started.xid, started.width, started.height);
+  savePng(after, "copy-in-field-view");
+  EXPECT_EQ(0, differing(before, after, box)) << "the Name drawn otherwise after the copy";
+  EXPECT_EQ("Field ", paneSaying(started, 3, "Field ")) << "field view goes on after the copy";
+  clickField("City");
+  clickField("City");
+  key(started.xid, XK_End);
+  control(XK_v);
+  key(started.xid, XK_F12);
+  const std::string posted = "1001|Harbour Supplies|PortsmouthHarb";
+  EXPECT_EQ(posted, firstCustomerOnceLike(posted)) << readText(started.errors);
+  endDesktop();
+}
+
+}  // namespace fieldview_x11_test
