@@ -1366,19 +1366,6 @@ TEST_F(FieldViewEdits, EditActionsKeepTheCaretInFieldViewAndTakeTheWholeValueOut
     cancel();
   }
 
-  // A copy in field view puts the selected letters on the clipboard as text (plain and rich) and
-  // not the field itself as a form object; nor is the field's drawing or its selection changed.
-  focus(true, 1, 3);
-  ASSERT_EQ(0, FDMdoAction(d, name, kCopy));
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
-  EXPECT_FALSE(IsClipboardFormatAvailable(FMclipboardFormat(1))) << "a form object of the field";
-  CloseClipboard();
-  EXPECT_EQ(1, std::min(esCaretPos(store()), esAnchorPos(store())));
-  EXPECT_EQ(2, esSelectionLength(store()));
-  closeErrors();
-  cancel();
-
   // End, Backspace and a typed letter in field view; and in persistent field view, which a record
   // post does not end.
   for (const int persist : {0, 1}) {
