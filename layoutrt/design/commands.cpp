@@ -405,7 +405,9 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
     setFlag(7416, IsNewShell() ? kFMMenuChosen : kFMMenuChecked);
   }
   if (report) {
-    setFlag(7313, (f->documentFlags & 0x8000) ? kFMMenuChecked : kFMMenuEnabled);
+    // Band Labels shows or hides the strips of the design: a running report, whose labels are
+    // put away for the run, greys it with the design's other View entries.
+    setFlag(7313, !design ? kFMMenuDisabled : (f->documentFlags & 0x8000) ? kFMMenuChecked : kFMMenuEnabled);
     setFlag(7407, (f->displayFlags & kFMDispNoGroupRepeats) ? kFMMenuChecked : kFMMenuEnabled);
     setFlag(7390, (f->documentFlags & kFMDocNoStandardMenu) ? kFMMenuEnabled : kFMMenuChecked);
     setFlag(7391, (f->documentFlags & kFMDocSizeToFit) ? kFMMenuChecked : kFMMenuEnabled);

@@ -683,14 +683,14 @@ int KELactionEdit(FormField* field, kelActionEvent* event) {
 
 namespace layoutrt {
 namespace lrinplace {
-// The event's point in the editor's own coordinates.
+// The event's point in the editor's own coordinates. The point is in those of the object the
+// event was last aimed at (the field, as a rule, whose editor lies inside its frame).
 LongPoint editorPoint(UIObject* editor, const kelMouseEvent* e) {
-  LongPoint p{e->x, e->y};
-  for (UIObject* o = editor; o && !(o->objectFlags & kUIOManager); o = o->container) {
-    p.x -= o->left;
-    p.y -= o->top;
-  }
-  return p;
+  LongRect from{}, to{};
+  UIObject* owner = mousePointOwner(e);
+  if (owner && !(owner->objectFlags & kUIOManager)) GlobalObjectBounds(owner, &from);
+  GlobalObjectBounds(editor, &to);
+  return LongPoint{e->x + from.left - to.left, e->y + from.top - to.top};
 }
 }  // namespace lrinplace
 }  // namespace layoutrt

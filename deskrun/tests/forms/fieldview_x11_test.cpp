@@ -79,3 +79,89 @@ TEST_F(EditKeysInAField, BackspaceInFieldViewTakesOneLetterAndOutsideItTheWholeV
 }
 
 }  // namespace fieldview_x11_test
+
+namespace fieldview_x11_test {
+
+using xdesk_fixture::Picture;
+
+// A click into the text of a field in field view puts the caret at the character clicked: the
+// Name of the first customer ("Harbour Supplies") is clicked at the left edge of the "S" of
+// "Supplies" (the start of the ink after the widest blank between letters of the field's
+// row), a letter typed there and the record posted with F12.
+class CaretAtTheClick : public xdesk_fixture::CustomersFormOnX {};
+
+TEST_F(CaretAtTheClick, ALetterTypedAfterAClickGoesWhereTheClickWas) {
+  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");
+  key(started.xid, XK_F9);
+  clickField("Name");
+  clickField("Name");
+  ASSERT_EQ("Field ", paneSaying(started, 3, "Field ")) << readText(started.errors);
+  const Picture p = settledShot(started.xid, started.width, started.height);
+  ASSERT_TRUE(savePng(p, "caret-at-the-click"));
+  // The field's row (its top at 840 twips of the client area, 9, 93 of the frame); the
+  // columns holding ink from the field's left (360 twips) on.
+  const int top = 93 + 840 / 15 + 3, bottom = top + 12, left = 9 + 360 / 15 + 2, right = 9 + 360 / 15 + 300;
+  std::vector<bool> inked;
+  for (int x = left; x < right; ++x) inked.push_back(ink(p, RECT{x, top, x + 1, bottom}) > 0);
+  int first = -1, last = -1, gapStart = -1, gapWidth = 0, blankFrom = -1;
+  for (int i = 0; i < int(inked.size()); ++i) {
+    if (!inked[i]) {
+      if (first >= 0 && blankFrom < 0) blankFrom = i;
+      continue;
+    }
+    if (first < 0) first = i;
+    if (blankFrom >= 0 && i - blankFrom > gapWidth && blankFrom > first) gapStart = blankFrom, gapWidth = i - blankFrom;
+    blankFrom = -1;
+    last = i;
+  }
+  ASSERT_GT(gapWidth, 1) << "no blank between the words of the Name (first ink " << first << ", last " << last << ")";
+  const int sAt = left + gapStart + gapWidth;  // the first column of the "S"
+  click(started.xid, sAt + 1, (top + bottom) / 2);
+  key(started.xid, XK_x);
+  key(started.xid, XK_F12);
+  const std::string posted = "1001|Harbour xSupplies|Portsmouth";
+  EXPECT_EQ(posted, firstCustomerOnceLike(posted)) << "clicked at x " << sAt + 1 << "\n" << readText(started.errors);
+  endDesktop();
+}
+
+}  // namespace fieldview_x11_test
+
+namespace fieldview_x11_test {
+
+// Ctrl+C in field view copies the letters selected and nothing else: "Harb" selected in the
+// Name (Home, Shift+Right four times) and copied, the field drawn as before the copy, then
+// pasted at the end of the City in field view and the record posted with F12.
+class CopyInFieldView : public xdesk_fixture::CustomersFormOnX {};
+
+TEST_F(CopyInFieldView, CopyTakesTheSelectedLettersAndLeavesTheFieldAsDrawn) {
+  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  if (HasFatalFailure()) return;
+  clickField("CustNo");
+  key(started.xid, XK_F9);
+  clickField("Name");
+  clickField("Name");
+  key(started.xid, XK_Home);
+  press(started.xid, XK_Shift_L, true, 0);
+  for (int i = 0; i < 4; ++i) key(started.xid, XK_Right, ShiftMask);
+  press(started.xid, XK_Shift_L, false, ShiftMask);
+  // The Name's box: from the field's left (360 twips) to the form's right, its row's height.
+  const RECT box{9 + 360 / 15, 93 + 840 / 15, 9 + 360 / 15 + 300, 93 + 840 / 15 + 18};
+  const xdesk_fixture::Picture before = settledShot(started.xid, started.width, started.height);
+  control(XK_c);
+  const xdesk_fixture::Picture after = settledShot(started.xid, started.width, started.height);
+  savePng(after, "copy-in-field-view");
+  EXPECT_EQ(0, differing(before, after, box)) << "the Name drawn otherwise after the copy";
+  EXPECT_EQ("Field ", paneSaying(started, 3, "Field ")) << "field view goes on after the copy";
+  clickField("City");
+  clickField("City");
+  key(started.xid, XK_End);
+  control(XK_v);
+  key(started.xid, XK_F12);
+  const std::string posted = "1001|Harbour Supplies|PortsmouthHarb";
+  EXPECT_EQ(posted, firstCustomerOnceLike(posted)) << readText(started.errors);
+  endDesktop();
+}
+
+}  // namespace fieldview_x11_test

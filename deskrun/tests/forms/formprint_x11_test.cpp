@@ -107,3 +107,49 @@ TEST_F(FormPrintFromTheDesktop, PrintsTheExampleFormToTheFileNamedInItsDialog) {
 }
 
 }  // namespace formprint_x11_test
+
+namespace formprint_x11_test {
+
+// "Print to File" cancelled with Escape: the print dialog shows again whole where the child
+// dialog lay over it, its radio buttons and their labels drawn at once (not only once the
+// pointer passes over them): the print dialog of the running form, and of the running report
+// (whose "All" and page range are enabled).
+TEST_F(FormPrintFromTheDesktop, ThePrintDialogIsDrawnWholeOnceItsFileDialogIsCancelled) {
+  copyExample();
+  if (HasFatalFailure()) return;
+  const std::string examples = deskrun_fixture::programFolder() + "/../examples/orders";
+  ASSERT_EQ(0, system(("cp '" + examples + "/ORDREPORT.rsl' '" + hostRoot + "/work/'").c_str()));
+  for (const bool report : {false, true}) {
+    SCOPED_TRACE(report ? "the report" : "the form");
+    xdesk_fixture::Started started;
+    if (!report) {
+      startPrintingOnDisplay(1101, 1150, work + "\\CUSTOMERS.fsl", started);
+    } else {
+      const std::string home = hostRoot + "/home";
+      startAgain("", started, {{"HOME", home}, {"VANDREL_HOME", home + "/vandrel"}, {"CUPS_SERVER", hostRoot + "/no-cups.sock"}});
+      if (!HasFatalFailure()) openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+    }
+    if (HasFatalFailure()) return;
+    click(started.xid, 70, 55);
+    const ::Window print = waitWindow("Print File");
+    ASSERT_NE(0u, print) << readText(started.errors);
+    XWindowAttributes shown{};
+    ASSERT_TRUE(XGetWindowAttributes(display, print, &shown));
+    const Picture before = keptShot(print, shown.width, shown.height, report ? "print-report-before" : "print-form-before");
+    key(print, XK_Return);
+    const ::Window file = waitWindow("Print to File");
+    ASSERT_NE(0u, file) << "print to file asks for the file";
+    settle(file);
+    key(file, XK_Escape);
+    for (int tries = 0; tries < 100 && findWindow("Print to File"); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(findWindow("Print to File"));
+    ASSERT_TRUE(findWindow("Print File")) << "the print dialog stays";
+    const Picture after = keptShot(print, shown.width, shown.height, report ? "print-report-after" : "print-form-after");
+    EXPECT_EQ(0, differing(before, after, RECT{0, 0, shown.width, shown.height})) << readText(started.errors);
+    key(print, XK_Escape);
+    endDesktop();
+  }
+}
+
+}  // namespace formprint_x11_test

@@ -270,3 +270,32 @@ TEST_F(ReportPreviewOnTheDesktop, TheDesignShowsTheTextsWordsWhole) {
 }
 
 }  // namespace reportpreview_x11_test
+
+namespace reportpreview_x11_test {
+
+// The running report's View menu: Band Labels belongs to the design, so while the report runs it
+// is greyed with Show Rulers, Show Grid and Snap to Grid, and L (its mnemonic) changes nothing.
+TEST_F(ReportPreviewOnTheDesktop, TheRunningReportsViewMenuGreysBandLabels) {
+  xdesk_fixture::Started started;
+  openExample(started);
+  if (HasFatalFailure()) return;
+  const Picture before = settledShot(started.xid, started.width, started.height);
+  key(started.xid, XK_Alt_L);
+  key(started.xid, XK_v, Mod1Mask);
+  int width = 0, height = 0;
+  const ::Window view = topMenu(&width, &height);
+  ASSERT_NE(0u, view) << "the View menu shows";
+  settle(started.xid);
+  const Picture menu = shot(view, width, height);
+  savePng(menu, "reportpreview-running-view");
+  // Design Report; the three zooms; Show Rulers, Show Grid, Snap to Grid and Band Labels.
+  EXPECT_EQ("+|+++|----", xdesk_fixture::MenuEntryStates(menu));
+  key(started.xid, XK_l);
+  key(started.xid, XK_Escape);
+  key(started.xid, XK_Escape);
+  const RECT page{10, 93, 776, 592};  // the report window's page
+  EXPECT_EQ(0, differing(before, settledShot(started.xid, started.width, started.height), page));
+  endDesktop();
+}
+
+}  // namespace reportpreview_x11_test

@@ -1000,6 +1000,23 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     w->eraseNeeded = w->eraseRefused = false;
   }
   update.Intersect(local.client);
+  // A window that does not clip its children paints over them: those it paints over are drawn
+  // again after it, also one that painted already (by UpdateWindow) while its parent's paint
+  // was still to come.
+  if (!ClipsChildren(window) && !update.Empty()) {
+    std::vector<std::pair<HWND, RectList>> over;
+    {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      for (HWND child : ChildList(window)) {
+        Record c = Rec(child);
+        if (!c) continue;
+        RectList part = update;
+        part.Offset(-(local.client.left + c->rect.left), -(local.client.top + c->rect.top));
+        over.emplace_back(child, part);
+      }
+    }
+    for (auto& [child, part] : over) Mark(child, &part, RDW_INVALIDATE | RDW_FRAME);
+  }
   RectList limit = UpdateInSurface(window, update);
   HDC own = nullptr;
   bool owned = OwnContext(window, own);
