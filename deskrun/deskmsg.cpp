@@ -1,6 +1,8 @@
 // The private desktop messages: the message names, the desktop-information items, and the
 // answers of the messages that the desktop handles itself.
 #include "deskrun/deskmsg.h"
+#include "desktop.h"
+#include "instance.h"
 #include "deskrun/watcher.h"
 #include "autoserver.h"
 
@@ -212,6 +214,15 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
       std::string files;
       if ((w == 0 && l == kHandOverMarker) || (w != 0 && l == kHandOverVerbMarker)) {
         if (!ReadHandedOverName(files)) return true;
+        // A document handed over by a later start opens after that start has its answer: a
+        // script's box or a form's dialog would otherwise hold the start until it is closed.
+        if (w == 0) {
+          if (files.find_first_not_of(" \t") == std::string::npos) return true;
+          d.handedOver.push_back(files);
+          PostMessageA(d.window, kMsgOpenHandedOver, 0, 0);
+          *result = 1;
+          return true;
+        }
       } else if (l) {
         files = reinterpret_cast<const char*>(l);
       }
@@ -223,12 +234,7 @@ bool HandlePrivateMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
         *result = CallAutomationVerb(static_cast<DISPID>(w), files.substr(start));
         return true;
       }
-      // A table opens in a table window of the workspace; the answer is that window.
-      if (IsTableName(files.substr(start))) {
-        *result = reinterpret_cast<LRESULT>(OpenTableWindow(d, files.substr(start)));
-        return true;
-      }
-      *result = RunDefaultAction(d.window, files.substr(start), *d.modules);
+      *result = OpenByName(d, files);
       return true;
     }
     case kGetDeskInfo:

@@ -466,15 +466,25 @@ void ServeHandOver(DesktopRecord& d) {
   if (d.endpoint && !d.destroyed && d.window) d.endpoint->Serve(d.window, 0);
 }
 
+LRESULT OpenByName(DesktopRecord& d, const std::string& names) {
+  size_t start = names.find_first_not_of(" \t");
+  if (!d.modules || start == std::string::npos) return 0;
+  // A table opens in a table window of the workspace; the answer is that window.
+  if (IsTableName(names.substr(start))) return reinterpret_cast<LRESULT>(OpenTableWindow(d, names.substr(start)));
+  return RunDefaultAction(d.window, names.substr(start), *d.modules);
+}
+
+void OpenHandedOver(DesktopRecord& d) {
+  if (d.handedOver.empty()) return;
+  std::string names = std::move(d.handedOver.front());
+  d.handedOver.pop_front();
+  if (!d.destroyed) OpenByName(d, names);
+}
+
 LRESULT OpenDocuments(DesktopRecord& d, const std::string& names) {
   if (!d.modules) return 0;
   RedrawWindow(d.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  size_t start = names.find_first_not_of(" \t");
-  LRESULT result = 0;
-  if (start != std::string::npos && IsTableName(names.substr(start)))
-    result = reinterpret_cast<LRESULT>(OpenTableWindow(d, names.substr(start)));
-  else if (start != std::string::npos)
-    result = RunDefaultAction(d.window, names.substr(start), *d.modules);
+  LRESULT result = OpenByName(d, names);
   if (d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);
   return result;
 }

@@ -143,6 +143,10 @@ bool CloseQuery(DesktopRecord& desk);
 void DeferredStart(DesktopRecord& desk);
 // Serves the requests of later starts waiting on the single-instance channel.
 void ServeHandOver(DesktopRecord& desk);
+// Opens a document by name: a table in a table window, anything else by its default action.
+LRESULT OpenByName(DesktopRecord& desk, const std::string& names);
+// Opens the first document that a later start handed over (kMsgOpenHandedOver).
+void OpenHandedOver(DesktopRecord& desk);
 // Opens documents by name (WM_DODEFAULT and the drop of files).
 LRESULT OpenDocuments(DesktopRecord& desk, const std::string& names);
 // The command dispatcher: the answer, -1 for ids the default frame procedure takes, -2 when no

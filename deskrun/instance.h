@@ -13,6 +13,9 @@ namespace deskrun {
 
 // Posted to the desktop window when a request has come in on the endpoint it watches.
 constexpr UINT kMsgServeHandOver = 0x8000 + 0x3E01;  // WM_APP + 0x3E01
+// Posted by the desktop to itself for a document handed over: it is opened once the later
+// start has its answer and has ended.
+constexpr UINT kMsgOpenHandedOver = 0x8000 + 0x3E02;  // WM_APP + 0x3E02
 
 class DesktopEndpoint {
  public:

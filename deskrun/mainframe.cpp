@@ -504,6 +504,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ServeHandOver(*d);
         if (d->endpoint) d->endpoint->Rearm();
         return 0;
+      case kMsgOpenHandedOver: OpenHandedOver(*d); return 0;
       case WM_QUERYENDSESSION: return CloseQuery(*d) && !AutomationClientHoldsDesktop() ? 1 : 0;
       case WM_ENDSESSION:
         if (wParam) DestroyWindow();

@@ -2,6 +2,7 @@
 // and the answers of the messages whose routines the desktop has (directories, settings,
 // catalogue, document windows, status panes, menu ids, identification and hand-over).
 #pragma once
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -83,6 +84,7 @@ struct DesktopRecord {
   void* keyboardHookData = nullptr;
   std::unique_ptr<ModuleTable> moduleTable;   // what `modules` points to once made
   std::shared_ptr<DesktopEndpoint> endpoint;  // the single-instance channel, once started
+  std::deque<std::string> handedOver;         // documents handed over, to open when posted
   // Process-wide window state: set first thing in the shut-down; the close has begun; the
   // desktop state was saved this run; desktop menu installations.
   bool destroyed = false, closing = false, saved = false;

@@ -409,7 +409,7 @@ INT_PTR WAboutBox::DoModal() {
   dialog.AddItem(0x0080, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, kAboutWidth - 58, kAboutHeight - 22, 50, 14, IDOK);
   // The dialog procedure learns the object from the creation parameter; m_hWnd is set
   // while the dialog runs so that painting finds the client area.
-  HWND owner = m_pParent ? m_pParent->m_hWnd : nullptr;
+  HWND owner = AfxGetSafeOwner(m_pParent);
   m_bDone = FALSE;
   INT_PTR result = ::DialogBoxIndirectParamA(
       AfxGetInstanceHandle(), dialog.Get(), owner,

@@ -12,6 +12,18 @@ CWnd* AfxGetMainWnd() {
   return app ? app->GetMainWnd() : nullptr;
 }
 
+HWND AfxGetSafeOwner(CWnd* parent) {
+  HWND owner = parent ? parent->m_hWnd : nullptr;
+  if (!owner || !::IsWindow(owner)) owner = ::GetActiveWindow();
+  if (!owner) {
+    CWnd* main = AfxGetMainWnd();
+    owner = main ? main->m_hWnd : nullptr;
+  }
+  if (!owner || !::IsWindow(owner)) return nullptr;
+  HWND top = ::GetAncestor(owner, GA_ROOT);
+  return top ? top : owner;
+}
+
 void AfxFreeTemporaryMaps() {
   CWnd::DeleteTempMap();
   CMenu::DeleteTempMap();

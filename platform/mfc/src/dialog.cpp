@@ -37,8 +37,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 INT_PTR CDialog::DoModal() {
   m_bModal = TRUE;
   INT_PTR result = DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(m_nIDTemplate),
-                                   m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr, DialogProc,
-                                   reinterpret_cast<LPARAM>(this));
+                                   AfxGetSafeOwner(m_pParentWnd), DialogProc, reinterpret_cast<LPARAM>(this));
   m_bModal = FALSE;
   return result;
 }

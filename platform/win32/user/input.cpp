@@ -135,6 +135,15 @@ HWND MouseTarget(POINT p, LRESULT& hit) {
   }
   HWND window = WindowFromPoint(p);
   hit = HTNOWHERE;
+  // Nothing inside a disabled top-level window (one that a modal dialog holds) hears the
+  // mouse: the window itself takes the point as an error.
+  if (window != nullptr && window != GetDesktopWindow()) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (top != nullptr && !IsWindowEnabled(top)) {
+      hit = HTERROR;
+      return top;
+    }
+  }
   while (window != nullptr) {
     if (window == GetDesktopWindow()) return nullptr;
     hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
@@ -314,6 +323,18 @@ bool InInactiveMdiChild(HWND window) {
   return false;
 }
 
+// The window that holds a disabled top-level window: the frontmost visible, enabled window it
+// owns (through owned windows in turn), as a modal dialog owns the window it disables.
+HWND EnabledPopupOf(HWND top) {
+  for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == top || !IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+    for (HWND o = GetWindow(w, GW_OWNER); o != nullptr; o = GetWindow(o, GW_OWNER)) {
+      if (o == top) return w;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 }  // namespace vruser
 
@@ -331,7 +352,7 @@ void MouseMove(int x, int y) {
   HWND target = MouseTarget(p, hit);
   if (target == nullptr) return;
   SetCursorFor(GetCapture() ? nullptr : target, hit, WM_MOUSEMOVE);
-  if (!IsWindow(target)) return;
+  if (!IsWindow(target) || hit == HTERROR) return;
   if (hit == HTCLIENT) {
     PostInput(target, WM_MOUSEMOVE, MouseKeys(), ClientPoint(target, p), p);
   } else {
@@ -355,6 +376,19 @@ void MouseButton(int x, int y, int button, bool down) {
   LRESULT hit;
   HWND target = MouseTarget(p, hit);
   if (target == nullptr) return;
+  if (hit == HTERROR) {
+    // A press on a window that a modal dialog holds beeps (the window's WM_SETCURSOR) and
+    // brings the dialog to the front; the press itself goes nowhere.
+    SetCursorFor(target, hit, clientDown[button] + (down ? 0 : 1));
+    if (down) {
+      HWND popup = EnabledPopupOf(target);
+      if (popup != nullptr) {
+        SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetActiveWindow(popup);
+      }
+    }
+    return;
+  }
   bool client = hit == HTCLIENT;
   UINT message = (client ? clientDown[button] : ncDown[button]) + (down ? 0 : 1);
   if (down && GetCapture() == nullptr) {
@@ -413,6 +447,11 @@ void Key(UINT vk, bool down) {
   HWND target = GetFocus();
   bool noFocus = target == nullptr;
   if (noFocus) target = GetActiveWindow();
+  // No key reaches a window inside a disabled top-level window (one that a modal dialog holds).
+  if (target != nullptr) {
+    HWND top = GetAncestor(target, GA_ROOT);
+    if (!IsWindowEnabled(target) || (top != nullptr && !IsWindowEnabled(top))) return;
+  }
   bool alt = AsyncDown(VK_MENU);
   bool control = AsyncDown(VK_CONTROL);
   bool altAlone;
@@ -444,6 +483,8 @@ void Type(const char* text) {
     if (scan == -1) {
       // No key makes it: the character alone, as an input method would give it.
       HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
+      HWND top = target != nullptr ? GetAncestor(target, GA_ROOT) : nullptr;
+      if (top != nullptr && !IsWindowEnabled(top)) continue;
       POINT p;
       {
         vruser::HeldLock<std::recursive_mutex> guard(inputMutex);

@@ -290,8 +290,10 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
   }
   // With a person at the screen, a box no rule answers waits for a button; the lock is not
   // held meanwhile, as the box's loop may show other boxes.
+  // A box that names no owner belongs to the active window, which it holds still while it is up.
   if (!ruled && !vrplat::headless::IsHeadless()) {
-    record.answer = vruser::RunMessageBoxWindow(owner, record.text.c_str(), record.caption.c_str(), type);
+    HWND shownOwner = owner != nullptr ? owner : GetActiveWindow();
+    record.answer = vruser::RunMessageBoxWindow(shownOwner, record.text.c_str(), record.caption.c_str(), type);
     if (record.answer == 0) return 0;
   }
   vruser::HeldLock<std::mutex> guard(State().mutex);

@@ -203,4 +203,7 @@ VRMFCAPI HINSTANCE AfxGetResourceHandle();
 VRMFCAPI void AfxSetResourceHandle(HINSTANCE resources);
 VRMFCAPI CWinApp* AfxGetApp();
 VRMFCAPI CWnd* AfxGetMainWnd();
+// The window that owns a modal dialog of `parent` (null: none named): the top-level window of
+// the parent, else this thread's active window, else the main window.
+VRMFCAPI HWND AfxGetSafeOwner(CWnd* parent);
 VRMFCAPI LPCSTR AfxGetAppName();

@@ -791,3 +791,111 @@ TEST_F(Dialogs, MovingTheFocusSendsNoDmGetDefId) {
 }
 
 }  // namespace dialog_test
+
+namespace dialog_test {
+
+// What the windows behind a modal dialog heard while it ran.
+struct HeldStill {
+  HWND top = nullptr;
+  HWND child = nullptr;
+  HWND other = nullptr;
+  int childPresses = 0;
+  int childKeys = 0;
+  int otherPaints = 0;
+  int stage = 0;
+  HWND dialog = nullptr;
+  HWND ownerOfDialog = nullptr;
+  HWND activeAfter = nullptr;
+  HWND frontAfter = nullptr;
+};
+HeldStill held;
+
+LRESULT CALLBACK HeldWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window == held.child && (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)) ++held.childPresses;
+  if (window == held.child && (message == WM_KEYDOWN || message == WM_CHAR || message == WM_SYSKEYDOWN)) ++held.childKeys;
+  if (window == held.other && message == WM_PAINT) ++held.otherPaints;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK HoldingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    SetWindowPos(dialog, nullptr, 450, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetTimer(dialog, 1, 30, nullptr);
+    return TRUE;
+  }
+  if (message != WM_TIMER) return FALSE;
+  if (held.stage++ == 0) {
+    // A press on the owner's child and a key while that child holds the focus; another
+    // top-level window waits for a paint.
+    RECT r;
+    GetWindowRect(held.child, &r);
+    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    // The dialog sits away from the child, so that the press lands on the owner's child.
+    SetFocus(held.child);
+    vrplat::ui::Key('A', true);
+    vrplat::ui::Key('A', false);
+    vrplat::ui::Type("b");
+    vrplat::ui::MouseButton(x, y, vrplat::ui::kLeftButton, true);
+    vrplat::ui::MouseButton(x, y, vrplat::ui::kLeftButton, false);
+    InvalidateRect(held.other, nullptr, TRUE);
+    return TRUE;
+  }
+  held.dialog = dialog;
+  held.ownerOfDialog = GetWindow(dialog, GW_OWNER);
+  held.activeAfter = GetActiveWindow();
+  held.frontAfter = GetTopWindow(nullptr);
+  KillTimer(dialog, 1);
+  EndDialog(dialog, 3);
+  return TRUE;
+}
+
+// A modal dialog holds its owner still: no press or key reaches the owner or a child of it
+// (a press beeps and brings the dialog to the front, active), while other windows are still
+// painted from the dialog's loop. Afterwards the owner hears the mouse again.
+TEST_F(Dialogs, AModalDialogKeepsInputFromItsOwnerAndLetsPaintsThrough) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HeldWindowProc;
+  wc.lpszClassName = "DialogHeldWindow";
+  RegisterClassA(&wc);
+  held = HeldStill{};
+  held.top = CreateWindowExA(0, "DialogHeldWindow", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+  held.child = CreateWindowExA(0, "DialogHeldWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 120, 40, held.top, nullptr,
+                               nullptr, nullptr);
+  held.other = CreateWindowExA(0, "DialogHeldWindow", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 10, 200, 150,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(held.top, nullptr);
+  ASSERT_NE(held.child, nullptr);
+  ASSERT_NE(held.other, nullptr);
+  UpdateWindow(held.other);
+  held.otherPaints = 0;
+  SetActiveWindow(held.top);
+  vrplat::headless::TakeBeepLog();
+  TemplateBuilder t(WS_POPUP | WS_CAPTION, 60, 30, "Holding");
+  INT_PTR answer = DialogBoxIndirectParamA(nullptr, t.Get(), held.child, HoldingProc, 0);
+  EXPECT_EQ(answer, 3);
+  EXPECT_EQ(held.childPresses, 0);
+  EXPECT_EQ(held.childKeys, 0);
+  EXPECT_GE(held.otherPaints, 1);
+  EXPECT_NE(held.activeAfter, nullptr);
+  EXPECT_EQ(held.activeAfter, held.dialog);
+  EXPECT_EQ(held.ownerOfDialog, held.top);
+  EXPECT_EQ(held.frontAfter, held.activeAfter);
+  std::vector<UINT> beeps = vrplat::headless::TakeBeepLog();
+  EXPECT_EQ(beeps, std::vector<UINT>{0});
+
+  // Enabled again, the owner's child hears a press.
+  RECT r;
+  GetWindowRect(held.child, &r);
+  int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  vrplat::ui::MouseButton(x, y, vrplat::ui::kLeftButton, true);
+  vrplat::ui::MouseButton(x, y, vrplat::ui::kLeftButton, false);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  EXPECT_EQ(held.childPresses, 2);
+  DestroyWindow(held.other);
+  DestroyWindow(held.top);
+  UnregisterClassA("DialogHeldWindow", nullptr);
+}
+
+}  // namespace dialog_test
