@@ -617,6 +617,11 @@ static UINT SlotNumberOfOwnId(DesktopRecord& d, UINT id) {
   return id;
 }
 
+bool IsModuleEntryCommand(DesktopRecord& d, UINT id) {
+  if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
+  return id < 40000 && SlotNumberOfOwnId(d, id) != id;
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;

@@ -152,6 +152,9 @@ LRESULT OpenDocuments(DesktopRecord& desk, const std::string& names);
 // The command dispatcher: the answer, -1 for ids the default frame procedure takes, -2 when no
 // window took the command.
 LRESULT DispatchCommand(DesktopRecord& desk, UINT id, LPARAM lParam, HWND target);
+// Whether the command is the own id of a module's menu entry (the Open slot's Table, Form,
+// Report ...), which the dispatcher runs as that entry's number.
+bool IsModuleEntryCommand(DesktopRecord& desk, UINT id);
 // Gives a command to a document window's own commands (WM_DESKMENUCOMMAND, the command in the
 // low word of `wParam`): the window's answer, or -1 without sending when that window is being
 // given the same command already and has handed it back to the desktop on the way (the frame's

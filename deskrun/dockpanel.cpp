@@ -20,6 +20,8 @@ constexpr char kFloatClass[] = "FloatWindowClass";
 constexpr int kSnapZone = 50;
 constexpr int kSmallest = 20;
 constexpr UINT kDragCursor = 28001;
+constexpr UINT_PTR kEscapeTimer = 1;  // looks at the Escape key while a drag goes on
+constexpr UINT kEscapeTicks = 50;
 const BYTE kFrameRows[4] = {0x55, 0xAA, 0x55, 0xAA};
 const BYTE kBarRows[4] = {0x77, 0xFF, 0xDD, 0xFF};
 
@@ -145,9 +147,20 @@ void CMainDockWnd::BeginTracking(int mode) {
   if (mode == 2) ShowDragCursor();
   SetCapture(m_hWnd);
   m_capture = true;
+  // A press of Escape before the drag does not cancel it.
+  GetAsyncKeyState(VK_ESCAPE);
+  SetTimer(m_hWnd, kEscapeTimer, kEscapeTicks, nullptr);
+}
+
+bool CMainDockWnd::EscapePressed() const { return m_dragMode != 0 && (GetAsyncKeyState(VK_ESCAPE) & 0x8001) != 0; }
+
+void CMainDockWnd::CancelTracking() {
+  EndTracking();
+  DeletePattern();
 }
 
 void CMainDockWnd::EndTracking() {
+  if (m_hWnd) KillTimer(m_hWnd, kEscapeTimer);
   // The frame or bar drawn last goes first.
   if (m_moving) DrawFrame(m_drag);
   RestoreCursor();
@@ -228,6 +241,10 @@ void CMainDockWnd::TrackFrame(POINT p) {
 
 void CMainDockWnd::OnMouseMove(POINT screen, bool leftDown) {
   if (!leftDown || m_dragMode != 2) return;
+  if (EscapePressed()) {
+    CancelTracking();
+    return;
+  }
   if (!m_moving) {
     RECT window = ScreenRect();
     m_grab = POINT{screen.x - window.left, screen.y - window.top};
@@ -255,6 +272,10 @@ void CMainDockWnd::FinishMove() {
 }
 
 void CMainDockWnd::OnLButtonUp(POINT) {
+  if (EscapePressed()) {
+    CancelTracking();
+    return;
+  }
   if (m_moving) {
     FinishMove();
     return;
@@ -376,6 +397,10 @@ void CDockWnd::OnMouseMove(POINT screen, bool leftDown) {
     return;
   }
   if (!leftDown) return;
+  if (EscapePressed()) {
+    CancelTracking();
+    return;
+  }
   RECT strip = ScreenRect();
   int x = screen.x;
   if (!m_sizing) {
@@ -428,7 +453,17 @@ void CDockWnd::FinishSizing() {
   m_placed = panel;
 }
 
+void CDockWnd::CancelTracking() {
+  if (m_sizing) DrawBar(m_barX);  // erases the bar drawn last
+  m_sizing = false;
+  CMainDockWnd::CancelTracking();
+}
+
 void CDockWnd::OnLButtonUp(POINT client) {
+  if (EscapePressed()) {
+    CancelTracking();
+    return;
+  }
   // Under the capture the release of a sizing drag arrives here too.
   if (m_sizing) {
     FinishSizing();
@@ -438,7 +473,9 @@ void CDockWnd::OnLButtonUp(POINT client) {
 }
 
 BOOL CDockWnd::OnNcLButtonUp(int, POINT) {
-  if (m_sizing)
+  if (EscapePressed())
+    CancelTracking();
+  else if (m_sizing)
     FinishSizing();
   else
     EndTracking();
@@ -503,6 +540,10 @@ void CFloatWnd::OnNcLButtonDblClk(int hit, POINT) {
 
 BOOL CFloatWnd::OnNcLButtonUp(int hit, POINT screen) {
   (void)hit;
+  if (EscapePressed()) {
+    CancelTracking();
+    return 1;
+  }
   if (m_moving) {
     OnLButtonUp(screen);
     return 1;
@@ -549,6 +590,12 @@ LRESULT CALLBACK DockWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     case WM_NCMOUSEMOVE:
       if (self->OnNcMouseMove(static_cast<int>(wParam), at)) return 0;
+      break;
+    case WM_TIMER:
+      if (wParam == kEscapeTimer) {
+        if (self->EscapePressed()) self->CancelTracking();
+        return 0;
+      }
       break;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);

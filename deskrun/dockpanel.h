@@ -58,6 +58,11 @@ class CMainDockWnd {
   void RestoreCursor();
   void BeginTracking(int mode);
   void EndTracking();
+  // Escape pressed since the drag began (the key goes to the window that has the focus, not to
+  // the one holding the mouse): the drag ends with the panel where it was.
+  bool EscapePressed() const;
+  // Ends the drag without moving or sizing anything: the frame or bar drawn last is erased.
+  virtual void CancelTracking();
   // The moving frame for a mouse position (snapped to an edge of the document area).
   void TrackFrame(POINT screen);
   void DrawFrame(const RECT& r);
@@ -99,6 +104,7 @@ class CDockWnd : public CMainDockWnd {
   BOOL OnNcLButtonUp(int hit, POINT screen) override;
   BOOL OnNcMouseMove(int hit, POINT screen) override;
   void FollowClient(const RECT& client, const RECT& area) override;
+  void CancelTracking() override;
   // Places the strip beside the document client, taking `width` (0: the current width) from it.
   BOOL SetDockedWidth(int width);
   // After the side changed: the strip moves to the other edge of the document client.

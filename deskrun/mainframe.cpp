@@ -414,6 +414,9 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
   // The command that RouteOwnCommand routes is the frame's own; others it leads to (a remembered
   // entry that an Open command sends) go to the dispatcher as any other.
   if (wParam != kCmdAbout && m_pDesk && !m_pDesk->destroyed && !(m_ownCommand && m_ownCommandId == id)) {
+    // A module's menu entry (Open Table from a toolbar button) runs in the dispatcher; the
+    // frame's own command of the same id would run it a second time.
+    const bool moduleEntry = IsModuleEntryCommand(*m_pDesk, id);
     LRESULT answer = -1;
     HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
     if (active && !CommandOfferedTo(*m_pDesk, active, id) && ::SendMessageA(active, kMsgWantMenuEvent, wParam, lParam)) {
@@ -425,6 +428,7 @@ BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
       answer = DispatchCommand(*m_pDesk, id, lParam, nullptr);
     }
     if (wParam == 61536 && answer != -1) return TRUE;
+    if (moduleEntry && answer != -1) return TRUE;
     if (id == DESKCMD_FORM_OPEN || id == DESKCMD_REPORT_OPEN || id == DESKCMD_SCRIPT_OPEN ||
         id == DESKCMD_LIBRARY_OPEN || id == DESKCMD_SQL_FILE_OPEN || id == DESKCMD_QUERY_OPEN)
       return TRUE;

@@ -168,6 +168,19 @@ class TaskHelpOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
     button(frame, x + dx, y + dy, Button1, false);
     settle(frame);
   }
+  // The docked strip taken by its top border and moved by (dx, dy) as dragStrip does, Escape
+  // pressed there with the button still held, the mouse let go.
+  void dragStripEscaped(const Picture& p, const Span& pane, int dx, int dy) {
+    const int x = (pane.left + pane.right) / 2, y = bandTop(p, pane) - 3;
+    button(frame, x, y, Button1, true);
+    moveHeld(frame, x + 1, y);
+    for (int step = 1; step <= 4; ++step) moveHeld(frame, x + dx * step / 4, y + dy * step / 4);
+    settle(frame);
+    key(frame, XK_Escape);
+    settle(frame);
+    button(frame, x + dx, y + dy, Button1, false);
+    settle(frame);
+  }
   // Tools|Customize by its mnemonic (the Tools menu of an empty desktop holds more entries
   // than a form's): the sheet, or 0.
   ::Window customize() {
@@ -264,6 +277,19 @@ TEST_F(TaskHelpOnTheDesktop, AFormsMenuCommandAndACustomizedButtonShowThePanelWh
   EXPECT_EQ(whole.right, rest.right);
   EXPECT_EQ("DOCK_LEFT", setting("GUADockFlag"));
   EXPECT_EQ("180", setting("GUADockSize"));
+
+  // Escape during a drag to the middle of the area ends the drag: the release leaves the panel
+  // docked at the left as it was.
+  {
+    dragStripEscaped(left, *leftPane, (whole.left + whole.right) / 2 - leftPane->right, 80);
+    const Picture kept = now("taskhelp_drag_escaped");
+    const std::optional<Span> keptPane = paneIn(kept, row());
+    ASSERT_TRUE(keptPane) << readText(started.errors);
+    EXPECT_EQ(leftPane->left, keptPane->left);
+    EXPECT_EQ(leftPane->right, keptPane->right);
+    EXPECT_EQ(0u, floating()) << "not floating";
+    EXPECT_EQ("DOCK_LEFT", setting("GUADockFlag"));
+  }
 
   // Dragged by its top border until its frame's right edge lies at the area's right edge: it
   // docks there, and the document area takes the left.
