@@ -1177,10 +1177,11 @@ TEST_F(X11PresenterUnderWindowManager, AnotherProgramTakingTheFocusLeavesOursIna
   // The other program: a window of the test's own connection, mapped and given the focus.
   ::Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 500, 200, 120, 0, 0, 0xFFFFFF);
   XStoreName(display, other, "Other program");
+  // Heard from here: a window manager may give the new window the focus as it maps it.
+  got.clear();
   XMapRaised(display, other);
   XWindowAttributes attributes{};
   ASSERT_TRUE(PumpUntil([&] { return XGetWindowAttributes(display, other, &attributes) && attributes.map_state == IsViewable; }));
-  got.clear();
   XSetInputFocus(display, other, RevertToParent, CurrentTime);
   EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; })) << "ours is still the active window";
   std::vector<UINT> told;
