@@ -9,6 +9,7 @@
 #include <string>
 
 #include "coresvc/bitmap.h"
+#include "coresvc/tablelink.h"
 #include "fasttext.h"
 #include "fieldint.h"
 #include "layoutrt/field.h"
@@ -492,7 +493,9 @@ namespace lrfieldcompose {
 // One field's page copy being composed: the field, the page before's continuation, how the field
 // shows and the value it shows (read once, freed by the step that uses it last).
 struct FieldCompose {
-  FieldCompose(UIObject* object, FormField* field, FFcontinuation* continued);
+  // `find`: the field's display and what it shows found now (else by findDisplay, when needed).
+  FieldCompose(UIObject* object, FormField* field, FFcontinuation* continued, bool find = true);
+  void findDisplay();
   // The value read for the page: kLeftOutEmpty when the field is left out for it, else 0.
   int readValue(UIObject* target);
   // Lists, buttons, pictures and objects placed as they stand.
@@ -520,14 +523,23 @@ struct FieldCompose {
   bool table = false, blankRecord = false;
 };
 
-FieldCompose::FieldCompose(UIObject* object, FormField* field, FFcontinuation* continued)
-    : o(object), f(field), previous(continued), display(FFrealDisplayType(field)),
-      // A labeled field is framed with its label around its edit region (one without an edit
-      // region shows as an edit).
-      region(field->displayType == kFDLabeled ? FFgetEditRegion(field) : nullptr), labeled(region != nullptr),
-      undefined(field->binding.kind == kFBUnbound), buttons(display == kFDRadio || display == kFDCheckBox),
-      reports((field->fieldFlags & kReportsValues) != 0), document(static_cast<UIContainer*>(object)->manager),
-      empty(undefined) {}
+FieldCompose::FieldCompose(UIObject* object, FormField* field, FFcontinuation* continued, bool find)
+    : o(object), f(field), previous(continued), display(kFDEdit), region(nullptr), labeled(false), undefined(false),
+      buttons(false), reports(false), document(static_cast<UIContainer*>(object)->manager), empty(false) {
+  if (find) findDisplay();
+}
+
+void FieldCompose::findDisplay() {
+  display = FFrealDisplayType(f);
+  // A labeled field is framed with its label around its edit region (one without an edit
+  // region shows as an edit).
+  region = f->displayType == kFDLabeled ? FFgetEditRegion(f) : nullptr;
+  labeled = region != nullptr;
+  undefined = f->binding.kind == kFBUnbound;
+  buttons = display == kFDRadio || display == kFDCheckBox;
+  reports = (f->fieldFlags & kReportsValues) != 0;
+  empty = undefined;
+}
 
 int FieldCompose::readValue(UIObject* target) {
   NewValueProp(&value);
@@ -751,26 +763,72 @@ int FFcomposeOnPage(UIObject* o, void* continuation, std::int32_t room, std::int
 }
 
 namespace lrfieldcompose {
+// What a field's refill found it to be on this page: a plain edit of a table's column that is
+// not a memo, with the binding's type, known by everything that finding read (the field's
+// display, flags, binding and group, its document's record and mode, the link and its cursor).
+// A field that stands as it did is the same kind of field again.
+struct RefillKind {
+  const FormField* field = nullptr;
+  const FormMgr* record = nullptr;
+  std::uint32_t documentFlags = 0;
+  std::int32_t displayType = 0, display = 0;
+  std::uint32_t fieldFlags = 0, editorFlags = 0, binding = 0;
+  const void* group = nullptr;
+  const TableLink* link = nullptr;
+  hZqeCur cursor = 0;
+  std::uint16_t fieldNumber = 0, valueType = 0;
+  std::uint16_t type = 0, sub = 0;
+
+  static std::uint32_t bindingWord(const FormField* f) { return f->binding.kind | (f->binding.summaryOp << 8); }
+  bool holds(const FormField* f, const FormMgr* r) const {
+    return field == f && record == r && r && documentFlags == r->documentFlags && displayType == f->displayType &&
+           fieldFlags == f->fieldFlags && editorFlags == f->editorFlags && binding == bindingWord(f) &&
+           group == f->group && link == f->binding.tableLink && link && cursor == link->cursor &&
+           fieldNumber == f->binding.fieldNumber && valueType == f->binding.valueType;
+  }
+  void learn(const FormField* f, const FormMgr* r, std::int32_t shown, std::uint16_t t, std::uint16_t s) {
+    field = f;
+    display = shown;
+    record = r;
+    documentFlags = r ? r->documentFlags : 0;
+    displayType = f->displayType;
+    fieldFlags = f->fieldFlags;
+    editorFlags = f->editorFlags;
+    binding = bindingWord(f);
+    group = f->group;
+    link = f->binding.tableLink;
+    cursor = link ? link->cursor : 0;
+    fieldNumber = f->binding.fieldNumber;
+    valueType = f->binding.valueType;
+    type = t;
+    sub = s;
+  }
+};
+
 // The column reads of the fields refilled on the page being composed (the columns of a frame's
-// rows), learned on each page again.
+// rows), and what each field was found to be, learned on each page again.
 struct PageReads {
   static constexpr std::size_t kSites = 16;
+  struct Site {
+    FFcolumnRead read;
+    RefillKind kind;
+  };
   std::uint64_t page = 0;
-  FFcolumnRead sites[kSites];
+  Site sites[kSites];
   std::size_t next = 0;
   // The field's site on this page (one to learn in, for a field that has none), or null while
   // no page is composed.
-  FFcolumnRead* of(const FormField* f) {
+  Site* of(const FormField* f) {
     const std::uint64_t now = FTmeasuringPageNumber();
     if (!now) return nullptr;
     if (now != page) {
-      for (FFcolumnRead& s : sites) s = {};
+      for (Site& s : sites) s = {};
       page = now;
       next = 0;
     }
-    for (FFcolumnRead& s : sites)
-      if (s.field == f) return &s;
-    FFcolumnRead* site = &sites[next];
+    for (Site& s : sites)
+      if (s.read.field == f) return &s;
+    Site* site = &sites[next];
     next = (next + 1) % kSites;
     *site = {};
     return site;
@@ -788,21 +846,28 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
   FormField* f = FFfield(o);
   if (!t || !f || t->source != f || copy->container != target || !target) return kComposeAnew;
   if (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) return kComposeAnew;
-  FieldCompose field(o, f, nullptr);
-  // Only a plain edit of a table's column that is not a memo: one whose value, read, is a line
-  // of text in a FastText (any other kind of field, or a value left out or blank, is composed
-  // anew).
-  if (field.undefined || field.labeled || field.buttons || field.reports || !isEditLike(field.display) || f->group ||
-      f->binding.kind != kFBTable)
-    return kComposeAnew;
-  std::uint16_t type = 0, sub = 0;
-  FFbindingType(&f->binding, &type, &sub);
-  if (type == kTypeBlob) return kComposeAnew;
+  FieldCompose field(o, f, nullptr, false);
+  PageReads::Site* site = (f->state & kFFStateNoRecord) ? nullptr : pageReads().of(f);
+  const FormMgr* record = site ? FMrecord(field.document) : nullptr;
+  const bool known = site && site->kind.holds(f, record);
+  if (known) {
+    // The same field as on this page's rows before.
+    field.display = site->kind.display;
+    field.type = site->kind.type;
+    field.sub = site->kind.sub;
+  } else {
+    field.findDisplay();
+    // Only a plain edit of a table's column that is not a memo: one whose value, read, is a
+    // line of text in a FastText (any other kind of field, or a value left out or blank, is
+    // composed anew).
+    if (field.undefined || field.labeled || field.buttons || field.reports || !isEditLike(field.display) ||
+        f->group || f->binding.kind != kFBTable)
+      return kComposeAnew;
+    FFbindingType(&f->binding, &field.type, &field.sub);
+    if (field.type == kTypeBlob) return kComposeAnew;
+  }
   // A column read on this page already is read again straight from its record.
-  FFcolumnRead* site = (f->state & kFFStateNoRecord) ? nullptr : pageReads().of(f);
-  if (site && FFreadColumnAgain(f, *site, &field.value)) {
-    field.type = type;
-    field.sub = sub;
+  if (site && FFreadColumnAgain(f, site->read, &field.value)) {
     field.table = true;
   } else {
     if (field.readValue(target) || field.empty || field.blankRecord || field.value.type == kVTNone ||
@@ -810,8 +875,9 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
       FreeValueProp(&field.value);
       return kComposeAnew;
     }
-    if (site) FFlearnColumnRead(f, &field.value, site);
+    if (site) FFlearnColumnRead(f, &field.value, &site->read);
   }
+  if (site && !known) site->kind.learn(f, record, field.display, field.type, field.sub);
   if (FMreportCallsOf().canInstantiate(o, target, room)) {
     FreeValueProp(&field.value);
     return kComposeAnew;
