@@ -54,6 +54,6 @@ struct FMreportCalls {
   // cancelled or its data changed.
   int (*checkForCancel)(UIManager* document);  // checkForCancel
 };
-void FMsetReportCalls(const FMreportCalls* calls);
+LRTTESTAPI void FMsetReportCalls(const FMreportCalls* calls);
 // The registered calls, or the ones of no report.
-const FMreportCalls& FMreportCallsOf();
+LRTTESTAPI const FMreportCalls& FMreportCallsOf();
