@@ -231,9 +231,9 @@ int staticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, 
                std::uint16_t type, std::uint16_t sub);
 // A FastText given the value's text (or the memo text) in the field's looks, at its place in the
 // edit region, the box (put into it with `insert`) or the field, and fitted to it as the field
-// fits: 0 or 33025.
+// fits: 0 or 33025. `inPlace`: the FastText's own text is replaced (in its block when it holds it).
 int fillText(FormFastText* t, FormField* f, UIObject* region, UIObject* box, bool insert, ValueProp* value,
-             const char* memoText, std::uint16_t type);
+             const char* memoText, std::uint16_t type, bool inPlace = false);
 }  // namespace lrfieldcompose
 
 int FFmakeStaticText(FormField* f, UIObject* region, UIObject* box, ValueProp* value, UIObject** out,
@@ -263,7 +263,8 @@ int lrfieldcompose::staticText(FormField* f, UIObject* region, UIObject* box, Va
 }
 
 int lrfieldcompose::fillText(FormFastText* t, FormField* f, UIObject* region, UIObject* box, bool insert,
-                             ValueProp* value, const char* memoText, std::uint16_t type) {
+                             ValueProp* value, const char* memoText, std::uint16_t type, bool inPlace) {
+  const auto setText = [&](const char* text) { return inPlace ? FTreplaceText(t, text) : FastTextSetText(t, text); };
   const UIObject* shape = region ? region : box ? box : static_cast<UIObject*>(f);
   setBounds(t, region ? region->left : 0, region ? region->top : 0, shape->width, shape->height);
   t->modeBits |= kStaticCopy;
@@ -283,14 +284,14 @@ int lrfieldcompose::fillText(FormFastText* t, FormField* f, UIObject* region, UI
   t->alignment = f->alignment;
   int rc = 0;
   if (memoText) {
-    rc = FastTextSetText(t, memoText);
+    rc = setText(memoText);
   } else if (value && value->type == kVTText) {
-    rc = FastTextSetText(t, VPtext(value) ? VPtext(value) : "");
+    rc = setText(VPtext(value) ? VPtext(value) : "");
   } else if (value) {
     // The value read for the placing is the one shown.
     char text[256];
     FFvalueText(f, value, text, &type);
-    rc = FastTextSetText(t, text);
+    rc = setText(text);
   }
   if (rc) return rc;
   if (fits(f)) FTfitToText(t, t->height);
@@ -891,9 +892,7 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
     t->state = 0;
     t->start = t->end = 0;
     t->lineHeight = t->lineCount = 0;
-    UIOgiveBlock(t->text);
-    t->text = nullptr;
-    rc = fillText(t, f, nullptr, nullptr, false, &field.value, nullptr, field.type);
+    rc = fillText(t, f, nullptr, nullptr, false, &field.value, nullptr, field.type, true);
   }
   FreeValueProp(&field.value);
   if (rc) return rc;

@@ -3,6 +3,8 @@
 // simple Text object.
 #include "fasttext.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -916,6 +918,17 @@ int FastTextSetText(UIObject* o, const char* text) {
   if (!t->text) return kOutOfMemory;
   std::memcpy(t->text, text, size);
   return 0;
+}
+
+int FTreplaceText(FormFastText* t, const char* text) {
+  const std::size_t size = std::strlen(text) + 1;
+  if (t->text && malloc_usable_size(t->text) >= size) {
+    std::memcpy(t->text, text, size);
+    return 0;
+  }
+  UIOgiveBlock(t->text);
+  t->text = nullptr;
+  return FastTextSetText(t, text);
 }
 
 // ---- From a Text object ----------------------------------------------------------------------

@@ -76,6 +76,9 @@ inline FormFastText* FTobject(UIObject* o) {
 LRTTESTAPI FormFastText* FTcreate(UIManager* document);
 // Stores a private copy of the text: 0 or 33025. The caller frees an earlier text first.
 LRTTESTAPI int FastTextSetText(UIObject* o, const char* text);
+// The FastText's own text replaced by a copy of the text, in the block it holds when that is large
+// enough (else in a new one, the old given back): 0 or 33025.
+int FTreplaceText(FormFastText* t, const char* text);
 
 // Layout modes.
 constexpr std::uint32_t kFTLayCentre = 0x01, kFTLayRight = 0x02, kFTLayWrap = 0x10, kFTLayOneLine = 0x20,
