@@ -54,6 +54,6 @@ struct FMreportCalls {
   // cancelled or its data changed.
   int (*checkForCancel)(UIManager* document);  // checkForCancel
 };
-LRTTESTAPI void FMsetReportCalls(const FMreportCalls* calls);
+void FMsetReportCalls(const FMreportCalls* calls);
 // The registered calls, or the ones of no report.
-LRTTESTAPI const FMreportCalls& FMreportCallsOf();
+const FMreportCalls& FMreportCallsOf();
