@@ -4,16 +4,12 @@
 // task-help panel shown first over a table window, docked at the left, is painted whole.
 #include <X11/keysym.h>
 
-#include <sys/wait.h>
-
-#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "speech/engine.h"
 #include "testsupport/child.h"
 #include "designdesk.h"
-#include "deskrunfixture.h"
 #include "win32/registry.h"
 #include "xdeskfixture.h"
 
@@ -172,7 +168,8 @@ TEST_F(PanelOverATable, TheFirstShowDockedLeftLeavesNothingOfTheMovedTableWindow
   if (const std::string jwm = testsupport::FindProgram("jwm"); !jwm.empty()) {
     const std::string managerHome = hostRoot + "/jwmhome";
     std::filesystem::create_directories(managerHome);
-    manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", managerHome}});
+    manager = testsupport::StartChild(
+        {jwm}, testsupport::EnvironmentWith({"DISPLAY=" + xvfb.name(), "HOME=" + managerHome}), testsupport::Quiet());
     auto framed = [&] {
       ::Window root = 0, parent = 0, *children = nullptr;
       unsigned int count = 0;
@@ -185,11 +182,7 @@ TEST_F(PanelOverATable, TheFirstShowDockedLeftLeavesNothingOfTheMovedTableWindow
   }
   struct Manager {
     pid_t pid;
-    ~Manager() {
-      if (pid <= 0) return;
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+    ~Manager() { testsupport::StopChild(pid); }
   } managed{manager};
   settle(frame);
   key(frame, XK_Alt_L);
