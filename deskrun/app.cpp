@@ -432,9 +432,6 @@ BOOL CVandrelApp::OnIdle(LONG count) {
   if (count == 0 && m_pFrame->Desk()) ServeHandOver(*m_pFrame->Desk());
   HWND client = m_pFrame->m_hWndMDIClient;
   HWND active = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
-  // A table window or a form made active, or the last one closed, since the voice menus were
-  // last switched: the menu of the window now active is the one heard.
-  if (count == 0) m_pFrame->Voice().FollowActiveDocument(active);
   if (active && count == 0) {
     b_gInOnUpdateMenus = 1;
     SendMessageA(active, WM_INITMENU, reinterpret_cast<WPARAM>(::GetMenu(m_pFrame->GetSafeHwnd())), 0x12345678);

@@ -9,6 +9,7 @@
 
 #include "coresvc/appauto.h"
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
@@ -209,7 +210,18 @@ class AutomationMethods final : public IVndlAuto {
  private:
   LONG run(Action action, LONG kind, BSTR name) {
     const std::string text = ansiOf(name);
-    return static_cast<LONG>(runAction(app_, action, kind, text.c_str()));
+    // The call is another program's, and nobody at the desktop would answer a question or a
+    // report for it: the engine does not ask for a table that is not there, and what fails is
+    // kept as the last error report unshown, for the caller's error properties.
+    VNMSession* session = app_ ? app_->session : nullptr;
+    const bool marked = session && !(session->flags & VNMS_OPENING_TABLE);
+    const bool silenced = app_ && !(app_->errorStack.flags & ERRSTACK_SILENT);
+    if (marked) session->flags |= VNMS_OPENING_TABLE;
+    if (silenced) app_->errorStack.flags |= ERRSTACK_SILENT;
+    const DWORD answer = runAction(app_, action, kind, text.c_str());
+    if (silenced) app_->errorStack.flags &= ~DWORD(ERRSTACK_SILENT);
+    if (marked) session->flags &= ~DWORD(VNMS_OPENING_TABLE);
+    return static_cast<LONG>(answer);
   }
   // The previous error stack is read while no modal dialog of the desktop runs.
   bool readable() const { return app_ && ExistPrevErrorStack(app_) && !(app_->flags & APF_MODAL); }

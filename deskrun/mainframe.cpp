@@ -582,8 +582,15 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case WM_SCRIPTTOOLBAR: return m_scriptToolbars.Handle(this, &m_statusBar, wParam, lParam);
       case WM_MDIACTIVATE: m_voice.ActivateMenu(reinterpret_cast<HWND>(wParam)); break;
       case WM_DOCACTIVATE:
+        // A document window's activation changed: the voice commands follow the window now
+        // active, and the document tabs the window activated.
         m_voice.ActivateMenu(reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)));
         m_voice.UpdateDictation();
+        if (WDocTabCtrlDataSrc* tabs = m_docking.GetDocTabDataSource()) {
+          m_tabActivating = true;
+          tabs->Select(reinterpret_cast<HWND>(wParam));
+          m_tabActivating = false;
+        }
         return 0;
       case WM_UPDATEVOICE:
       case WM_UPDATEVOICE2: m_voice.UpdateDictation(); return 0;
@@ -650,13 +657,6 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       case kMsgChildNotify:
         DocumentWindowNotice(wParam, reinterpret_cast<HWND>(lParam));
         break;  // the desktop routines keep their list too
-      case kMsgDocActivate:
-        if (WDocTabCtrlDataSrc* tabs = m_docking.GetDocTabDataSource()) {
-          m_tabActivating = true;
-          tabs->Select(reinterpret_cast<HWND>(wParam));
-          m_tabActivating = false;
-        }
-        return 0;
       case WM_NCRBUTTONUP: {
         HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
         if (active && ::IsZoomed(active)) ::SendMessageA(active, message, wParam, lParam);

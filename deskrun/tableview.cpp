@@ -54,7 +54,12 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
       const bool active = lParam == LPARAM(frame);
       if (active)
         if (HWND desktop = AppGetDesktop()) FormatStatus(desktop);
-      if (view) SendMessageA(view, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+      // The grid takes the frame's MDI activation as its own (it tells the desktop of it); a
+      // plain activation stays a plain one.
+      if (view && message == WM_MDIACTIVATE)
+        SendMessageA(view, WM_MDIACTIVATE, wParam, lParam);
+      else if (view)
+        SendMessageA(view, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
       // The desktop's commands, toolbars and menu follow the table window while it is active.
       if (active)
         if (HWND desktop = AppGetDesktop()) {
@@ -113,6 +118,10 @@ HWND OpenTableWindow(DesktopRecord& d, const std::string& table) {
     return nullptr;
   }
   SetFocus(view);
+  // The frame became the active child before its grid was bound: the grid takes that
+  // activation now.
+  if (reinterpret_cast<HWND>(SendMessageA(d.mdiClient, WM_MDIGETACTIVE, 0, 0)) == frame)
+    SendMessageA(view, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(frame));
   return frame;
 }
 

@@ -425,19 +425,9 @@ HWND VoiceCommands::ActiveDocument() const {
   return client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
 }
 
-void VoiceCommands::FollowActiveDocument(HWND active) {
-  if (!m_active) return;
-  const int kind = active ? QueryClass(active) : 0;
-  if (active == m_menuWindow && kind == m_menuKind) return;
-  ActivateMenu(active);
-  UpdateDictation();
-}
-
 void VoiceCommands::ActivateMenu(HWND window) {
   if (!m_active) return;
   const int kind = window ? QueryClass(window) : 0;
-  m_menuWindow = window;
-  m_menuKind = kind;
   try {
     for (IDispatch* menu : {m_tableView, m_form, m_editor})
       call(menu, 0x60020001, DISPATCH_PROPERTYPUT, {boolArg(false)});

@@ -46,10 +46,6 @@ class VoiceCommands {
   void ActivateMenu(HWND window);
   // Custom dictation on or off for the active document window.
   void UpdateDictation();
-  // The voice menus and dictation set up again when `active` is another document window (or
-  // one of another kind) than the one they were last set up for: the document windows that
-  // do not tell the frame of their activation are followed so.
-  void FollowActiveDocument(HWND active);
   bool Active() const { return m_active; }
 
   // The engine's events.
@@ -86,9 +82,6 @@ class VoiceCommands {
   IDispatch* m_numbers = nullptr;
   IDispatch* m_voiceEvents = nullptr;
   IDispatch* m_dictationEvents = nullptr;
-  // The document window, and its kind, that the menus were last switched for.
-  HWND m_menuWindow = nullptr;
-  int m_menuKind = 0;
 };
 
 // The speaker kept for the desktop's user ("" when none is kept).

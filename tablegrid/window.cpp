@@ -694,7 +694,8 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       FollowMdiActivation(v, HWND(lParam));
       SetTableViewActive(v, WM_MDIACTIVATE, HWND(lParam) == v->parent);
       OleContainerActivated(v, HWND(lParam) == v->parent);
-      if (v->desktop) SendMessageA(v->desktop, WM_DOCACTIVATE, wParam, lParam);
+      // The desktop is told the window activated and the one deactivated.
+      if (v->desktop) SendMessageA(v->desktop, WM_DOCACTIVATE, WPARAM(lParam), LPARAM(wParam));
       return 0;
     case WM_DESKSETTINGCHANGE: FormatChanged(v, wParam); return 0;
     case TV_HELP_REQUEST:

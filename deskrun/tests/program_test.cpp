@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,8 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -332,6 +335,73 @@ TEST(DesktopProgram, AnotherProgramOpensDocumentsOfEachKindThroughTheAutomationO
     EXPECT_EQ(c.answer, call(c.id, dos + c.file)) << c.verb << " " << c.file << "\n" << vrtest::ReadHostFile(errors);
   EXPECT_EQ(0, waitpid(desk.pid, nullptr, WNOHANG)) << "the desktop runs on\n" << vrtest::ReadHostFile(errors);
   d->Release();
+  kill(desk.pid, SIGTERM);
+  WaitExit(desk.pid, 30);
+  desk.pid = 0;
+}
+
+// Another program's OpenTable of a table that is not there gets the verb's error answer at
+// once: the desktop shows no question or report that would hold the call until someone at the
+// desktop answers it, and it opens the next table asked for.
+TEST(DesktopProgram, AnotherProgramsOpenTableOfAMissingTableIsAnsweredWithoutAQuestion) {
+  const ScratchFolder folder("automation-missing");
+  const std::string examples = ProgramFolder() + "/../examples/orders";
+  ASSERT_EQ(0, system(("cp '" + examples + "/ORDERS.DB' '" + folder + "/'").c_str()));
+  const std::string errors = folder + "/errors.txt";
+  Reaper desk{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors,
+                           {"-W" + vrplat::DosPathOf(folder)})};
+  ASSERT_GT(desk.pid, 0);
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << vrtest::ReadHostFile(errors);
+  const std::string dos = vrplat::DosPathOf(folder) + "\\";
+  // Each call on a thread of its own: one that waits for an answer at the desktop is found out
+  // by the time-out, not by a test that never ends.
+  auto openTable = [&](const std::string& name) -> std::optional<LONG> {
+    auto answer = std::make_shared<std::atomic<LONG>>(-1);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([answer, done, name] {
+      IDispatch* d = nullptr;
+      if (CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                           reinterpret_cast<void**>(&d)) == S_OK) {
+        std::u16string wide(name.begin(), name.end());
+        VARIANT argument, result;
+        VariantInit(&argument);
+        VariantInit(&result);
+        argument.vt = VT_BSTR;
+        argument.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(wide.c_str()));
+        DISPPARAMS params{&argument, nullptr, 1, 0};
+        if (d->Invoke(104, IID_NULL, 1033, DISPATCH_METHOD, &params, &result, nullptr, nullptr) == S_OK &&
+            result.vt == VT_I4)
+          *answer = result.lVal;
+        VariantClear(&argument);
+        d->Release();
+      }
+      *done = true;
+    }).detach();
+    for (int tries = 0; tries < 600 && !*done; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!*done) return std::nullopt;
+    return answer->load();
+  };
+  const std::optional<LONG> missing = openTable(dos + "NOSUCH.DB");
+  ASSERT_TRUE(missing) << "the call waits at the desktop\n" << vrtest::ReadHostFile(errors);
+  EXPECT_EQ(33276, *missing);
+  // What failed is the caller's to read: the last error report holds it.
+  IDispatch* d = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(deskrun::kAutomationClassId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&d)));
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  VARIANT count;
+  VariantInit(&count);
+  ASSERT_EQ(S_OK, d->Invoke(137, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &count, nullptr, nullptr));
+  EXPECT_GT(count.lVal, 0) << "no error report kept";
+  VARIANT code;
+  VariantInit(&code);
+  ASSERT_EQ(S_OK, d->Invoke(134, IID_NULL, 1033, DISPATCH_PROPERTYGET, &none, &code, nullptr, nullptr));
+  EXPECT_NE(0, code.lVal);
+  d->Release();
+  const std::optional<LONG> there = openTable(dos + "ORDERS.DB");
+  ASSERT_TRUE(there) << vrtest::ReadHostFile(errors);
+  EXPECT_EQ(0, *there);
+  EXPECT_EQ(0, waitpid(desk.pid, nullptr, WNOHANG)) << "the desktop runs on\n" << vrtest::ReadHostFile(errors);
   kill(desk.pid, SIGTERM);
   WaitExit(desk.pid, 30);
   desk.pid = 0;

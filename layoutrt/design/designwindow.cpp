@@ -339,6 +339,9 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_STATUSWARNING:
     case WM_WORKCHG: return forward(window, message, wParam, lParam);
     case WM_MDIACTIVATE:
+      // The desktop hears of every change of the active document (the window activated, the
+      // one deactivated) and sets itself up for the window now active.
+      if (HWND desktop = AppGetDesktop()) SendMessageA(desktop, WM_DOCACTIVATE, WPARAM(lParam), LPARAM(wParam));
       if (reinterpret_cast<HWND>(lParam) == window)
         DSGNshowDesignTools(window, documentOf(r));
       else if (reinterpret_cast<HWND>(wParam) == window)

@@ -405,19 +405,24 @@ std::string spoken(const std::string& item) {
   return n % 10 ? std::string(kTens[n / 10]) + " " + kOnes[n % 10] : kTens[n / 10];
 }
 
+// The utterances waiting in `folder`, in name order.
+std::vector<std::string> utterancesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() > 4 && lowerWords(name.substr(name.size() - 4)) == ".wav") files.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && wParam == kListenTimer) {
     const std::string folder = UtteranceFolder();
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() > 4 && lowerWords(name.substr(name.size() - 4)) == ".wav") files.push_back(name);
-      }
-      closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& name : files) {
+    for (const std::string& name : utterancesIn(folder)) {
       const std::string path = folder + "/" + name;
       // Taken first, so that a command that runs a modal loop does not hear it twice.
       const std::string taken = path + ".heard";
@@ -518,6 +523,13 @@ HWND CreateControl(const char* progId, HWND parent, const char* text, int id, in
   if (auto* voice = dynamic_cast<VoiceControl*>(mine)) {
     voice->events = events;
     voice->window = window;
+    // Nothing listened before: what was said then was never heard, and the first control to
+    // listen starts from the folder as it is now.
+    const auto& live = liveControls();
+    if (std::none_of(live.begin(), live.end(), [](const VoiceControl* c) { return c->window != nullptr; })) {
+      const std::string folder = UtteranceFolder();
+      for (const std::string& name : utterancesIn(folder)) ::unlink((folder + "/" + name).c_str());
+    }
     liveControls().push_back(voice);
     SetTimer(window, kListenTimer, 250, nullptr);
   } else if (auto* dictation = dynamic_cast<Dictation*>(mine)) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -379,6 +380,38 @@ TEST_F(SpeechEngine, AFileThatIsNoSoundIsAnErrorAndNothingIsReported) {
   EXPECT_EQ(-1, vrspeech::HearFile(junk.c_str()));
   EXPECT_EQ(-1, vrspeech::HearFile((Scratch() + "/none.wav").c_str()));
   EXPECT_EQ(0, events_.id);
+  table->Release();
+}
+
+// Voice off, nothing listens: an utterance put into the folder then is never heard. The first
+// control to listen starts from the folder as it finds it, and what is said after is heard.
+TEST_F(SpeechEngine, WhatWasSaidWhileNothingListenedIsNotHeard) {
+  const std::string folder = vrspeech::UtteranceFolder();
+  std::filesystem::create_directories(folder);
+  const std::string wav = Say("next record", "before");
+  ASSERT_FALSE(wav.empty());
+  // The fixture's control goes: nothing listens while the utterance arrives.
+  voice_->Release();
+  voice_ = nullptr;
+  DestroyWindow(frame_);
+  std::filesystem::copy_file(wav, folder + "/a.wav");
+  frame_ = CreateWindowExA(0, "SpeechTestFrame", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                           nullptr, nullptr);
+  HWND control = vrspeech::CreateControl(vrspeech::kVoiceCommandProgId, frame_, "voice", 3, 0, 0, 100, 100, &events_,
+                                         &voice_);
+  ASSERT_NE(nullptr, control);
+  ASSERT_EQ(S_OK, Call(voice_, 0x60020000, DISPATCH_METHOD, {Arg(""), Arg(LONG(3))}));
+  IDispatch* table = Menu("Table View", {{14, "Next Record"}, {16, "Previous Record"}});
+  SwitchOn(table, true);
+  events_.id = 0;
+  SendMessageA(control, WM_TIMER, 1, 0);  // the control's listening pass
+  EXPECT_EQ(0, events_.id) << "an utterance of the time voice was off was heard";
+  EXPECT_FALSE(std::filesystem::exists(folder + "/a.wav"));
+  // Said while the control listens: heard, and taken from the folder.
+  std::filesystem::copy_file(wav, folder + "/b.wav");
+  SendMessageA(control, WM_TIMER, 1, 0);
+  EXPECT_EQ(14, events_.id);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/b.wav"));
   table->Release();
 }
 
