@@ -81,6 +81,9 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
     before.push_back(s->xid);
   }
   ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+  // This side only looks whether a desktop holds the record: its own lock attempt answers at
+  // once instead of retrying for the engine's period.
+  ASSERT_EQ(ZQE_OK, ZqeSetRetryPeriod(0));
   hZqeDb db = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(vrplat::DosPathOf(folder).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr,
                                     &db));
