@@ -790,9 +790,12 @@ constexpr int kEmptyingCalls = 256;
 // Destroys an object and its tree from the bottom up: each time the first object at the end of
 // the chain of first children, which has no children to empty. An object whose destruction is
 // put off (its document defers destroys) stays: the rest then goes the usual way.
+// The walk down starts again from the container of the object that went, not from the top, so a
+// chain of n containers goes in n steps, not n * n.
 void destroyFromBottom(UIObject* o) {
+  UIObject* from = o;
   for (;;) {
-    UIObject* at = o;
+    UIObject* at = from;
     while (UIContainer* k = asContainer(at)) {
       if (!k->first) break;
       at = k->first;
@@ -801,15 +804,19 @@ void destroyFromBottom(UIObject* o) {
       UIOdestroy(o);
       return;
     }
-    const std::uint32_t handle = UIOhandle(at);
+    UIObject* const above = at->container;
+    const std::uint32_t handle = UIOhandle(at), aboveHandle = UIOhandle(above);
     UIObject* const outer = gEmptyingPlain;
-    gEmptyingPlain = plainRemoval(at->container) ? at->container : nullptr;
+    gEmptyingPlain = plainRemoval(above) ? above : nullptr;
     UIOdestroy(at);
     gEmptyingPlain = outer;
     if (UIOfromHandle(handle) == at) {
       UIOdestroy(o);
       return;
     }
+    // Its container lies inside `o` (or is `o`); should the destroy have taken it too, the walk
+    // starts from the top again.
+    from = above && UIOfromHandle(aboveHandle) == above ? above : o;
   }
 }
 }  // namespace
@@ -902,12 +909,15 @@ int UICuniqueName(UIObject* c, UIObject* o) {
   }
   // An unnamed object: when a named object inside it clashes with a path of the top container,
   // the unnamed object gets a name of its own, which opens a scope.
-  UIObject* top = c;
-  while (top->container) top = top->container;
   const UIContainer* k = asContainer(o);
   if (!k) return 0;
+  // The top container is found only for a child that opens a scope: an object added deep in a
+  // tree would otherwise walk up the whole tree each time.
+  UIObject* top = nullptr;
   for (UIObject* child = k->first; child; child = child->next) {
     if (!opensScope(child)) continue;
+    if (!top)
+      for (top = c; top->container;) top = top->container;
     char path[256];
     UIOpathName(child, top, path);
     child->modeBits |= kUIMSkipEnum;

@@ -64,10 +64,15 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   for (Side* s : {&a, &b}) {
     mkdir(s->self.c_str(), 0700);
     s->errors = s->self + "/errors.txt";
+    // The shortest lock retry period the desktop takes, so that the refused side's boxes come
+    // after three seconds rather than the session's ten; transactions on standard tables as
+    // without the settings.
+    const std::string settings = s->self + "/desk.dsk";
+    std::ofstream(settings, std::ios::binary) << "[Properties]\r\nRetryPeriod=3\r\nStandardTransactions=False\r\n";
     // Each desktop has a private directory of its own.
     s->pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
                            "VANDREL_DESKTOP_SELFTEST=" + s->self},
-                          s->errors, {"-P", vrplat::DosPathOf(s->self), table});
+                          s->errors, {"-P", vrplat::DosPathOf(s->self), "-D", vrplat::DosPathOf(settings), table});
     ASSERT_GT(s->pid, 0);
     reapers[s == &a ? 0 : 1].pid = s->pid;
     ASSERT_TRUE(WaitFile(s->self + "/ready", 30)) << s->self << vrtest::ReadHostFile(s->errors);
@@ -81,6 +86,9 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
     before.push_back(s->xid);
   }
   ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+  // This side only looks whether a desktop holds the record: its own lock attempt answers at
+  // once instead of retrying for the engine's period.
+  ASSERT_EQ(ZQE_OK, ZqeSetRetryPeriod(0));
   hZqeDb db = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(vrplat::DosPathOf(folder).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr,
                                     &db));

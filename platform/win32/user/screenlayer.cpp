@@ -89,7 +89,10 @@ void CopyShown(const Shown& from, const RECT& area, uint32_t* out, int stride) {
 // The screen as the windows show `area`, into `out` (the area's size).
 void Compose(const RECT& area, std::vector<uint32_t>& out) {
   int w = area.right - area.left, h = area.bottom - area.top;
-  out.assign(static_cast<size_t>(w) * h, 0);
+  // Cleared with memset: the whole screen is composed for every screen context, and an
+  // element-wise fill of a few million pixels costs more than everything else here.
+  out.resize(static_cast<size_t>(w) * h);
+  if (!out.empty()) std::memset(out.data(), 0, out.size() * sizeof(uint32_t));
   CopyShown(ScreenSurface(), area, out.data(), w);
   std::vector<Shown> tops = VisibleTops();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) CopyShown(*it, area, out.data(), w);

@@ -69,7 +69,15 @@ inline ZqeResult MakeZqeTableOfType(hZqeDb db, const char* type, const char* nam
   ZqeCursorProps p;
   r = ZqeGetCursorProps(c, &p);
   std::vector<BYTE> rec(r == ZQE_OK ? p.recBufSize : 1);
+  // The rows go in batches, each one transaction, instead of one commit (and its locks and
+  // writes) a row; the records before a failing row are kept as without batches.
+  constexpr std::size_t kRowsABatch = 20000;
   for (std::size_t row = 0; r == ZQE_OK && row < rows.size(); ++row) {
+    if (row % kRowsABatch == 0) {
+      if (row) r = ZqeEndBatch(c);
+      if (r == ZQE_OK) r = ZqeBeginBatch(c);
+      if (r != ZQE_OK) break;
+    }
     r = ZqeInitRecord(c, rec.data());
     for (std::size_t i = 0; r == ZQE_OK && i < rows[row].size() && i < fields.size(); ++i) {
       const std::string& text = rows[row][i];
@@ -97,6 +105,8 @@ inline ZqeResult MakeZqeTableOfType(hZqeDb db, const char* type, const char* nam
     }
     if (r == ZQE_OK) r = ZqeInsertRecord(c, 0, rec.data());
   }
+  const ZqeResult ended = ZqeEndBatch(c);
+  if (r == ZQE_OK) r = ended;
   ZqeCloseCursor(&c);
   return r;
 }
