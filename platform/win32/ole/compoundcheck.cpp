@@ -70,9 +70,8 @@ bool DirectoryFits(const std::uint8_t* bytes, std::size_t size, bool* past) {
   std::vector<std::uint32_t> table;
   if (!TableSectors(f, &table)) return false;
 
-  // The directory's sectors, gathered into one run of entries.
-  // A chain of more sectors than the file holds visits one twice: it loops, and would run on
-  // past any bound.
+  // The directory's sectors, gathered into one run of entries. A chain of more sectors than the
+  // file holds has visited one twice: it loops, and would run on past any bound.
   std::vector<std::uint8_t> directory;
   const std::size_t most = kCompoundMaxEntries * kEntry;
   std::size_t hops = 0;
