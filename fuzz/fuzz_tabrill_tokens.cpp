@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at + 2 <= size) {
       WcvtToken token{data[at], data[at + 1], 0, block.data()};
       at += 2;
-      std::fill(block.begin(), block.end(), 0);
+      std::memset(block.data(), 0, block.size());
       if (token.code == 0) {
         const size_t count = at < size ? data[at++] : 0;
         const size_t bytes = std::min(count * 2, std::min(size - at, kData));

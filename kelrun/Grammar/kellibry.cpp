@@ -249,6 +249,20 @@ kelConstantEntry* kelVocabFindConstant(const kelVocabulary& v, const char* name,
 
 int kelVocabLookupConstant(const kelVocabulary& v, const char* name, kelSearchConstantReturn* out) {
   const uint32_t h = kelNameHash(name);
+  // A vocabulary of one library has its constants on the hash chains in header and entry order,
+  // so the first entry of the name's chain is the one the scan below would find first.
+  if (name && v.constantBuckets && v.library->cLibraries == 1) {
+    for (const kelConstantEntry* e = v.constantBuckets[h & (kelHashBuckets - 1)]; e; e = e->nextConstant) {
+      if (e->nameHash == h && equalNoCase(e->constantName, name)) {
+        out->constantClass = e->constantClass;
+        out->constantValue = e->constantValue;
+        return 0;
+      }
+    }
+    out->constantClass = 255;
+    out->constantValue = nullptr;
+    return -1;
+  }
   for (int l = 0; name && l < v.library->cLibraries; ++l) {
     const kelLibraryEntry& lib = v.library->libraries[l];
     for (int g = 0; g < lib.cConstantGroups; ++g) {

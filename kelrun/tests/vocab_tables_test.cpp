@@ -368,6 +368,28 @@ TEST(VocabConstants, FindConstantByPrefix) {
   EXPECT_EQ(cell, 553);
 }
 
+// Every constant of every group is found by its name in any case, and answers its own entry.
+TEST(VocabConstants, LookupFindsEveryConstant) {
+  const kelConstantHeader* h = kelGetConstants(0);
+  long found = 0;
+  for (int g = 0; g < kelGetConstantsCount(0); ++g) {
+    for (int k = 0; k < h[g].cConstants; ++k) {
+      const kelConstantEntry& e = h[g].groupConstants[k];
+      kelSearchConstantReturn r{};
+      ASSERT_EQ(kelLookupConstant(upper(e.constantName).c_str(), &r), 0) << e.constantName;
+      EXPECT_EQ(+r.constantValue, +e.constantValue) << e.constantName;
+      EXPECT_EQ(r.constantClass, e.constantClass) << e.constantName;
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 2375);
+  kelSearchConstantReturn r{};
+  EXPECT_EQ(kelLookupConstant("prnLargeFtm", &r), -1);
+  EXPECT_EQ(r.constantClass, 255);
+  EXPECT_EQ(kelLookupConstant("", &r), -1);
+  EXPECT_EQ(kelLookupConstant(nullptr, &r), -1);
+}
+
 TEST(VocabConstants, LookupByNameAndGroup) {
   kelSearchConstantReturn r{};
   ASSERT_EQ(kelLookupConstant("yellow", &r), 0);

@@ -70,13 +70,15 @@ bool DirectoryFits(const std::uint8_t* bytes, std::size_t size, bool* past) {
   std::vector<std::uint32_t> table;
   if (!TableSectors(f, &table)) return false;
 
-  // The directory's sectors, gathered into one run of entries.
+  // The directory's sectors, gathered into one run of entries. A chain of more sectors than the
+  // file holds has visited one twice: it loops, and would run on past any bound.
   std::vector<std::uint8_t> directory;
   const std::size_t most = kCompoundMaxEntries * kEntry;
+  std::size_t hops = 0;
   for (std::uint32_t n = le::Get32(bytes + 0x30); n != kEndOfChain;) {
     const std::uint8_t* s = f.at(n);
     if (!s) return false;
-    if (directory.size() >= most) {  // more entries than are kept, or a chain that loops
+    if (directory.size() >= most || ++hops > f.size / f.sector()) {  // more entries than are kept, or a loop
       *past = true;
       return false;
     }

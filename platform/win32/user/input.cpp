@@ -6,6 +6,7 @@
 // activated at once, and the resulting mouse or key message is posted to the window's
 // queue, where it waits behind what is already there.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include "userinternal.h"
@@ -587,19 +588,25 @@ WINBASEAPI int WINAPI GetKeyNameTextA(LONG lParam, LPSTR buffer, int size) {
 }
 
 WINBASEAPI SHORT WINAPI VkKeyScanA(CHAR ch) {
-  BYTE c = static_cast<BYTE>(ch);
-  BYTE state[256] = {};
-  // Keys alone first, then with Shift, then with Ctrl.
-  for (int shifts = 0; shifts < 3; ++shifts) {
-    std::memset(state, 0, sizeof state);
-    if (shifts == 1) state[VK_SHIFT] = 0x80;
-    if (shifts == 2) state[VK_CONTROL] = 0x80;
-    for (UINT vk = 1; vk < 256; ++vk) {
-      if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) continue;  // the main keys are the ones named
-      if (CharOfKeyWith(vk, state) == c) return static_cast<SHORT>(vk | ((shifts == 1 ? 1 : shifts == 2 ? 2 : 0) << 8));
+  // The layout is fixed, so the key of every character is worked out once: keys alone first,
+  // then with Shift, then with Ctrl; the first key that makes a character is its key.
+  static const std::array<SHORT, 256> keyOf = [] {
+    std::array<SHORT, 256> keys;
+    keys.fill(-1);
+    BYTE state[256] = {};
+    for (int shifts = 0; shifts < 3; ++shifts) {
+      std::memset(state, 0, sizeof state);
+      if (shifts == 1) state[VK_SHIFT] = 0x80;
+      if (shifts == 2) state[VK_CONTROL] = 0x80;
+      for (UINT vk = 1; vk < 256; ++vk) {
+        if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) continue;  // the main keys are the ones named
+        const int c = CharOfKeyWith(vk, state);
+        if (c >= 0 && c < 256 && keys[size_t(c)] == -1) keys[size_t(c)] = static_cast<SHORT>(vk | (shifts << 8));
+      }
     }
-  }
-  return -1;
+    return keys;
+  }();
+  return keyOf[static_cast<BYTE>(ch)];
 }
 
 WINBASEAPI int WINAPI ToAscii(UINT key, UINT scanCode, const BYTE* keyState, LPWORD chars, UINT flags) {

@@ -482,6 +482,8 @@ bool IndexEditor::Decode(const Tree& t, DWORD no, Node& n) {
   if (count > t.g.maxKeys) return false;
   n = Node{};
   n.inner = mdx_ ? vrplat::le::Get32(p + t.base + count * t.g.entry) != 0 : vrplat::le::Get32(p + t.base) != 0;
+  n.keys.reserve(count + 1);  // room for the key an insert adds
+  n.ptr.reserve(count + 2);
   for (DWORD k = 0; k < count; k++) {
     const BYTE* e = p + t.base + k * t.g.entry;
     n.keys.emplace_back(reinterpret_cast<const char*>(e + t.keyOff), size_t(t.g.len));

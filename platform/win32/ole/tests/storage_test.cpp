@@ -304,6 +304,32 @@ TEST(Storage, DirectoriesPastTheirBoundsAreRefusedBeforeTheyAreWalked) {
         << deep;
 }
 
+// A directory whose chain comes back to its own first sector runs on without end: it is refused
+// as past the bounds whatever the file's size.
+TEST(Storage, ADirectoryChainThatLoopsIsPastTheBounds) {
+  ILockBytes* bytes = nullptr;
+  IStorage* s = sample(&bytes);
+  ASSERT_EQ(S_OK, s->Commit(0));
+  s->Release();
+  Bytes file = contents(bytes);
+  bytes->Release();
+  bool past = true;
+  ASSERT_TRUE(vrplat::CompoundDirectoryFits(file.data(), file.size(), &past));
+  EXPECT_FALSE(past);
+  const std::size_t sector = std::size_t(1) << vrplat::le::Get16(file.data() + 0x1E);
+  const std::uint32_t first = vrplat::le::Get32(file.data() + 0x30);
+  const std::uint32_t tableSector = vrplat::le::Get32(file.data() + 0x4C + (first / (sector / 4)) * 4);
+  const std::size_t link = (std::size_t(tableSector) + 1) * sector + (first % (sector / 4)) * 4;
+  ASSERT_LE(link + 4, file.size());
+  for (const std::size_t extra : {std::size_t(0), std::size_t(4) << 20}) {
+    Bytes looped = file;
+    looped.resize(file.size() + extra);
+    vrplat::le::Put32(looped.data() + link, first);
+    EXPECT_FALSE(vrplat::CompoundDirectoryFits(looped.data(), looped.size(), &past)) << extra;
+    EXPECT_TRUE(past) << extra;
+  }
+}
+
 // The compound-file library writes a storage's elements one after another in the directory's
 // links: a storage of 5000 streams, written so, reads back within the bounds.
 TEST(Storage, AStorageOfManyStreamsReadsBack) {

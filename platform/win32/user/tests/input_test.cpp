@@ -448,6 +448,22 @@ TEST_F(Input, KeyMapsOfTheUsLayout) {
   EXPECT_EQ(ToAscii('3', 0x04, state, &ch, 0), 1);
   EXPECT_EQ(ch, WORD('#'));
   EXPECT_EQ(ToAscii(VK_F1, 0x3B, state, &ch, 0), 0);
+  // Every character that has a key is made by that key with the shifts it names, and a key
+  // alone is preferred to the same key with Shift or Ctrl.
+  int keyed = 0;
+  for (int c = 0; c < 256; ++c) {
+    const SHORT k = VkKeyScanA(static_cast<CHAR>(c));
+    if (k == -1) continue;
+    ++keyed;
+    BYTE with[256] = {};
+    if (k & 0x100) with[VK_SHIFT] = 0x80;
+    if (k & 0x200) with[VK_CONTROL] = 0x80;
+    ASSERT_EQ(ToAscii(UINT(k & 0xFF), 0, with, &ch, 0), 1) << c;
+    EXPECT_EQ(ch, WORD(c)) << c;
+  }
+  EXPECT_EQ(keyed, 125);
+  EXPECT_EQ(VkKeyScanA('\t'), SHORT(VK_TAB));
+  EXPECT_EQ(VkKeyScanA('*'), SHORT(0x100 | '8'));
 }
 
 TEST_F(Input, InjectionCallsAndTheCursor) {
