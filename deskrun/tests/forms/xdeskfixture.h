@@ -486,6 +486,16 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     return false;
   }
+  // Whether the desktop ends by itself after what was sent to its frame: when the program has
+  // answered that it is idle with the frame still there it has kept it and goes on (false), else
+  // whether it ends within so many seconds.
+  bool endsAfterInput(::Window frame, int seconds) {
+    settle(frame);
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, frame, &a) && a.map_state == IsViewable && waitpid(pid, nullptr, WNOHANG) == 0)
+      return false;
+    return endedWithin(seconds);
+  }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
     if (pid <= 0) return;  // never a signal to every process of the user
@@ -788,14 +798,19 @@ class CustomersFormOnX : public DesktopOnXTest {
     key(started.xid, k, ControlMask);
     press(started.xid, XK_Control_L, false, ControlMask);
   }
-  // The desktop's message box, once it shows within so many seconds (0 if none).
+  // The desktop's message box, once it shows within so many seconds (0 if none): a box the
+  // input brings shows before the program answers that it is idle, so none comes once it has
+  // answered without one.
   ::Window messageBox(int seconds) {
-    for (int tries = 0; tries < seconds * 10; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
       for (::Window w : windowsTitled("Vandrel"))
         if (w != started.xid) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const bool idle = testsupport::WaitXIdle(display, started.xid, 1000);
+      for (::Window w : windowsTitled("Vandrel"))
+        if (w != started.xid) return w;
+      if (idle || std::chrono::steady_clock::now() >= deadline) return 0;
     }
-    return 0;
   }
   // Answers the box with Enter and waits until it has gone.
   void answer(::Window box) {
