@@ -670,27 +670,35 @@ class DesktopOnXTest : public data_test::DataTest {
   // the button is let go): then the wait ends after two seconds.
   void settle(::Window xid, bool held = false) { testsupport::WaitXIdle(display, xid, held ? 2000 : 20000); }
   // A button pressed or released at a point of the window. A press is one of its own, not the
-  // second of a double click: it waits out the program's double-click time (its default, 500
-  // ms) after the program took the last press and release.
+  // second of a double click: one of the same button near the last press in the same window
+  // waits out the program's double-click time (its default, 500 ms) after the program took the
+  // last press and release.
   void button(::Window xid, int x, int y, unsigned int which, bool down) {
-    if (down) awaitClickGap();
+    if (down) awaitClickGap(xid, x, y, which);
     sendButton(xid, x, y, which, down);
     settle(xid, down);
     lastButton = std::chrono::steady_clock::now();
+    if (down) lastPress = Press{xid, x, y, which};
   }
   // Two clicks of the left button in quick succession: the second comes once the program has
   // taken the first (as a hand's would; a handler of the first press may look at the mouse
   // input queued behind it), well within the double-click time.
   void doubleClick(::Window xid, int x, int y) {
-    awaitClickGap();
+    awaitClickGap(xid, x, y, Button1);
     for (int i = 0; i < 4; ++i) {
       sendButton(xid, x, y, Button1, i % 2 == 0);
       if (i == 1) settle(xid);
     }
     settle(xid);
     lastButton = std::chrono::steady_clock::now();
+    lastPress = Press{xid, x, y, Button1};
   }
-  void awaitClickGap() {
+  // The wait on the program's clock before a press that could make a double click with the last
+  // one: the same button in the same window within the program's double-click square (4 pixels
+  // across; 8 here). Any other press is never a double click and goes at once.
+  void awaitClickGap(::Window xid, int x, int y, unsigned int which) {
+    const bool near = std::abs(x - lastPress.x) <= 8 && std::abs(y - lastPress.y) <= 8;
+    if (xid != lastPress.xid || which != lastPress.which || !near) return;
     const auto apart = lastButton + std::chrono::milliseconds(550);
     if (std::chrono::steady_clock::now() < apart) std::this_thread::sleep_until(apart);
   }
@@ -762,6 +770,11 @@ class DesktopOnXTest : public data_test::DataTest {
   bool readingAsTheDesktop = false;
   pid_t pid = -1;
   std::chrono::steady_clock::time_point lastButton{};  // when the program had taken the last button
+  struct Press {
+    ::Window xid = 0;
+    int x = 0, y = 0;
+    unsigned int which = 0;
+  } lastPress;  // where the last press went
 };
 
 // The example application's CUSTOMERS form on the desktop: its files copied into the working
