@@ -40,20 +40,8 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     ASSERT_EQ(130u, orders.size());
   }
   // The desktop's message box (a top-level window titled "Vandrel", or what a method's box is
-  // titled, besides the frame), once it shows, or 0 after so many seconds: a box the input
-  // brings shows before the program answers that it is idle, so none comes once it has
-  // answered without one.
-  ::Window messageBox(int seconds, const std::string& title = "Vandrel") {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      for (::Window w : windowsTitled(title))
-        if (w != started.xid) return w;
-      const bool idle = testsupport::WaitXIdle(display, started.xid, 1000);
-      for (::Window w : windowsTitled(title))
-        if (w != started.xid) return w;
-      if (idle || std::chrono::steady_clock::now() >= deadline) return 0;
-    }
-  }
+  // titled, besides the frame), once it shows, or 0 after so many seconds.
+  ::Window messageBox(int seconds, const std::string& title = "Vandrel") { return boxOf(started.xid, title, seconds); }
   // Answers the message box with Enter and waits until it has gone: whether one came.
   bool answerMessage(int seconds, const std::string& title = "Vandrel") {
     const ::Window box = messageBox(seconds, title);

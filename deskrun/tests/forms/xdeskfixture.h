@@ -496,6 +496,20 @@ class DesktopOnXTest : public data_test::DataTest {
       return false;
     return endedWithin(seconds);
   }
+  // A top-level window of the title besides the frame, once it shows within so many seconds (0
+  // if none): a box the input brings shows before the program answers that it is idle, so none
+  // comes once it has answered without one.
+  ::Window boxOf(::Window frame, const std::string& title, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      for (::Window w : windowsTitled(title))
+        if (w != frame) return w;
+      const bool idle = testsupport::WaitXIdle(display, frame, 1000);
+      for (::Window w : windowsTitled(title))
+        if (w != frame) return w;
+      if (idle || std::chrono::steady_clock::now() >= deadline) return 0;
+    }
+  }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
     if (pid <= 0) return;  // never a signal to every process of the user
@@ -811,20 +825,8 @@ class CustomersFormOnX : public DesktopOnXTest {
     key(started.xid, k, ControlMask);
     press(started.xid, XK_Control_L, false, ControlMask);
   }
-  // The desktop's message box, once it shows within so many seconds (0 if none): a box the
-  // input brings shows before the program answers that it is idle, so none comes once it has
-  // answered without one.
-  ::Window messageBox(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      for (::Window w : windowsTitled("Vandrel"))
-        if (w != started.xid) return w;
-      const bool idle = testsupport::WaitXIdle(display, started.xid, 1000);
-      for (::Window w : windowsTitled("Vandrel"))
-        if (w != started.xid) return w;
-      if (idle || std::chrono::steady_clock::now() >= deadline) return 0;
-    }
-  }
+  // The desktop's message box, once it shows within so many seconds (0 if none).
+  ::Window messageBox(int seconds) { return boxOf(started.xid, "Vandrel", seconds); }
   // Answers the box with Enter and waits until it has gone.
   void answer(::Window box) {
     key(box, XK_Return);
