@@ -83,7 +83,9 @@ void FMscrolling(UIManager* document, LongPoint point, int phase) {
         if (!(f->deferredFlags & kFMDefScrollReopened)) lrscrolling::updateWindow(document);
         if (lrscrolling::buttonDown()) FMbeginScrollUpdate(document, kFMDefScrollUpdate);
       }
-      if (!(f->deferredFlags & kFMDefRepeatPosted) && document->window) {
+      // A held arrow or page part repeats; a held thumb follows the mouse's moves alone, and a
+      // repeat of it would only post itself again and again at the same place.
+      if (part != kSBThumb && !(f->deferredFlags & kFMDefRepeatPosted) && document->window) {
         const std::uint32_t under = std::uint32_t(request(12));
         if (under == f->scrollHit) {
           f->deferredFlags |= kFMDefRepeatPosted;

@@ -736,6 +736,52 @@ TEST_F(Scrolling, AHeldArrowRepaintsFirstAndTracksFrom200ms) {
   DestroyWindow(frame);
 }
 
+// A held thumb follows the moves of the mouse and posts no repeat command: it would come again
+// and again at the same place, and the queue would never be empty while the thumb is held.
+TEST_F(Scrolling, AHeldThumbTracksTheMovesAndPostsNoRepeat) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND window = shownForm(400, 300, &d, &frame);
+  ASSERT_TRUE(window);
+  FormMgr* f = FMrecord(d);
+  d->scrollFlags = (d->scrollFlags & ~0x3Fu) | 0x2 | 0x8 | 0x20;
+  d->extentH = 10 * d->height;
+  d->scrollY = 0;
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(d, kSBVertical, &g);
+  auto toDocument = [&](std::int32_t x, std::int32_t y) {
+    LongPoint px{x, y}, at{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &at, &px, 1);
+    return at;
+  };
+  const std::int32_t thumbY = g.top + g.arrow + g.thumbPosition + g.thumbLength / 2;
+  const LongPoint from = toDocument(g.left + 2, thumbY);
+  f->scrollHit = UICscrollBarHit(d, kSBVertical | kSBHorizontal, from.x, from.y);
+  ASSERT_EQ(kSBVertical | kSBThumb, f->scrollHit);
+  SetCursorPos(700, 700);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  f->mouseObject = d;
+  FMscrolling(d, from, 0);
+  EXPECT_EQ(0, d->scrollY) << "the press moves nothing";
+  MSG m;
+  std::int32_t last = d->scrollY;
+  for (std::int32_t down : {20, 40, 60}) {
+    FMscrolling(d, toDocument(g.left + 2, thumbY + down), 1);
+    EXPECT_GT(d->scrollY, last) << "the thumb follows the move of " << down;
+    last = d->scrollY;
+    EXPECT_EQ(0u, f->deferredFlags & kFMDefRepeatPosted) << down;
+    EXPECT_FALSE(PeekMessageA(&m, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "no repeat posted at " << down;
+  }
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  FMscrolling(d, toDocument(g.left + 2, thumbY + 60), 2);
+  EXPECT_EQ(last, d->scrollY);
+  EXPECT_EQ(nullptr, f->mouseObject);
+  while (PeekMessageA(&m, window, 0, 0, PM_REMOVE)) {
+  }
+  DestroyWindow(window);
+  DestroyWindow(frame);
+}
+
 // Scrolling into view in a container that scrolls its content: a rectangle below the visible
 // part comes to its bottom edge, one above to its top edge; a wider one than the container
 // covers it from its start; a point with nothing that fits is put at its fraction of the height.

@@ -41,14 +41,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
   }
   // The desktop's message box (a top-level window titled "Vandrel", or what a method's box is
   // titled, besides the frame), once it shows, or 0 after so many seconds.
-  ::Window messageBox(int seconds, const std::string& title = "Vandrel") {
-    for (int tries = 0; tries < seconds * 10; ++tries) {
-      for (::Window w : windowsTitled(title))
-        if (w != started.xid) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-  }
+  ::Window messageBox(int seconds, const std::string& title = "Vandrel") { return boxOf(started.xid, title, seconds); }
   // Answers the message box with Enter and waits until it has gone: whether one came.
   bool answerMessage(int seconds, const std::string& title = "Vandrel") {
     const ::Window box = messageBox(seconds, title);

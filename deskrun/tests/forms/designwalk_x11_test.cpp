@@ -193,7 +193,8 @@ TEST_F(DesignOnTheDesktop, AFieldDraggedFromThePaletteLandsBoundAndIsKeptWhenThe
   for (int tries = 0; tries < 100 && findWindow("Warning"); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(0u, findWindow("Warning")) << "No closes the question";
   const Picture refused = keptShot(frame, width, height, "palette_refused");
-  EXPECT_EQ(0u, waitFor("Warning", 2)) << "asked once";
+  settle(frame);  // a second question would show before the program answers that it is idle
+  EXPECT_EQ(0u, findWindow("Warning")) << "asked once";
   EXPECT_EQ(designing, titleOf(frame)) << "the design is unchanged";
   EXPECT_EQ(0, differing(opened, refused, free)) << "nothing placed";
 

@@ -205,7 +205,7 @@ class ClosingTheDesktop : public xdesk_fixture::DesktopOnXTest {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, started.xid, False, NoEventMask, &e);
     XSync(display, False);
-    return endedWithin(10);
+    return endsAfterInput(started.xid, 10);
   }
   xdesk_fixture::Started started;
 };

@@ -113,7 +113,7 @@ TEST_F(DesignOnTheDesktop, FileExitAsksAboutANewReportOnce) {
   settle(query);
   key(query, XK_Escape);
   EXPECT_EQ(designing, titleSaying(frame, designing)) << "the design stays after Cancel";
-  EXPECT_FALSE(endedWithin(2)) << "Cancel ended the desktop";
+  EXPECT_FALSE(endsAfterInput(frame, 2)) << "Cancel ended the desktop";
 
   // Exit again, No: no second question, the desktop ends and nothing is saved.
   alt(frame, XK_f);

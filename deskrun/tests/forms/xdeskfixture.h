@@ -486,6 +486,30 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     return false;
   }
+  // Whether the desktop ends by itself after what was sent to its frame: when the program has
+  // answered that it is idle with the frame still there it has kept it and goes on (false), else
+  // whether it ends within so many seconds.
+  bool endsAfterInput(::Window frame, int seconds) {
+    settle(frame);
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, frame, &a) && a.map_state == IsViewable && waitpid(pid, nullptr, WNOHANG) == 0)
+      return false;
+    return endedWithin(seconds);
+  }
+  // A top-level window of the title besides the frame, once it shows within so many seconds (0
+  // if none): a box the input brings shows before the program answers that it is idle, so none
+  // comes once it has answered without one.
+  ::Window boxOf(::Window frame, const std::string& title, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      for (::Window w : windowsTitled(title))
+        if (w != frame) return w;
+      const bool idle = testsupport::WaitXIdle(display, frame, 1000);
+      for (::Window w : windowsTitled(title))
+        if (w != frame) return w;
+      if (idle || std::chrono::steady_clock::now() >= deadline) return 0;
+    }
+  }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
     if (pid <= 0) return;  // never a signal to every process of the user
@@ -660,27 +684,35 @@ class DesktopOnXTest : public data_test::DataTest {
   // the button is let go): then the wait ends after two seconds.
   void settle(::Window xid, bool held = false) { testsupport::WaitXIdle(display, xid, held ? 2000 : 20000); }
   // A button pressed or released at a point of the window. A press is one of its own, not the
-  // second of a double click: it waits out the program's double-click time (its default, 500
-  // ms) after the program took the last press and release.
+  // second of a double click: one of the same button near the last press in the same window
+  // waits out the program's double-click time (its default, 500 ms) after the program took the
+  // last press and release.
   void button(::Window xid, int x, int y, unsigned int which, bool down) {
-    if (down) awaitClickGap();
+    if (down) awaitClickGap(xid, x, y, which);
     sendButton(xid, x, y, which, down);
     settle(xid, down);
     lastButton = std::chrono::steady_clock::now();
+    if (down) lastPress = Press{xid, x, y, which};
   }
   // Two clicks of the left button in quick succession: the second comes once the program has
   // taken the first (as a hand's would; a handler of the first press may look at the mouse
   // input queued behind it), well within the double-click time.
   void doubleClick(::Window xid, int x, int y) {
-    awaitClickGap();
+    awaitClickGap(xid, x, y, Button1);
     for (int i = 0; i < 4; ++i) {
       sendButton(xid, x, y, Button1, i % 2 == 0);
       if (i == 1) settle(xid);
     }
     settle(xid);
     lastButton = std::chrono::steady_clock::now();
+    lastPress = Press{xid, x, y, Button1};
   }
-  void awaitClickGap() {
+  // The wait on the program's clock before a press that could make a double click with the last
+  // one: the same button in the same window within the program's double-click square (4 pixels
+  // across; 8 here). Any other press is never a double click and goes at once.
+  void awaitClickGap(::Window xid, int x, int y, unsigned int which) {
+    const bool near = std::abs(x - lastPress.x) <= 8 && std::abs(y - lastPress.y) <= 8;
+    if (xid != lastPress.xid || which != lastPress.which || !near) return;
     const auto apart = lastButton + std::chrono::milliseconds(550);
     if (std::chrono::steady_clock::now() < apart) std::this_thread::sleep_until(apart);
   }
@@ -752,6 +784,11 @@ class DesktopOnXTest : public data_test::DataTest {
   bool readingAsTheDesktop = false;
   pid_t pid = -1;
   std::chrono::steady_clock::time_point lastButton{};  // when the program had taken the last button
+  struct Press {
+    ::Window xid = 0;
+    int x = 0, y = 0;
+    unsigned int which = 0;
+  } lastPress;  // where the last press went
 };
 
 // The example application's CUSTOMERS form on the desktop: its files copied into the working
@@ -789,14 +826,7 @@ class CustomersFormOnX : public DesktopOnXTest {
     press(started.xid, XK_Control_L, false, ControlMask);
   }
   // The desktop's message box, once it shows within so many seconds (0 if none).
-  ::Window messageBox(int seconds) {
-    for (int tries = 0; tries < seconds * 10; ++tries) {
-      for (::Window w : windowsTitled("Vandrel"))
-        if (w != started.xid) return w;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
-  }
+  ::Window messageBox(int seconds) { return boxOf(started.xid, "Vandrel", seconds); }
   // Answers the box with Enter and waits until it has gone.
   void answer(::Window box) {
     key(box, XK_Return);
