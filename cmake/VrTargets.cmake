@@ -253,8 +253,8 @@ function(vr_library target)
   if(A_PRIVATE_LIBS)
     target_link_libraries(${target} PRIVATE ${A_PRIVATE_LIBS})
   endif()
-  # The fuzz build keeps every symbol visible: its targets read through the libraries' own
-  # routines, not only through their exports.
+  # A build with the fuzz targets keeps every symbol visible: the targets read through the
+  # libraries' own routines, not only through their exports.
   if(NOT target IN_LIST VR_UNMARKED_LIBRARIES AND NOT VR_FUZZ)
     set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
                           VISIBILITY_INLINES_HIDDEN ON)

@@ -23,15 +23,16 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 # (FUZZ_BUILD_JOBS to choose), the runs at most 4 (FUZZ_JOBS).
 cpus=$(nproc)
 build_jobs=${FUZZ_BUILD_JOBS:-$(( cpus < 6 ? cpus : 6 ))}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVR_FUZZ=ON -DVR_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-fuzz -j "$build_jobs" --target fuzz_all
+source tools/testbuild.sh
+fuzz_build=build-fuzz
+configure_clang_build "$fuzz_build" -DVR_FUZZ=ON -DVR_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$fuzz_build" -j "$build_jobs" --target fuzz_all
 
 targets=()
 if [ "$mode" = long ] && [ $# -gt 0 ]; then
   targets=("$@")
 else
-  for f in build-fuzz/bin/fuzz_*; do targets+=("${f##*/fuzz_}"); done
+  for f in "$fuzz_build"/bin/fuzz_*; do targets+=("${f##*/fuzz_}"); done
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -61,12 +62,12 @@ run_target() {
   local start args
   start=$(date +%s)
   if [ "$mode" = long ]; then
-    mkdir -p "build-fuzz/findings/$t"
-    args=(-max_total_time="$seconds" -artifact_prefix="build-fuzz/findings/$t/")
+    mkdir -p "$fuzz_build/findings/$t"
+    args=(-max_total_time="$seconds" -artifact_prefix="$fuzz_build/findings/$t/")
   else
     args=(-runs=4000 -seed=1 -artifact_prefix="$dir/")
   fi
-  if VANDREL_HOME="$dir/home" "build-fuzz/bin/fuzz_$t" "${args[@]}" -timeout=20 -rss_limit_mb=2048 \
+  if VANDREL_HOME="$dir/home" "$fuzz_build/bin/fuzz_$t" "${args[@]}" -timeout=20 -rss_limit_mb=2048 \
        -max_len="$(max_len "$t")" "$dir/corpus" >"$work/$t.log" 2>&1; then
     local runs
     runs=$(grep -o 'Done [0-9]* runs' "$work/$t.log" | tail -1 || true)

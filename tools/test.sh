@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build (AddressSanitizer, UndefinedBehaviorSanitizer
-# and LeakSanitizer) and runs every test.
+# Installs what is missing, builds the test build (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer, in build-clang) and runs every test and the fuzz
+# targets' regression pass.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -32,12 +33,16 @@ jobs=$(nproc)
 start=$(date +%s)
 # The benchmark programs are built with the tests (not run), so a change that breaks one fails
 # here; they share the test build's libraries. Their figures come from a Release build of
-# their own.
-cmake -S . -B build -G Ninja -DVR_SANITIZE=ON -DVR_TESTS=ON -DVR_BENCH=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build -j "$jobs"
+# their own. The test build is clang's (about half gcc's compile time for the same sanitizers),
+# in a folder of its own.
+source tools/testbuild.sh
+test_build=build-clang
+configure_clang_build "$test_build" -DVR_SANITIZE=ON -DVR_TESTS=ON -DVR_BENCH=ON -DVR_FUZZ=OFF \
+  -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$test_build" -j "$jobs"
 echo "test build: $(( $(date +%s) - start )) s"
 # Include boundaries and floors: no private header of another library, no link up a floor.
-python3 tools/include-boundaries.py -q build
+python3 tools/include-boundaries.py -q "$test_build"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -45,11 +50,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # the display server and the program's idle answer, and the extra test takes up that time (on
 # two cores the tests took 534 s at -j 3 against 618 s at -j 2).
 test_jobs=$(( jobs + 1 ))
-if ! ctest --test-dir build --output-on-failure -j "$test_jobs"; then
+if ! ctest --test-dir "$test_build" --output-on-failure -j "$test_jobs"; then
   # The leak checker at times faults itself while it holds a process's threads still ("Tracer
   # caught signal"), after every test of the program has passed: that says nothing of the
   # program, which is run once more. Any other failure stands.
-  again=$(python3 - build/Testing/Temporary <<'PY'
+  again=$(python3 - "$test_build/Testing/Temporary" <<'PY'
 import re, sys
 folder = sys.argv[1]
 failed = [l.split(":", 1)[1].strip() for l in open(folder + "/LastTestsFailed.log") if ":" in l]
@@ -63,7 +68,7 @@ print("|".join("^" + re.escape(n) + "$" for n in failed))
 PY
 ) || exit 1
   echo "the leak checker faulted; running again: $again"
-  ctest --test-dir build --output-on-failure -R "$again"
+  ctest --test-dir "$test_build" --output-on-failure -R "$again"
 fi
 # The fuzz targets: a regression pass over every corpus.
 bash tools/fuzz.sh
