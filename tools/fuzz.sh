@@ -3,7 +3,7 @@
 # build-fuzz and runs them.
 #   tools/fuzz.sh                 regression pass: every target over its corpus, then a short fixed
 #                                 number of mutated runs, the targets side by side (FUZZ_JOBS at
-#                                 once, the processors but at most 4 by default)
+#                                 once, one more than the processors but at most 4 by default)
 #   tools/fuzz.sh long [SECONDS] [TARGET...]
 #                                 each target for SECONDS (default 600) on a working copy of its
 #                                 corpus; inputs that fail are kept in build-fuzz/findings/<target>
@@ -39,11 +39,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/cmake/lsan.supp}
 export VANDREL_HEADLESS=1
-# The targets run side by side, FUZZ_JOBS at once (the processors but at most 4 by default),
-# each in a home of its own, so that nothing they write reaches the user's or another target's.
-work=$(mktemp -d)
+# The targets run side by side, FUZZ_JOBS at once (one more than the processors but at most 4
+# by default: the engine's targets wait on their files' syncs), each in a home of its own, so
+# that nothing they write reaches the user's or another target's. The homes lie in memory where
+# the machine has a memory file system: a sync there costs nothing.
+work=$( { [ -d /dev/shm ] && [ -w /dev/shm ] && mktemp -d -p /dev/shm; } 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=${FUZZ_JOBS:-$(( cpus < 4 ? cpus : 4 ))}
+jobs=${FUZZ_JOBS:-$(( cpus < 4 ? cpus + 1 : 4 ))}
 
 # The input limit of a target: the form readers take a form of 60 000 nested boxes (some 7.7 MB),
 # the compound-file readers directories of 65 536 entries (8 MB).
