@@ -51,9 +51,8 @@ TEST_F(Reinserts, AnObjectKeepsItsNumberWhereItStaysInItsManager) {
     const std::uint32_t before = numberOf(a), innerBefore = numberOf(inner);
     UICinsertChild(a->container, a, 0, nullptr, 0);
     if (c.takeNumber) {
-      // The catalogue's slot of A goes to another object while A is out.
-      UIDlist* ids = from->ids;
-      ids->slots[before - 1] = nullptr;
+      // A's entry leaves the catalogue while A is out, and its number goes to a new object.
+      uidUncatalog(from, a);
       taker = child(left, UICregister(), "taker");
       ASSERT_EQ(before, numberOf(taker));
     }
