@@ -498,9 +498,14 @@ int uicGetProperty(UIObject* o, std::uint32_t code, void* value) {
 int uicModeChange(UIObject* o, int phase) {
   UIContainer* c = asContainer(o);
   if (!isManager(o)) {
-    if (c->manager && c->number) uidUncatalog(c->manager, o);
-    c->manager = o->container ? managerOf(o->container) : nullptr;
-    if (c->manager) uidCatalog(c->manager, o);
+    UIManager* to = o->container ? managerOf(o->container) : nullptr;
+    // An object that stays in its manager's catalogue under its number keeps its entry as it is
+    // (taken out and entered again, it would come back under the same number).
+    if (!to || to != c->manager || !c->number || UIDtoUIO(to, c->number) != o) {
+      if (c->manager && c->number) uidUncatalog(c->manager, o);
+      c->manager = to;
+      if (c->manager) uidCatalog(c->manager, o);
+    }
   } else {
     c->manager = static_cast<UIManager*>(o);
   }

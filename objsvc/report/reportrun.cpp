@@ -44,6 +44,12 @@ void RecordSource::firstDetails() {
   for (RecordSource* d : details_) d->first();
 }
 
+int RecordSource::range() {
+  if (!masterSource_ || !(link_->openState & TLS_LINKED)) return 0;
+  masterSource_->putBack();
+  return FMsetRangeCursor(link_);
+}
+
 int RecordSource::first() {
   if (!link_->cursor || !link_->recordBuffer) return 33026;
   ahead_ = false;
@@ -869,11 +875,27 @@ int ReportRun::restore(const Snapshot& s) {
   master_->ahead_ = master_->nextHolds_ = false;
   int rc = ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data());
   if (!rc) rc = master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
-  master_->firstDetails();
   // The details after their masters (each restored source puts its own details on their first
-  // records; those come later in the list and are put back where they stood in turn).
-  for (std::size_t i = 0; !rc && i < s.details.size() && i < details_.size(); ++i)
-    rc = restoreSource(details_[i].get(), s.details[i]);
+  // records; those come later in the list and are put back where they stood in turn). A detail
+  // that stood on a record goes straight back to it in the range of its master's record, without
+  // reading its first record on the way; the others stand on their first records, as a move of
+  // the master leaves them.
+  for (std::size_t i = 0; i < details_.size(); ++i) {
+    RecordSource* d = details_[i].get();
+    const bool direct = d->masterSource_ == master_.get();
+    if (rc || i >= s.details.size()) {
+      if (direct) d->first();
+      continue;
+    }
+    const DetailState& st = s.details[i];
+    if (st.holds && d->link_->cursor && d->link_->recordBuffer && d->range() == 0) {
+      rc = restoreSource(d, st);
+      if (!rc) continue;
+      // The record is not found again: from its first record, as it stands after any move.
+    }
+    if (direct || rc) d->first();
+    rc = restoreSource(d, st);
+  }
   return rc;
 }
 

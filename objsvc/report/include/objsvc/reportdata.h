@@ -270,6 +270,9 @@ class OBJTESTAPI RecordSource {
   friend class ReportRun;
   int fill(int rc);
   void firstDetails();
+  // A linked detail's range set for its master's current record, its cursor not moved on: 0, or
+  // the range's code.
+  int range();
   RecordSource* masterSource_ = nullptr;
   std::vector<RecordSource*> details_;
   ReportRun* run_;
