@@ -367,6 +367,29 @@ function(vr_test_precompiled_headers target)
   vr_test_pch_launcher(${target})
 endfunction()
 
+# The measured time of each ctest entry, in seconds (cmake/test-costs.txt, written by
+# tools/test-costs.py from a run's cost data): its COST. ctest starts the entries of the highest
+# cost first; without it a run that has no cost data of its own (a fresh clone) starts them in the
+# order they are declared, and a long entry declared late ends alone on one core.
+set(VR_TEST_COSTS ${CMAKE_SOURCE_DIR}/cmake/test-costs.txt)
+set(VR_TEST_COST_LINES "")
+if(EXISTS ${VR_TEST_COSTS})
+  file(STRINGS ${VR_TEST_COSTS} VR_TEST_COST_LINES REGEX "^[^# ]+ [0-9.]+$")
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VR_TEST_COSTS})
+endif()
+
+# vr_test_cost(<test>): gives the entry <test> its measured time as its COST, when it has one.
+function(vr_test_cost test)
+  string(REPLACE "." "\\." pattern "${test}")
+  set(lines ${VR_TEST_COST_LINES})
+  list(FILTER lines INCLUDE REGEX "^${pattern} ")
+  if(lines)
+    list(GET lines 0 line)
+    string(REGEX REPLACE "^[^ ]+ " "" cost "${line}")
+    set_tests_properties(${test} PROPERTIES COST ${cost})
+  endif()
+endfunction()
+
 # vr_test(<target> SOURCES ... [LIBS ...] [NO_MAIN] [BY_SUITE])
 # BY_SUITE: ctest runs each suite of the program's tests as an entry of its own
 # (<target>.<Suite>, see vr_test_by_suite), so that a long program's suites run side by side.
@@ -415,13 +438,15 @@ function(vr_test target)
     FIXTURES_REQUIRED testhome
     ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS};LSAN_OPTIONS=${VR_TEST_LSAN_OPTIONS}"
     TIMEOUT 600)
+  vr_test_cost(${target})
 endfunction()
 
 # One ctest entry per suite of a test program: <target>.<Suite> runs --gtest_filter=<Suite>.*
 # with a home folder of its own (testhome/<target>/<Suite>), so that suites run side by side do
 # not share one. The suites are what the program lists after each link (cmake/VrTestSuites.cmake
 # writes them to <target>_suites.txt); a new file of tests, or a new suite in one, needs nothing
-# more. Before the program is first built the whole program is the one entry.
+# more. Before the program is first built the whole program is the one entry. Each entry's COST
+# is its line of cmake/test-costs.txt, read when ctest reads the entries.
 function(vr_test_by_suite target)
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt)
   add_custom_command(TARGET ${target} POST_BUILD
@@ -435,16 +460,31 @@ set(suites)
 if(EXISTS \"${suites}\")
   file(STRINGS \"${suites}\" suites)
 endif()
+set(costs)
+if(EXISTS \"${VR_TEST_COSTS}\")
+  file(STRINGS \"${VR_TEST_COSTS}\" costs REGEX \"^${target}[. ]\")
+endif()
+foreach(line IN LISTS costs)
+  if(line MATCHES \"^([^ ]+) ([0-9.]+)$\")
+    set(\"cost_\${CMAKE_MATCH_1}\" \${CMAKE_MATCH_2})
+  endif()
+endforeach()
 if(NOT suites)
   add_test(${target} \"$<TARGET_FILE:${target}>\")
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED testhome TIMEOUT 1500
     ENVIRONMENT \"VANDREL_HOME=${home};${env}\")
+  if(DEFINED \"cost_${target}\")
+    set_tests_properties(${target} PROPERTIES COST \${cost_${target}})
+  endif()
 endif()
 foreach(suite IN LISTS suites)
   add_test(${target}.\${suite} \"$<TARGET_FILE:${target}>\" --gtest_filter=\${suite}.*)
   set_tests_properties(${target}.\${suite} PROPERTIES FIXTURES_REQUIRED testhome TIMEOUT 600
     WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
     ENVIRONMENT \"VANDREL_HOME=${home}/\${suite};${env}\")
+  if(DEFINED \"cost_${target}.\${suite}\")
+    set_tests_properties(${target}.\${suite} PROPERTIES COST \${cost_${target}.\${suite}})
+  endif()
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})

@@ -1435,6 +1435,7 @@ TEST(DesktopCommands, EveryEnabledCommandOfAnEmptyDesktopHasAnEffect) {
     const bool session = c.id == kCmdWorkingDirectory;
     if (session) {
       ASSERT_EQ(0, VNMinit(&desk.d.session, desk.window, nullptr, nullptr, nullptr));
+      CreateDirectoryA("C:\\WORK", nullptr);  // the alias names a folder that is there
       ASSERT_EQ(0, VNMsetProjectAlias(desk.d.session, "C:\\WORK"));
       desk.d.deskInfo[2] = std::string(reinterpret_cast<const char*>(&desk.d.session), sizeof desk.d.session);
       g_preferencesDesk = &desk.d;

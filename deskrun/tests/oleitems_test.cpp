@@ -69,6 +69,7 @@ struct Views {
   ~Views() {
     DestroyWindow(a);
     DestroyWindow(b);
+    CWnd::DeleteTempMap();  // the wrappers FromHandle made, which no idle time frees here
   }
   CWnd* A() { return CWnd::FromHandle(a); }
   CWnd* B() { return CWnd::FromHandle(b); }

@@ -29,7 +29,8 @@ vr_library(vncoed32 SOURCES ${coed_sources} LIBS zqeldr)
 
 file(GLOB zqe_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/coed/tests/*.cpp)
-vr_test(zqe_tests SOURCES ${zqe_test_sources} LIBS zqeldr vncoed32 winkernel SQLite::SQLite3 PkgConfig::SODIUM
+# One ctest entry a suite (zqe_tests.<Suite>): the engine's suites run side by side.
+vr_test(zqe_tests BY_SUITE SOURCES ${zqe_test_sources} LIBS zqeldr vncoed32 winkernel SQLite::SQLite3 PkgConfig::SODIUM
         vrpgserver)
 # The co-editing tests share the engine tests' fixtures.
 if(TARGET zqe_tests)

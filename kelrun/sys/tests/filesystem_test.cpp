@@ -246,10 +246,13 @@ TEST_F(FileSystemScript, ValidNamesDirectoryLocksAndTheDesktopsDirectories) {
       "  return String(errorCode())\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  EXPECT_EQ("True False", s.text("valid", "REPORT.TXT"));  // a name, not a directory
+  // A name without a final backslash is a file name: the directory checked is the current one.
+  ASSERT_TRUE(SetCurrentDirectoryA(work.c_str()));
+  EXPECT_EQ("True True", s.text("valid", "REPORT.TXT"));
   EXPECT_EQ("True", s.text("validDir", work.c_str()));
   EXPECT_EQ("False", s.text("valid", "A?B.TXT").substr(0, 5));
-  EXPECT_EQ("False False", s.text("valid", ""));
+  EXPECT_EQ("False True", s.text("valid", ""));  // no file name; the current directory
+  EXPECT_EQ("False", s.text("validDir", (work + "\\GONE\\").c_str()));
   ASSERT_EQ(0, mkdir(host("LOCKED").c_str(), 0755));
   EXPECT_EQ("done", s.text("lock", (work + "\\LOCKED").c_str()));
   EXPECT_EQ("refused " + std::to_string(std::int16_t(35144)), s.text("lock", (work + "\\MISSING").c_str()));
