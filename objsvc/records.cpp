@@ -48,6 +48,14 @@ void freeOld() {
   gRead.idTable.clear();
 }
 
+// Ends a read that was never closed: the catalog it made for itself (a document's stays the
+// document's) and its older tables go with it.
+void dropRead() {
+  if (gRead.catalog && !gRead.belongsToDocument) DsvtDeleteCatalog(gRead.catalog);
+  freeOld();
+  gRead = ReadState{};
+}
+
 // The older layout's catalog record: k names for the method ids 0 to k-1.
 int oldBeginRead(BIOSTRUCT* s, BIORECORD* r, const std::uint8_t head[6], DsvtCatalog* catalog) {
   const std::uint32_t k = std::uint32_t(head[0] | head[1] << 8), t = std::uint32_t(head[2] | head[3] << 8);
@@ -233,7 +241,8 @@ DsvtCatalog* dsvtLoadInit(UIManager*, BIOSTRUCT*) {
 
 int dsvtBeginRead(int, UIManager* document, BIOSTRUCT* s, DsvtReadResult* result) {
   if (result) *result = DsvtReadResult{};
-  gRead = ReadState{};
+  // Objects read before the methods section began a read of their own.
+  dropRead();
   if (!s) {
     gRead.noStream = true;
     return 0;

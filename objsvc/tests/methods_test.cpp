@@ -4,6 +4,11 @@
 
 #include "kelcomp/kelcomp.h"
 #include "objtest.h"
+#include "testsupport/child.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace methods_test {
 
@@ -384,5 +389,43 @@ TEST_F(Methods, RecordsOfACatalogWithAHoleAndOfADocumentWithoutMethods) {
   EXPECT_EQ(0, dsvtCloseRead(form3, nullptr));
   EXPECT_EQ(nullptr, none->sources);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A file whose object tree comes before its methods section: the first object's method record
+// begins the read with a catalog of the read's own, and the section then begins the read again.
+// Nothing of the first read is left without an owner, the catalog of its names included. Run in
+// a child, whose leak check sees only what this test left unreachable.
+TEST_F(Methods, AReadBegunAgainLeavesNothingOfTheFirst) {
+  ASSERT_EQ(0, dsvtSetMethodByName(field, "pushTotal", "method pushTotal() endMethod"));
+  Bytes tree, section;
+  {
+    Writer w;
+    ASSERT_EQ(0, dsvtSaveDSVT(field, w.s));
+    tree = w.finish();
+  }
+  {
+    Writer w;
+    ASSERT_EQ(0, dsvtBeginWrite(form, w.s, 1, 0));
+    dsvtCloseWrite(form);
+    section = w.finish();
+  }
+  for (bool document : {false, true}) {
+    const int answer = testsupport::RunInChild([&] {
+      UIManager* doc = manager();
+      UIObject* back = child(doc, UICregister(), "back");
+      {
+        Reader r(tree);
+        if (dsvtLoadDSVT(back, r.s) != 0 || !back->sources) return 2;
+      }
+      Reader r(section);
+      DsvtReadResult result;
+      if (dsvtBeginRead(0, document ? doc : nullptr, r.s, &result) != 0) return 3;
+      if (dsvtCloseRead(doc, nullptr) != 0) return 4;
+      return __lsan_do_recoverable_leak_check() ? 1 : 0;
+    });
+    EXPECT_EQ(0, answer) << (document ? "read into a document" : "read without a document");
+  }
+}
+#endif
 
 }  // namespace methods_test

@@ -295,7 +295,11 @@ TEST_F(Names, BaseRecordAndContainerBlockRoundTrip) {
   UIObject* back = CreateObjectOfClass(0, fieldClass);
   {
     Reader r(bytes);
-    ASSERT_EQ(0, UIop<UIOloadOp>(back, kSlotLoad)(back, r.s, 1));
+    const int loaded = UIop<UIOloadOp>(back, kSlotLoad)(back, r.s, 1);
+    // Read outside a document, the object's method record began a read of its own: ended here,
+    // so that no later read finds it under way.
+    EXPECT_EQ(0, dsvtCloseRead(nullptr, nullptr));
+    ASSERT_EQ(0, loaded);
   }
   EXPECT_EQ("Amount", nameOf(back));
   EXPECT_EQ(100, back->left);
