@@ -113,8 +113,6 @@ enum : WORD {
   kFileMissing = 35063,
   kNotATableFile = 0x2703,  // the engine's code for a file that is not a table
 };
-// The application flag the desktop sets unless its setting "StandardTransactions" is "False".
-constexpr DWORD kAppStandardTransactions = 0x10;
 
 struct DatabaseObj;
 struct SessionObj;
@@ -212,7 +210,8 @@ WORD kelChangedTableName(VNMSession* session, char* out);
 // The isolation level of a transaction word ("RepeatableRead", "DirtyRead", "ReadCommitted", in
 // any case); -1 for another word.
 int kelIsolationOfWord(const char* word);
-bool kelStandardTransactionsAllowed();
+// Whether the desktop allows transactions on standard databases.
+KELTESTAPI bool kelStandardTransactionsAllowed();
 // The full name of a table of a session and engine database: raises 35179 and 35066 for a name
 // over 260 characters; true when the name could be expanded.
 KELTESTAPI bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out);
