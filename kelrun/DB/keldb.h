@@ -210,8 +210,7 @@ WORD kelChangedTableName(VNMSession* session, char* out);
 // The isolation level of a transaction word ("RepeatableRead", "DirtyRead", "ReadCommitted", in
 // any case); -1 for another word.
 int kelIsolationOfWord(const char* word);
-// Whether the desktop allows transactions on standard databases.
-KELTESTAPI bool kelStandardTransactionsAllowed();
+bool kelStandardTransactionsAllowed();
 // The full name of a table of a session and engine database: raises 35179 and 35066 for a name
 // over 260 characters; true when the name could be expanded.
 KELTESTAPI bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out);
