@@ -301,23 +301,23 @@ void ApplyDesktopProperties(DesktopRecord& d) {
     if (d.session) VNMsetBlankAsZero(d.session, isFalse(get("BlankIsZero")) ? 0 : 1);
     if (app) {
       if (isFalse(get("ExpertsOnCreate")))
-        app->desktopOptions &= ~0x2u;
+        app->desktopOptions &= ~DWORD(APO_EXPERTS_ON_CREATE);
       else
-        app->desktopOptions |= 0x2;
+        app->desktopOptions |= APO_EXPERTS_ON_CREATE;
       if (isTrue(get("ShowStartupExpert")))
-        app->desktopOptions |= 0x4;
+        app->desktopOptions |= APO_STARTUP_EXPERT;
       else
-        app->desktopOptions &= ~0x4u;
+        app->desktopOptions &= ~DWORD(APO_STARTUP_EXPERT);
       if (isFalse(get("StandardTransactions")))
-        app->flags &= ~0x10u;
+        app->flags &= ~DWORD(APF_STANDARD_TRANSACTIONS);
       else
-        app->flags |= 0x10;
+        app->flags |= APF_STANDARD_TRANSACTIONS;
       std::optional<std::string> traps = get("Automation Traps");
       if (traps) {
         if (isTrue(traps))
-          app->desktopOptions |= 0x8;
+          app->desktopOptions |= APO_AUTOMATION_TRAPS;
         else
-          app->desktopOptions &= ~0x8u;
+          app->desktopOptions &= ~DWORD(APO_AUTOMATION_TRAPS);
       }
     }
     if (d.session) VNMsetRetryPeriod(d.session, RetryPeriodFor(get("RetryPeriod")));
@@ -447,7 +447,7 @@ void DeferredStart(DesktopRecord& d) {
     }
   APInfo* app = appOf(d);
   if (!posted && d.menuGeneration == 0) ChangeMenu(d, 1 | kChangeMenuRedraw, 0);
-  if (!posted && !(d.options && d.options->quiet) && app && (app->desktopOptions & 0x4)) {
+  if (!posted && !(d.options && d.options->quiet) && app && (app->desktopOptions & APO_STARTUP_EXPERT)) {
     StartFontCatalog(d.window);
     runExpert(d, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\Startup");
   }

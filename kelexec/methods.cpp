@@ -429,12 +429,12 @@ void kelCheckBreak() {
   kelRunEnv* env = _get_gEnv();
   if (!env->self || !env->form || !env->appInfo) return;
   APInfo* app = env->appInfo;
-  app->flags &= ~kAppBreakSeen;
-  if (!(app->flags & kAppWatcherActive)) return;
+  app->flags &= ~APF_BREAK_SEEN;
+  if (!(app->flags & APF_BREAK_WATCHER)) return;
   const kelFormServices* fs = kelGetFormServices();
   std::uint32_t* di = fs->designInfoFlags ? fs->designInfoFlags(env->form) : nullptr;
   if (di && (*di & 0x02)) {
-    app->flags |= kAppDeferredStop;
+    app->flags |= APF_DEFERRED_STOP;
     return;
   }
   HWND window = env->window;

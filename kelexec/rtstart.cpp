@@ -129,7 +129,7 @@ void ActivateCtrlBreak(APInfo* app) {
       delete w;
     }
   }
-  if (gWatcher && app) app->flags |= kAppWatcherActive;
+  if (gWatcher && app) app->flags |= APF_BREAK_WATCHER;
 }
 
 void DeactivateCtrlBreak(APInfo* app) {
@@ -143,7 +143,7 @@ void DeactivateCtrlBreak(APInfo* app) {
     delete gWatcher;
     gWatcher = nullptr;
   }
-  if (app) app->flags &= ~kAppWatcherActive;
+  if (app) app->flags &= ~APF_BREAK_WATCHER;
 }
 
 bool kelWatcherRunning() { return gWatcher != nullptr; }

@@ -249,8 +249,6 @@ void stop(HWND desktop) {
 // The memory report of code 8: the module's fixed share in the low half. This platform has no
 // local heap to compact, so the high half (its largest free block) is 0.
 constexpr LRESULT kMemoryShare = 26288;
-// The application option that asks for the script run time's Ctrl+Break watcher.
-constexpr DWORD kOptionBreakWatch = 0x200;
 int gAsReport = 0;
 }  // namespace
 }  // namespace objsvc
@@ -275,7 +273,7 @@ extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, L
     case DRIFTAL_RESTORE_WINDOW: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
     case DRIFTAL_CLAIMS_KIND: return designClaimsKind(reinterpret_cast<const void*>(lParam));
     case DRIFTAL_STARTED:
-      if (APInfo* app = HWNDtoAPInfo(desktop); app && (app->desktopOptions & kOptionBreakWatch))
+      if (APInfo* app = HWNDtoAPInfo(desktop); app && (app->desktopOptions & APO_BREAK_WATCH))
         kelexec::ActivateCtrlBreak(app);
       return 0;
     default: return 0;

@@ -94,7 +94,7 @@ void UIOtimerPass() {
   if (!AppGetInfo() || !haveTable() || !gTable.enabled) return;
   // Nothing is delivered while the database engine is blocked (a dialog of its own is up).
   if (VNMblockEngine(nullptr, 0) > 0) return;
-  if (AppGetInfo()->flags & 0x1) return;
+  if (AppGetInfo()->flags & APF_TIMERS_HELD) return;
   const std::uint32_t now = GetTickCount();
   const std::uint32_t elapsed = now - gTable.lastTick;
   gTable.lastTick = now;

@@ -22,6 +22,9 @@ places it is refused:
   desktop commands     DESKCMD_* (platform/deskproto/include/deskproto/commands.h): in the desktop outside
                        its tests, no command that has a name there written as its number (`id == 30807`,
                        `case 30951:` in a switch over the command, `in(id, {7851, 7852})`)
+  application record   APF_*, APR_*, APO_* (coresvc/appinfo.h): anywhere, tests too, no bare mask on the
+                       application record's flags, runFlags or desktopOptions (`app->flags |= 0x10`,
+                       `AppGetInfo()->flags & 0x1`, `app->desktopOptions &= ~0x200u`)
   queue-code records   kQc* (printhost/include/printhost/records.h): in a print-server source that
                        reads records (it includes the header or asks a record its Code()), no
                        `case 69:` in a switch over the record code, no `code == 142`, `Code() == 75`
@@ -65,6 +68,9 @@ COMMAND_SWITCH = re.compile(r"\bswitch\s*\(\s*(?:id|command|cmd|commandId|wParam
 RECORD_SWITCH = re.compile(r"\bswitch\s*\(\s*(?:code|(?:\w+(?:->|\.))?Code\(\))\s*\)")
 RECORD_COMPARE = re.compile(r"(?:(?<![\w.>])code\b|\bCode\(\))\s*(?:==|!=|<=|>=|<|>)\s*(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)\b")
 RECORD_READER = re.compile(r'#include\s+"printhost/records\.h"|\bCode\(\)')
+APP_RECORD = re.compile(r"(?:\bapp\(\)|\bapp|\bAppGetInfo\(\)|\bHWNDtoAPInfo\([^()]*\))\s*->\s*"
+                        r"(?:flags|runFlags|desktopOptions)\s*(?:&=|\|=|\^=|&|\|)\s*"
+                        r"~?\(?\s*(?:DWORD\(|std::uint32_t\()?(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)")
 PAGE_ITEM = re.compile(r"^\s*\{\s*\d+\s*,\s*k[A-Z]\w*\s*,\s*(?:0[xX][0-9A-Fa-f]+|\d+)\s*,")
 
 
@@ -152,6 +158,11 @@ def desktop_commands(root):
     return family
 
 
+def application_record(path, lines):
+    return [(n, "application record flag by number; use its APF_, APR_ or APO_ name (coresvc/appinfo.h)")
+            for n, line in enumerate(lines, 1) if APP_RECORD.search(line) and not line.lstrip().startswith("//")]
+
+
 def record_codes(path, lines):
     if not path.startswith("printhost/") or path.endswith("printhost/records.h"):
         return []
@@ -162,7 +173,8 @@ def record_codes(path, lines):
     return [(n, "queue-code record by number; use its kQc name (printhost/records.h)") for n in sorted(set(found))]
 
 
-FAMILIES = [file_types, message_class, property_keys, view_states, placed_states, application_modes, record_codes]
+FAMILIES = [file_types, message_class, property_keys, view_states, placed_states, application_modes, record_codes,
+            application_record]
 
 
 def check(root):
@@ -206,6 +218,8 @@ def self_test():
                                  "  SendMessage(WM_COMMAND, 23051, 0);\n",
         "deskrun/tests/commands_test.cpp": "c.mode = 7000;\nfor (UINT mode : {UINT(7004), UINT(7002)}) {}\n",
         "layoutrt/tests/recordrows_test.cpp": "EXPECT_TRUE(rows[2]->selectState & 0x400);\n",
+        "coresvc/app/appinit.cpp": "app->runFlags = 0x1A00;\nif (app->flags & APF_MODAL) return;\ninfo->flags |= 0x01;\n"
+                                   "app->desktopOptions &= ~DWORD(APO_BREAK_WATCH);\n",
     }
     planted = [
         ("xferlink/sheet.cpp", "switch (t->TableType) {\n  case BDT_FIXED:\n  case 15: break;\n}\n"),
@@ -233,6 +247,10 @@ def self_test():
         ("deskrun/desktop.cpp", "switch (id) {\n  case 30933: break;\n  case 30951: return 0;\n}\n"),
         ("deskrun/commands.cpp", "  if (in(id, {DESKCMD_OPEN, 7851})) return s;\n"),
         ("deskrun/mainframe.cpp", "    case 96310: wParam = 7851; break;\n"),
+        ("deskrun/desktop.cpp", "        app->flags |= 0x10;\n"),
+        ("objsvc/timers.cpp", "  if (AppGetInfo()->flags & 0x1) return;\n"),
+        ("kelrun/DB/tests/script_test.cpp", "    app()->flags &= ~DWORD(0x0100);\n"),
+        ("objsvc/tests/moduleentry_test.cpp", "  app->desktopOptions |= 0x200u;\n"),
         ("layoutrt/design/pages.cpp", "const PageItem kRow31[] = {\n    {3111, kColor, 0xA0025, 0, 0, nullptr},\n};\n"),
     ]
     return checklib.self_test(check, clean, planted, "number check", "numbers")

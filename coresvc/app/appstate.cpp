@@ -76,9 +76,9 @@ SRVAPI LONG APdeskPropChange(HWND desktop) {
 SRVAPI LRESULT APsetExpertsOnCreate(APInfo* app, LONG flag) {
   if (!app) return 0;
   if (flag)
-    app->desktopOptions |= 0x2;
+    app->desktopOptions |= APO_EXPERTS_ON_CREATE;
   else
-    app->desktopOptions &= ~0x2u;
+    app->desktopOptions &= ~DWORD(APO_EXPERTS_ON_CREATE);
   return coresvc::WriteDesktopSetting(app->hwndDesktop, "Properties", "ExpertsOnCreate", flag ? "True" : "False");
 }
 

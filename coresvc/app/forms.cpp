@@ -366,7 +366,7 @@ SRVAPI LONG APcanCloseNonMDIs(void) {
     if (!IsWindow(form)) continue;
     FormMgrView* record = RecordOf(form);
     if (!record || Closing(record) || !(record->stateFlags & FORM_STATE_NOT_MDI)) continue;
-    if ((record->commandFlags & FORM_COMMAND_REFUSES_CLOSE) || (app->runFlags & 0x8) ||
+    if ((record->commandFlags & FORM_COMMAND_REFUSES_CLOSE) || (app->runFlags & APR_FORMS_HOLD_CLOSE) ||
         SendMessageA(record->formWindow ? record->formWindow : form, WM_COMMAND, FORM_CMD_REFUSES_CLOSE, 0))
       return 0;
   }

@@ -244,7 +244,7 @@ TEST_F(FormRegistry, CanCloseNonMDIs) {
   frame.refusesClose = true;
   EXPECT_EQ(0, APcanCloseNonMDIs());
   frame.refusesClose = false;
-  app->runFlags |= 0x8;
+  app->runFlags |= APR_FORMS_HOLD_CLOSE;
   EXPECT_EQ(0, APcanCloseNonMDIs());
   APformUnregister(nullptr, frame.window());
 }
@@ -418,7 +418,7 @@ TEST_F(AppUtilities, DesktopSettingsOfTheRecord) {
   EXPECT_TRUE(app->flags & APF_ALTKEYPAD);
   APsetExpertsOnCreate(app, 1);
   EXPECT_EQ("True", desk->setting("Properties", "ExpertsOnCreate"));
-  EXPECT_TRUE(app->desktopOptions & 0x2);
+  EXPECT_TRUE(app->desktopOptions & APO_EXPERTS_ON_CREATE);
 }
 
 TEST(QuickTour, LocationDecidesPresenceAndLaunch) {

@@ -209,9 +209,9 @@ TEST(DesktopProperties, RetryPeriodAndFlags) {
   char title[64] = {0};
   GetWindowTextA(desk.window, title, sizeof title);
   EXPECT_STREQ("My Desktop", title);
-  EXPECT_NE(0u, desk.d.app->desktopOptions & 0x2);  // experts on create: set without the key
-  EXPECT_NE(0u, desk.d.app->desktopOptions & 0x4);
-  EXPECT_EQ(0u, desk.d.app->flags & 0x10);
+  EXPECT_NE(0u, desk.d.app->desktopOptions & APO_EXPERTS_ON_CREATE);  // experts on create: set without the key
+  EXPECT_NE(0u, desk.d.app->desktopOptions & APO_STARTUP_EXPERT);
+  EXPECT_EQ(0u, desk.d.app->flags & APF_STANDARD_TRANSACTIONS);
   APfini(desk.window);
 }
 

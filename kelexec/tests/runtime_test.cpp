@@ -23,11 +23,11 @@ TEST_F(RuntimeTest, TwoStartsAndOneStopKeepTheRunTimeRunning) {
   kelRTLFinalize(desk->window());
   EXPECT_EQ(kelRTLStartCount(), 1);
   EXPECT_TRUE(kelWatcherRunning());
-  EXPECT_TRUE(app()->flags & kAppWatcherActive);
+  EXPECT_TRUE(app()->flags & APF_BREAK_WATCHER);
   kelRTLFinalize(desk->window());
   EXPECT_EQ(kelRTLStartCount(), 0);
   EXPECT_FALSE(kelWatcherRunning());
-  EXPECT_FALSE(app()->flags & kAppWatcherActive);
+  EXPECT_FALSE(app()->flags & APF_BREAK_WATCHER);
   kelRTLFinalize(desk->window());  // a stop without a start does nothing
   EXPECT_EQ(kelRTLStartCount(), 0);
 }

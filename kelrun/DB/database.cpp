@@ -216,7 +216,7 @@ int kelIsolationOfWord(const char* word) {
 // "StandardTransactions" is "False".
 bool kelStandardTransactionsAllowed() {
   APInfo* a = AppGetInfo();
-  return a && (a->flags & kAppStandardTransactions) != 0;
+  return a && (a->flags & APF_STANDARD_TRANSACTIONS) != 0;
 }
 
 int DatabaseObj::beginTransaction(int level) {

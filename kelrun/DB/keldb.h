@@ -113,8 +113,6 @@ enum : WORD {
   kFileMissing = 35063,
   kNotATableFile = 0x2703,  // the engine's code for a file that is not a table
 };
-// The application flag the desktop sets unless its setting "StandardTransactions" is "False".
-constexpr DWORD kAppStandardTransactions = 0x10;
 
 struct DatabaseObj;
 struct SessionObj;

@@ -15,8 +15,6 @@
 namespace layoutrt {
 namespace lrdatarun {
 
-// APInfo flags: editing of server tables is switched off.
-constexpr DWORD kAPFNoServerEditing = 0x0100;
 constexpr std::uint32_t kNoticeLinkOfObject = 3;
 
 std::unordered_map<const TableLink*, FDMlinkRun>& linkRuns() {
@@ -123,7 +121,7 @@ TableLink* objectLink(UIManager* document, UIObject* object) {
 
 bool serverEditing() {
   APInfo* app = AppGetInfo();
-  return !app || !(app->flags & lrdatarun::kAPFNoServerEditing);
+  return !app || !(app->flags & APF_NO_SERVER_EDITING);
 }
 
 bool recordHeldHere(TableLink* link) {

@@ -27,11 +27,10 @@ using namespace layoutrt;
 using namespace layoutrt::display;
 
 constexpr int kOutOfMemory = 33025, kNoName = 33026;
-constexpr DWORD kAutomationRun = APF_AUTOMATION_RUN;
 
 bool automationRun() {
   APInfo* app = AppGetInfo();
-  return app && (app->flags & kAutomationRun);
+  return app && (app->flags & APF_AUTOMATION_RUN);
 }
 
 void takeSlot(kelDatum* slot, kelDatum* result) {
@@ -136,13 +135,13 @@ unsigned playForOutside(APInfo* info, VARIANT* out, const std::function<void(kel
   kelexec::kelSavedEnv saved{};
   kelexec::kelSaveEnv(&saved);
   kelexec::kelSetSelf(handle);
-  const bool wasSet = info && (info->flags & kAutomationRun);
+  const bool wasSet = info && (info->flags & APF_AUTOMATION_RUN);
   DWORD header[8] = {};
   if (info) {
     ClearStack(info, 1);
     PushErrorStackInfo(info, header);
     OpenErrorStack(info);
-    info->flags |= kAutomationRun;
+    info->flags |= APF_AUTOMATION_RUN;
   }
   try {
     play(&result);
@@ -153,7 +152,7 @@ unsigned playForOutside(APInfo* info, VARIANT* out, const std::function<void(kel
   if (info) {
     CloseErrorStack(info);
     PopErrorStackInfo(info, header);
-    if (!wasSet) info->flags &= ~kAutomationRun;
+    if (!wasSet) info->flags &= ~APF_AUTOMATION_RUN;
   }
   kelexec::kelRestoreEnv(&saved);
   kelDestroy(&result);

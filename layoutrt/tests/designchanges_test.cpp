@@ -727,7 +727,7 @@ TEST_F(DesignChanges, AFootersStripPointsUpIntoTheBandItNames) {
   UIManager* r = DSGNgetFormMgr(reportWindow);
   ASSERT_NE(nullptr, r);
   pump();
-  if (!(FMrecord(r)->documentFlags & kFMDocBandLabels)) ToggleBandLables(r);
+  if (!(FMrecord(r)->documentFlags & kFMDocBandLabels)) layoutrt::ToggleBandLables(r);
   ASSERT_TRUE(FMrecord(r)->documentFlags & kFMDocBandLabels);
   layoutrt::ReportBand *pageHeader = nullptr, *pageFooter = nullptr;
   for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(r))->first; o; o = o->next)
@@ -798,7 +798,7 @@ TEST_F(DesignChanges, BandLabelsStayNamedAfterAnUndo) {
   UIManager* r = DSGNgetFormMgr(reportWindow);
   ASSERT_NE(nullptr, r);
   pump();
-  if (!(FMrecord(r)->documentFlags & kFMDocBandLabels)) ToggleBandLables(r);
+  if (!(FMrecord(r)->documentFlags & kFMDocBandLabels)) layoutrt::ToggleBandLables(r);
   ASSERT_TRUE(FMrecord(r)->documentFlags & kFMDocBandLabels);
   std::vector<layoutrt::ReportBand*> bands;
   for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(r))->first; o; o = o->next)
@@ -877,7 +877,7 @@ TEST_F(DesignChanges, ShowingTheBandLabelsForgetsTheStepsBeforeIt) {
   UIManager* r = DSGNgetFormMgr(reportWindow);
   ASSERT_NE(nullptr, r);
   pump();
-  if (FMrecord(r)->documentFlags & kFMDocBandLabels) ToggleBandLables(r);
+  if (FMrecord(r)->documentFlags & kFMDocBandLabels) layoutrt::ToggleBandLables(r);
   layoutrt::ReportBand* record = layoutrt::FMrecordBand(r);
   ASSERT_NE(nullptr, record);
   auto pixel = [&](LongPoint twips) {

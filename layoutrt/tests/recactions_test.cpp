@@ -323,7 +323,7 @@ TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
   TableLink* l = FMrecord(d)->dataModel;
   ASSERT_EQ(0, Action(d, 3078));
   l->openState |= TLS_SERVER;  // stands for a table of a server
-  app->flags |= 0x0100;
+  app->flags |= APF_NO_SERVER_EDITING;
   ASSERT_EQ(0, FMfieldPut(l, 2, "Kept"));
   EXPECT_EQ(kFDMReadOnly, FDMpostRecord(d, l, 0));
   EXPECT_EQ(kRecEdit | kRecChanged, l->recordState & (kRecEdit | kRecChanged)) << "the change is not lost";
@@ -331,7 +331,7 @@ TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
   EXPECT_EQ(kFDMReadOnly, FMdeleteRecord(l, 0));
   EXPECT_EQ((std::vector<LONG>{1, 2}), Ids("ORDERS"));
   lastMessage();
-  app->flags &= ~DWORD(0x0100);
+  app->flags &= ~DWORD(APF_NO_SERVER_EDITING);
   l->openState &= ~DWORD(TLS_SERVER);
 }
 
@@ -348,14 +348,14 @@ TEST_F(Records, LeavingRunModePostsTheEditedRecordOrRefusesUnlessForced) {
   l = FMrecord(d)->dataModel;
   ASSERT_EQ(0, Action(d, 3078));
   l->openState |= TLS_SERVER;  // stands for a table of a server
-  app->flags |= 0x0100;
+  app->flags |= APF_NO_SERVER_EDITING;
   ASSERT_EQ(0, FMfieldPut(l, 2, "Refused"));
   EXPECT_EQ(0, FDMexitDataMode(d, 0));
   EXPECT_TRUE(FMrecord(d)->runState & kFMRunMode);
   EXPECT_EQ(kRecEdit | kRecChanged, l->recordState & (kRecEdit | kRecChanged)) << "the change is not lost";
   EXPECT_EQ(1, FDMexitDataMode(d, 1));
   EXPECT_EQ(0u, l->recordState & kRecEdit);
-  app->flags &= ~DWORD(0x0100);
+  app->flags &= ~DWORD(APF_NO_SERVER_EDITING);
   l->openState &= ~DWORD(TLS_SERVER);
   EXPECT_EQ((std::vector<std::string>{"Left", "O2"}), Names(db, Path("ORDERS")));
   lastMessage();

@@ -60,14 +60,14 @@ TEST_F(ModuleEntry, TheStartedCodeStartsTheBreakWatcherWhenTheApplicationAsks) {
   APInfo* app = AppGetInfo();
   ASSERT_NE(nullptr, app);
   kelexec::DeactivateCtrlBreak(app);
-  app->desktopOptions &= ~0x200u;
+  app->desktopOptions &= ~DWORD(APO_BREAK_WATCH);
   EXPECT_EQ(0, DriftalEntry(desk->window(), 20, 0, 0));
   EXPECT_FALSE(kelexec::kelWatcherRunning());
-  app->desktopOptions |= 0x200u;
+  app->desktopOptions |= APO_BREAK_WATCH;
   EXPECT_EQ(0, DriftalEntry(desk->window(), 20, 0, 0));
   EXPECT_TRUE(kelexec::kelWatcherRunning());
   kelexec::DeactivateCtrlBreak(app);
-  app->desktopOptions &= ~0x200u;
+  app->desktopOptions &= ~DWORD(APO_BREAK_WATCH);
 }
 
 TEST_F(ModuleEntry, TheIconTableLivesFromTheFirstStartToTheLastStop) {

@@ -15,13 +15,37 @@ struct VNMSession;
 // The desktop's window class (its private messages and information items: deskproto/messages.h).
 #define DESKTOP_CLASS_NAME "VNDLRUNDESKTOP"
 
-// APInfo flags.
-#define APF_ALTKEYPAD 0x01
-#define APF_MODAL 0x02
-#define APF_CLOSING 0x04
-#define APF_CLOSE_PENDING 0x08
-#define APF_AUTOMATION_RUN 0x10  // an export is playing a script for a program outside
-#define APF_CLOSING_ALL 0x20     // the desktop closes its document windows, their close query answered
+// The application record's state flags (APInfo::flags). One bit, one meaning: every library
+// that keeps a state here takes its bit from this list.
+#define APF_ALTKEYPAD 0x01               // Alt key-pad characters are enabled
+#define APF_MODAL 0x02                   // a modal dialog of the desktop is up
+#define APF_CLOSING 0x04                 // the desktop is closing
+#define APF_CLOSE_PENDING 0x08           // a close asked during a modal dialog, carried out when it ends
+#define APF_STANDARD_TRANSACTIONS 0x10   // the desktop allows standard transactions (its setting)
+#define APF_CLOSING_ALL 0x20             // the desktop closes its document windows, their close query answered
+#define APF_AUTOMATION_RUN 0x40          // an export is playing a script for a program outside
+#define APF_BREAK_SEEN 0x80              // cleared by the script executor's Ctrl+Break prompt
+#define APF_NO_SERVER_EDITING 0x0100     // editing of server tables is switched off
+#define APF_BREAK_WATCHER 0x0200         // the script executor's Ctrl+Break watcher is active
+#define APF_DEFERRED_STOP 0x0400         // a script stop asked by Ctrl+Break waits for its form
+#define APF_TIMERS_HELD 0x0800           // object timers are not delivered
+#define APF_SCRIPT_TRACER 0x1000         // the script tracer is active
+static_assert((APF_ALTKEYPAD + APF_MODAL + APF_CLOSING + APF_CLOSE_PENDING + APF_STANDARD_TRANSACTIONS +
+               APF_CLOSING_ALL + APF_AUTOMATION_RUN + APF_BREAK_SEEN + APF_NO_SERVER_EDITING + APF_BREAK_WATCHER +
+               APF_DEFERRED_STOP + APF_TIMERS_HELD + APF_SCRIPT_TRACER) ==
+                  (APF_ALTKEYPAD | APF_MODAL | APF_CLOSING | APF_CLOSE_PENDING | APF_STANDARD_TRANSACTIONS |
+                   APF_CLOSING_ALL | APF_AUTOMATION_RUN | APF_BREAK_SEEN | APF_NO_SERVER_EDITING | APF_BREAK_WATCHER |
+                   APF_DEFERRED_STOP | APF_TIMERS_HELD | APF_SCRIPT_TRACER),
+              "each state flag has a bit of its own");
+
+// APInfo::runFlags.
+#define APR_FORMS_HOLD_CLOSE 0x08  // an open form that is not an MDI child stops the desktop's closing
+
+// APInfo::desktopOptions.
+#define APO_EXPERTS_ON_CREATE 0x02   // experts run when a new document is created
+#define APO_STARTUP_EXPERT 0x04      // the start-up expert is shown
+#define APO_AUTOMATION_TRAPS 0x08    // automation traps
+#define APO_BREAK_WATCH 0x0200       // the script run time starts its Ctrl+Break watcher
 
 // A desktop setting, by section and key (WM_GETPROJVAL, WM_SETPROJVAL).
 struct ProjVal {

@@ -497,8 +497,6 @@ KXAPI int _get_keyHit();
 KXAPI void clearControlBreakHit();
 KXAPI void kelSetControlBreakHit();  // what the watcher does when the keys are down
 KXAPI kelInitEntry* kelPrototypes();
-// APInfo flag bits.
-constexpr DWORD kAppBreakSeen = 0x01, kAppDeferredStop = 0x02, kAppWatcherActive = 0x200, kAppTracer = 0x1000;
 
 // ---------------------------------------------------------------------------------------------
 // Spawned programs and yielding.

@@ -39,7 +39,7 @@ class DatabaseTest : public DbObjectTest {
  protected:
   void SetUp() override {
     DbObjectTest::SetUp();
-    app()->flags |= kAppStandardTransactions;  // the desktop's default
+    app()->flags |= APF_STANDARD_TRANSACTIONS;  // the desktop's default
   }
   long Text(unsigned cls, int number, kelDatum* self, const char* text) {
     Val t(kelClassString);
@@ -139,10 +139,10 @@ TEST_F(DatabaseTest, TransactionWordsAndTheRunningTransaction) {
   EXPECT_EQ(0, Call(B, dbRollback, {d}));
   EXPECT_EQ((std::vector<DWORD>{kNoActiveTransaction, kCtxDatabase}), Codes());
   // "StandardTransactions" set to "False": refused on a standard database.
-  app()->flags &= ~kAppStandardTransactions;
+  app()->flags &= ~APF_STANDARD_TRANSACTIONS;
   EXPECT_EQ(0, Call(B, dbBegin, {d}));
   EXPECT_EQ((std::vector<DWORD>{kNoTransactions, kCtxDatabase}), Codes());
-  app()->flags |= kAppStandardTransactions;
+  app()->flags |= APF_STANDARD_TRANSACTIONS;
 }
 
 // Open with driver parameters: 19 open (a "Password" parameter in any case becomes the open's

@@ -17,7 +17,7 @@ class ScriptTest : public DbObjectTest {
  protected:
   void SetUp() override {
     DbObjectTest::SetUp();
-    app()->flags |= kAppStandardTransactions;  // the desktop's default
+    app()->flags |= APF_STANDARD_TRANSACTIONS;  // the desktop's default
   }
 };
 

@@ -15,7 +15,7 @@ class SessionScriptTest : public DbObjectTest {
  protected:
   void SetUp() override {
     DbObjectTest::SetUp();
-    app()->flags |= kAppStandardTransactions;
+    app()->flags |= APF_STANDARD_TRANSACTIONS;
   }
   // Runs each case's procedure with its argument: the answer and the codes its last method left.
   struct Case {
@@ -67,9 +67,9 @@ TEST_F(SessionScriptTest, TransactionsFromAScript) {
                   {"COMMITTWICE", "ReadCommitted", 1, {kNoActiveTransaction, kCtxDatabase}},
               });
   // The second begin left the first transaction running: nothing of it is lost.
-  app()->flags &= ~kAppStandardTransactions;
+  app()->flags &= ~APF_STANDARD_TRANSACTIONS;
   RunCases(s, {{"LEVEL", "ReadCommitted", 0, {kNoTransactions, kCtxDatabase}}});
-  app()->flags |= kAppStandardTransactions;
+  app()->flags |= APF_STANDARD_TRANSACTIONS;
 }
 
 // Public aliases from a script: added with a path (written to the configuration at once, a new
