@@ -4,6 +4,8 @@
 // record (F12) and the focus moved on (Tab).
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "xdeskfixture.h"
@@ -152,7 +154,13 @@ TEST_F(CopyInFieldView, CopyTakesTheSelectedLettersAndLeavesTheFieldAsDrawn) {
   control(XK_c);
   const xdesk_fixture::Picture after = settledShot(started.xid, started.width, started.height);
   savePng(after, "copy-in-field-view");
-  EXPECT_EQ(0, differing(before, after, box)) << "the Name drawn otherwise after the copy";
+  // The caret blinks, 530 ms a phase, so the two pictures may catch it apart: within two phases
+  // some settled picture shows it as `before` did, while a drawing the copy changed shows in all.
+  long least = differing(before, after, box);
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+       least != 0 && std::chrono::steady_clock::now() < until;)
+    least = std::min(least, differing(before, settledShot(started.xid, started.width, started.height), box));
+  EXPECT_EQ(0, least) << "the Name drawn otherwise after the copy";
   EXPECT_EQ("Field ", paneSaying(started, 3, "Field ")) << "field view goes on after the copy";
   clickField("City");
   clickField("City");
