@@ -25,14 +25,21 @@ constexpr int kModelRate = 16000;
 // How much worse per frame the grammar's best path may score than the free phone loop. Said in
 // four synthetic voices at three speeds, most words that are no command of a small grammar lie
 // below it, and most commands of one above; a large grammar scores all its phrases lower, its
-// commands too, and those of a voice the model fits badly are then not heard.
-constexpr double kFitLimit = -8.0;
+// commands too, and those of a voice the model fits badly are then not heard. The loop at its
+// own beams (kLoopBeam) scores 0.02 to 0.96 a frame higher than at the grammars' wide ones (0.32
+// the median), and the limit lies that much lower than where it was first measured.
+constexpr double kFitLimit = -8.3;
 // How far the free phone loop's phones may lie from the pronunciation of a command that
 // changes data (edits against the longer of the two): words that are no command and pass the
 // fit limit are taken for "Delete That" or "Delete Line" as readily as for any other phrase.
 // Said in four synthetic voices at three speeds, none of those came nearer than 0.67, and about
 // half of the commands said that were heard at all came within the limit.
 constexpr double kDataChangeDistance = 0.65;
+// The free phone loop's own beams. The loop holds every phone in every context, and at the
+// grammars' wide beams most of those paths live to the utterance's end: three times the cost of
+// this beam for the same phones. At narrower ones the loop's score strays further from the
+// wide search's, and its phones with it.
+constexpr double kLoopBeam = 1e-20;
 
 std::string modelFolder() {
   const char* own = std::getenv("VANDREL_SPEECH_MODEL");
@@ -98,17 +105,28 @@ struct Decoder {
     folder = now;
     if (!RecogniserFound()) return nullptr;
     const std::string hmm = folder + "/en-us", dict = folder + "/cmudict-en-us.dict";
-    // Wide beams: a grammar of a few hundred phrases is small, and narrow beams lose the
-    // path of a clear utterance before it reaches the grammar's end.
+    // Wide beams for the grammars: a grammar of a few hundred phrases costs little at them
+    // (hundredths of a second an utterance), and at narrower ones its best path scores
+    // higher against the free loop, so that words that are no command pass for one.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(), "-beam",
                                    "1e-80", "-wbeam", "1e-60", "-pbeam", "1e-80", "-logfn", "/dev/null", nullptr);
     if (!config) return nullptr;
     ps = ps_init(config);
     cmd_ln_free_r(config);
-    // The free phone loop that a grammar's answer is weighed against.
-    if (ps && ps_set_allphone_file(ps, "phones", nullptr) != 0) {
-      ps_free(ps);
-      ps = nullptr;
+    // The free phone loop that a grammar's answer is weighed against, at its own beams; the
+    // grammars, made later, are searched at the wide ones.
+    if (ps) {
+      cmd_ln_t* own = ps_get_config(ps);
+      const double beam = cmd_ln_float_r(own, "-beam"), pbeam = cmd_ln_float_r(own, "-pbeam");
+      cmd_ln_set_float_r(own, "-beam", kLoopBeam);
+      cmd_ln_set_float_r(own, "-pbeam", kLoopBeam);
+      const bool loop = ps_set_allphone_file(ps, "phones", nullptr) == 0;
+      cmd_ln_set_float_r(own, "-beam", beam);
+      cmd_ln_set_float_r(own, "-pbeam", pbeam);
+      if (!loop) {
+        ps_free(ps);
+        ps = nullptr;
+      }
     }
     if (ps) {
       const cmn_t* cmn = ps_get_feat(ps)->cmn_struct;
