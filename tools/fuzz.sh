@@ -4,7 +4,6 @@
 #   tools/fuzz.sh                 regression pass: every target over its corpus, then a short fixed
 #                                 number of mutated runs, the targets side by side (FUZZ_JOBS at
 #                                 once, one more than the processors but at most 4 by default)
-#   tools/fuzz.sh build           builds the targets only
 #   tools/fuzz.sh long [SECONDS] [TARGET...]
 #                                 each target for SECONDS (default 600) on a working copy of its
 #                                 corpus; inputs that fail are kept in build-fuzz/findings/<target>
@@ -28,7 +27,6 @@ source tools/testbuild.sh
 fuzz_build=build-fuzz
 configure_clang_build "$fuzz_build" -DVR_FUZZ=ON -DVR_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$fuzz_build" -j "$build_jobs" --target fuzz_all
-[ "$mode" = build ] && exit 0
 
 targets=()
 if [ "$mode" = long ] && [ $# -gt 0 ]; then

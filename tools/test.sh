@@ -50,12 +50,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # the display server and the program's idle answer, and the extra test takes up that time (on
 # two cores the tests took 534 s at -j 3 against 618 s at -j 2).
 test_jobs=$(( jobs + 1 ))
-# The fuzz targets build beside the tests at the lowest priority: the processors the walks leave
-# idle while they wait take the build, which otherwise runs alone after them.
-fuzz_log=$(mktemp)
-setsid nice -n 19 bash tools/fuzz.sh build >"$fuzz_log" 2>&1 &
-fuzz_build=$!
-trap 'kill -- -"$fuzz_build" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
 if ! ctest --test-dir "$test_build" --output-on-failure -j "$test_jobs"; then
   # The leak checker at times faults itself while it holds a process's threads still ("Tracer
   # caught signal"), after every test of the program has passed: that says nothing of the
@@ -76,15 +70,5 @@ PY
   echo "the leak checker faulted; running again: $again"
   ctest --test-dir "$test_build" --output-on-failure -R "$again"
 fi
-fuzz_start=$(date +%s)
-if ! wait "$fuzz_build"; then
-  cat "$fuzz_log"
-  echo "the fuzz build failed"
-  exit 1
-fi
-trap - EXIT
-tail -n 1 "$fuzz_log"
-rm -f "$fuzz_log"
-echo "fuzz build: done $(( $(date +%s) - fuzz_start )) s after the tests"
-# The fuzz targets: a regression pass over every corpus (their build is done).
+# The fuzz targets: a regression pass over every corpus.
 bash tools/fuzz.sh
