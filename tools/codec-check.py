@@ -51,7 +51,7 @@ def codecs(text):
 
 def check(root):
     found = []
-    for path in checklib.tracked(root):
+    for path in checklib.files(root):
         if path == CODEC or not path.endswith((".cpp", ".h", ".hpp", ".inc", ".c")):
             continue
         try:

@@ -88,7 +88,7 @@ def listed_names(root):
 
 
 def check(root):
-    files = [p for p in checklib.tracked(root) if SOURCE.search(p)]
+    files = [p for p in checklib.files(root) if SOURCE.search(p)]
     texts = {p: read(root, p) for p in files}
     tables, structs = set(), set()
     for p, text in texts.items():
@@ -206,6 +206,8 @@ def self_test():
     for files, want, what in checks:
         if checklib.run_in_scratch(check, files) != want:
             failures.append(f"{what}: not answered {want}")
+    failures += checklib.tree_self_test(check, {**clean, "mid/mid.cpp": mid},
+                                        ("top/top.cpp", "void go() { midSetHooks(&kMid); }\n"))
     for f in failures:
         print("hook check self-test:", f, file=sys.stderr)
     if not failures:

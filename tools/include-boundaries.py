@@ -290,10 +290,15 @@ def codemodel(build):
 
 
 def main():
-    args = sys.argv[1:]
-    quiet = "-q" in args
-    args = [a for a in args if a != "-q"]
-    build = os.path.abspath(args[0] if args else "build")
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import checklib
+    p = checklib.parser(__doc__)
+    p.add_argument("build", nargs="?", default="build", metavar="BUILD_DIR",
+                   help="a configured build folder (default: build)")
+    p.add_argument("-q", dest="quiet", action="store_true", help="list only what is refused")
+    args = p.parse_args()
+    quiet = args.quiet
+    build = os.path.abspath(args.build)
     root, targets = codemodel(build)
     kinds = {"SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY", "EXECUTABLE", "OBJECT_LIBRARY"}
     info = {}

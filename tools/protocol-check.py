@@ -26,7 +26,7 @@ NUMBER = re.compile(r"(?<![\w.])300(0[1-9]|[1-9][0-9])(?![\w.])")
 
 def check(root):
     found = []
-    for path in checklib.tracked(root):
+    for path in checklib.files(root):
         if path == HEADER or path == "tools/protocol-check.py" or path.endswith(".md"):
             continue
         try:

@@ -136,6 +136,5 @@ def self_test():
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "--list":
-        sys.exit(list_limits(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")))
-    checklib.main(check, self_test, __file__)
+    checklib.main(check, self_test, __file__,
+                  [("--list", "print the lines of the list for the tree as it is", list_limits)])

@@ -39,7 +39,7 @@ NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I)
 
 def check(root):
     found = []
-    for path in checklib.tracked(root):
+    for path in checklib.files(root):
         # The tracker's own files may name work items and sections.
         if path.startswith("issues/"):
             continue
