@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
-"""Checks that the tracked files speak as the system's own developer: no comment, test, document
-or file name refers to the numbered sections of a requirements text, to what such a section says,
-or to work items of the tracker (the self-test below plants one of each). The system's own uses
-of the words (a status bar's parts, a table named Parts, a path part mask) are left alone.
+"""Checks that the files of the tree speak as the system's own developer: no comment, test,
+document or file name refers to the text the system was built from (its numbered sections or
+pieces, "spec:", "the spec", "the specification", "the requirements", "section 3.2 of ...") or
+to work items of the tracker (the self-test below plants one of each). The system's own uses of
+the words are left alone: a status bar's parts, a table named Parts, a path part mask, a format
+or path spec (`PathSpec spec`, "the format specification language"), a calculation's
+requirements, a section of a published standard ("RFC 1952 section 2.3").
 
-    tools/word-check.py [ROOT]       checks the files git tracks under ROOT (default: the work tree)
+    tools/word-check.py [ROOT]       checks the files of the tree at ROOT (default: the work tree):
+                                     those git tracks and the new ones it does not ignore
     tools/word-check.py --self-test  checks the check: 0 on clean files, 1 on planted references
 
-Answers 0 when nothing is found, 1 (with the places listed) when something is."""
+Answers 0 when nothing is found, 1 (with the places listed) when something is. To quiet a case,
+say what the code does instead; a line where the system's own word is meant and the pattern
+cannot tell (a value format's "the specification") is listed in ALLOWED with its file and its
+words, as narrowly as it stands."""
 
 import os
 import re
@@ -19,7 +26,7 @@ import checklib  # noqa: E402
 # A section reference: a numbered section, a section that says or lists something, one named by
 # an article or a qualifier in running text, a numbered piece of the requirements.
 TEXT = [
-    re.compile(r"\bParts?\s+\d+(\.\d+)+\b"),
+    re.compile(r"\b[Pp]arts?\s+\d+(\.\d+)+\b"),
     re.compile(r"\bParts?('s|s')?\s+(says?|asks?|lists?|gives?|wants?|requires?|describes?|specif\w*)\b"),
     re.compile(r"\b(the|a|this|that|these|those|each|every|its|their|our|filter|later|earlier|other|"
                r"which|whose|per|several|some|both)\s+Parts?('s|s')?(?=[\s.,;:)'])"),
@@ -29,12 +36,56 @@ TEXT = [
     re.compile(r"\bthe\s+spec(ification)?\s+(says?|asks?|lists?|gives?|wants?|requires?)\b", re.I),
     re.compile(r"\b(per|in|by)\s+the\s+spec\b", re.I),
     re.compile(r"\bwork\s+items?\b", re.I),
+    # The text itself: "spec:" as a label, the spec or specification named by an article, the
+    # requirements, a numbered section of something other than a published standard.
+    re.compile(r"\bspecs?:(?!:)", re.I),
+    re.compile(r"\b(the|this|that|our|per|see|from|in|by|to)\s+spec\b(?![\w'(.\[-]|\s+(strings?|text|letters?)\b)", re.I),
+    re.compile(r"\bthe\s+specifications?\b", re.I),
+    re.compile(r"\bthe\s+requirements?\b(?!\s+of\s+(a|an|each|its|every)\b)", re.I),
+    re.compile(r"\brequirements?\s+(text|document)s?\b", re.I),
+    re.compile(r"\bsections?\s+\d+(\.\d+)+", re.I),
     re.compile(r"\bissues?\s+#?\d+\b", re.I),
 ]
-# File names: a numbered piece or section.
-NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I)]
+# The standards a section number may be of.
+STANDARD = re.compile(r"\b(RFC|ISO|IEC|ECMA|IEEE|POSIX|ITU|ANSI|W3C|Unicode|OpenType|TrueType|PostScript)\b")
+# The words a line must hold for each pattern to be tried on it (lower case): most files hold
+# none, and the patterns are then not run over them.
+KEYS = ["part", "part", "part", "part", "part", "piece", "spec", "spec", "work", "spec", "spec", "spec",
+        "requirement", "requirement", "section", "issue"]
+SECTION = next(rx for rx in TEXT if rx.pattern.startswith(r"\bsections?"))
+# File names: a numbered piece or section, the spec or the requirements themselves.
+NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I),
+        re.compile(r"(^|[/_.-])(specs?|specifications?|requirements?)([/_.-]|$)", re.I)]
+# Lines where "the specification" is a value format's or a file name pattern's: file, words.
+ALLOWED = {
+    "kelrun/DB/enumstruct.cpp": ["match the specification, each"],
+    "kelrun/RTL/strings.cpp": ["with the specification's case and alignment letters"],
+    "kelrun/RTL/valerror.cpp": ["the value, the specification and the format error's text"],
+    "kelrun/tests/text_forms_test.cpp": ["parsed by the specification; blank arguments"],
+    "xferlink/text.cpp": ["text driver, with the specification", "The specification's layout over the destination"],
+}
 
 
+def refused(path, text):
+    """(line number, words, line) of each line of text that refers to the text or the tracker.
+    Each pattern looks within one line: a match across lines is looked for again in each of them."""
+    found = {}
+    lower = text.lower()
+    for key, rx in zip(KEYS, TEXT):
+        if key not in lower:
+            continue
+        for m in rx.finditer(text):
+            start = text.rfind("\n", 0, m.start()) + 1
+            end = text.find("\n", m.end())
+            first = text.count("\n", 0, start) + 1
+            for n, line in enumerate(text[start:end if end >= 0 else len(text)].split("\n"), first):
+                hit = rx.search(line) if "\n" in m.group(0) else m
+                if not hit or n in found or rx is SECTION and STANDARD.search(line):
+                    continue
+                if any(a in line for a in ALLOWED.get(path, ())):
+                    continue
+                found[n] = (hit.group(0), line)
+    return [(n, words, line) for n, (words, line) in sorted(found.items())]
 
 
 def check(root):
@@ -57,12 +108,8 @@ def check(root):
             continue
         if b"\0" in data:
             continue  # images, resource libraries and other binary files
-        for n, line in enumerate(data.decode("utf-8", "replace").split("\n"), 1):
-            for rx in TEXT:
-                m = rx.search(line)
-                if m:
-                    found.append(f"{path}:{n}: \"{m.group(0)}\": {line.strip()[:120]}")
-                    break
+        for n, words, line in refused(path, data.decode("utf-8", "replace")):
+            found.append(f"{path}:{n}: \"{words}\": {line.strip()[:120]}")
     return checklib.report(found, f"word check: {len(found)} reference(s) to requirement sections or work items; "
                              "say what the code does instead")
 
@@ -74,9 +121,16 @@ def self_test():
         "names_test.cpp": 'EXPECT_EQ(Names(), (std::vector<std::string>{"Orders", "Parts"}));\n',
         "pathutil.h": "// Part masks of parsing and merging.\n",
         "README.md": "Path specifications and the format specification language.\n",
+        # The system's own specs, requirements and sections, and words that hold "spec".
+        "fmt/fmtparse.cpp": "PathSpec spec{};\nfor (const auto& spec : specs) Compile(spec);\n"
+                            "// Special keys; inspect the respective field; specify the spec string.\n"
+                            "// The requirements of a field put in order; the summary's requirement.\n",
+        "codec/inflate.cpp": "// The stored block of RFC 1951 section 3.2.4.\n",
+        "kelrun/RTL/strings.cpp": "// The text with the specification's case and alignment letters applied.\n",
+        "styles/site.css": ".special { color: red; }\n",
     }
     # The planted words are put together here, so that this file does not hold them itself.
-    sec, pc = "Pa" + "rt", "pie" + "ce"
+    sec, pc, sp, req = "Pa" + "rt", "pie" + "ce", "sp" + "ec", "require" + "ments"
     planted = [
         ("a.cpp", f"// As {sec} 10.104 asks, the cursor stays.\n"),
         ("b.h", f"// The filter {sec}s' entry points.\n"),
@@ -86,6 +140,16 @@ def self_test():
         ("f.cpp", "// Fills the items (Part of the window record).\n"),
         ("g_test.cpp", "TEST_F(CompilerTest, MessagesOfThePartsEdgeCases) {}\n"),
         ("part_10_104_test.cpp", "// A test.\n"),
+        ("h.cpp", f"// {sp}: the cursor stays on the record.\n"),
+        ("i.h", f"// Built as section 3.2 of the {req} says.\n"),
+        ("j_test.cpp", f"  // As {sp}ified in the {sp}, the row is kept.\n"),
+        ("k.md", f"The {sp}ification lists the menus.\n"),
+        ("l.cpp", f"// Follows the {req}: a blank field is null.\n"),
+        ("m.cpp", f"// See {sec.lower()} 18.105 for the order.\n"),
+        ("n.py", f"# The numbers of {sp.upper()}: kept.\n"),
+        ("fmt/more.cpp", f"// The text with the {sp}ification's case kept, as noted.\n"),
+        ("docs/" + sp + "/menus.md", "The menus.\n"),
+        ("tests/" + req + "_test.cpp", "// A test.\n"),
     ]
     return checklib.self_test(check, clean, planted, "word check", "references")
 
