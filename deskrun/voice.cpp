@@ -14,6 +14,7 @@
 #include "coresvc/resload.h"
 #include "regkeys.h"
 #include "speech/engine.h"
+#include "tablegrid/tablegrid.h"
 #include "tableview.h"
 #include "toolbars.h"
 #include "win32/registry.h"
@@ -452,7 +453,7 @@ void VoiceCommands::UpdateDictation() {
       const WORD type = field.type;
       const bool text = type == 1 || type == 2 || type == 4 || type == 5 || type == 6 || type == 7 || type == 8 ||
                         type == 10 || (type == 3 && (field.subType == 24 || field.subType == 22));
-      on = text && SendMessageA(view, 1426, 0, 0) != 0;
+      on = text && SendMessageA(view, TVM_IN_EDIT_MODE, 0, 0) != 0;
     }
   } else if (kind == kFormKind) {
     on = true;
@@ -570,11 +571,11 @@ void VoiceCommands::OnDictationTextRequest(VARIANT_BOOL* handled, LONG* selStart
   SendMessageA(view, 1428, 0, reinterpret_cast<LPARAM>(&field));
   if (field.type == 3) return;
   *handled = VARIANT_BOOL(0xFFFF);
-  const LRESULT selection = SendMessageA(view, 1431, 0, 0);
+  const LRESULT selection = SendMessageA(view, TVM_FIELD_TEXT_LENGTH, 0, 0);
   *selStart = HIWORD(selection);
   *selLength = LOWORD(selection);
   char buffer[256] = {0};
-  SendMessageA(view, 1424, sizeof buffer - 1, reinterpret_cast<LPARAM>(buffer));
+  SendMessageA(view, TVM_COPY_FIELD_TEXT, sizeof buffer - 1, reinterpret_cast<LPARAM>(buffer));
   VARIANT v = textArg(buffer);
   if (*text) SysFreeString(*text);
   *text = v.bstrVal;
