@@ -41,7 +41,7 @@ def files(root):
 
 
 def sources(root, suffixes):
-    """(path, lines) of each file git tracks under root whose name ends with one of suffixes."""
+    """(path, lines) of each file of the tree at root (files()) whose name ends with one of suffixes."""
     for path in files(root):
         if not path.endswith(suffixes):
             continue

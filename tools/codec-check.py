@@ -5,10 +5,12 @@ defines a routine that reads a 16-, 32- or 64-bit number from bytes by shifting 
 needs one names the codec's (using vrplat::le::Get32; or vrplat::le::Get32(p)). A reader of both
 byte orders (a member that asks which) is not such a routine.
 
-    tools/codec-check.py [ROOT]       checks the C++ files git tracks under ROOT (default: the work tree)
+    tools/codec-check.py [ROOT]       checks the C++ files of the tree at ROOT (default: the work
+                                      tree): those git tracks and the new ones it does not ignore
     tools/codec-check.py --self-test  checks the check: 0 on clean files, 1 on planted codecs
 
-Answers 0 when nothing is found, 1 (with the places listed) when something is."""
+Answers 0 when nothing is found, 1 (with the places listed) when something is. To quiet a case,
+read or write the number with the codec's routine (add one there if it lacks the width)."""
 
 import os
 import re

@@ -12,8 +12,13 @@ A table registered within its own library is no way up and is not listed, unless
 sources lie in family folders (tools/include-boundaries.py, FAMILIES): a table that a lower family
 declares and a higher family registers is the way up between them, and is listed.
 
-    tools/hook-check.py [ROOT]       checks the files git tracks under ROOT (default: the work tree)
-    tools/hook-check.py --self-test  checks the check: 0 on clean files, 1 on planted faults"""
+    tools/hook-check.py [ROOT]       checks the files of the tree at ROOT (default: the work tree):
+                                     those git tracks and the new ones it does not ignore
+    tools/hook-check.py --self-test  checks the check: 0 on clean files, 1 on planted faults
+
+Answers 0 when the list and the code agree, 1 (with the differences listed) when not. To quiet a
+case, name the table in the list (or take a gone one off it); a table only the tests register is
+exported for them (`...TESTAPI`)."""
 
 import importlib.util
 import os

@@ -4,6 +4,11 @@ libraries, and flags every one that is not a public header of a library it links
 
     tools/include-boundaries.py [-q] [BUILD_DIR]      (default: build; -q: only what is refused)
 
+To quiet a case, include the library's public header and link the library (or move the header to
+its include folder); call a higher library or family through a hook table it registers. An include
+up between families that is still to be turned into a hook table is listed in
+tools/family-ways-left.txt, a list that only shrinks.
+
 A header is public when it lies in a library's public include folder (an `include` folder in the
 library's own folder, or the folder of a header-only library that the target links). A header of
 another library's own folder is private to it; a library's tests (the sources of its tests folder)

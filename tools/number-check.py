@@ -29,10 +29,12 @@ places it is refused:
                        reads records (it includes the header or asks a record its Code()), no
                        `case 69:` in a switch over the record code, no `code == 142`, `Code() == 75`
 
-    tools/number-check.py [ROOT]       checks the C++ files git tracks under ROOT (default: the work tree)
+    tools/number-check.py [ROOT]       checks the C++ files of the tree at ROOT (default: the work
+                                       tree): those git tracks and the new ones it does not ignore
     tools/number-check.py --self-test  checks the check: 0 on clean files, 1 on each planted number
 
-Answers 0 when nothing is found, 1 (with the places listed) when something is."""
+Answers 0 when nothing is found, 1 (with the places listed) when something is. To quiet a case,
+write the name from the family's header (add the name there when the number has none)."""
 
 import os
 import re

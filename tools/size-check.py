@@ -9,11 +9,14 @@ at the end of it or of one of the next lines) and ends at the next closing brace
 column; a definition of one line, and the bodies of classes and namespaces, are not functions.
 Test sources count like the others.
 
-    tools/size-check.py [ROOT]       checks the C++ files git tracks under ROOT (default: the work tree)
+    tools/size-check.py [ROOT]       checks the C++ files of the tree at ROOT (default: the work
+                                     tree): those git tracks and the new ones it does not ignore
     tools/size-check.py --list       prints the lines of the list for the tree as it is
     tools/size-check.py --self-test  checks the check: 0 on clean files, 1 on each planted fault
 
-Answers 0 when nothing is found, 1 (with the places listed) when something is."""
+Answers 0 when nothing is found, 1 (with the places listed) when something is. To quiet a case,
+split the file or the function; a listed one that shrank lowers its figure in tools/size-limits.txt
+(--list prints the figures as they are)."""
 
 import os
 import re
