@@ -37,7 +37,7 @@ VIEW_NAME = re.compile(r"\b(TVM_\w+)\s*=\s*(0[xX][0-9A-Fa-f]+|\d+)\b")
 # called as the free function (the member of a window object has one argument fewer, the window).
 SENDS = {"SendMessage": 1, "PostMessage": 1, "SendNotifyMessage": 1, "SendMessageTimeout": 1,
          "PostThreadMessage": 1, "SendDlgItemMessage": 2}
-SEND = re.compile(r"(?<![\w])(->|\.|::)?(" + "|".join(SENDS) + r")[AW]?\s*\(")
+SEND = re.compile(r"(" + "|".join(SENDS) + r")[AW]?\s*\(")
 FREE_ARGS = {"SendMessage": 4, "PostMessage": 4, "SendNotifyMessage": 4, "SendMessageTimeout": 7,
              "PostThreadMessage": 4, "SendDlgItemMessage": 5}
 LITERAL = re.compile(r"^(0[xX][0-9A-Fa-f]+|\d+)[uUlL]*$")
@@ -58,10 +58,10 @@ def named_messages(root):
     return names
 
 
-def in_text(line, m):
-    """Whether a hexadecimal number stands inside a string literal (a message trace's text, as
-    "WM_UNKNOWN=0x7540"): text, not a number of the code."""
-    return m.group(0)[:2].lower() == "0x" and line.count('"', 0, m.start()) % 2 == 1
+def in_text(line, start, number):
+    """Whether a hexadecimal number at start of line stands inside a string literal (a message
+    trace's text, as "WM_UNKNOWN=0x7540"): text, not a number of the code."""
+    return number[:2].lower() == "0x" and line.count('"', 0, start) % 2 == 1
 
 
 def arguments(text, at):
@@ -87,9 +87,13 @@ def sent_by_number(text, names):
     """(offset, number, name) of each named message sent or posted by its number in text."""
     found = []
     for m in SEND.finditer(text):
+        before = text[max(0, m.start() - 2):m.start()]
+        if before[-1:].isalnum() or before[-1:] == "_":
+            continue
+        member = before == "->" or before[-1:] == "." and before != "::"
         args = arguments(text, m.end())
-        kind = m.group(2)
-        place = SENDS[kind] if len(args) >= FREE_ARGS[kind] and m.group(1) in (None, "::") else SENDS[kind] - 1
+        kind = m.group(1)
+        place = SENDS[kind] if len(args) >= FREE_ARGS[kind] and not member else SENDS[kind] - 1
         if place >= len(args):
             continue
         literal = LITERAL.match(args[place].strip())
@@ -113,10 +117,16 @@ def check(root):
             continue  # images, resource libraries and other binary files
         text = data.decode("utf-8", "replace")
         lines = text.split("\n")
-        for n, line in enumerate(lines, 1):
-            m = next((m for m in NUMBER.finditer(line) if not in_text(line, m)), None)
-            if m:
-                found.append(f"{path}:{n}: {m.group(0)}: {line.strip()[:120]}")
+        # Each line of a number of the range (once), as the lines are few.
+        listed = set()
+        for hit in NUMBER.finditer(text):
+            n = text.count("\n", 0, hit.start()) + 1
+            line = lines[n - 1]
+            start = hit.start() - (text.rfind("\n", 0, hit.start()) + 1)
+            if n in listed or in_text(line, start, hit.group(0)):
+                continue
+            listed.add(n)
+            found.append(f"{path}:{n}: {hit.group(0)}: {line.strip()[:120]}")
         if path.endswith((".cpp", ".h", ".hpp", ".inc", ".c")) and "Message" in text:
             for offset, number, name in sent_by_number(text, names):
                 n = text.count("\n", 0, offset) + 1
