@@ -40,10 +40,11 @@ def files(root):
     return listed
 
 
-def sources(root, suffixes):
-    """(path, lines) of each file of the tree at root (files()) whose name ends with one of suffixes."""
+def sources(root, suffixes, wanted=None):
+    """(path, lines) of each file of the tree at root (files()) whose name ends with one of
+    suffixes (and, given wanted, for whose path wanted answers true)."""
     for path in files(root):
-        if not path.endswith(suffixes):
+        if not path.endswith(suffixes) or wanted and not wanted(path):
             continue
         try:
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:

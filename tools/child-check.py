@@ -50,6 +50,9 @@ CALL = re.compile(r"(?<![\w:.>])(?:::)?(?:fork|vfork|posix_spawnp?|popen|waitpid
 RUN = re.compile(r"(?<![\w:.>])(?:::)?(?:std::)?(?:system|execv|execve|execvp|execvpe|execl|execle|execlp|fexecve)"
                  r"\s*\(")
 CALLS_LEFT = "tools/child-calls-left.txt"
+# Looser forms of CALL and RUN that are quick over a whole file: a file they miss has no call.
+ANY_CALL = re.compile(r"(?:fork|spawn|popen|wait)\w*\s*\(")
+ANY_RUN = re.compile(r"(?:system|exec)\w*\s*\(")
 
 
 def is_test_source(path):
@@ -61,13 +64,15 @@ def strip_comment(line):
     return line if at < 0 else line[:at]
 
 
-def runs(root):
+def runs(root, sources=None):
     """(path, [line numbers]) of each test source outside testsupport/ that runs a command or a
-    program itself."""
+    program itself (of sources, the (path, lines) read, or of the tree's)."""
     found = []
-    for path, lines in checklib.sources(root, SOURCES):
+    for path, lines in sources if sources is not None else checklib.sources(root, SOURCES):
         if path in LEFT or not is_test_source(path) or path.startswith("testsupport/"):
             continue
+        if not ANY_RUN.search("\n".join(lines)):
+            continue  # most files: no line to look at
         places = [n for n, line in enumerate(lines, 1) if RUN.search(strip_comment(line))]
         if places:
             found.append((path, places))
@@ -90,15 +95,16 @@ def calls_left(root):
 
 def check(root):
     found = []
-    for path, lines in checklib.sources(root, SOURCES):
-        if path == HELPER or path in LEFT or not is_test_source(path):
+    tests = [(path, lines) for path, lines in checklib.sources(root, SOURCES, is_test_source)]
+    for path, lines in tests:
+        if path == HELPER or path in LEFT or not ANY_CALL.search("\n".join(lines)):
             continue
         for n, line in enumerate(lines, 1):
             if CALL.search(strip_comment(line)):
                 found.append(f"{path}:{n}: a child process of its own; use testsupport/child.h: {line.strip()[:100]}")
     left = calls_left(root)
     seen = set()
-    for path, places in runs(root):
+    for path, places in runs(root, tests):
         seen.add(path)
         allowed = left.get(path, 0)
         if len(places) > allowed:
