@@ -41,13 +41,14 @@ TEXT = [
     re.compile(r"\bspecs?:(?!:)", re.I),
     re.compile(r"\b(the|this|that|our|per|see|from|in|by|to)\s+spec\b(?![\w'(.\[-]|\s+(strings?|text|letters?)\b)", re.I),
     re.compile(r"\bthe\s+specifications?\b", re.I),
-    re.compile(r"\bthe\s+requirements?\b(?!\s+of\s+(a|an|each|its|every)\b)", re.I),
+    re.compile(r"\bthe\s+requirements\b(?!\s+of\s+(a|an|each|its|every)\b)", re.I),
     re.compile(r"\brequirements?\s+(text|document)s?\b", re.I),
     re.compile(r"\bsections?\s+\d+(\.\d+)+", re.I),
     re.compile(r"\bissues?\s+#?\d+\b", re.I),
 ]
 # The standards a section number may be of.
-STANDARD = re.compile(r"\b(RFC|ISO|IEC|ECMA|IEEE|POSIX|ITU|ANSI|W3C|Unicode|OpenType|TrueType|PostScript)\b")
+STANDARD = re.compile(r"\b(RFC|ISO|IEC|ECMA|IEEE|POSIX|ITU|ANSI|W3C|Unicode|OpenType|TrueType|PostScript|PDF|PNG|"
+                      r"JPEG|JFIF|TIFF|ZIP|SQL|IPP|ICCCM|EWMH|X11)\b")
 # The words a line must hold for each pattern to be tried on it (lower case): most files hold
 # none, and the patterns are then not run over them.
 KEYS = ["part", "part", "part", "part", "part", "piece", "spec", "spec", "work", "spec", "spec", "spec",
@@ -124,8 +125,8 @@ def self_test():
         # The system's own specs, requirements and sections, and words that hold "spec".
         "fmt/fmtparse.cpp": "PathSpec spec{};\nfor (const auto& spec : specs) Compile(spec);\n"
                             "// Special keys; inspect the respective field; specify the spec string.\n"
-                            "// The requirements of a field put in order; the summary's requirement.\n",
-        "codec/inflate.cpp": "// The stored block of RFC 1951 section 3.2.4.\n",
+                            "// The requirements of a field put in order; the requirement's number.\n",
+        "codec/inflate.cpp": "// The stored block of RFC 1951 section 3.2.4.\n// The PNG section 11.2.2 chunk.\n",
         "kelrun/RTL/strings.cpp": "// The text with the specification's case and alignment letters applied.\n",
         "styles/site.css": ".special { color: red; }\n",
     }
