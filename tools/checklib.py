@@ -26,8 +26,11 @@ def files(root):
     """The files of the tree at root: in a git work tree those git tracks and the new ones it does
     not ignore (a file not added yet is checked like a tracked one); elsewhere every file outside
     the build folders and .git."""
-    run = subprocess.run(["git", "-C", root, "rev-parse", "--show-prefix"], capture_output=True)
-    if run.returncode != 0:
+    try:
+        run = subprocess.run(["git", "-C", root, "rev-parse", "--show-prefix"], capture_output=True)
+    except OSError:
+        run = None  # no git on the machine
+    if run is None or run.returncode != 0:
         return _walk(root)
     out = subprocess.run(["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                          check=True, capture_output=True).stdout
