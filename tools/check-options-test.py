@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the command line the tree checks of tools/ share: each answers --help with what it
-checks and how to quiet a case (0), refuses an unknown option with a message (2) rather than
-taking it for the folder to check, and checks a folder that is no git work tree by walking it.
+checks and how to quiet a case (0), refuses an unknown option or a missing folder with a
+message (2) rather than taking it for the folder to check or passing it, and checks a folder that is no git work tree by walking it.
 
     tools/check-options-test.py"""
 
@@ -40,6 +40,16 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
                     self.assertIn("unrecognized arguments", r.stderr)
                     self.assertNotIn("Traceback", r.stderr)
+
+    def test_a_missing_folder_is_refused_rather_than_passed(self):
+        with tempfile.TemporaryDirectory() as d:
+            missing = os.path.join(d, "no-such-tree")
+            for script in CHECKS:
+                with self.subTest(script=script):
+                    r = run(script, missing)
+                    self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                    self.assertIn("no such folder", r.stderr)
+                    self.assertFalse(os.path.exists(missing))
 
     def test_a_folder_outside_git_is_walked(self):
         # A planted reference in a folder that is no git work tree is found; the same text in a

@@ -131,6 +131,8 @@ def main(check, self_test, script, extra=()):
         p.add_argument(option, action="store_true", help=text)
     args = p.parse_args()
     root = os.path.abspath(args.root or os.path.join(os.path.dirname(os.path.abspath(script)), ".."))
+    if not os.path.isdir(root):
+        p.error(f"{args.root}: no such folder")
     if args.self_test:
         sys.exit(self_test())
     for option, _, run in extra:

@@ -304,6 +304,8 @@ def main():
     args = p.parse_args()
     quiet = args.quiet
     build = os.path.abspath(args.build)
+    if not os.path.isdir(build):
+        p.error(f"{args.build}: no such folder (a configured build folder)")
     root, targets = codemodel(build)
     kinds = {"SHARED_LIBRARY", "STATIC_LIBRARY", "MODULE_LIBRARY", "EXECUTABLE", "OBJECT_LIBRARY"}
     info = {}
