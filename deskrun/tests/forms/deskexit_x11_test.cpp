@@ -20,9 +20,7 @@ class ExitOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"});
   }
   void type(::Window xid, const std::string& text) {
     for (char c : text) key(xid, c == ' ' ? KeySym(XK_space) : KeySym(XK_a + (c - 'a')));

@@ -25,9 +25,7 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // The application the build wrote, copied into the test's working folder.
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"});
   }
   // Lower-case letters, digits and spaces typed one key at a time.
   void type(::Window xid, const std::string& text) {
@@ -108,7 +106,7 @@ const std::vector<std::string> kCustomers = {"1001|Harbour Supplies|Portsmouth",
 // edit's place) and the program aborted, losing the edit.
 TEST_F(ExampleOnTheDesktop, ANewCustomerPostedAndEditedAgainIsPostedTwiceAndTheProgramRunsOn) {
   xdesk_fixture::Started started;
-  startOnDisplay(701, 750, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(701, 750, started);
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
   key(xid, XK_F9);

@@ -17,9 +17,7 @@ class DocumentKeysOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"});
   }
   std::string title(::Window xid) {
     std::string out;

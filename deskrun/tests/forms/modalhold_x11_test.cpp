@@ -49,10 +49,9 @@ class ModalOverTheForm : public xdesk_fixture::CustomersFormOnX {
 };
 
 TEST_F(ModalOverTheForm, AboutHoldsTheFrameStillAndStaysInFront) {
-  startOnDisplay(4201, 4250, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(4201, 4250, started);
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
-  ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 5").find("1 of 5")) << readText(started.errors);
   // Help|About from the keyboard: the menu's only entry.
   key(frame, XK_Alt_L);
   key(frame, XK_h, Mod1Mask);
@@ -85,7 +84,7 @@ TEST_F(ModalOverTheForm, AboutHoldsTheFrameStillAndStaysInFront) {
 // deskrun -B with the totals script: the later start hands the script over and ends while the
 // script's box is still waiting for its answer.
 TEST_F(ModalOverTheForm, AScriptHandedOverRunsAfterTheLaterStartHasEnded) {
-  startOnDisplay(4201, 4250, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(4201, 4250, started);
   if (HasFatalFailure()) return;
   const std::string second = hostRoot + "/second";
   ASSERT_EQ(0, system(("mkdir -p '" + second + "'").c_str()));

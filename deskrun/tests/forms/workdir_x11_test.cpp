@@ -19,9 +19,8 @@ class WorkingDirectoryOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"});
+    if (HasFatalFailure()) return;
     ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work/next'").c_str()));
   }
   // Lower-case letters and backslashes, as typed on the keyboard.
