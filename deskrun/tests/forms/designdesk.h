@@ -219,6 +219,34 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
     if (!IsSkipped()) esShutdown();
     DesignDeskTest::TearDown();
   }
+  // File|Open|Report (the second entry of the Open menu) for a new report's design over `table`,
+  // chosen by Change table in the table's own file dialog, under the name `name` (both typed in
+  // lower case).
+  void newReportOver(::Window frame, const std::string& table, const std::string& name) {
+    const auto typeText = [&](::Window w, const std::string& text) {
+      for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+    };
+    key(frame, XK_Alt_L);
+    key(frame, XK_f, Mod1Mask);
+    key(frame, XK_Right);
+    key(frame, XK_Down);
+    key(frame, XK_Return);
+    const ::Window dialog = waitFor("Open Report", 30);
+    ASSERT_NE(0u, dialog) << shown();
+    settle(dialog);
+    alt(dialog, XK_e);  // the design
+    alt(dialog, XK_c);  // Change table: the table's own file dialog
+    const ::Window tables = waitFor("Select File", 30);
+    ASSERT_NE(0u, tables) << shown();
+    settle(tables);
+    alt(tables, XK_n);
+    typeText(tables, table);
+    key(tables, XK_Return);
+    settle(dialog);
+    alt(dialog, XK_n);
+    typeText(dialog, name);
+    key(dialog, XK_Return);
+  }
   // A form over the orders with two fields, Name at 1500 x 900 twips of its page and Id at
   // 7500 x 2400; its path.
   std::string saveForm() {

@@ -31,19 +31,6 @@ class ModalOverTheForm : public xdesk_fixture::CustomersFormOnX {
       if (s.find(wanted) != std::string::npos) return true;
     return false;
   }
-  // The root's children that show, bottom first.
-  std::vector<::Window> shownOnRoot() {
-    std::vector<::Window> out;
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-    }
-    if (children) XFree(children);
-    return out;
-  }
   // The toolbar's Next button, in the frame's coordinates.
   static constexpr int kNextX = 382, kToolbarY = 55;
 };

@@ -17,19 +17,6 @@ using xdesk_fixture::readText;
 
 class SecondStartOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  // The root's children that show, bottom first.
-  std::vector<::Window> shownOnRoot() {
-    std::vector<::Window> out;
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-    }
-    if (children) XFree(children);
-    return out;
-  }
   // The desktop program's window in a root child (the child itself, or what a manager framed).
   ::Window programWindowIn(::Window w) {
     XClassHint hint{};

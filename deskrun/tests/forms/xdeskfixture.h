@@ -566,6 +566,19 @@ class DesktopOnXTest : public data_test::DataTest {
     const std::vector<::Window> all = windowsTitled(title);
     return all.empty() ? 0 : all.front();
   }
+  // The root's children that show, bottom first.
+  std::vector<::Window> shownOnRoot() {
+    std::vector<::Window> out;
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return out;
+  }
   // What the X server holds of the window.
   Picture shot(::Window xid, int width, int height) {
     Picture out;
