@@ -66,15 +66,6 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     keptChangedShot(frame, width, height, before, under, png);
     key(frame, mnemonic);
   }
-  std::string titleOf(::Window xid) {
-    char* name = nullptr;
-    std::string out;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
-  }
   // The titles of the top-level windows, for messages.
   std::string shown() {
     ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
@@ -135,6 +126,16 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     key(frame, XK_t, Mod1Mask);
     for (int i = 0; i < 3; ++i) key(frame, XK_Down);
     key(frame, XK_Return);
+    const ::Window sheet = waitFor("Customize", 30);
+    if (sheet) settle(sheet);
+    return sheet;
+  }
+  // Tools|Customize by its mnemonic (the Tools menu of an empty desktop holds more entries
+  // than a form's): the sheet, or 0.
+  ::Window customizeByMnemonic(::Window frame) {
+    key(frame, XK_Alt_L);
+    key(frame, XK_t, Mod1Mask);
+    key(frame, XK_c);
     const ::Window sheet = waitFor("Customize", 30);
     if (sheet) settle(sheet);
     return sheet;

@@ -19,15 +19,6 @@ class DocumentKeysOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (IsSkipped() || HasFatalFailure()) return;
     copyExample({"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"});
   }
-  std::string title(::Window xid) {
-    std::string out;
-    char* name = nullptr;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
-  }
   // Ctrl+F6, with Shift for the previous window; the frame's title names the active document.
   std::string next(::Window xid, bool previous) {
     press(xid, XK_Control_L, true, 0);
@@ -37,7 +28,7 @@ class DocumentKeysOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (previous) press(xid, XK_Shift_L, false, held);
     press(xid, XK_Control_L, false, ControlMask);
     settle(xid);
-    return title(xid);
+    return titleOf(xid);
   }
 };
 
@@ -48,7 +39,7 @@ TEST_F(DocumentKeysOnTheDesktop, CtrlF6GoesToTheNextDocumentWindowAndWithShiftTo
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
   settle(xid);
-  const std::string form = title(xid);
+  const std::string form = titleOf(xid);
   ASSERT_NE(std::string::npos, form.find("CUSTOMERS")) << form;
   // Next: the window right behind the active one; the one that was active goes to the back.
   const std::string second = next(xid, false);

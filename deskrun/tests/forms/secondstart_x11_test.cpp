@@ -35,15 +35,6 @@ class SecondStartOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (children) XFree(children);
     return found;
   }
-  std::string name(::Window w) {
-    std::string out;
-    char* text = nullptr;
-    if (XFetchName(display, w, &text) && text) {
-      out = text;
-      XFree(text);
-    }
-    return out;
-  }
   bool overrideRedirect(::Window w) {
     XWindowAttributes a{};
     return XGetWindowAttributes(display, w, &a) && a.override_redirect;
@@ -105,13 +96,13 @@ TEST_F(SecondStartOnTheDesktop, ItsMessageBoxesStandAboveItsWelcomeBoxAndTheFirs
     for (int tries = 0; tries < (boxes.empty() ? 1200 : 300) && !box && !gone(); ++tries) {
       for (::Window top : shownOnRoot()) {
         ::Window w = programWindowIn(top);
-        if (w && w != started.xid && !overrideRedirect(top) && !name(w).empty()) box = w, holder = top;
+        if (w && w != started.xid && !overrideRedirect(top) && !titleOf(w).empty()) box = w, holder = top;
       }
       if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (!box) break;
     settle(box);
-    boxes.push_back(name(box));
+    boxes.push_back(titleOf(box));
     // Above every popup of the program that shows (the welcome box).
     const std::vector<::Window> stack = shownOnRoot();
     const auto levelOf = [&](::Window w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };

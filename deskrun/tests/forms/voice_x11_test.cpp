@@ -179,13 +179,7 @@ TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenATableOpened) {
   startOnDisplay(4101, 4150, "", started, {{"VANDREL_HOME", home}});
   if (HasFatalFailure()) return;
   clickVoiceCommands(started, 94);
-  // File|Open|Table, the table's name typed into the dialog.
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_t);
-  settle(started.xid);
-  for (char c : std::string("customer.db")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-  key(started.xid, XK_Return);
+  openFromTheFileMenu(started, XK_t, "customer.db");
   ASSERT_EQ("Record 1 of 5", statusSaying(started.folder, "Record 1 of 5")) << readText(started.errors);
   sayToTheTable(started);
   endDesktop();
@@ -198,12 +192,7 @@ TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenAFormRun) {
   startOnDisplay(4101, 4150, "", started, {{"VANDREL_HOME", home}});
   if (HasFatalFailure()) return;
   clickVoiceCommands(started, 94);
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_f);
-  settle(started.xid);
-  for (char c : std::string("customers.fsl")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-  key(started.xid, XK_Return);
+  openFromTheFileMenu(started, XK_f, "customers.fsl");
   ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 5").find("1 of 5")) << readText(started.errors);
   settle(started.xid);
   const std::string viewing = area(started.folder, 1);

@@ -2,6 +2,7 @@
 // WAV files, each put whole into the folder the started voice control hears, with the files of
 // the example application in the working folder.
 #pragma once
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <filesystem>
@@ -57,6 +58,16 @@ class VoiceDeskTest : public xdesk_fixture::DesktopOnXTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+  // File|Open|Table (`kind` XK_t) or File|Open|Form (XK_f), the document's name typed into the
+  // dialog in lower case.
+  void openFromTheFileMenu(const xdesk_fixture::Started& started, KeySym kind, const std::string& name) {
+    click(started.xid, 19, 31);
+    key(started.xid, XK_o);
+    key(started.xid, kind);
+    settle(started.xid);
+    for (char c : name) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
+    key(started.xid, XK_Return);
   }
   // The last text the self-test saw in an area of the status line, without its trailing blanks.
   static std::string area(const std::string& folder, int which) {

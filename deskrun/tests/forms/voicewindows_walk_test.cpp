@@ -48,13 +48,7 @@ TEST_F(VoiceWindows, TheVoiceMenusFollowTheWindowMadeActive) {
   if (HasFatalFailure()) return;
   const std::string& folder = started.folder;
   ASSERT_EQ("Record 1 of 5", statusSaying(folder, "Record 1 of 5")) << readText(started.errors);
-  // File|Open|Form, the form's name typed into the dialog.
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_f);
-  settle(started.xid);
-  for (char c : std::string("customers.fsl")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-  key(started.xid, XK_Return);
+  openFromTheFileMenu(started, XK_f, "customers.fsl");
   ASSERT_NE(std::string::npos, statusSaying(folder, "1 of 5 [").find("1 of 5 [")) << readText(started.errors);
   settle(started.xid);
   ASSERT_EQ("View", area(folder, 1));
@@ -135,12 +129,8 @@ TEST_F(PanelOverATable, TheFirstShowDockedLeftLeavesNothingOfTheMovedTableWindow
     ~Manager() { testsupport::StopChild(pid); }
   } managed{manager};
   settle(frame);
-  key(frame, XK_Alt_L);
-  key(frame, XK_t, Mod1Mask);
-  key(frame, XK_c);
-  const ::Window sheet = waitFor("Customize", 30);
+  const ::Window sheet = customizeByMnemonic(frame);
   ASSERT_NE(0u, sheet) << shown();
-  settle(sheet);
   // Guidewell dragged to the end of the Property toolbar.
   dragCommand(frame, sheet, "Guidewell", POINT{270, 55}, "panel_table_customize");
   if (HasFatalFailure()) return;

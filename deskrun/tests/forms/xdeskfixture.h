@@ -488,13 +488,19 @@ class DesktopOnXTest : public data_test::DataTest {
     std::string title;
     for (int tries = 0; tries < 100 && title.find(wanted) == std::string::npos; ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      char* name = nullptr;
-      if (XFetchName(display, xid, &name) && name) {
-        title = name;
-        XFree(name);
-      }
+      if (std::string now = titleOf(xid); !now.empty()) title = now;
     }
     return title;
+  }
+  // The window's title ("" when it has none).
+  std::string titleOf(::Window xid) {
+    std::string out;
+    char* name = nullptr;
+    if (XFetchName(display, xid, &name) && name) {
+      out = name;
+      XFree(name);
+    }
+    return out;
   }
   // Whether the desktop program ends by itself within so many seconds (its pid is then -1).
   bool endedWithin(int seconds) {
