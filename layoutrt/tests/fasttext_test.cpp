@@ -11,6 +11,7 @@
 #include "datafixture.h"
 #include "fasttext.h"
 #include "fieldcompose.h"
+#include "fieldcopies.h"
 #include "formexport.h"
 #include "layoutrt/band.h"
 #include "layoutrt/calc.h"
@@ -632,34 +633,7 @@ TEST_F(FastTexts, ARunWrittenIntoTheStreamsBufferIsTheRunItsPiecesMake) {
 namespace fieldcompose_test {
 using namespace layoutrt;
 
-class FieldCopies : public data_test::DataTest {
- protected:
-  // A running form over ORDERS (names "O1" ...) with a field bound to its Name, and a second
-  // page as the composed page's target.
-  void SetUp() override {
-    DataTest::SetUp();
-    Orders("ORDERS", 2);
-    d = Form("ORDERS");
-    page = FormPageAdd(d);
-    target = FormPageAdd(d);
-    f = FFfield(add(page, "Field", "Name"));
-    Run(d);
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = FMrecord(d)->dataModel;
-    b.fieldNumber = 2;
-    ASSERT_EQ(0, FFdefineField(f, &b));
-    ASSERT_EQ(0, Action(d, kActDataBegin));
-    f->left = 100, f->top = 100, f->width = 1440, f->height = 300;
-    f->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
-  }
-  int place(std::int32_t room, UIObject** copy, void** more, void* continuation = nullptr) {
-    return FFcomposeOnPage(f, continuation, room, 200, 400, target, copy, more);
-  }
-  UIManager* d = nullptr;
-  UIObject *page = nullptr, *target = nullptr;
-  FormField* f = nullptr;
-};
+using fieldcopies_fixture::FieldCopies;
 
 TEST_F(FieldCopies, AFieldsValueBecomesAFastTextOnThePage) {
   f->font = 2;

@@ -8,41 +8,25 @@
 #include "datafixture.h"
 #include "fasttext.h"
 #include "fieldcompose.h"
+#include "fieldcopies.h"
 #include "layoutrt/field.h"
 
 namespace tableframekinds_test {
 using namespace layoutrt;
 
-class RefilledKinds : public data_test::DataTest {
+class RefilledKinds : public fieldcopies_fixture::FieldCopies {
  protected:
-  // A running form over ORDERS (names "O1" ...) with a field bound to its Name, and a second
-  // page as the composed page's target, holding the field's copy.
+  // The field's copy composed on the target page.
   void SetUp() override {
-    DataTest::SetUp();
-    Orders("ORDERS", 2);
-    d = Form("ORDERS");
-    UIObject* page = FormPageAdd(d);
-    target = FormPageAdd(d);
-    f = FFfield(add(page, "Field", "Name"));
-    Run(d);
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = FMrecord(d)->dataModel;
-    b.fieldNumber = 2;
-    ASSERT_EQ(0, FFdefineField(f, &b));
-    ASSERT_EQ(0, Action(d, kActDataBegin));
-    f->left = 100, f->top = 100, f->width = 1440, f->height = 300;
-    f->layoutFlags &= ~(kFOFitWidth | kFOFitHeight);
+    FieldCopies::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     void* more = nullptr;
-    ASSERT_EQ(0, FFcomposeOnPage(f, nullptr, 5000, 200, 400, target, &copy, &more));
+    ASSERT_EQ(0, place(5000, &copy, &more));
     ASSERT_TRUE(copy && FTobject(copy));
     ASSERT_EQ(target, copy->container);
   }
   int refill() { return FFrefillOnPage(f, copy, 5000, 200, 400, target); }
 
-  UIManager* d = nullptr;
-  UIObject* target = nullptr;
-  FormField* f = nullptr;
   UIObject* copy = nullptr;
 };
 

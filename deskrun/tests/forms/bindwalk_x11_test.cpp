@@ -25,9 +25,7 @@ class BindingOnTheDesktop : public DesignOnTheDesktop {
     DesignOnTheDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // Only the example's tables: the rest of the application stays behind.
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB"});
   }
   // An empty form of one page, as a new form starts: its path.
   std::string saveEmptyForm() {

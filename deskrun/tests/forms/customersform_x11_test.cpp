@@ -30,9 +30,8 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // The application as the build wrote it, copied into the working folder.
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"});
+    if (HasFatalFailure()) return;
     customers = rows("CUSTOMER.DB", "LAA");
     orders = rows("ORDERS.DB", "LLAN");
     ASSERT_EQ(5u, customers.size());
@@ -162,7 +161,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
 // customer record each one changes (-1: none), to what, and where the form then stands. Typing
 // into Amount, a number, gives "Invalid character(s) in this field." and Alt+Backspace cancels.
 TEST_F(CustomersForm, EditsCancelledAfterInvalidCharactersNeverWipeOrDropARecord) {
-  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(671, 720, started);
   if (HasFatalFailure()) return;
   clickField("CustNo");  // the form takes the focus
   struct Sequence {
@@ -198,7 +197,7 @@ TEST_F(CustomersForm, EditsCancelledAfterInvalidCharactersNeverWipeOrDropARecord
 // starts editing, the typed text lands there and F12 posts it. The table the method filled holds
 // a row for each customer.
 TEST_F(CustomersForm, TheFormTakesTheKeyboardAgainAfterAMethodsBox) {
-  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(671, 720, started);
   if (HasFatalFailure()) return;
   clickField("CustNo");
   walk("click:Totals box:Totals click:Name F9 'Zed' F12");
@@ -216,7 +215,7 @@ TEST_F(CustomersForm, TheFormTakesTheKeyboardAgainAfterAMethodsBox) {
 // and the status line shows the form's record again (the library the method opened and closed
 // had the focus at no time).
 TEST_F(CustomersForm, TheFocusedFieldIsDrawnAsBeforeOnceABoxOverTheFormIsAnswered) {
-  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(671, 720, started);
   if (HasFatalFailure()) return;
   clickField("Name");
   const RECT name{9 + 24 - 4, 93 + 840 / 15 - 4, 9 + 24 + 340, 93 + 840 / 15 + 30};
@@ -233,7 +232,7 @@ TEST_F(CustomersForm, TheFocusedFieldIsDrawnAsBeforeOnceABoxOverTheFormIsAnswere
 // F12 in edit mode posts the record and moves to the next; the field that had the focus is
 // drawn focused on the next record too (its whole value inverted), and Tab goes on from it.
 TEST_F(CustomersForm, TheFocusedFieldIsDrawnFocusedAfterF12InEditMode) {
-  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(671, 720, started);
   if (HasFatalFailure()) return;
   clickField("Name");
   const RECT name{9 + 24 - 4, 93 + 840 / 15 - 4, 9 + 24 + 340, 93 + 840 / 15 + 30};
@@ -258,7 +257,7 @@ TEST_F(CustomersForm, TheFocusedFieldIsDrawnFocusedAfterF12InEditMode) {
 // with "Invalid character(s) in this field."). A digit after the point makes it a number again,
 // posted as typed. `amount`: what order 1 then holds (empty: as it was).
 void CustomersForm::refusesASpaceInTheAmount(const std::string& steps, const std::string& amount) {
-  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(671, 720, started);
   if (HasFatalFailure()) return;
   walk(steps);
   std::vector<std::string> expected = orders;
@@ -441,7 +440,7 @@ TEST_F(CustomersForm, ATableWindowsLockedRecordKeepsItsRecordStatus) {
 // order; the new customer and its first order typed and posted with F12 write the customer and
 // one new order with its CustNo, every other order untouched.
 TEST_F(CustomersForm, InsertOnTheLastCustomerShowsAnEmptyOrder) {
-  startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(671, 720, started);
   if (HasFatalFailure()) return;
   clickField("CustNo");
   const RECT orderFields{9, 93 + 2040 / 15, 9 + 360 / 15 + 4800 / 15, 93 + 3000 / 15 + 20};

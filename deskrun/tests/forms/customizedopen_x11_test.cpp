@@ -19,16 +19,6 @@ constexpr POINT kOpenTableButton{273, kToolbarY};
 
 class CustomizedOpenOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
  protected:
-  // Tools|Customize by its mnemonic (the Tools menu of an empty desktop holds more entries
-  // than a form's): the sheet, or 0.
-  ::Window customize() {
-    key(frame, XK_Alt_L);
-    key(frame, XK_t, Mod1Mask);
-    key(frame, XK_c);
-    const ::Window sheet = waitFor("Customize", 30);
-    if (sheet) settle(sheet);
-    return sheet;
-  }
   // How many Open Table dialogs are shown on the display.
   int dialogsShown() {
     int shownNow = 0;
@@ -60,7 +50,7 @@ TEST_F(CustomizedOpenOnTheDesktop, ACustomizedOpenTableButtonOpensOneDialogPerCl
   if (HasFatalFailure()) return;
   frame = started.xid;
 
-  const ::Window sheet = customize();
+  const ::Window sheet = customizeByMnemonic(frame);
   ASSERT_NE(0u, sheet) << shown();
   dragCommand(frame, sheet, "Open T", kDropAt, "customizedopen_customize");
   if (HasFatalFailure()) return;
@@ -100,7 +90,7 @@ TEST_F(CustomizedOpenOnTheDesktop, ACustomizedOpenTableButtonOpensOneDialogPerCl
   if (HasFatalFailure()) return;
   const std::string running = "Vandrel Varevur - Form : DESIGNED.FSL";
   ASSERT_EQ(running, titleSaying(frame, running)) << shown();
-  const ::Window overForm0 = customize();
+  const ::Window overForm0 = customizeByMnemonic(frame);
   ASSERT_NE(0u, overForm0) << shown();
   dragCommand(frame, overForm0, "Open T", kDropAt, "customizedopen_customize_form");
   if (HasFatalFailure()) return;

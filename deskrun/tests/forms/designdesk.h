@@ -66,15 +66,6 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     keptChangedShot(frame, width, height, before, under, png);
     key(frame, mnemonic);
   }
-  std::string titleOf(::Window xid) {
-    char* name = nullptr;
-    std::string out;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
-  }
   // The titles of the top-level windows, for messages.
   std::string shown() {
     ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
@@ -135,6 +126,16 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     key(frame, XK_t, Mod1Mask);
     for (int i = 0; i < 3; ++i) key(frame, XK_Down);
     key(frame, XK_Return);
+    const ::Window sheet = waitFor("Customize", 30);
+    if (sheet) settle(sheet);
+    return sheet;
+  }
+  // Tools|Customize by its mnemonic (the Tools menu of an empty desktop holds more entries
+  // than a form's): the sheet, or 0.
+  ::Window customizeByMnemonic(::Window frame) {
+    key(frame, XK_Alt_L);
+    key(frame, XK_t, Mod1Mask);
+    key(frame, XK_c);
     const ::Window sheet = waitFor("Customize", 30);
     if (sheet) settle(sheet);
     return sheet;
@@ -218,6 +219,34 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
     RegDeleteKeyA(HKEY_CURRENT_USER, kExpertsKey);
     if (!IsSkipped()) esShutdown();
     DesignDeskTest::TearDown();
+  }
+  // File|Open|Report (the second entry of the Open menu) for a new report's design over `table`,
+  // chosen by Change table in the table's own file dialog, under the name `name` (both typed in
+  // lower case).
+  void newReportOver(::Window frame, const std::string& table, const std::string& name) {
+    const auto typeText = [&](::Window w, const std::string& text) {
+      for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+    };
+    key(frame, XK_Alt_L);
+    key(frame, XK_f, Mod1Mask);
+    key(frame, XK_Right);
+    key(frame, XK_Down);
+    key(frame, XK_Return);
+    const ::Window dialog = waitFor("Open Report", 30);
+    ASSERT_NE(0u, dialog) << shown();
+    settle(dialog);
+    alt(dialog, XK_e);  // the design
+    alt(dialog, XK_c);  // Change table: the table's own file dialog
+    const ::Window tables = waitFor("Select File", 30);
+    ASSERT_NE(0u, tables) << shown();
+    settle(tables);
+    alt(tables, XK_n);
+    typeText(tables, table);
+    key(tables, XK_Return);
+    settle(dialog);
+    alt(dialog, XK_n);
+    typeText(dialog, name);
+    key(dialog, XK_Return);
   }
   // A form over the orders with two fields, Name at 1500 x 900 twips of its page and Id at
   // 7500 x 2400; its path.

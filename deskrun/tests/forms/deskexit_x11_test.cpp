@@ -20,9 +20,7 @@ class ExitOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"});
   }
   void type(::Window xid, const std::string& text) {
     for (char c : text) key(xid, c == ' ' ? KeySym(XK_space) : KeySym(XK_a + (c - 'a')));
@@ -41,15 +39,6 @@ class ExitOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     withMod(xid, XK_Alt_L, Mod1Mask, XK_f);
     key(xid, XK_x);
   }
-  std::string title(::Window xid) {
-    std::string out;
-    char* name = nullptr;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
-  }
   bool running() const {
     int answer = 0;
     return pid > 0 && !testsupport::ChildEnded(pid, &answer);
@@ -61,16 +50,16 @@ TEST_F(ExitOnTheDesktop, CancelOnATablesQuestionKeepsTheDesktopWithItsWindowsAnd
   startOnDisplay(3101, 3150, work + "\\CUSTOMERS.fsl", started, {}, {work + "\\ORDERS.DB"});
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
-  ASSERT_NE(std::string::npos, title(xid).find("CUSTOMERS")) << title(xid);
+  ASSERT_NE(std::string::npos, titleOf(xid).find("CUSTOMERS")) << titleOf(xid);
   // The table window behind the form: its columns rotated (Ctrl+R), so its look has changed.
   windowMenu(xid, 1);
-  for (int tries = 0; tries < 100 && title(xid).find("ORDERS") == std::string::npos; ++tries)
+  for (int tries = 0; tries < 100 && titleOf(xid).find("ORDERS") == std::string::npos; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_NE(std::string::npos, title(xid).find("ORDERS")) << title(xid);
+  ASSERT_NE(std::string::npos, titleOf(xid).find("ORDERS")) << titleOf(xid);
   withMod(xid, XK_Control_L, ControlMask, XK_r);
   // Back in the form: the customer's name typed over, not posted.
   windowMenu(xid, 2);
-  for (int tries = 0; tries < 100 && title(xid).find("CUSTOMERS") == std::string::npos; ++tries)
+  for (int tries = 0; tries < 100 && titleOf(xid).find("CUSTOMERS") == std::string::npos; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   key(xid, XK_F9);
   key(xid, XK_Tab);
@@ -85,11 +74,11 @@ TEST_F(ExitOnTheDesktop, CancelOnATablesQuestionKeepsTheDesktopWithItsWindowsAnd
   for (int tries = 0; tries < 100 && findWindow("Vandrel"); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(running()) << "Cancel ended the desktop" << readText(started.errors);
-  EXPECT_NE(std::string::npos, title(xid).find("CUSTOMERS")) << "the form stays open: " << title(xid);
+  EXPECT_NE(std::string::npos, titleOf(xid).find("CUSTOMERS")) << "the form stays open: " << titleOf(xid);
   EXPECT_EQ("1001|Harbour Supplies", rows("CUSTOMER.DB", "LA").at(0)) << "nothing posted yet";
   windowMenu(xid, 1);
   std::string tableTitle;
-  for (int tries = 0; tries < 100 && (tableTitle = title(xid)).find("ORDERS") == std::string::npos; ++tries)
+  for (int tries = 0; tries < 100 && (tableTitle = titleOf(xid)).find("ORDERS") == std::string::npos; ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_NE(std::string::npos, tableTitle.find("ORDERS")) << "the table window stays open: " << tableTitle;
   windowMenu(xid, 2);

@@ -30,9 +30,7 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "ORDREPORT.rsl", "ORDGRAPH.fsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "ORDREPORT.rsl", "ORDGRAPH.fsl"});
   }
   // Each customer's total of ORDERS.DB as SQLite's GROUP BY sums it, with two decimals, and the
   // grand total under the number 0.

@@ -25,9 +25,7 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     // The application the build wrote, copied into the test's working folder.
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"});
   }
   // Lower-case letters, digits and spaces typed one key at a time.
   void type(::Window xid, const std::string& text) {
@@ -75,6 +73,22 @@ class ExampleOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     for (int tries = 0; tries < 100 && findWindow(title); ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // TOTALS.DB made with `figures` (CustNo, Name, Orders, Amount) and a table window started over
+  // it (behind it the documents `before`), its status line once it counts them.
+  void startOverTotals(const std::vector<std::vector<std::string>>& figures, xdesk_fixture::Started& started,
+                       const std::vector<std::string>& before = {}) {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TOTALS.DB",
+                                                {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 30),
+                                                 testsupport::ZqeField("Orders", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
+                                                {{"", {1}}}, figures));
+    startOnDisplay(751, 800, work + "\\TOTALS.DB", started, {}, before);
+    if (HasFatalFailure()) return;
+    const std::string count = std::to_string(figures.size());
+    EXPECT_NE(std::string::npos, countShown(started.folder, count).find(" of " + count))
+        << readText(started.folder + "/status.txt");
+  }
   // What the status line's main area said last, once it names the count (or after 10 s).
   std::string countShown(const std::string& folder, const std::string& count) {
     return statusSaying(folder, " of " + count);
@@ -108,7 +122,7 @@ const std::vector<std::string> kCustomers = {"1001|Harbour Supplies|Portsmouth",
 // edit's place) and the program aborted, losing the edit.
 TEST_F(ExampleOnTheDesktop, ANewCustomerPostedAndEditedAgainIsPostedTwiceAndTheProgramRunsOn) {
   xdesk_fixture::Started started;
-  startOnDisplay(701, 750, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(701, 750, started);
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
   key(xid, XK_F9);
@@ -138,18 +152,10 @@ TEST_F(ExampleOnTheDesktop, ANewCustomerPostedAndEditedAgainIsPostedTwiceAndTheP
 // The totals script and a table window over TOTALS.DB in one desktop (one session). TOTALS.DB
 // holds figures of an earlier run, one of a customer that is gone.
 TEST_F(ExampleOnTheDesktop, TheTotalsScriptIsRefusedWhileTheTableWindowHoldsALockAndRefillsTheWindowAfter) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TOTALS.DB",
-                                              {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 30),
-                                               testsupport::ZqeField("Orders", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
-                                              {{"", {1}}},
-                                              {{"1001", "old figures", "9", "1"}, {"1099", "gone ltd", "1", "5"}}));
   xdesk_fixture::Started started;
-  startOnDisplay(751, 800, work + "\\TOTALS.DB", started);
+  startOverTotals({{"1001", "old figures", "9", "1"}, {"1099", "gone ltd", "1", "5"}}, started);
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
-  EXPECT_NE(std::string::npos, countShown(started.folder, "2").find(" of 2")) << readText(started.folder + "/status.txt");
   // Edit mode, the second row's Name typed over: the window holds that record's lock.
   const int nameX = 200, firstRowY = 120, secondRowY = 140;
   click(xid, nameX, secondRowY);
@@ -191,18 +197,10 @@ TEST_F(ExampleOnTheDesktop, TheTotalsScriptIsRefusedWhileTheTableWindowHoldsALoc
 // ones that come while the lock is being taken are typed into it too, none lost. The keys go
 // out back to back, each press and release, without waiting for the program in between.
 TEST_F(ExampleOnTheDesktop, KeysTypedWhileTheFirstKeyLocksTheRecordAllReachTheRecord) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TOTALS.DB",
-                                              {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 30),
-                                               testsupport::ZqeField("Orders", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
-                                              {{"", {1}}},
-                                              {{"1001", "first", "9", "1"}, {"1002", "second", "4", "5"}}));
   xdesk_fixture::Started started;
-  startOnDisplay(751, 800, work + "\\TOTALS.DB", started);
+  startOverTotals({{"1001", "first", "9", "1"}, {"1002", "second", "4", "5"}}, started);
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
-  EXPECT_NE(std::string::npos, countShown(started.folder, "2").find(" of 2")) << readText(started.folder + "/status.txt");
   const int nameX = 200, firstRowY = 120, secondRowY = 140;
   click(xid, nameX, secondRowY);
   key(xid, XK_F9);
@@ -221,18 +219,10 @@ TEST_F(ExampleOnTheDesktop, KeysTypedWhileTheFirstKeyLocksTheRecordAllReachTheRe
 // (the script's box answered): the status line then shows the window's state again, its record
 // and edit mode with the record locked, not the desktop's idle text.
 TEST_F(ExampleOnTheDesktop, TheStatusLineShowsTheTableWindowsStateAgainAfterTheScriptsBox) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TOTALS.DB",
-                                              {testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 30),
-                                               testsupport::ZqeField("Orders", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Amount", ZQE_FLD_NUMBER)},
-                                              {{"", {1}}},
-                                              {{"1001", "first", "9", "1"}, {"1002", "second", "4", "5"}}));
   xdesk_fixture::Started started;
-  startOnDisplay(751, 800, work + "\\TOTALS.DB", started, {}, {work + "\\CUSTOMERS.fsl"});
+  startOverTotals({{"1001", "first", "9", "1"}, {"1002", "second", "4", "5"}}, started, {work + "\\CUSTOMERS.fsl"});
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
-  EXPECT_NE(std::string::npos, countShown(started.folder, "2").find(" of 2")) << readText(started.folder + "/status.txt");
   click(xid, 200, 160);
   key(xid, XK_F9);
   type(xid, "mine");

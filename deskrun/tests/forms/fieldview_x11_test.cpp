@@ -17,7 +17,7 @@ using xdesk_fixture::readText;
 class FieldViewMarker : public xdesk_fixture::CustomersFormOnX {};
 
 TEST_F(FieldViewMarker, FieldShowsInFieldViewAndGoesWhenFieldViewEnds) {
-  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(801, 840, started);
   if (HasFatalFailure()) return;
   clickField("City");
   key(started.xid, XK_F9);
@@ -54,7 +54,7 @@ namespace fieldview_x11_test {
 class EditKeysInAField : public xdesk_fixture::CustomersFormOnX {};
 
 TEST_F(EditKeysInAField, BackspaceInFieldViewTakesOneLetterAndOutsideItTheWholeValue) {
-  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(801, 840, started);
   if (HasFatalFailure()) return;
   clickField("CustNo");
   key(started.xid, XK_F9);
@@ -93,7 +93,7 @@ using xdesk_fixture::Picture;
 class CaretAtTheClick : public xdesk_fixture::CustomersFormOnX {};
 
 TEST_F(CaretAtTheClick, ALetterTypedAfterAClickGoesWhereTheClickWas) {
-  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(801, 840, started);
   if (HasFatalFailure()) return;
   clickField("CustNo");
   key(started.xid, XK_F9);
@@ -138,7 +138,7 @@ namespace fieldview_x11_test {
 class CopyInFieldView : public xdesk_fixture::CustomersFormOnX {};
 
 TEST_F(CopyInFieldView, CopyTakesTheSelectedLettersAndLeavesTheFieldAsDrawn) {
-  startOnDisplay(801, 840, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(801, 840, started);
   if (HasFatalFailure()) return;
   clickField("CustNo");
   key(started.xid, XK_F9);

@@ -69,7 +69,7 @@ class PasteIntoAField : public xdesk_fixture::CustomersFormOnX {
 // and F12 posts it. Then text with Cyrillic letters: "Invalid character(s) in this field."
 // comes, the City keeps what it had, and posting writes nothing new.
 TEST_F(PasteIntoAField, CtrlVPutsTextAnotherProgramCopiedInPlaceOfTheSelectedValue) {
-  startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(761, 800, started);
   if (HasFatalFailure()) return;
   clickField("City");
   key(started.xid, XK_F9);
@@ -107,7 +107,7 @@ TEST_F(PasteIntoAField, CtrlVPutsTextAnotherProgramCopiedInPlaceOfTheSelectedVal
 // arrival), Edit|Paste is offered in the City, and picked it puts the copied text in place of
 // the City's selected value.
 TEST_F(PasteIntoAField, EditPasteIsOfferedOnceAFieldWasCopied) {
-  startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(761, 800, started);
   if (HasFatalFailure()) return;
   clickField("CustNo");
   key(started.xid, XK_F9);
@@ -132,7 +132,7 @@ TEST_F(PasteIntoAField, EditPasteIsOfferedOnceAFieldWasCopied) {
 // into the customer's number are refused as a typed letter is ("Invalid character(s) in this
 // field."), and posting writes nothing new.
 TEST_F(PasteIntoAField, InFieldViewThePasteGoesInAtTheCaretOrInPlaceOfTheSelectionOnly) {
-  startOnDisplay(761, 800, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(761, 800, started);
   if (HasFatalFailure()) return;
   clickField("City");
   key(started.xid, XK_F9);

@@ -18,12 +18,6 @@ using xdesk_fixture::readText;
 
 class FormPrintFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  // The first application, as the build wrote it, copied into the working folder.
-  void copyExample() {
-    const std::string examples = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMERS.fsl", "CUSTOMER.DB", "ORDERS.DB"})
-      ASSERT_EQ(0, system(("cp '" + examples + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
-  }
   // The box of the rows of a picture that hold a run of 60 black pixels or more: the active
   // field's inverted mark.
   static RECT solidBlack(const Picture& p) {
@@ -47,7 +41,7 @@ class FormPrintFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
 // holds the first customer's values whole, in text of the form's 10-point font (not the screen's
 // pixel size on the printer, nor the screen's advances), and the home's Documents stay empty.
 TEST_F(FormPrintFromTheDesktop, PrintsTheExampleFormToTheFileNamedInItsDialog) {
-  copyExample();
+  copyExample({"CUSTOMERS.fsl", "CUSTOMER.DB", "ORDERS.DB"});
   if (HasFatalFailure()) return;
   xdesk_fixture::Started started;
   const std::string home = startPrintingOnDisplay(1101, 1150, work + "\\CUSTOMERS.fsl", started);
@@ -115,10 +109,8 @@ namespace formprint_x11_test {
 // pointer passes over them): the print dialog of the running form, and of the running report
 // (whose "All" and page range are enabled).
 TEST_F(FormPrintFromTheDesktop, ThePrintDialogIsDrawnWholeOnceItsFileDialogIsCancelled) {
-  copyExample();
+  copyExample({"CUSTOMERS.fsl", "CUSTOMER.DB", "ORDERS.DB", "ORDREPORT.rsl"});
   if (HasFatalFailure()) return;
-  const std::string examples = deskrun_fixture::programFolder() + "/../examples/orders";
-  ASSERT_EQ(0, system(("cp '" + examples + "/ORDREPORT.rsl' '" + hostRoot + "/work/'").c_str()));
   for (const bool report : {false, true}) {
     SCOPED_TRACE(report ? "the report" : "the form");
     xdesk_fixture::Started started;

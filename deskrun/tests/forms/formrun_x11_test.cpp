@@ -322,7 +322,7 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
   // The example application's form, written into the working folder.
   deskrun_fixture::RunProgram({deskrun_fixture::programFolder() + "/mkexamples", hostRoot + "/work"});
   ASSERT_EQ(0, access((hostRoot + "/work/CUSTOMERS.fsl").c_str(), F_OK));
-  startOnDisplay(175, 264, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(175, 264, started);
   if (HasFatalFailure()) return;
   // The window manager frames the desktop's window once it runs.
   const std::string home = hostRoot + "/jwmhome";

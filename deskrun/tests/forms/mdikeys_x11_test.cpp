@@ -17,18 +17,7 @@ class DocumentKeysOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
-  }
-  std::string title(::Window xid) {
-    std::string out;
-    char* name = nullptr;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"});
   }
   // Ctrl+F6, with Shift for the previous window; the frame's title names the active document.
   std::string next(::Window xid, bool previous) {
@@ -39,7 +28,7 @@ class DocumentKeysOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (previous) press(xid, XK_Shift_L, false, held);
     press(xid, XK_Control_L, false, ControlMask);
     settle(xid);
-    return title(xid);
+    return titleOf(xid);
   }
 };
 
@@ -50,7 +39,7 @@ TEST_F(DocumentKeysOnTheDesktop, CtrlF6GoesToTheNextDocumentWindowAndWithShiftTo
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
   settle(xid);
-  const std::string form = title(xid);
+  const std::string form = titleOf(xid);
   ASSERT_NE(std::string::npos, form.find("CUSTOMERS")) << form;
   // Next: the window right behind the active one; the one that was active goes to the back.
   const std::string second = next(xid, false);

@@ -31,28 +31,14 @@ class ModalOverTheForm : public xdesk_fixture::CustomersFormOnX {
       if (s.find(wanted) != std::string::npos) return true;
     return false;
   }
-  // The root's children that show, bottom first.
-  std::vector<::Window> shownOnRoot() {
-    std::vector<::Window> out;
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-    }
-    if (children) XFree(children);
-    return out;
-  }
   // The toolbar's Next button, in the frame's coordinates.
   static constexpr int kNextX = 382, kToolbarY = 55;
 };
 
 TEST_F(ModalOverTheForm, AboutHoldsTheFrameStillAndStaysInFront) {
-  startOnDisplay(4201, 4250, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(4201, 4250, started);
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
-  ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 5").find("1 of 5")) << readText(started.errors);
   // Help|About from the keyboard: the menu's only entry.
   key(frame, XK_Alt_L);
   key(frame, XK_h, Mod1Mask);
@@ -85,7 +71,7 @@ TEST_F(ModalOverTheForm, AboutHoldsTheFrameStillAndStaysInFront) {
 // deskrun -B with the totals script: the later start hands the script over and ends while the
 // script's box is still waiting for its answer.
 TEST_F(ModalOverTheForm, AScriptHandedOverRunsAfterTheLaterStartHasEnded) {
-  startOnDisplay(4201, 4250, work + "\\CUSTOMERS.fsl", started);
+  startCustomersForm(4201, 4250, started);
   if (HasFatalFailure()) return;
   const std::string second = hostRoot + "/second";
   ASSERT_EQ(0, system(("mkdir -p '" + second + "'").c_str()));

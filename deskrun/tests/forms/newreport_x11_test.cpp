@@ -19,36 +19,9 @@ TEST_F(DesignOnTheDesktop, ANewReportOverATableIsMadeSavedViewedAndPrinted) {
   const std::string home = startPrintingOnDisplay(1251, 1300, "", started);
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
-  const auto typeText = [&](::Window w, const std::string& text) {
-    for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-  };
-  const auto alt = [&](::Window w, KeySym symbol) {
-    press(w, XK_Alt_L, true, 0);
-    key(w, symbol, Mod1Mask);
-    press(w, XK_Alt_L, false, Mod1Mask);
-  };
 
-  // File|Open|Report (the second entry of the Open menu).
-  key(frame, XK_Alt_L);
-  key(frame, XK_f, Mod1Mask);
-  key(frame, XK_Right);
-  key(frame, XK_Down);
-  key(frame, XK_Return);
-  const ::Window dialog = waitFor("Open Report", 30);
-  ASSERT_NE(0u, dialog) << shown();
-  settle(dialog);
-  alt(dialog, XK_e);  // the design
-  alt(dialog, XK_c);  // Change table: the table's own file dialog
-  const ::Window tables = waitFor("Select File", 30);
-  ASSERT_NE(0u, tables) << shown();
-  settle(tables);
-  alt(tables, XK_n);
-  typeText(tables, "orders.db");
-  key(tables, XK_Return);
-  settle(dialog);
-  alt(dialog, XK_n);
-  typeText(dialog, "newrep.rsl");
-  key(dialog, XK_Return);
+  newReportOver(frame, "orders.db", "newrep.rsl");
+  if (HasFatalFailure()) return;
   const std::string designing = "Vandrel Varevur - Report Design : NEWREP.RSL *";  // changes to save
   ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
   keptShot(frame, started.width, started.height, "newreport-design");
@@ -77,31 +50,8 @@ TEST_F(DesignOnTheDesktop, FileExitAsksAboutANewReportOnce) {
   startPrintingOnDisplay(1301, 1350, "", started);
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
-  const auto alt = [&](::Window w, KeySym symbol) {
-    press(w, XK_Alt_L, true, 0);
-    key(w, symbol, Mod1Mask);
-    press(w, XK_Alt_L, false, Mod1Mask);
-  };
-  key(frame, XK_Alt_L);
-  key(frame, XK_f, Mod1Mask);
-  key(frame, XK_Right);
-  key(frame, XK_Down);
-  key(frame, XK_Return);
-  const ::Window dialog = waitFor("Open Report", 30);
-  ASSERT_NE(0u, dialog) << shown();
-  settle(dialog);
-  alt(dialog, XK_e);
-  alt(dialog, XK_c);  // over the orders
-  const ::Window tables = waitFor("Select File", 30);
-  ASSERT_NE(0u, tables) << shown();
-  settle(tables);
-  alt(tables, XK_n);
-  for (char c : std::string("orders.db")) key(tables, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-  key(tables, XK_Return);
-  settle(dialog);
-  alt(dialog, XK_n);
-  for (char c : std::string("exitrep")) key(dialog, XStringToKeysym(std::string(1, c).c_str()));
-  key(dialog, XK_Return);
+  newReportOver(frame, "orders.db", "exitrep");
+  if (HasFatalFailure()) return;
   const std::string designing = "Vandrel Varevur - Report Design : EXITREP.RSL *";
   ASSERT_EQ(designing, titleSaying(frame, designing)) << shown() << readText(started.errors);
 

@@ -21,9 +21,7 @@ class ReportPreviewOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "ORDREPORT.rsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "ORDREPORT.rsl"});
   }
   // The example report opened through File|Open on the desktop started on the display.
   void openExample(xdesk_fixture::Started& started) {

@@ -17,19 +17,6 @@ using xdesk_fixture::readText;
 
 class SecondStartOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  // The root's children that show, bottom first.
-  std::vector<::Window> shownOnRoot() {
-    std::vector<::Window> out;
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
-    }
-    if (children) XFree(children);
-    return out;
-  }
   // The desktop program's window in a root child (the child itself, or what a manager framed).
   ::Window programWindowIn(::Window w) {
     XClassHint hint{};
@@ -47,15 +34,6 @@ class SecondStartOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     }
     if (children) XFree(children);
     return found;
-  }
-  std::string name(::Window w) {
-    std::string out;
-    char* text = nullptr;
-    if (XFetchName(display, w, &text) && text) {
-      out = text;
-      XFree(text);
-    }
-    return out;
   }
   bool overrideRedirect(::Window w) {
     XWindowAttributes a{};
@@ -118,13 +96,13 @@ TEST_F(SecondStartOnTheDesktop, ItsMessageBoxesStandAboveItsWelcomeBoxAndTheFirs
     for (int tries = 0; tries < (boxes.empty() ? 1200 : 300) && !box && !gone(); ++tries) {
       for (::Window top : shownOnRoot()) {
         ::Window w = programWindowIn(top);
-        if (w && w != started.xid && !overrideRedirect(top) && !name(w).empty()) box = w, holder = top;
+        if (w && w != started.xid && !overrideRedirect(top) && !titleOf(w).empty()) box = w, holder = top;
       }
       if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (!box) break;
     settle(box);
-    boxes.push_back(name(box));
+    boxes.push_back(titleOf(box));
     // Above every popup of the program that shows (the welcome box).
     const std::vector<::Window> stack = shownOnRoot();
     const auto levelOf = [&](::Window w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };

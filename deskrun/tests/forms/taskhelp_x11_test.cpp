@@ -181,16 +181,6 @@ class TaskHelpOnTheDesktop : public designdesk_fixture::DesignOnTheDesktop {
     button(frame, x + dx, y + dy, Button1, false);
     settle(frame);
   }
-  // Tools|Customize by its mnemonic (the Tools menu of an empty desktop holds more entries
-  // than a form's): the sheet, or 0.
-  ::Window customize() {
-    key(frame, XK_Alt_L);
-    key(frame, XK_t, Mod1Mask);
-    key(frame, XK_c);
-    const ::Window sheet = waitFor("Customize", 30);
-    if (sheet) settle(sheet);
-    return sheet;
-  }
   void fileExit() {
     press(frame, XK_Alt_L, true, 0);
     key(frame, XK_f, Mod1Mask);
@@ -221,7 +211,7 @@ TEST_F(TaskHelpOnTheDesktop, AFormsMenuCommandAndACustomizedButtonShowThePanelWh
   ASSERT_GT(whole.width(), 400);
 
   // Guidewell dragged from the Customize sheet to the end of the Property toolbar.
-  const ::Window sheet = customize();
+  const ::Window sheet = customizeByMnemonic(frame);
   ASSERT_NE(0u, sheet) << shown();
   dragCommand(frame, sheet, "Guidewell", kDropAt, "taskhelp_customize");
   if (HasFatalFailure()) return;
@@ -236,7 +226,7 @@ TEST_F(TaskHelpOnTheDesktop, AFormsMenuCommandAndACustomizedButtonShowThePanelWh
   const std::optional<POINT> guide = formButton(running);
   ASSERT_TRUE(guide) << "the form's button";
   // The Customize sheet opened over the running form leaves the form painted behind it.
-  const ::Window overForm = customize();
+  const ::Window overForm = customizeByMnemonic(frame);
   ASSERT_NE(0u, overForm) << shown();
   XWindowAttributes sheetPlace{};
   ASSERT_TRUE(XGetWindowAttributes(display, overForm, &sheetPlace));

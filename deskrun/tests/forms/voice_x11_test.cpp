@@ -8,72 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "speech/engine.h"
-#include "testsupport/child.h"
+#include "voicedesk.h"
 #include "xdeskfixture.h"
 
 namespace voice_x11_test {
 
 using xdesk_fixture::readText;
 
-// The WAV file of `words` as espeak-ng says them in a voice at a speed; empty when it cannot.
-std::string Said(const std::string& words, const std::string& voice, int speed, const std::string& path) {
-  const pid_t pid = testsupport::StartChild({"espeak-ng", "-v", voice, "-s", std::to_string(speed), "-w", path, words},
-                                            {}, testsupport::Quiet());
-  return pid > 0 && testsupport::WaitChild(pid) == 0 ? path : std::string();
-}
-
-class VoiceOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
+class VoiceOnTheDesktop : public voicedesk_fixture::VoiceDeskTest {
  protected:
-  void SetUp() override {
-    DesktopOnXTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (!vrspeech::RecogniserInstalled()) GTEST_SKIP() << "the recogniser's model is not installed";
-    if (Said("next record", "en-us", 175, hostRoot + "/probe.wav").empty()) GTEST_SKIP() << "espeak-ng is not installed";
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
-    home = hostRoot + "/home";
-    std::filesystem::create_directories(home + "/voice");
-  }
-  // The desktop started on its display with `document`, its voice control started as by
-  // Tools|Voice Commands.
-  void start(const std::string& document, xdesk_fixture::Started& started) {
-    startOnDisplay(4101, 4150, document, started, {{"VANDREL_HOME", home}, {"VANDREL_DESKTOP_SELFTEST_COMMAND", "30933"}});
-    if (HasFatalFailure()) return;
-    for (int tries = 0; tries < 1200 && !std::filesystem::exists(started.folder + "/command.txt"); ++tries)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ("30933 enabled\n", readText(started.folder + "/command.txt")) << readText(started.errors);
-  }
-  // Says `words` to the desktop: the file is put whole into the folder the control hears, and
-  // the wait ends once the control has taken it (false when it is not taken within a minute).
-  bool say(const std::string& words, const std::string& voice, int speed) {
-    const std::string name = "u" + std::to_string(++said_);
-    const std::string wav = Said(words, voice, speed, hostRoot + "/" + name + ".wav");
-    if (wav.empty()) return false;
-    const std::string target = home + "/voice/" + name + ".wav";
-    std::filesystem::copy_file(wav, home + "/voice/" + name + ".part");
-    std::filesystem::rename(home + "/voice/" + name + ".part", target);
-    for (int tries = 0; tries < 1200; ++tries) {
-      if (!std::filesystem::exists(target) && !std::filesystem::exists(target + ".heard")) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // The last text the self-test saw in an area of the status line.
-  static std::string area(const std::string& folder, int which) {
-    std::string last;
-    std::istringstream in(readText(folder + "/status.txt"));
-    const std::string prefix = std::to_string(which) + " ";
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) last = line.substr(prefix.size());
-    return last;
-  }
   // The status bar's strip of the frame's picture (its lowest rows).
   static RECT statusBar(const xdesk_fixture::Started& s) { return RECT{0, s.height - 30, s.width, s.height}; }
-
-  std::string home;
-  int said_ = 0;
 };
 
 // "Next record" in several voices and speeds moves the table window one record each time; the
@@ -234,13 +179,7 @@ TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenATableOpened) {
   startOnDisplay(4101, 4150, "", started, {{"VANDREL_HOME", home}});
   if (HasFatalFailure()) return;
   clickVoiceCommands(started, 94);
-  // File|Open|Table, the table's name typed into the dialog.
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_t);
-  settle(started.xid);
-  for (char c : std::string("customer.db")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-  key(started.xid, XK_Return);
+  openFromTheFileMenu(started, XK_t, "customer.db");
   ASSERT_EQ("Record 1 of 5", statusSaying(started.folder, "Record 1 of 5")) << readText(started.errors);
   sayToTheTable(started);
   endDesktop();
@@ -253,12 +192,7 @@ TEST_F(VoiceFromTheMenu, StartedOnTheEmptyDesktopThenAFormRun) {
   startOnDisplay(4101, 4150, "", started, {{"VANDREL_HOME", home}});
   if (HasFatalFailure()) return;
   clickVoiceCommands(started, 94);
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_f);
-  settle(started.xid);
-  for (char c : std::string("customers.fsl")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-  key(started.xid, XK_Return);
+  openFromTheFileMenu(started, XK_f, "customers.fsl");
   ASSERT_NE(std::string::npos, statusSaying(started.folder, "1 of 5").find("1 of 5")) << readText(started.errors);
   settle(started.xid);
   const std::string viewing = area(started.folder, 1);

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "speech/engine.h"
-#include "testsupport/child.h"
 #include "designdesk.h"
+#include "testsupport/child.h"
+#include "voicedesk.h"
 #include "win32/registry.h"
 #include "xdeskfixture.h"
 
@@ -17,50 +17,8 @@ namespace voicewindows_walk_test {
 
 using xdesk_fixture::readText;
 
-// The WAV file of `words` as espeak-ng says them; empty when it cannot.
-std::string Said(const std::string& words, const std::string& path) {
-  const pid_t pid = testsupport::StartChild({"espeak-ng", "-v", "en-us", "-s", "175", "-w", path, words}, {},
-                                            testsupport::Quiet());
-  return pid > 0 && testsupport::WaitChild(pid) == 0 ? path : std::string();
-}
-
-class VoiceWindows : public xdesk_fixture::DesktopOnXTest {
+class VoiceWindows : public voicedesk_fixture::VoiceDeskTest {
  protected:
-  void SetUp() override {
-    DesktopOnXTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (!vrspeech::RecogniserInstalled()) GTEST_SKIP() << "the recogniser's model is not installed";
-    if (Said("next record", hostRoot + "/probe.wav").empty()) GTEST_SKIP() << "espeak-ng is not installed";
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
-    home = hostRoot + "/home";
-    std::filesystem::create_directories(home + "/voice");
-  }
-  // Says `words` into the folder the voice control hears; true once the control has taken it.
-  bool say(const std::string& words) {
-    const std::string name = "u" + std::to_string(++said_);
-    const std::string wav = Said(words, hostRoot + "/" + name + ".wav");
-    if (wav.empty()) return false;
-    const std::string target = home + "/voice/" + name + ".wav";
-    std::filesystem::copy_file(wav, home + "/voice/" + name + ".part");
-    std::filesystem::rename(home + "/voice/" + name + ".part", target);
-    for (int tries = 0; tries < 1200; ++tries) {
-      if (!std::filesystem::exists(target) && !std::filesystem::exists(target + ".heard")) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // The last text the self-test saw in an area of the status line, without its trailing blanks.
-  static std::string area(const std::string& folder, int which) {
-    std::string last;
-    std::istringstream in(readText(folder + "/status.txt"));
-    const std::string prefix = std::to_string(which) + " ";
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) last = line.substr(prefix.size());
-    while (!last.empty() && last.back() == ' ') last.pop_back();
-    return last;
-  }
   // The mode area once it shows `wanted` (what it shows last after a wait).
   static std::string modeSaying(const std::string& folder, const std::string& wanted) {
     std::string now;
@@ -77,9 +35,6 @@ class VoiceWindows : public xdesk_fixture::DesktopOnXTest {
     settle(xid);
     key(xid, entry);
   }
-
-  std::string home;
-  int said_ = 0;
 };
 
 // Voice control started, a table window open and a form run after it (cascaded over it): the
@@ -89,21 +44,11 @@ class VoiceWindows : public xdesk_fixture::DesktopOnXTest {
 // table's, so a menu left behind shows as a command carried out nowhere.
 TEST_F(VoiceWindows, TheVoiceMenusFollowTheWindowMadeActive) {
   xdesk_fixture::Started started;
-  startOnDisplay(4101, 4150, work + "\\CUSTOMER.DB", started,
-                 {{"VANDREL_HOME", home}, {"VANDREL_DESKTOP_SELFTEST_COMMAND", "30933"}});
+  start(work + "\\CUSTOMER.DB", started);
   if (HasFatalFailure()) return;
   const std::string& folder = started.folder;
-  for (int tries = 0; tries < 1200 && !std::filesystem::exists(folder + "/command.txt"); ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ("30933 enabled\n", readText(folder + "/command.txt")) << readText(started.errors);
   ASSERT_EQ("Record 1 of 5", statusSaying(folder, "Record 1 of 5")) << readText(started.errors);
-  // File|Open|Form, the form's name typed into the dialog.
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_f);
-  settle(started.xid);
-  for (char c : std::string("customers.fsl")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-  key(started.xid, XK_Return);
+  openFromTheFileMenu(started, XK_f, "customers.fsl");
   ASSERT_NE(std::string::npos, statusSaying(folder, "1 of 5 [").find("1 of 5 [")) << readText(started.errors);
   settle(started.xid);
   ASSERT_EQ("View", area(folder, 1));
@@ -144,8 +89,7 @@ class PanelOverATable : public designdesk_fixture::DesignOnTheDesktop {
     DesignOnTheDesktop::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     RegDeleteKeyA(HKEY_CURRENT_USER, kPanelKey);
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    ASSERT_EQ(0, system(("cp '" + from + "/CUSTOMER.DB' '" + hostRoot + "/work/'").c_str()));
+    copyExample({"CUSTOMER.DB"});
   }
   void TearDown() override {
     RegDeleteKeyA(HKEY_CURRENT_USER, kPanelKey);
@@ -185,12 +129,8 @@ TEST_F(PanelOverATable, TheFirstShowDockedLeftLeavesNothingOfTheMovedTableWindow
     ~Manager() { testsupport::StopChild(pid); }
   } managed{manager};
   settle(frame);
-  key(frame, XK_Alt_L);
-  key(frame, XK_t, Mod1Mask);
-  key(frame, XK_c);
-  const ::Window sheet = waitFor("Customize", 30);
+  const ::Window sheet = customizeByMnemonic(frame);
   ASSERT_NE(0u, sheet) << shown();
-  settle(sheet);
   // Guidewell dragged to the end of the Property toolbar.
   dragCommand(frame, sheet, "Guidewell", POINT{270, 55}, "panel_table_customize");
   if (HasFatalFailure()) return;

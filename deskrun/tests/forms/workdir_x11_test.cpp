@@ -19,9 +19,8 @@ class WorkingDirectoryOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl"});
+    if (HasFatalFailure()) return;
     ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work/next'").c_str()));
   }
   // Lower-case letters and backslashes, as typed on the keyboard.
@@ -32,15 +31,6 @@ class WorkingDirectoryOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     press(xid, mod, true, 0);
     key(xid, symbol, mask);
     press(xid, mod, false, mask);
-  }
-  std::string title(::Window xid) {
-    std::string out;
-    char* name = nullptr;
-    if (XFetchName(display, xid, &name) && name) {
-      out = name;
-      XFree(name);
-    }
-    return out;
   }
   // The first of the titles whose window comes up within 20 s ("" when none does).
   std::string firstOf(const std::vector<std::string>& titles) {
@@ -67,7 +57,7 @@ TEST_F(WorkingDirectoryOnTheDesktop, AMissingFolderIsRefusedAndTheWarningComesFi
   startOnDisplay(3701, 3750, work + "\\CUSTOMERS.fsl", started, {}, {work + "\\CUSTOMER.DB"});
   if (HasFatalFailure()) return;
   const ::Window xid = started.xid;
-  ASSERT_NE(std::string::npos, titleSaying(xid, "CUSTOMERS").find("CUSTOMERS")) << title(xid);
+  ASSERT_NE(std::string::npos, titleSaying(xid, "CUSTOMERS").find("CUSTOMERS")) << titleOf(xid);
 
   // File|Working Directory: the browser starts at the working folder.
   withMod(xid, XK_Alt_L, Mod1Mask, XK_f);
@@ -103,10 +93,10 @@ TEST_F(WorkingDirectoryOnTheDesktop, AMissingFolderIsRefusedAndTheWarningComesFi
   key(warning, XK_Return);
 
   // Agreed: the form and the table window of the old folder are closed, none stays open.
-  std::string now = title(xid);
+  std::string now = titleOf(xid);
   for (int tries = 0; tries < 100 && now != "Vandrel Varevur"; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    now = title(xid);
+    now = titleOf(xid);
   }
   EXPECT_EQ("Vandrel Varevur", now) << "a document window stays open" << readText(started.errors);
   endDesktop();

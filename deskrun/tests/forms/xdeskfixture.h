@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -328,6 +329,20 @@ class DesktopOnXTest : public data_test::DataTest {
     }
     return out;
   }
+  // Files of the example application, as the build wrote them, copied into the working folder.
+  void copyExample(std::initializer_list<const char*> files) {
+    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
+    for (const char* file : files)
+      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+  }
+  // The example's CUSTOMERS form run as startOnDisplay runs a document, once the status line
+  // shows its first customer.
+  void startCustomersForm(int displayFrom, int displayTo, Started& s,
+                          const std::map<std::string, std::string>& more = {}) {
+    startOnDisplay(displayFrom, displayTo, work + "\\CUSTOMERS.fsl", s, more);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(std::string::npos, statusSaying(s.folder, "1 of 5").find("1 of 5")) << readText(s.errors);
+  }
   // Starts the virtual display and the desktop on it with the working folder and a document
   // (when one is given) named on its command line (and further settings of its environment), and waits for its frame
   // on the display. `before`: documents named ahead of it (opened first, so they lie behind it).
@@ -443,15 +458,21 @@ class DesktopOnXTest : public data_test::DataTest {
   // The last text a pane of the status line showed, once it is `wanted` (or after 30 seconds;
   // "" when the pane showed nothing yet).
   std::string paneSaying(const Started& started, int pane, const std::string& wanted) {
-    const std::string head = std::to_string(pane) + " ";
     std::string shown;
     for (int tries = 0; tries < 300 && (tries == 0 || shown != wanted); ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      shown.clear();
-      std::istringstream in(readText(started.folder + "/status.txt"));
-      for (std::string line; std::getline(in, line);)
-        if (line.rfind(head, 0) == 0) shown = line.substr(head.size());
+      shown = paneNow(started.folder, pane);
     }
+    return shown;
+  }
+  // The last text a pane of the status line showed, as the program's self-test in `folder`
+  // keeps it ("" when the pane showed nothing yet).
+  static std::string paneNow(const std::string& folder, int pane) {
+    const std::string head = std::to_string(pane) + " ";
+    std::string shown;
+    std::istringstream in(readText(folder + "/status.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(head, 0) == 0) shown = line.substr(head.size());
     return shown;
   }
   // View|Run Report in a report's preview: the frame's title once it names the report's design
@@ -467,13 +488,19 @@ class DesktopOnXTest : public data_test::DataTest {
     std::string title;
     for (int tries = 0; tries < 100 && title.find(wanted) == std::string::npos; ++tries) {
       if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      char* name = nullptr;
-      if (XFetchName(display, xid, &name) && name) {
-        title = name;
-        XFree(name);
-      }
+      if (std::string now = titleOf(xid); !now.empty()) title = now;
     }
     return title;
+  }
+  // The window's title ("" when it has none).
+  std::string titleOf(::Window xid) {
+    std::string out;
+    char* name = nullptr;
+    if (XFetchName(display, xid, &name) && name) {
+      out = name;
+      XFree(name);
+    }
+    return out;
   }
   // Whether the desktop program ends by itself within so many seconds (its pid is then -1).
   bool endedWithin(int seconds) {
@@ -544,6 +571,19 @@ class DesktopOnXTest : public data_test::DataTest {
   ::Window findWindow(const std::string& title) {
     const std::vector<::Window> all = windowsTitled(title);
     return all.empty() ? 0 : all.front();
+  }
+  // The root's children that show, bottom first.
+  std::vector<::Window> shownOnRoot() {
+    std::vector<::Window> out;
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) out.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return out;
   }
   // What the X server holds of the window.
   Picture shot(::Window xid, int width, int height) {
@@ -798,9 +838,8 @@ class CustomersFormOnX : public DesktopOnXTest {
   void SetUp() override {
     DesktopOnXTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
-    for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
-      ASSERT_EQ(0, system(("cp '" + from + "/" + file + "' '" + hostRoot + "/work/'").c_str())) << file;
+    copyExample({"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"});
+    if (HasFatalFailure()) return;
     customers = rows("CUSTOMER.DB", "LAA");
     ASSERT_EQ(5u, customers.size());
     ASSERT_EQ("1001|Harbour Supplies|Portsmouth", customers[0]);

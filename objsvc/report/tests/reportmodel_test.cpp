@@ -22,6 +22,7 @@
 #include "kelrun/RTL/slots.h"
 #include "objsvc/methods.h"
 #include "objtest.h"
+#include "orderlines.h"
 #include "objsvc/reportdata.h"
 
 namespace reportmodel_test {
@@ -440,33 +441,13 @@ TEST_F(ReportModels, ChangesDuringTheRunAreSeen) {
 
 
 // ORDERS (Id, Customer) with LINES (Order, Line, Amount) as its one-to-many detail on the order.
-class RunDetails : public ReportModels {
+class RunDetails : public orderlines_fixture::OrderLines<ReportModels> {
  protected:
   void SetUp() override {
     ReportModels::SetUp();
     orders = Table("ORDERS", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10)},
                    {{"1", "Ann"}, {"2", "Ann"}, {"3", "Bob"}, {"4", "Cy"}});
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES",
-                                                {testsupport::ZqeField("Order", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Line", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
-                                                {{"", {1, 2}}}, {{"1", "1", "5"}, {"1", "2", "7"}, {"2", "1", "9"}, {"4", "1", "3"}}));
-    lines = FMcreateTableLink(session, (work + "\\LINES").c_str());
-    ASSERT_NE(nullptr, lines);
-    const WORD one = 1;
-    ASSERT_EQ(0, FMcloneFieldArray(&lines->masterFields, &one, 1));
-    ASSERT_EQ(0, FMcloneFieldArray(&lines->detailFields, &one, 1));
-    lines->linkFieldCount = 1;
-    FMaddTableLink(lines, orders, TLO_ONE_TO_MANY);
-    ASSERT_EQ(0, FMopenTable(lines, TLOPEN_DATA));
-  }
-  void TearDown() override {
-    if (orders) orders->firstOneToMany = nullptr;
-    if (lines) {
-      FMcloseTable(lines);
-      FMdestroyTableLink(lines);
-    }
-    ReportModels::TearDown();
+    MakeLines({{"1", "1", "5"}, {"1", "2", "7"}, {"2", "1", "9"}, {"4", "1", "3"}});
   }
   // The amounts of the detail's records from where it stands, walked with next.
   std::string Amounts(ReportRun* run) {
@@ -477,8 +458,6 @@ class RunDetails : public ReportModels {
     while (run->recNext(lines) == 0);
     return out;
   }
-  TableLink* orders = nullptr;
-  TableLink* lines = nullptr;
 };
 
 // The detail has a source of its own at the level after the report's; it shows its master's

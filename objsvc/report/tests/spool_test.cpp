@@ -232,19 +232,22 @@ TEST_P(Spool, RecordsReserveFinishAndLookup) {
   EXPECT_EQ(size, spool.writePosition());
 }
 
+// A value property to assign from, as a field's or a term's value gives it.
+struct Held : RPReadable {
+  ValueProp v;
+  bool isBlank() const override { return false; }
+  std::int16_t asShort() const override { return 0; }
+  std::int32_t asLong() const override { return 0; }
+  std::uint32_t asUnsigned() const override { return 0; }
+  double asNumber() const override { return 0; }
+  double asWide() const override { return 0; }
+  const char* asText() const override { return nullptr; }
+  const ValueProp* asValueProp() const override { return &v; }
+};
+
 // A value property kept in the spool comes back whole, its text a copy of its own.
 TEST_P(Spool, ValuePropertiesComeBackWithTheirText) {
-  struct Held : RPReadable {
-    ValueProp v;
-    bool isBlank() const override { return false; }
-    std::int16_t asShort() const override { return 0; }
-    std::int32_t asLong() const override { return 0; }
-    std::uint32_t asUnsigned() const override { return 0; }
-    double asNumber() const override { return 0; }
-    double asWide() const override { return 0; }
-    const char* asText() const override { return nullptr; }
-    const ValueProp* asValueProp() const override { return &v; }
-  } held;
+  Held held;
   NewValueProp(&held.v);
   held.v.type = kVTText;
   VPset(&held.v, const_cast<char*>("a text longer than ten bytes"));
@@ -302,17 +305,6 @@ const PRmemoCalls kTextStores{
 TEST_P(Spool, AMemoComesBackAsItsText) {
   const PRmemoCalls* before = PRmemoCallsOf();
   PRsetMemoCalls(&kTextStores);
-  struct Held : RPReadable {
-    ValueProp v;
-    bool isBlank() const override { return false; }
-    std::int16_t asShort() const override { return 0; }
-    std::int32_t asLong() const override { return 0; }
-    std::uint32_t asUnsigned() const override { return 0; }
-    double asNumber() const override { return 0; }
-    double asWide() const override { return 0; }
-    const char* asText() const override { return nullptr; }
-    const ValueProp* asValueProp() const override { return &v; }
-  };
   const struct {
     const char* text;
     bool blank;

@@ -10,6 +10,7 @@
 
 #include "enginefixture.h"
 #include "objsvc/reportdata.h"
+#include "orderlines.h"
 
 namespace reportreturns_test {
 
@@ -17,39 +18,13 @@ using objsvc::ReportRun;
 
 // ORDERS (Id) with LINES (Order, Line, Amount) as its one-to-many detail on the order: order 1
 // has three lines, order 2 one, order 3 none, order 4 two.
-class RunReturns : public objtest::EngineTest {
+class RunReturns : public orderlines_fixture::OrderLines<objtest::EngineTest> {
  protected:
   void SetUp() override {
     objtest::EngineTest::SetUp();
     orders = Table("ORDERS", {testsupport::ZqeField("Id", ZQE_FLD_LONG)}, {{"1"}, {"2"}, {"3"}, {"4"}});
     ASSERT_NE(nullptr, orders);
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES",
-                                                {testsupport::ZqeField("Order", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Line", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
-                                                {{"", {1, 2}}},
-                                                {{"1", "1", "5"},
-                                                 {"1", "2", "7"},
-                                                 {"1", "3", "11"},
-                                                 {"2", "1", "9"},
-                                                 {"4", "1", "3"},
-                                                 {"4", "2", "13"}}));
-    lines = FMcreateTableLink(session, (work + "\\LINES").c_str());
-    ASSERT_NE(nullptr, lines);
-    const WORD one = 1;
-    ASSERT_EQ(0, FMcloneFieldArray(&lines->masterFields, &one, 1));
-    ASSERT_EQ(0, FMcloneFieldArray(&lines->detailFields, &one, 1));
-    lines->linkFieldCount = 1;
-    FMaddTableLink(lines, orders, TLO_ONE_TO_MANY);
-    ASSERT_EQ(0, FMopenTable(lines, TLOPEN_DATA));
-  }
-  void TearDown() override {
-    if (orders) orders->firstOneToMany = nullptr;
-    if (lines) {
-      FMcloseTable(lines);
-      FMdestroyTableLink(lines);
-    }
-    objtest::EngineTest::TearDown();
+    MakeLines({{"1", "1", "5"}, {"1", "2", "7"}, {"1", "3", "11"}, {"2", "1", "9"}, {"4", "1", "3"}, {"4", "2", "13"}});
   }
   static long Long(TableLink* l, WORD field) {
     LONG v = 0;
@@ -67,8 +42,6 @@ class RunReturns : public objtest::EngineTest {
     while (run->recNext(lines) == 0);
     return out;
   }
-  TableLink* orders = nullptr;
-  TableLink* lines = nullptr;
 };
 
 TEST_F(RunReturns, TheDetailGoesBackToItsRecordInItsMastersRange) {
