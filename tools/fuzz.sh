@@ -24,9 +24,12 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 cpus=$(nproc)
 build_jobs=${FUZZ_BUILD_JOBS:-$(( cpus < 6 ? cpus : 6 ))}
 source tools/testbuild.sh
+build_start=$(date +%s)
 fuzz_build=build-fuzz
 configure_clang_build "$fuzz_build" -DVR_FUZZ=ON -DVR_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$fuzz_build" -j "$build_jobs" --target fuzz_all
+pass_start=$(date +%s)
+echo "fuzz build: $(( pass_start - build_start )) s"
 
 targets=()
 if [ "$mode" = long ] && [ $# -gt 0 ]; then
@@ -94,6 +97,7 @@ for t in "${targets[@]}"; do
     failed+=("fuzz_$t")
   fi
 done
+echo "fuzz pass: $(( $(date +%s) - pass_start )) s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}"
   exit 1
