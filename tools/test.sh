@@ -17,14 +17,13 @@ step_done() {
   steps+=("$line")
   step_start=$(date +%s)
 }
-fuzz_log=$(mktemp)
+fuzz_times=$(mktemp)
 summary() {
   local rc=$?
-  # The fuzz script prints its build's and its pass's times itself.
+  # The fuzz script prints its build's and its pass's times itself, and adds them to this file.
   local line
-  while IFS= read -r line; do steps+=("$line"); done \
-    < <(grep -E '^fuzz (build|pass): [0-9]+ s$' "$fuzz_log" || true)
-  rm -f "$fuzz_log"
+  while IFS= read -r line; do steps+=("$line"); done <"$fuzz_times"
+  rm -f "$fuzz_times"
   local whole="whole: $(( $(date +%s) - whole_start )) s"
   echo "$whole"
   steps+=("$whole")
@@ -102,4 +101,4 @@ PY
 fi
 step_done tests
 # The fuzz targets: a regression pass over every corpus.
-bash tools/fuzz.sh | tee "$fuzz_log"
+FUZZ_TIMES="$fuzz_times" bash tools/fuzz.sh
