@@ -24,9 +24,18 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 cpus=$(nproc)
 build_jobs=${FUZZ_BUILD_JOBS:-$(( cpus < 6 ? cpus : 6 ))}
 source tools/testbuild.sh
+# The build's and the pass's times are printed, and added to the file FUZZ_TIMES names if set
+# (tools/test.sh's summary reads them there).
+say_time() {
+  echo "$1"
+  if [ -n "${FUZZ_TIMES:-}" ]; then echo "$1" >>"$FUZZ_TIMES"; fi
+}
+build_start=$(date +%s)
 fuzz_build=build-fuzz
 configure_clang_build "$fuzz_build" -DVR_FUZZ=ON -DVR_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$fuzz_build" -j "$build_jobs" --target fuzz_all
+pass_start=$(date +%s)
+say_time "fuzz build: $(( pass_start - build_start )) s"
 
 targets=()
 if [ "$mode" = long ] && [ $# -gt 0 ]; then
@@ -94,6 +103,7 @@ for t in "${targets[@]}"; do
     failed+=("fuzz_$t")
   fi
 done
+say_time "fuzz pass: $(( $(date +%s) - pass_start )) s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}"
   exit 1

@@ -5,6 +5,34 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
+
+# Each step's time is printed as it ends ("<step>: N s"), and all of them again at the end, the
+# steps that ran before a failure too.
+steps=()
+whole_start=$(date +%s)
+step_start=$whole_start
+step_done() {
+  local line="$1: $(( $(date +%s) - step_start )) s"
+  echo "$line"
+  steps+=("$line")
+  step_start=$(date +%s)
+}
+fuzz_times=$(mktemp)
+summary() {
+  local rc=$?
+  # The fuzz script prints its build's and its pass's times itself, and adds them to this file.
+  local line
+  while IFS= read -r line; do steps+=("$line"); done <"$fuzz_times"
+  rm -f "$fuzz_times"
+  local whole="whole: $(( $(date +%s) - whole_start )) s"
+  echo "$whole"
+  steps+=("$whole")
+  echo "step times:"
+  printf '  %s\n' "${steps[@]}"
+  exit "$rc"
+}
+trap summary EXIT
+
 bash tools/install-deps.sh
 # Comments, tests, documents and file names speak of the system, not of the text it was built
 # from.
@@ -23,6 +51,7 @@ python3 tools/child-check.py
 python3 tools/size-check.py
 # The list of ways up (docs/overview.md, "Layers") names each table a higher library registers.
 python3 tools/hook-check.py
+step_done checks
 
 # ccache keys on paths relative to the work tree, so a fresh clone elsewhere reuses it.
 export CCACHE_BASEDIR="$here"
@@ -30,7 +59,6 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 jobs=$(nproc)
 
-start=$(date +%s)
 # The benchmark programs are built with the tests (not run), so a change that breaks one fails
 # here; they share the test build's libraries. Their figures come from a Release build of
 # their own. The test build is clang's (about half gcc's compile time for the same sanitizers),
@@ -40,9 +68,10 @@ test_build=build-clang
 configure_clang_build "$test_build" -DVR_SANITIZE=ON -DVR_TESTS=ON -DVR_BENCH=ON -DVR_FUZZ=OFF \
   -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$test_build" -j "$jobs"
-echo "test build: $(( $(date +%s) - start )) s"
+step_done "test build"
 # Include boundaries and floors: no private header of another library, no link up a floor.
 python3 tools/include-boundaries.py -q "$test_build"
+step_done "boundary check"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -70,5 +99,6 @@ PY
   echo "the leak checker faulted; running again: $again"
   ctest --test-dir "$test_build" --output-on-failure -R "$again"
 fi
+step_done tests
 # The fuzz targets: a regression pass over every corpus.
-bash tools/fuzz.sh
+FUZZ_TIMES="$fuzz_times" bash tools/fuzz.sh
