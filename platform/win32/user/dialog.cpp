@@ -1,11 +1,16 @@
 // The dialog manager: templates to windows, the dialog's default procedure, the modal
 // loop and EndDialog.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <string>
 #include <map>
 #include <mutex>
 #include <vector>
 #include "ctl_common.h"
 #include "dialog_internal.h"
+#include "win32/headless.h"
 #include "win32/resource.h"
 #include "win32/testhooks.h"
 #include "win32/textconv.h"
@@ -331,6 +336,44 @@ int MulDivRound(int value, int numerator, int denominator) {
   return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
 }
 
+// No person and no test driver can answer the dialog: the environment says nobody is at the
+// screen, no driver watches the dialogs (the caller looks) and the dialog has set no timer of
+// its own that could come to answer it.
+bool NobodyCanAnswer(HWND dialog) {
+  const char* headless = std::getenv("VANDREL_HEADLESS");
+  return headless != nullptr && *headless != '\0' && vrplat::headless::IsHeadless() && !vruser::WindowHasTimers(dialog);
+}
+
+// Ends a dialog nobody can answer as closing it would: Cancel where it has one, else its
+// default button, else OK; what it said goes to the error output.
+void EndUnanswerable(HWND dialog) {
+  char caption[256] = {};
+  GetWindowTextA(dialog, caption, sizeof caption);
+  std::string text;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[16] = {}, line[1024] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (strcasecmp(name, "STATIC") != 0 || GetWindowTextA(child, line, sizeof line) <= 0) continue;
+    if (!text.empty()) text += ' ';
+    text += line;
+  }
+  std::fprintf(stderr, "vandrel: %s: %s\n", caption, text.c_str());
+  auto open = [dialog] {
+    DialogState* state = StateOf(dialog);
+    return state != nullptr && !state->ended && IsWindow(dialog);
+  };
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+  if (!open()) return;
+  LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+  if (HIWORD(def) == DC_HASDEFID) {
+    int id = LOWORD(def);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    if (!open()) return;
+  }
+  EndDialog(dialog, IDOK);
+}
+
 INT_PTR RunModal(HWND dialog, HWND owner) {
   // A modal dialog ends the mouse capture of whichever window holds it, so that its own
   // controls hear the mouse.
@@ -368,6 +411,10 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
       }
       state = StateOf(dialog);
       if (state == nullptr || state->ended || !IsWindow(dialog)) break;
+      if (hook == nullptr && NobodyCanAnswer(dialog)) {
+        EndUnanswerable(dialog);
+        continue;
+      }
       if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
       continue;
     }
