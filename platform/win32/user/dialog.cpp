@@ -344,34 +344,13 @@ bool NobodyCanAnswer(HWND dialog) {
   return headless != nullptr && *headless != '\0' && vrplat::headless::IsHeadless() && !vruser::WindowHasTimers(dialog);
 }
 
-// Ends a dialog nobody can answer as closing it would: Cancel where it has one, else its
-// default button, else OK; what it said goes to the error output.
-void EndUnanswerable(HWND dialog) {
-  char caption[256] = {};
-  GetWindowTextA(dialog, caption, sizeof caption);
-  std::string text;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    char name[16] = {}, line[1024] = {};
-    GetClassNameA(child, name, sizeof name);
-    if (strcasecmp(name, "STATIC") != 0 || GetWindowTextA(child, line, sizeof line) <= 0) continue;
-    if (!text.empty()) text += ' ';
-    text += line;
-  }
-  std::fprintf(stderr, "vandrel: %s: %s\n", caption, text.c_str());
-  auto open = [dialog] {
-    DialogState* state = StateOf(dialog);
-    return state != nullptr && !state->ended && IsWindow(dialog);
-  };
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-  if (!open()) return;
-  LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
-  if (HIWORD(def) == DC_HASDEFID) {
-    int id = LOWORD(def);
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    if (!open()) return;
-  }
-  EndDialog(dialog, IDOK);
+bool StillOpen(HWND dialog) {
+  DialogState* state = StateOf(dialog);
+  return state != nullptr && !state->ended && IsWindow(dialog);
+}
+
+void ClickCommand(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 INT_PTR RunModal(HWND dialog, HWND owner) {
@@ -412,7 +391,7 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
       state = StateOf(dialog);
       if (state == nullptr || state->ended || !IsWindow(dialog)) break;
       if (hook == nullptr && NobodyCanAnswer(dialog)) {
-        EndUnanswerable(dialog);
+        vrplat::ui::EndAsClosed(dialog, true);
         continue;
       }
       if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
@@ -543,6 +522,31 @@ WINBASEAPI BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
 }
 
 namespace vrplat::ui {
+
+void EndAsClosed(HWND dialog, bool say) {
+  if (!vrdlg::StillOpen(dialog) || vruser::WindowHasTimers(dialog)) return;
+  if (say) {
+    char caption[256] = {};
+    GetWindowTextA(dialog, caption, sizeof caption);
+    std::string text;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      char name[16] = {}, line[1024] = {};
+      GetClassNameA(child, name, sizeof name);
+      if (strcasecmp(name, "STATIC") != 0 || GetWindowTextA(child, line, sizeof line) <= 0) continue;
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+    std::fprintf(stderr, "vandrel: %s: %s\n", caption, text.c_str());
+  }
+  vrdlg::ClickCommand(dialog, IDCANCEL);
+  if (!vrdlg::StillOpen(dialog)) return;
+  LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+  if (HIWORD(def) == DC_HASDEFID) {
+    vrdlg::ClickCommand(dialog, LOWORD(def));
+    if (!vrdlg::StillOpen(dialog)) return;
+  }
+  EndDialog(dialog, IDOK);
+}
 
 void SetModalDialogHook(ModalDialogHook hook, void* context) {
   modalHook = hook;
