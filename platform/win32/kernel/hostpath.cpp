@@ -218,7 +218,6 @@ size_t WalkParts(const std::string& dir, const std::vector<std::string>& parts, 
   return bestFound;
 }
 
-
 // Adds a DOS name as the next part of a host path; a name of plain ASCII is the same in UTF-8.
 void AppendHostPart(std::string& dir, const std::string& ansi) {
   if (dir == "/") dir.clear();
