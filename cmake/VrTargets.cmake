@@ -469,7 +469,11 @@ foreach(line IN LISTS costs)
     set(\"cost_\${CMAKE_MATCH_1}\" \${CMAKE_MATCH_2})
   endif()
 endforeach()
-if(NOT suites)
+if(NOT EXISTS \"$<TARGET_FILE:${target}>\")
+  # The build failed before the program: an entry that fails says so, in place of its suites.
+  add_test(${target}.not_built \"${CMAKE_COMMAND}\" -E echo \"${target} was not built: the build failed\")
+  set_tests_properties(${target}.not_built PROPERTIES FAIL_REGULAR_EXPRESSION \"was not built\")
+elseif(NOT suites)
   add_test(${target} \"$<TARGET_FILE:${target}>\")
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED testhome TIMEOUT 1500
     ENVIRONMENT \"VANDREL_HOME=${home};${env}\")

@@ -71,11 +71,12 @@ struct DirEntry {
 // they are not wanted.
 bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries, bool withShortNames = true);
 
-// The entry of a host folder whose Windows name equals `ansi` without case, the first in
-// host byte order as ListDirectory lists them; false when there is none or the folder cannot
-// be read. One pass over the folder, keeping no listing: a name that is not there (a file
-// about to be made) costs no list of the folder's names.
-bool FindNoCase(const std::string& hostDir, const std::string& ansi, std::string& hostName);
+// The entries of a host folder whose Windows names equal `ansi` without case, in host byte
+// order as ListDirectory lists them (a host folder may hold several spellings of one name);
+// false when there is none or the folder cannot be read. One pass over the folder, keeping no
+// listing: a name that is not there (a file about to be made) costs no list of the folder's
+// names.
+bool FindNoCase(const std::string& hostDir, const std::string& ansi, std::vector<std::string>& hostNames);
 
 // True when the name is a valid 8.3 name as it stands (any letter case).
 bool FitsShortName(const std::string& ansi);

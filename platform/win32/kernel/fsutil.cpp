@@ -307,10 +307,10 @@ bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries, b
   return true;
 }
 
-bool FindNoCase(const std::string& hostDir, const std::string& ansi, std::string& hostName) {
+bool FindNoCase(const std::string& hostDir, const std::string& ansi, std::vector<std::string>& hostNames) {
+  hostNames.clear();
   DIR* d = opendir(hostDir.empty() ? "/" : hostDir.c_str());
   if (!d) return false;
-  bool found = false;
   while (struct dirent* de = readdir(d)) {
     const char* name = de->d_name;
     size_t length = std::strlen(name);
@@ -337,11 +337,11 @@ bool FindNoCase(const std::string& hostDir, const std::string& ansi, std::string
     for (size_t i = 0; i < ansi.size(); i++)
       if (IsBadNameChar((unsigned char)windowsName[i]) || windowsName[i] == '\\') bad = true;
     if (bad) continue;
-    if (!found || std::strcmp(name, hostName.c_str()) < 0) hostName = name;
-    found = true;
+    hostNames.emplace_back(name);
   }
   closedir(d);
-  return found;
+  if (hostNames.size() > 1) std::sort(hostNames.begin(), hostNames.end());
+  return !hostNames.empty();
 }
 
 // The ANSI/OEM switch ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -131,43 +132,90 @@ std::string Join(const std::string& prefix, const std::vector<std::string>& part
   return out;
 }
 
-// The host entry of a folder that answers to a DOS name: the exact name, else the one
-// whose name equals it without case, else the one whose 8.3 name it is.
-// `kind` gets the entry's file type when the exact name was there (0 when it was found
-// under another spelling).
-// With `exactTried` the caller has already found no entry of the exact name.
-bool FindEntry(const std::string& hostDir, const std::string& dosName, std::string& hostName,
-               mode_t* kind = nullptr, bool exactTried = false) {
-  if (kind) *kind = 0;
-  if (!exactTried) {
-    std::string utf8 = AnsiToUtf8(dosName.c_str(), (int)dosName.size());
-    std::string candidate = (hostDir == "/" ? std::string() : hostDir) + "/" + utf8;
-    struct stat st;
-    if (lstat(candidate.c_str(), &st) == 0) {
-      hostName = utf8;
-      if (kind) *kind = st.st_mode & S_IFMT;
-      return true;
-    }
-  }
-  // Short names are worked out only for a name that can be one of them.
-  if (dosName.find('~') == std::string::npos) return fs::FindNoCase(hostDir, dosName, hostName);
-  std::vector<fs::DirEntry> entries;
-  if (!fs::ListDirectory(hostDir, entries, true)) return false;
-  for (const fs::DirEntry& e : entries)
-    if (fs::EqualNoCase(e.ansi, dosName)) {
-      hostName = e.host;
-      return true;
-    }
-  for (const fs::DirEntry& e : entries)
-    if (!e.shortName.empty() && fs::EqualNoCase(e.shortName, dosName)) {
-      hostName = e.host;
-      return true;
-    }
-  return false;
-}
-
 std::string HostChild(const std::string& dir, const std::string& name) {
   return (dir == "/" ? std::string() : dir) + "/" + name;
+}
+
+// The other host entries of a folder that answer to a DOS name without case (the exact
+// name left out), in host byte order; a name with a '~' also answers as an entry's 8.3 name
+// when no entry has it as its long name.
+void OtherSpellings(const std::string& hostDir, const std::string& dosName, const std::string& exact,
+                    std::vector<std::string>& names) {
+  names.clear();
+  if (dosName.find('~') == std::string::npos) {
+    fs::FindNoCase(hostDir, dosName, names);
+  } else {
+    // Short names are worked out only for a name that can be one of them.
+    std::vector<fs::DirEntry> entries;
+    if (!fs::ListDirectory(hostDir, entries, true)) return;
+    for (const fs::DirEntry& e : entries)
+      if (fs::EqualNoCase(e.ansi, dosName)) names.push_back(e.host);
+    if (names.empty())
+      for (const fs::DirEntry& e : entries)
+        if (!e.shortName.empty() && fs::EqualNoCase(e.shortName, dosName)) {
+          names.push_back(e.host);
+          break;
+        }
+  }
+  names.erase(std::remove(names.begin(), names.end(), exact), names.end());
+}
+
+// The host entries that a DOS path's parts from `from` on answer to under the existing host
+// folder `dir`, as far as they exist: `hosts` gets one host name a part found, and the walk
+// stops at the first part that is not there. `kind` gets the type of the last part when its
+// exact name was there (else 0).
+// Where several entries of a folder answer to a part without case, the one under which the
+// rest of the path exists furthest is taken (a file being made goes to the folder that holds
+// its parent), among equals the exact spelling and then the first in byte order. A part whose
+// exact name holds the whole rest of the path costs no look through its folder.
+// With `exactTried` the caller has already found no entry of the exact name for the first part.
+size_t WalkParts(const std::string& dir, const std::vector<std::string>& parts, size_t from,
+                 std::vector<std::string>& hosts, mode_t& kind, bool exactTried = false) {
+  kind = 0;
+  if (from >= parts.size()) return 0;
+  const size_t left = parts.size() - from;
+  const std::string& dosName = parts[from];
+  std::string exact = AnsiToUtf8(dosName.c_str(), (int)dosName.size());
+  // The best entry so far: how many parts it answers, with the host names below it.
+  size_t bestFound = 0;
+  std::vector<std::string> best;
+  mode_t bestKind = 0;
+  if (!exactTried) {
+    struct stat st;
+    if (lstat(HostChild(dir, exact).c_str(), &st) == 0) {
+      best.push_back(exact);
+      bestFound = 1;
+      bestKind = st.st_mode & S_IFMT;
+      if (left > 1) {
+        mode_t below = 0;
+        bestFound += WalkParts(HostChild(dir, exact), parts, from + 1, best, below);
+        bestKind = bestFound == left ? below : 0;
+      }
+      if (bestFound == left) {
+        hosts.insert(hosts.end(), best.begin(), best.end());
+        kind = bestKind;
+        return bestFound;
+      }
+    }
+  }
+  std::vector<std::string> others;
+  OtherSpellings(dir, dosName, exact, others);
+  for (const std::string& name : others) {
+    std::vector<std::string> found{name};
+    size_t count = 1;
+    mode_t below = 0;
+    if (left > 1) count += WalkParts(HostChild(dir, name), parts, from + 1, found, below);
+    // The exact spelling and earlier names keep their place among equals.
+    if (count > bestFound) {
+      bestFound = count;
+      best.swap(found);
+      bestKind = count == left ? below : 0;
+    }
+    if (bestFound == left) break;  // nothing answers more
+  }
+  hosts.insert(hosts.end(), best.begin(), best.end());
+  kind = bestKind;
+  return bestFound;
 }
 
 // Adds a DOS name as the next part of a host path; a name of plain ASCII is the same in UTF-8.
@@ -459,49 +507,42 @@ bool Resolve(const std::string& ansiPath, Resolved& out) {
     }
     struct stat st;
     if (errno == ENOENT && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      // The folder is there under the exact names; only the last part can be spelt otherwise.
-      out.hostParent = parent;
-      out.name = parts.back();
-      out.parentExists = true;
-      std::string hostName;
-      if (FindEntry(parent, parts.back(), hostName, nullptr, true)) {
-        out.host = HostChild(parent, hostName);
+      // The folder is there under the exact names: the last part found in it under another
+      // spelling ends the search. A part not there at all may still lie under another
+      // spelling of a folder on the way: the walk below looks.
+      std::vector<std::string> hosts;
+      mode_t kind = 0;
+      if (WalkParts(parent, parts, parts.size() - 1, hosts, kind, true)) {
+        out.hostParent = parent;
+        out.name = parts.back();
+        out.parentExists = true;
+        out.host = HostChild(parent, hosts.front());
         out.exists = lstat(out.host.c_str(), &st) == 0;
-      } else {
-        out.host = exact;
+        return true;
       }
-      return true;
     }
   }
   if (!rootChecked) root = SystemDriveRoot();
-  std::string host = root;
-  bool existing = true;
   out.isRoot = parts.empty();
-  out.parentExists = true;
-  // The type of the last entry found, as its own lstat told (0: look again).
+  std::vector<std::string> hosts;
   mode_t kind = 0;
-  bool lastSeen = false;
+  const size_t found = WalkParts(root, parts, 0, hosts, kind);
+  std::string host = root;
   for (size_t i = 0; i < parts.size(); i++) {
-    if (i + 1 == parts.size()) {
-      out.hostParent = host;
-      out.name = parts[i];
-      struct stat st;
-      // A folder that the walk has just seen as a folder (not a link) need not be asked again.
-      out.parentExists = existing && ((i > 0 && kind == S_IFDIR) || (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
-    }
-    std::string hostName;
-    if (existing && FindEntry(host, parts[i], hostName, &kind)) {
-      host = HostChild(host, hostName);
-      lastSeen = i + 1 == parts.size() && kind != 0;
-    } else {
-      existing = false;
-      kind = 0;
-      host = HostChild(host, AnsiToUtf8(parts[i].c_str(), (int)parts[i].size()));
-    }
+    if (i + 1 == parts.size()) out.hostParent = host;
+    host = HostChild(host, i < found ? hosts[i] : AnsiToUtf8(parts[i].c_str(), (int)parts[i].size()));
   }
   out.host = host;
   struct stat st;
-  out.exists = existing && (lastSeen || lstat(host.c_str(), &st) == 0);
+  if (!parts.empty()) {
+    out.name = parts.back();
+    // Entries found inside the parent show it is a folder; else it is asked.
+    out.parentExists = found == parts.size() ||
+                       (found + 1 == parts.size() && stat(out.hostParent.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  } else {
+    out.parentExists = true;
+  }
+  out.exists = found == parts.size() && (kind != 0 || lstat(host.c_str(), &st) == 0);
   return true;
 }
 
@@ -608,27 +649,39 @@ DWORD RewriteExisting(LPCSTR input, LPSTR out, DWORD size, Pick pick) {
     while (j < path.size() && !IsSep(path[j])) j++;
     std::string comp = path.substr(i, j - i);
     std::string next;
+    if (!comp.empty()) {
+      std::string joined = dir + (dir.back() == '\\' ? "" : "\\") + comp;
+      fs::Canonicalize(joined, false, dir);
+    }
     if (comp == "." || comp == "..") {
       next = comp;
     } else if (!comp.empty()) {
-      fs::Resolved folder;
-      std::string hostName;
+      // The entry the whole path goes through where the part leads on to it; a part that a
+      // later ".." leaves answers as a path of its own.
+      std::string entryHost;
+      if (r.dos.compare(0, dir.size(), dir) == 0 && (r.dos.size() == dir.size() || r.dos[dir.size()] == '\\')) {
+        size_t below = 0;
+        for (size_t k = dir.size(); k < r.dos.size(); k++) below += r.dos[k] == '\\';
+        entryHost = r.host;
+        for (size_t k = 0; k < below; k++) entryHost.erase(entryHost.rfind('/'));
+      } else {
+        fs::Resolved alone;
+        if (fs::Resolve(dir, alone) && alone.exists) entryHost = alone.host;
+      }
+      size_t slash = entryHost.rfind('/');
       std::vector<fs::DirEntry> entries;
-      if (!fs::Resolve(dir, folder) || !FindEntry(folder.host, comp, hostName) ||
-          !fs::ListDirectory(folder.host, entries)) {
+      if (slash == std::string::npos ||
+          !fs::ListDirectory(slash == 0 ? std::string("/") : entryHost.substr(0, slash), entries)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
       }
+      const std::string hostName = entryHost.substr(slash + 1);
       next = comp;
       for (const fs::DirEntry& e : entries)
         if (e.host == hostName) next = pick(comp, e);
     }
     result += next;
     if (j < path.size()) result += '\\';
-    if (!comp.empty()) {
-      std::string joined = dir + (dir.back() == '\\' ? "" : "\\") + comp;
-      fs::Canonicalize(joined, false, dir);
-    }
     i = j + 1;
   }
   return fs::CopyOut(fs::ApiOut(result), out, size);

@@ -195,6 +195,10 @@ bool OnModalIdle(const vrplat::ui::ModalDialogInfo& info, void*) {
       SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       Pump();
+      // A dialog that Cancel does not end (it has none) is closed as closing it would; one
+      // that has ended is left alone.
+      vrplat::ui::EndAsClosed(dialog, false);
+      Pump();
     }
     return false;
   }

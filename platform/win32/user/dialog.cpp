@@ -1,11 +1,16 @@
 // The dialog manager: templates to windows, the dialog's default procedure, the modal
 // loop and EndDialog.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <string>
 #include <map>
 #include <mutex>
 #include <vector>
 #include "ctl_common.h"
 #include "dialog_internal.h"
+#include "win32/headless.h"
 #include "win32/resource.h"
 #include "win32/testhooks.h"
 #include "win32/textconv.h"
@@ -331,6 +336,23 @@ int MulDivRound(int value, int numerator, int denominator) {
   return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
 }
 
+// No person and no test driver can answer the dialog: the environment says nobody is at the
+// screen, no driver watches the dialogs (the caller looks) and the dialog has set no timer of
+// its own that could come to answer it.
+bool NobodyCanAnswer(HWND dialog) {
+  const char* headless = std::getenv("VANDREL_HEADLESS");
+  return headless != nullptr && *headless != '\0' && vrplat::headless::IsHeadless() && !vruser::WindowHasTimers(dialog);
+}
+
+bool StillOpen(HWND dialog) {
+  DialogState* state = StateOf(dialog);
+  return state != nullptr && !state->ended && IsWindow(dialog);
+}
+
+void ClickCommand(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
 INT_PTR RunModal(HWND dialog, HWND owner) {
   // A modal dialog ends the mouse capture of whichever window holds it, so that its own
   // controls hear the mouse.
@@ -368,6 +390,10 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
       }
       state = StateOf(dialog);
       if (state == nullptr || state->ended || !IsWindow(dialog)) break;
+      if (hook == nullptr && NobodyCanAnswer(dialog)) {
+        vrplat::ui::EndAsClosed(dialog, true);
+        continue;
+      }
       if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
       continue;
     }
@@ -496,6 +522,31 @@ WINBASEAPI BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
 }
 
 namespace vrplat::ui {
+
+void EndAsClosed(HWND dialog, bool say) {
+  if (!vrdlg::StillOpen(dialog) || vruser::WindowHasTimers(dialog)) return;
+  if (say) {
+    char caption[256] = {};
+    GetWindowTextA(dialog, caption, sizeof caption);
+    std::string text;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      char name[16] = {}, line[1024] = {};
+      GetClassNameA(child, name, sizeof name);
+      if (strcasecmp(name, "STATIC") != 0 || GetWindowTextA(child, line, sizeof line) <= 0) continue;
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+    std::fprintf(stderr, "vandrel: %s: %s\n", caption, text.c_str());
+  }
+  vrdlg::ClickCommand(dialog, IDCANCEL);
+  if (!vrdlg::StillOpen(dialog)) return;
+  LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+  if (HIWORD(def) == DC_HASDEFID) {
+    vrdlg::ClickCommand(dialog, LOWORD(def));
+    if (!vrdlg::StillOpen(dialog)) return;
+  }
+  EndDialog(dialog, IDOK);
+}
 
 void SetModalDialogHook(ModalDialogHook hook, void* context) {
   modalHook = hook;

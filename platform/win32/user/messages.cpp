@@ -551,6 +551,22 @@ LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace vruser
 
+namespace vruser {
+bool WindowHasTimers(HWND window) {
+  std::vector<HWND> timed;
+  {
+    Queues& state = State();
+    vruser::HeldLock<std::mutex> guard(state.mutex);
+    for (const Timer& timer : state.timers)
+      if (timer.window != nullptr) timed.push_back(timer.window);
+  }
+  // The window tables are asked without the queue lock held.
+  for (HWND w : timed)
+    if (w == window || IsChild(window, w)) return true;
+  return false;
+}
+}  // namespace vruser
+
 // A window's timer of the same id is replaced; a thread timer (no window) gets a new id
 // unless `id` names an existing thread timer of this thread.
 WINBASEAPI UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {

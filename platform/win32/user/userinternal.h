@@ -214,6 +214,8 @@ std::vector<HWND> ChildList(HWND handle);
 HWND MessageRoot();
 // SendMessageA to one window: a direct call of its procedure.
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// True while the window or one of its descendants has a timer.
+bool WindowHasTimers(HWND window);
 
 // Creation steps between WM_NCCREATE and WM_CREATE and after it (window positions).
 void SendGetMinMaxInfo(HWND handle, MINMAXINFO& info);

@@ -88,6 +88,11 @@ struct ModalDialogInfo {
 // call returned true. Test drivers install it to answer dialogs; null removes it.
 typedef bool (*ModalDialogHook)(const ModalDialogInfo& info, void* context);
 VRPLATAPI void SetModalDialogHook(ModalDialogHook hook, void* context);
+// Ends an open modal dialog as closing it would: Cancel where that ends it, else its default
+// button, else OK; one that has set a timer of its own is left to it. With `say` its caption
+// and the texts of its labels go to the error output ("vandrel: <caption>: <text>"), as for a
+// dialog that nobody is there to answer.
+VRPLATAPI void EndAsClosed(HWND dialog, bool say);
 
 // What an open popup menu is: its menu, the window that owns the loop and the popup
 // window showing it (null while only an item of the menu bar is selected; `menu` is then

@@ -387,3 +387,77 @@ TEST(SystemFolders, AreMadeForTheirUserAlone) {
 }
 
 }  // namespace paths_test
+
+namespace paths_test {
+
+// A host folder may hold names that differ only in case; a path goes through the spelling
+// under which the rest of it lies.
+TEST_F(PathTest, SpellingsOfOneNameLeadWhereTheRestOfThePathIs) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> folders, files;
+    const char* asked;  // below the case's folder
+    const char* host;   // where it leads, below the case's folder
+  };
+  const Case cases[] = {
+      {"the file under the later name in byte order", {"ab", "AB"}, {"ab/f.txt"}, "AB\\F.TXT", "ab/f.txt"},
+      {"the file under the earlier name", {"ab", "AB"}, {"AB/f.txt"}, "Ab\\F.TXT", "AB/f.txt"},
+      {"both hold it: the exact spelling", {"ab", "AB"}, {"ab/f.txt", "AB/f.txt"}, "ab\\F.TXT", "ab/f.txt"},
+      {"both hold it: the other exact spelling", {"ab", "AB"}, {"ab/f.txt", "AB/f.txt"}, "AB\\f.txt", "AB/f.txt"},
+      {"neither exact: the first in byte order", {"ab", "AB"}, {"ab/f.txt", "AB/f.txt"}, "aB\\F.TXT", "AB/f.txt"},
+      {"three spellings, deeper down", {"ab", "Ab", "AB", "Ab/deep"}, {"Ab/deep/f.txt"}, "aB\\DEEP\\F.TXT",
+       "Ab/deep/f.txt"},
+      {"the folder itself", {"ab", "AB", "ab/sub"}, {}, "AB\\SUB", "ab/sub"},
+      {"a file to make: the folder that holds its parent", {"ab", "AB", "ab/sub"}, {}, "AB\\SUB\\NEW.TXT",
+       "ab/sub/NEW.TXT"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = "c" + std::to_string(n++);
+    MakeDir(base);
+    for (const char* folder : c.folders) MakeDir(base + "/" + folder);
+    for (const char* file : c.files) Write(base + "/" + file, file);
+    EXPECT_EQ(HostOf(Dos(base + "\\" + c.asked)), Host(base + "/" + c.host));
+    if (c.files.empty()) continue;
+    // Opening it reads the file the path leads to, and its long name names that one.
+    HANDLE h = CreateFileA(Dos(base + "\\" + c.asked).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    char text[64] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(h, text, sizeof text - 1, &got, nullptr));
+    EXPECT_EQ(std::string(text, got), c.host);
+    CloseHandle(h);
+    char longName[MAX_PATH];
+    ASSERT_GT(GetLongPathNameA(Dos(base + "\\" + c.asked).c_str(), longName, sizeof longName), 0u);
+    std::string expected = Dos(base + "\\" + c.host);
+    for (char& ch : expected)
+      if (ch == '/') ch = '\\';
+    EXPECT_EQ(std::string(longName), expected);
+  }
+  // A file made through another spelling lands beside its parent, and is found there again
+  // by the same path and by a listing of that path's folder.
+  MakeDir("made");
+  MakeDir("made/Dbs");
+  MakeDir("MADE");
+  const std::string made = Dos("MADE\\DBS\\T.DB");
+  HANDLE h = CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(h);
+  EXPECT_TRUE(Exists("made/Dbs/T.DB"));
+  EXPECT_NE(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(Dos("MADE\\DBS\\*.DB").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(found.cFileName, "T.DB");
+  FindClose(search);
+  // Under neither spelling: the errors of a path that is not there.
+  EXPECT_EQ(CreateFileA(Dos("MADE\\NONE\\T.DB").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesA(Dos("MADE\\NONE").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace paths_test

@@ -899,3 +899,67 @@ TEST_F(Dialogs, AModalDialogKeepsInputFromItsOwnerAndLetsPaintsThrough) {
 }
 
 }  // namespace dialog_test
+
+namespace dialog_test {
+
+// Ends on its buttons, except on Cancel when the parameter says so; a nonzero parameter of 2
+// sets a timer that answers 9 instead.
+INT_PTR CALLBACK ButtonsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+    if (lParam == 2) SetTimer(dialog, 1, 30, nullptr);
+    return TRUE;
+  }
+  if (message == WM_TIMER) EndDialog(dialog, 9);
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    bool ignoresCancel = GetWindowLongPtrA(dialog, GWLP_USERDATA) != 0;
+    if (LOWORD(wParam) != IDCANCEL || !ignoresCancel) EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// With nobody at the screen and no driver watching, a modal dialog that nothing of its own
+// will answer ends at once as closing it would, and says what it showed on the error output.
+TEST(UnanswerableDialogs, EndAtOnceAsClosedAndSayWhatTheyShowed) {
+  ASSERT_NE(getenv("VANDREL_HEADLESS"), nullptr) << "the test runs headless";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<WORD, DWORD>> buttons;  // id and style
+    LPARAM param;
+    INT_PTR answer;
+  };
+  const Case cases[] = {
+      {"Cancel where there is one", {{IDOK, BS_DEFPUSHBUTTON}, {IDCANCEL, BS_PUSHBUTTON}}, 0, IDCANCEL},
+      {"the default button when Cancel does not end it", {{7, BS_DEFPUSHBUTTON}, {IDCANCEL, BS_PUSHBUTTON}}, 1, 7},
+      {"OK when nothing ends it", {}, 1, IDOK},
+      {"its own timer still answers it", {{IDOK, BS_DEFPUSHBUTTON}}, 2, 9},
+  };
+  // No driver first; then the driver's answer to a dialog no rule names, which closes a
+  // dialog that Cancel does not end the same way, without a word on the error output.
+  vrplat::ui::SetModalDialogHook(nullptr, nullptr);
+  for (bool driver : {false, true}) {
+  if (driver) vrplat::uidriver::SetUnansweredDialogs(vrplat::uidriver::Unanswered::Cancel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (driver ? " (driver)" : ""));
+    TemplateBuilder t(DS_SETFONT | WS_POPUP | WS_CAPTION, 120, 60, "Trouble");
+    t.Item(kStatic, "The table is locked.", 10, SS_LEFT, 4, 4, 110, 8);
+    t.Item(kStatic, "Try later.", 11, SS_LEFT, 4, 14, 110, 8);
+    short x = 4;
+    for (const auto& [id, style] : c.buttons) {
+      t.Item(kButton, "Button", id, style | WS_TABSTOP, x, 40, 40, 14);
+      x += 44;
+    }
+    testing::internal::CaptureStderr();
+    INT_PTR answer = DialogBoxIndirectParamA(nullptr, t.Get(), nullptr, ButtonsProc, c.param);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.answer);
+    if (c.param == 2 || driver)
+      EXPECT_EQ(said.find("vandrel: "), std::string::npos) << said;
+    else
+      EXPECT_NE(said.find("vandrel: Trouble: The table is locked. Try later.\n"), std::string::npos) << said;
+  }
+  }
+}
+
+}  // namespace dialog_test
