@@ -689,6 +689,7 @@ int PlannedText(char* out, DWORD* flag, const FmtNumberPlan& p, const void* valu
 // Lays out the pieces around the digits of both signs.
 void PlanAffixes(FmtNumberPlan& p) {
   p.direct = DirectFormat(p.body) ? 1 : 0;
+  p.plain = 0;
   for (int negative = 0; negative < 2; ++negative) {
     Token tokens[4];
     const int count = SignTokens(p.body, negative != 0, tokens);
@@ -710,6 +711,8 @@ void PlanAffixes(FmtNumberPlan& p) {
       p.affixLength[slot] = BYTE(piece[k].size());
     }
   }
+  const FmtNumberBody& n = p.body;
+  p.plain = p.direct && !n.decimals && !n.thousandChar && n.leadDigits <= 1 && !p.affixLength[0] && !p.affixLength[1];
 }
 
 // The general layout of a number in a resolved format.
@@ -1067,6 +1070,16 @@ SRVAPI DWORD FmtPlanFormat(char* out, DWORD* flag, const FmtNumberPlan* plan, co
 }
 
 SRVAPI DWORD FmtPlanLongInt(char* out, DWORD* flag, const FmtNumberPlan* plan, LONG value) {
+  if (plan && plan->plain && !plan->code && value > 0 && (!flag || *flag)) {
+    // Its digits alone, copied whole from the end of a buffer with room past it.
+    char digits[40];
+    char* const end = digits + 24;
+    const char* first = csfmtvalue::WriteDigits(end, static_cast<unsigned long long>(value));
+    memcpy(out, first, 16);
+    out[end - first] = 0;
+    if (flag) *flag = 0;
+    return 0;
+  }
   if (plan && plan->direct && !plan->code && (!flag || *flag)) {
     // A whole number is its digits: those that go the double path show up to 15, the others 10
     // (their own count, and a zero shows no integer digit on the double path).

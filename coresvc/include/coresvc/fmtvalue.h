@@ -46,6 +46,7 @@ struct FmtNumberPlan {
   DWORD code;        // 0, or the failure every value answers (no such number format)
   FmtNumberBody body;
   BYTE direct;           // 1 when the plan's own layout serves
+  BYTE plain;            // 1 when a positive whole number is its digits alone
   BYTE affixLength[4];   // before and after the digits of a positive value, then of a negative one
   char affix[4][20];
 };
