@@ -364,12 +364,17 @@ TEST_F(Fields, ANumbersTextFollowsItsFormatAndTheSettings) {
   GetSystemFormats();
   EXPECT_EQ("1,234.50", text(price));
 
-  // The field's format changed, as its Format property puts it, to one a script adds by name.
+  // The field's Format property put to a format a script adds by name.
+  const auto putFormat = [](FormField* f, WORD handle) {
+    std::int16_t number = std::int16_t(handle);
+    return UIOputProperty(f, PRcomponentCode(kPRidFormat, kPRidNumberFormat), &number);
+  };
   WORD cents = 0;
   ASSERT_EQ(0u, FmtStr2Hdl(nullptr, "W.3,EC", "Cents", &cents, FALSE));
-  price->formats.number = cents;
+  ASSERT_EQ(0, putFormat(price, cents));
+  ASSERT_EQ(cents, +price->formats.number);
   EXPECT_EQ("1,234.500", text(price));
-  qty->formats.number = cents;
+  ASSERT_EQ(0, putFormat(qty, cents));
   EXPECT_EQ("40,000.000", text(qty));
   // Deleted, the format still serves the fields that name it.
   ASSERT_EQ(0u, FmtDelFormat(nullptr, "Cents"));
@@ -384,7 +389,7 @@ TEST_F(Fields, ANumbersTextFollowsItsFormatAndTheSettings) {
   }
   for (int round = 0; round < 2; ++round)
     for (WORD h : handles) {
-      price->formats.number = h;
+      ASSERT_EQ(0, putFormat(price, h));
       char expected[256];
       ASSERT_EQ(0u, FormatDouble(expected, nullptr, 1234.5, h));
       EXPECT_EQ(expected, text(price)) << h;
