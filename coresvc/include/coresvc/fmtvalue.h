@@ -51,7 +51,7 @@ struct FmtNumberPlan {
   char affix[4][20];
 };
 // The plan is current when its generation is FmtGeneration() and it was made for the handle and
-// slot: one comparison for a caller that keeps one plan of a handle.
+// slot: a caller keeps a plan and checks it so, without looking at the catalogue or the settings.
 inline bool FmtPlanCurrent(const FmtNumberPlan* plan, WORD handle, int slot) {
   return plan->generation == FmtGeneration() && plan->handle == handle && plan->slot == slot;
 }
