@@ -477,6 +477,7 @@ DWORD FmtReplaceFormat(WORD handle, const FormatDef* def) {
   FormatDef* item = csfmtcat::Item(handle);
   if (!item || !def) return FMTERR_INVALID_FORMAT;
   *item = *def;
+  FmtChanged();
   return 0;
 }
 DWORD FmtInsertFormat(const FormatDef* def, WORD* handle) {
@@ -485,6 +486,7 @@ DWORD FmtInsertFormat(const FormatDef* def, WORD* handle) {
   WORD id = 0;
   int rc = catInsert(&csfmtcat::g.cat, &copy, &id);
   if (rc) return DWORD(rc);
+  FmtChanged();
   if (handle) *handle = id;
   return 0;
 }
@@ -506,7 +508,9 @@ SRVAPI DWORD FmtInit(HWND window) {
   csfmtcat::g.readerVersion = 0;
   GetSystemFormats();
   FmtSetNameLookup(csfmtcat::LookupForCompiler);
-  return csfmtcat::LoadBuiltIns();
+  const DWORD loaded = csfmtcat::LoadBuiltIns();
+  FmtChanged();
+  return loaded;
 }
 
 SRVAPI void FmtExit(void) {
@@ -517,6 +521,7 @@ SRVAPI void FmtExit(void) {
   FmtSetNameLookup(nullptr);
   catDestroy(&csfmtcat::g.cat);
   csfmtcat::g.exists = false;
+  FmtChanged();
   memset(csfmtcat::g.slots, 0, sizeof csfmtcat::g.slots);
   csfmtcat::g.lastBuiltIn = 0;
 }
@@ -587,6 +592,7 @@ SRVAPI DWORD FmtStr2Hdl(HWND window, const char* spec, const char* name, WORD* h
     int insert = catInsert(&csfmtcat::g.cat, &def, &found);
     if (insert) return DWORD(insert);
     if (hide) csfmtcat::Item(found)->kindFlags |= FMT_KIND_DELETED;
+    FmtChanged();
   }
   if (handle) *handle = found;
   return 0;
@@ -624,6 +630,7 @@ SRVAPI DWORD FmtDelFormat(HWND window, const char* name) {
   if (id <= csfmtcat::g.lastBuiltIn) return FMTERR_DELETE_DEFAULT;
   FormatDef* def = csfmtcat::Item(id);
   def->kindFlags |= FMT_KIND_DELETED;
+  FmtChanged();
   csfmtcat::WriteSetting(window, csfmtcat::NameOf(def->name).c_str(), nullptr);
   return 0;
 }
@@ -739,6 +746,7 @@ SRVAPI DWORD FmtLoad(BIOSTRUCT* stream, int version) {
   if (csfmtcat::g.loading) FmtLoadDone();
   if (version >= 1 && version <= 3) csfmtcat::g.readerVersion = version;
   int rc = catLoad(&csfmtcat::g.cat, &csfmtcat::g.loadMap, csfmtcat::StreamRead, stream);
+  FmtChanged();
   if (rc) {
     // catLoad has destroyed the map; the formats read so far stay.
     memset(&csfmtcat::g.loadMap, 0, sizeof csfmtcat::g.loadMap);

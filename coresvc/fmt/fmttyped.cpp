@@ -33,8 +33,7 @@ DWORD Number(char* buffer, DWORD* flag, DWORD display, const void* value, const 
 }
 
 DWORD LongValue(char* buffer, DWORD* flag, DWORD display, LONG value, const FormatDef* def) {
-  // Values that the integer path can't show by their size go through the double path.
-  if (value == 0 || value > 32767 || value < -32767) {
+  if (FmtLongAsDouble(value)) {
     double d = double(value);
     return Number(buffer, flag, display, &d, def, FMT_VALUE_DOUBLE);
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "coresvc/fmtcat.h"
 #include "zqe/zqe.h"
 
 namespace csfmtvalue {
@@ -28,8 +29,8 @@ struct WindowsSettings {
   FmtTimeBody time;
 };
 WindowsSettings settings{};
-// Counts the readings of the number settings: a format resolved under older ones is resolved again.
-DWORD numberReadings = 0;
+// The formats' generation (FmtGeneration).
+DWORD generation = 1;
 
 std::string LocaleText(LCTYPE type, bool* available = nullptr) {
   char buffer[128];
@@ -90,7 +91,6 @@ void ReadNumberSettings() {
   n.thousandChar = thousand;
   n.pointChar = point;
   settings.read |= 1;
-  ++numberReadings;
 }
 
 void SetFlagField(WORD& flags, WORD mask, int shift, int value) {
@@ -400,33 +400,122 @@ enum Token {
   TK_CLOSE
 };
 
-// A whole positive value in a plain format (no sign shown for it, no symbol, decimals, scale or
-// exponent, no display word) is its digits after the format's leading zeros, with its thousands
-// marks: the general layout's answer, without taking the value apart. Written into `out` (room
-// for kPlainWholeRoom characters and the end), its length; -1 for any other value or format.
-constexpr int kPlainWholeRoom = 64;
-int PlainWhole(char* out, DWORD* flag, DWORD display, const void* value, const FmtNumberBody& n, int valueType) {
-  if (display || n.scientific || n.scale || n.decimals || n.symbol[0] || (n.posSign != 2 && n.posSign != 6))
-    return -1;
-  unsigned long long whole = 0;
-  if (valueType == FMT_VALUE_LONG || valueType == FMT_VALUE_SHORT) {
-    const long v = valueType == FMT_VALUE_LONG ? long(*static_cast<const int32_t*>(value))
-                                               : long(*static_cast<const int16_t*>(value));
-    if (v <= 0) return -1;
-    whole = static_cast<unsigned long long>(v);
-  } else if (valueType == FMT_VALUE_DOUBLE) {
-    // Up to the 15 digits a double shows in fixed layout.
-    const double v = *static_cast<const double*>(value);
-    if (!(v >= 1 && v < 1e15)) return -1;
-    whole = static_cast<unsigned long long>(v);
-    if (double(whole) != v) return -1;  // not whole
-  } else {
-    return -1;
+// The layout of a value of that sign in a resolved format: the pieces around its digits, in
+// order (at most four). Answers their count.
+int SignTokens(const FmtNumberBody& n, bool negative, Token* tokens) {
+  int style = negative ? n.negSign : n.posSign;
+  Token sign = negative ? TK_MINUS : TK_PLUS;
+  if (style == 10) {
+    style = 5;
+    sign = negative ? TK_CR : TK_DB;
   }
-  // The digits (at most 15), written from the right into the first half of the buffer, so that
-  // the 16 bytes from the first digit can be copied whole.
-  char digits[32] = {};
-  char* first = digits + 16;
+  bool hasSymbol = n.symbol[0] != 0;
+  bool blank = hasSymbol && (n.spacing == 5 || (n.spacing == 3 && negative) || (n.spacing == 4 && !negative));
+  Token symbolBefore = blank ? TK_SYMBOL_BLANK : TK_SYMBOL;  // styles 2-5, 10
+  Token symbolAfter = blank ? TK_BLANK_SYMBOL : TK_SYMBOL;   // styles 6-9
+  int count = 0;
+  auto add = [&](Token t) { tokens[count++] = t; };
+  switch (style) {
+    case 2:
+      if (negative) add(TK_OPEN);
+      if (hasSymbol) add(symbolBefore);
+      add(TK_DIGITS);
+      if (negative) add(TK_CLOSE);
+      break;
+    case 3:
+      add(sign);
+      if (hasSymbol) add(symbolBefore);
+      add(TK_DIGITS);
+      break;
+    case 4:
+      if (hasSymbol) add(symbolBefore);
+      add(sign);
+      add(TK_DIGITS);
+      break;
+    case 5:
+      if (hasSymbol) add(symbolBefore);
+      add(TK_DIGITS);
+      add(sign);
+      break;
+    case 6:
+      if (negative) add(TK_OPEN);
+      add(TK_DIGITS);
+      if (hasSymbol) add(symbolAfter);
+      if (negative) add(TK_CLOSE);
+      break;
+    case 7:
+      add(sign);
+      add(TK_DIGITS);
+      if (hasSymbol) add(symbolAfter);
+      break;
+    case 8:
+      add(TK_DIGITS);
+      add(sign);
+      if (hasSymbol) add(symbolAfter);
+      break;
+    case 9:
+    default:
+      add(TK_DIGITS);
+      if (hasSymbol) add(symbolAfter);
+      add(sign);
+      break;
+  }
+  return count;
+}
+
+// The text of a piece other than the digits.
+void PutToken(std::string& out, Token t, const FmtNumberBody& n) {
+  switch (t) {
+    case TK_SYMBOL: out += n.symbol; break;
+    case TK_BLANK: out += ' '; break;
+    case TK_SYMBOL_BLANK:
+      out += n.symbol;
+      out += ' ';
+      break;
+    case TK_BLANK_SYMBOL:
+      out += ' ';
+      out += n.symbol;
+      break;
+    case TK_CR: out += "CR"; break;
+    case TK_DB: out += "DB"; break;
+    case TK_MINUS: out += '-'; break;
+    case TK_PLUS: out += '+'; break;
+    case TK_OPEN: out += '('; break;
+    case TK_CLOSE: out += ')'; break;
+    case TK_DIGITS: break;
+  }
+}
+
+// ---- The plans' own layout -------------------------------------------------------------
+
+constexpr unsigned long long kPowers[19] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull};
+
+int DigitCount(unsigned long long v) {
+  int n = 1;
+  while (n < 19 && v >= kPowers[n]) ++n;
+  return n;
+}
+
+// The digits of v, right-aligned to end at `end`; answers the first.
+char* WriteDigits(char* end, unsigned long long v) {
   // Two digits a step, from a table of the pairs 00 to 99.
   static constexpr struct Pairs {
     char text[200];
@@ -434,40 +523,196 @@ int PlainWhole(char* out, DWORD* flag, DWORD display, const void* value, const F
       for (int i = 0; i < 100; ++i) text[2 * i] = char('0' + i / 10), text[2 * i + 1] = char('0' + i % 10);
     }
   } kPairs;
-  while (whole >= 100) {
-    const unsigned pair = unsigned(whole % 100);
-    whole /= 100;
+  char* first = end;
+  while (v >= 100) {
+    const unsigned pair = unsigned(v % 100);
+    v /= 100;
     first -= 2;
     memcpy(first, kPairs.text + 2 * pair, 2);
   }
-  if (whole >= 10) {
+  if (v >= 10) {
     first -= 2;
-    memcpy(first, kPairs.text + 2 * whole, 2);
+    memcpy(first, kPairs.text + 2 * v, 2);
   } else {
-    *--first = char('0' + whole);
+    *--first = char('0' + v);
   }
-  const int e = int(digits + 16 - first);
-  const int zeros = n.leadDigits > e ? n.leadDigits - e : 0;
-  // Leading zeros beyond the room are left to the general layout.
-  if (zeros + e + e / 3 > kPlainWholeRoom) return -1;
-  int at = 0;
-  while (at < zeros) out[at++] = '0';
-  if (!n.thousandChar && !zeros) {
-    memcpy(out, first, 16);
-    at = e;
-  } else if (!n.thousandChar) {
-    for (int i = 0; i < e; ++i) out[at++] = first[i];
+  return first;
+}
+
+// Whether a plan's own layout serves its format: fixed decimals shown to their count, no scale,
+// and leading zeros that leave room.
+bool DirectFormat(const FmtNumberBody& n) {
+  return !n.scientific && !n.scale && (n.trailingZeros || !n.decimals) && n.decimals <= 15 && n.leadDigits <= 20;
+}
+
+// The magnitude of a value in units of its last decimal, rounded as the general layout rounds
+// it, when the plan's own layout can tell that rounding without the value's full expansion.
+struct Units {
+  unsigned long long units = 0;  // the magnitude times 10^decimals
+  bool negative = false;
+  bool wholeDigit = false;  // an integer value shows its integer part even when it is 0
+  bool inexact = false;
+};
+
+// A floating value. False where the general layout must decide: a value whose shortest digits
+// end on a half of the last decimal shown (its rounding depends on the digits past the ones that
+// name it), one whose digits reach past those a double holds, and, when its flag is asked for, an
+// inexact one that the shortest digits show whole.
+bool FloatUnits(double x, int decimals, bool flagWanted, Units& u) {
+  if (!isfinite(x)) return false;
+  u.negative = signbit(x) && x != 0;
+  const double m = fabs(x);
+  if (m == 0) return true;
+  // A whole number below 10^15 is exact.
+  if (m < 1e15 && m == floor(m)) {
+    const unsigned long long whole = static_cast<unsigned long long>(m);
+    if (DigitCount(whole) + decimals > 18) return false;
+    u.units = whole * kPowers[decimals];
+    return true;
+  }
+  // The shortest digits that name the value: d.ddddde+x.
+  char buffer[40];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, m, std::chars_format::scientific);
+  if (r.ec != std::errc()) return false;
+  unsigned long long digits = 0;
+  int count = 0;
+  const char* p = buffer;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (IsDigit(*p)) {
+      digits = digits * 10 + unsigned(*p - '0');
+      ++count;
+    }
+  if (p >= r.ptr) return false;
+  int power = 0;
+  if (std::from_chars(p + (p[1] == '+' ? 2 : 1), r.ptr, power).ec != std::errc()) return false;
+  const int integer = power + 1;  // digits before the point
+  if ((integer > 1 ? integer : 1) + decimals > 14) return false;
+  const int fraction = count - integer;  // decimals the shortest digits have
+  if (fraction <= decimals) {
+    // The shortest digits round to themselves; the value is exact when they are.
+    const int zeros = decimals - fraction;
+    u.units = zeros <= 18 ? digits * kPowers[zeros] : 0;
+    if (fraction > 0) {
+      unsigned long long five = 1;
+      for (int i = 0; i < fraction; ++i) five *= 5;
+      u.inexact = digits % five != 0;
+    }
+    return !(u.inexact && flagWanted);
+  }
+  const int drop = fraction - decimals;
+  u.inexact = true;
+  if (drop > 18) return true;  // far below half of the last decimal
+  const unsigned long long unit = kPowers[drop], rest = digits % unit;
+  if (rest == unit / 2) return false;
+  u.units = digits / unit + (rest >= unit / 2 ? 1 : 0);
+  return true;
+}
+
+// The value's units; false for a value the general layout must lay out.
+bool ValueUnits(const void* value, int valueType, int decimals, bool flagWanted, Units& u) {
+  const int maxDigits = kMaxDigits[valueType];
+  if (valueType == FMT_VALUE_LONG || valueType == FMT_VALUE_SHORT) {
+    const long v = valueType == FMT_VALUE_LONG ? long(*static_cast<const int32_t*>(value))
+                                               : long(*static_cast<const int16_t*>(value));
+    const unsigned long long m = static_cast<unsigned long long>(v < 0 ? -v : v);
+    if (DigitCount(m) + decimals > maxDigits) return false;
+    u.negative = v < 0;
+    u.wholeDigit = true;
+    u.units = m * kPowers[decimals];
+    return true;
+  }
+  const double x =
+      valueType == FMT_VALUE_FLOAT ? double(*static_cast<const float*>(value)) : *static_cast<const double*>(value);
+  if (!FloatUnits(x, decimals, flagWanted, u)) return false;
+  const unsigned long long whole = u.units / kPowers[decimals];
+  return (whole ? DigitCount(whole) : 1) + decimals <= maxDigits;
+}
+
+// Writes the units by the plan into out (room for 256), answering the length.
+int PlannedUnits(char* out, DWORD* flag, const FmtNumberPlan& p, const Units& u) {
+  const FmtNumberBody& n = p.body;
+  const int decimals = n.decimals;
+  const unsigned long long whole = decimals ? u.units / kPowers[decimals] : u.units;
+  const int side = u.negative ? 2 : 0;
+  char* o = out;
+  if (const int length = p.affixLength[side]) {
+    memcpy(o, p.affix[side], size_t(length));
+    o += length;
+  }
+  // The integer part: leading zeros to the format's count, then the digits with their marks.
+  char digits[40];
+  char* const end = digits + 24;  // room past the end for a copy of 16 from any digit
+  if (whole || u.wholeDigit) {
+    const char* first = WriteDigits(end, whole);
+    const int e = int(end - first);
+    for (int zeros = n.leadDigits - e; zeros > 0; --zeros) *o++ = '0';
+    if (!n.thousandChar) {
+      memcpy(o, first, e <= 16 ? 16 : size_t(e));
+      o += e;
+    } else {
+      for (int i = 0, mark = (e + 2) % 3 + 1; i < e; ++i, --mark) {
+        if (!mark) {
+          *o++ = n.thousandChar;
+          mark = 3;
+        }
+        *o++ = first[i];
+      }
+    }
   } else {
-    // A mark before each group of three from the right.
-    const int group = (e + 2) % 3 + 1;
-    for (int i = 0; i < e; ++i) {
-      if (i >= group && (i - group) % 3 == 0) out[at++] = n.thousandChar;
-      out[at++] = first[i];
+    for (int zeros = n.leadDigits ? n.leadDigits : (decimals ? 0 : 1); zeros > 0; --zeros) *o++ = '0';
+  }
+  if (decimals) {
+    *o++ = n.pointChar;
+    const char* first = WriteDigits(end, u.units % kPowers[decimals]);
+    for (int i = int(end - first); i < decimals; ++i) *o++ = '0';
+    memcpy(o, first, size_t(end - first));
+    o += end - first;
+  }
+  if (const int length = p.affixLength[side + 1]) {
+    memcpy(o, p.affix[side + 1], size_t(length));
+    o += length;
+  }
+  *o = 0;
+  if (flag) *flag = u.inexact ? 1 : 0;
+  return int(o - out);
+}
+
+// Writes the value by the plan into out (room for 256), answering its length; -1 for a value or
+// format the general layout lays out.
+int PlannedText(char* out, DWORD* flag, const FmtNumberPlan& p, const void* value, int valueType) {
+  if (!p.direct || (flag && !*flag)) return -1;
+  Units u;
+  if (!ValueUnits(value, valueType, p.body.decimals, flag != nullptr, u)) return -1;
+  return PlannedUnits(out, flag, p, u);
+}
+
+// Lays out the pieces around the digits of both signs.
+void PlanAffixes(FmtNumberPlan& p) {
+  p.direct = DirectFormat(p.body) ? 1 : 0;
+  p.plain = 0;
+  for (int negative = 0; negative < 2; ++negative) {
+    Token tokens[4];
+    const int count = SignTokens(p.body, negative != 0, tokens);
+    std::string piece[2];
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+      if (tokens[i] == TK_DIGITS)
+        at = 1;
+      else
+        PutToken(piece[at], tokens[i], p.body);
+    }
+    for (int k = 0; k < 2; ++k) {
+      const int slot = 2 * negative + k;
+      if (piece[k].size() >= sizeof p.affix[slot]) {
+        p.direct = 0;
+        continue;
+      }
+      memcpy(p.affix[slot], piece[k].data(), piece[k].size());
+      p.affixLength[slot] = BYTE(piece[k].size());
     }
   }
-  out[at] = 0;
-  if (flag) *flag = 0;
-  return at;
+  const FmtNumberBody& n = p.body;
+  p.plain = p.direct && !n.decimals && !n.thousandChar && n.leadDigits <= 1 && !p.affixLength[0] && !p.affixLength[1];
 }
 
 // The general layout of a number in a resolved format.
@@ -507,64 +752,8 @@ DWORD FormatResolved(std::string& out, DWORD* flag, DWORD display, const void* v
   }
 
   // Layout tokens from the sign style.
-  int style = d.negative ? n.negSign : n.posSign;
-  Token sign = d.negative ? TK_MINUS : TK_PLUS;
-  if (style == 10) {
-    style = 5;
-    sign = d.negative ? TK_CR : TK_DB;
-  }
-  bool hasSymbol = n.symbol[0] != 0;
-  bool blank = hasSymbol && (n.spacing == 5 || (n.spacing == 3 && d.negative) || (n.spacing == 4 && !d.negative));
-  Token symbolBefore = blank ? TK_SYMBOL_BLANK : TK_SYMBOL;  // styles 2-5, 10
-  Token symbolAfter = blank ? TK_BLANK_SYMBOL : TK_SYMBOL;   // styles 6-9
   Token tokens[4];
-  int count = 0;
-  auto add = [&](Token t) { tokens[count++] = t; };
-  switch (style) {
-    case 2:
-      if (d.negative) add(TK_OPEN);
-      if (hasSymbol) add(symbolBefore);
-      add(TK_DIGITS);
-      if (d.negative) add(TK_CLOSE);
-      break;
-    case 3:
-      add(sign);
-      if (hasSymbol) add(symbolBefore);
-      add(TK_DIGITS);
-      break;
-    case 4:
-      if (hasSymbol) add(symbolBefore);
-      add(sign);
-      add(TK_DIGITS);
-      break;
-    case 5:
-      if (hasSymbol) add(symbolBefore);
-      add(TK_DIGITS);
-      add(sign);
-      break;
-    case 6:
-      if (d.negative) add(TK_OPEN);
-      add(TK_DIGITS);
-      if (hasSymbol) add(symbolAfter);
-      if (d.negative) add(TK_CLOSE);
-      break;
-    case 7:
-      add(sign);
-      add(TK_DIGITS);
-      if (hasSymbol) add(symbolAfter);
-      break;
-    case 8:
-      add(TK_DIGITS);
-      add(sign);
-      if (hasSymbol) add(symbolAfter);
-      break;
-    case 9:
-    default:
-      add(TK_DIGITS);
-      if (hasSymbol) add(symbolAfter);
-      add(sign);
-      break;
-  }
+  const int count = SignTokens(n, d.negative, tokens);
 
   int symbolLength = int(strlen(n.symbol));
   int digitWidth = 0;
@@ -588,22 +777,7 @@ DWORD FormatResolved(std::string& out, DWORD* flag, DWORD display, const void* v
 
   for (int i = 0; i < count; ++i) {
     switch (tokens[i]) {
-      case TK_SYMBOL: out += n.symbol; break;
-      case TK_BLANK: out += ' '; break;
-      case TK_SYMBOL_BLANK:
-        out += n.symbol;
-        out += ' ';
-        break;
-      case TK_BLANK_SYMBOL:
-        out += ' ';
-        out += n.symbol;
-        break;
-      case TK_CR: out += "CR"; break;
-      case TK_DB: out += "DB"; break;
-      case TK_MINUS: out += '-'; break;
-      case TK_PLUS: out += '+'; break;
-      case TK_OPEN: out += '('; break;
-      case TK_CLOSE: out += ')'; break;
+      default: PutToken(out, tokens[i], n); break;
       case TK_DIGITS: {
         DWORD layout = n.scientific ? ScientificLayout(out, d, n, display, digitWidth)
                                     : FixedLayout(out, d, n, display, digitWidth, maxDigits);
@@ -773,7 +947,15 @@ DWORD Finish(char* out, DWORD display, DWORD code, const std::string& text) {
 
 // ---- Exports -------------------------------------------------------------------------
 
-SRVAPI void GetSystemFormats(void) { csfmtvalue::settings.read &= ~DWORD(7); }
+SRVAPI void GetSystemFormats(void) {
+  csfmtvalue::settings.read &= ~DWORD(7);
+  FmtChanged();
+}
+
+SRVAPI DWORD FmtGeneration(void) { return csfmtvalue::generation; }
+void FmtChanged(void) {
+  if (++csfmtvalue::generation == 0) csfmtvalue::generation = 1;
+}
 
 SRVAPI int GetDateString(int index, int kind, char* buffer, int size) {
   if (!buffer || size <= 0 || kind < 0 || kind > 3) return 0;
@@ -799,21 +981,9 @@ DWORD FmtSplitTimeStamp(LONG* date, LONG* time, double stamp) {
   return ZqeTimeStampDecode(stamp, date, time) == ZQE_OK ? 0 : FMTERR_BAD_TIME;
 }
 
-SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
-  if (!def || FmtKindOf(*def) != FMT_KIND_NUMBER) return FMTERR_INVALID_FORMAT;
-  const csfmtvalue::WindowsSettings& w = csfmtvalue::Numbers();
-  // A report formats column after column in the same few formats: the body last resolved answers
-  // again while the format's settings and the Windows settings it took are the same.
-  struct Resolved {
-    DWORD readings;
-    FmtNumberBody given, resolved;
-  };
-  thread_local Resolved last{};
-  if (last.readings == csfmtvalue::numberReadings && memcmp(&last.given, &def->number, sizeof last.given) == 0) {
-    *out = last.resolved;
-    return 0;
-  }
-  FmtNumberBody n = def->number;
+namespace csfmtvalue {
+// A number format resolved against the settings: its body and its plan.
+void ResolveBody(FmtNumberBody& n, const WindowsSettings& w) {
   auto from = [&](BYTE mode) -> const FmtNumberBody& { return mode == FMT_MODE_CURRENCY ? w.currency : w.number; };
   if (n.posSign < 2) n.posSign = from(n.posSign).posSign;
   if (n.negSign < 2) n.negSign = from(n.negSign).negSign;
@@ -826,16 +996,111 @@ SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
     memcpy(n.symbol, w.currency.symbol, sizeof n.symbol);
   else if (n.symbolMode == FMT_MODE_NUMBER)
     memset(n.symbol, 0, sizeof n.symbol);
-  if (csfmtvalue::BadResolvedChar(n.pointChar)) n.pointChar = '.';
-  if (csfmtvalue::BadResolvedChar(n.thousandChar) || n.thousandChar == n.pointChar) n.thousandChar = 0;
+  if (BadResolvedChar(n.pointChar)) n.pointChar = '.';
+  if (BadResolvedChar(n.thousandChar) || n.thousandChar == n.pointChar) n.thousandChar = 0;
   n.symbol[sizeof n.symbol - 1] = 0;
   size_t length = strlen(n.symbol);
-  if (length && (csfmtvalue::IsDigit(n.symbol[0]) || n.symbol[0] == ' ' || n.symbol[length - 1] == ' '))
+  if (length && (IsDigit(n.symbol[0]) || n.symbol[0] == ' ' || n.symbol[length - 1] == ' '))
     memset(n.symbol, 0, sizeof n.symbol);
   if (n.decimals > 15) n.decimals = 15;
-  last = Resolved{csfmtvalue::numberReadings, def->number, n};
-  *out = n;
-  return 0;
+}
+
+// The plan of a number format. A report formats column after column in the same few formats: the
+// plan last made answers again while the format's settings and the generation are the same.
+const FmtNumberPlan* PlanOf(const FormatDef* def, DWORD* code) {
+  if (!def || FmtKindOf(*def) != FMT_KIND_NUMBER) {
+    *code = FMTERR_INVALID_FORMAT;
+    return nullptr;
+  }
+  *code = 0;
+  const WindowsSettings& w = Numbers();
+  struct Resolved {
+    FmtNumberBody given;
+    FmtNumberPlan plan;
+  };
+  thread_local Resolved last{};
+  if (last.plan.generation == generation && memcmp(&last.given, &def->number, sizeof last.given) == 0)
+    return &last.plan;
+  last.given = def->number;
+  last.plan = FmtNumberPlan{};
+  last.plan.body = def->number;
+  ResolveBody(last.plan.body, w);
+  PlanAffixes(last.plan);
+  last.plan.generation = generation;
+  return &last.plan;
+}
+
+// A number by the general layout into out (room for 256, or the display word's width).
+DWORD LaidOut(char* out, DWORD* flag, DWORD display, const void* value, const FmtNumberBody& n, int valueType) {
+  if (valueType < 0 || valueType > 5 || !value) return Finish(out, display, FMTERR_INVALID_FORMAT, std::string());
+  std::string text;
+  DWORD code = FormatResolved(text, flag, display, value, n, valueType);
+  if (!code && Width(display) && int(text.size()) > Width(display)) code = FMTERR_BUFFER_SMALL;
+  if (!code && text.size() > 255) code = FMTERR_BUFFER_SMALL;
+  return Finish(out, display, code, text);
+}
+
+// A number by a plan: its own layout where it serves, the general one otherwise.
+DWORD FormatPlanned(char* out, DWORD* flag, DWORD display, const void* value, const FmtNumberPlan& p, int valueType) {
+  if (!display && value && valueType >= 0 && valueType <= 5 && PlannedText(out, flag, p, value, valueType) >= 0)
+    return 0;
+  return LaidOut(out, flag, display, value, p.body, valueType);
+}
+}  // namespace csfmtvalue
+
+SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
+  DWORD code = 0;
+  const FmtNumberPlan* p = csfmtvalue::PlanOf(def, &code);
+  if (p) *out = p->body;
+  return code;
+}
+
+SRVAPI void FmtPlanNumber(FmtNumberPlan* plan, WORD handle, int slot) {
+  *plan = FmtNumberPlan{};
+  const FmtNumberPlan* p = csfmtvalue::PlanOf(FmtResolveHandle(handle, slot), &plan->code);
+  if (p) *plan = *p;
+  plan->generation = csfmtvalue::generation;
+  plan->handle = handle;
+  plan->slot = short(slot);
+}
+
+SRVAPI DWORD FmtPlanFormat(char* out, DWORD* flag, const FmtNumberPlan* plan, const void* value, int valueType) {
+  if (!plan || plan->code) return csfmtvalue::Finish(out, 0, plan ? plan->code : FMTERR_INVALID_FORMAT, std::string());
+  return csfmtvalue::FormatPlanned(out, flag, 0, value, *plan, valueType);
+}
+
+SRVAPI DWORD FmtPlanLongInt(char* out, DWORD* flag, const FmtNumberPlan* plan, LONG value) {
+  if (plan && plan->plain && !plan->code && value > 0 && (!flag || *flag)) {
+    // Its digits alone, copied whole from the end of a buffer with room past it.
+    char digits[40];
+    char* const end = digits + 24;
+    const char* first = csfmtvalue::WriteDigits(end, static_cast<unsigned long long>(value));
+    memcpy(out, first, 16);
+    out[end - first] = 0;
+    if (flag) *flag = 0;
+    return 0;
+  }
+  if (plan && plan->direct && !plan->code && (!flag || *flag)) {
+    // A whole number is its digits: those that go the double path show up to 15, the others 10
+    // (their own count, and a zero shows no integer digit on the double path).
+    const int decimals = plan->body.decimals;
+    const bool asDouble = FmtLongAsDouble(value);
+    const unsigned long long m = static_cast<unsigned long long>(value < 0 ? -(long long)value : value);
+    if (!decimals || (m ? csfmtvalue::DigitCount(m) : 1) + decimals <= (asDouble ? 15 : 10)) {
+      csfmtvalue::Units u;
+      u.negative = value < 0;
+      u.wholeDigit = !asDouble;
+      u.units = m * csfmtvalue::kPowers[decimals];
+      csfmtvalue::PlannedUnits(out, flag, *plan, u);
+      return 0;
+    }
+  }
+  if (FmtLongAsDouble(value)) {
+    const double d = double(value);
+    return FmtPlanFormat(out, flag, plan, &d, FMT_VALUE_DOUBLE);
+  }
+  const int32_t v = value;
+  return FmtPlanFormat(out, flag, plan, &v, FMT_VALUE_LONG);
 }
 
 SRVAPI void FmtResolveDate(FmtDateBody* out, const FormatDef* def) {
@@ -905,17 +1170,18 @@ SRVAPI int FmtGetExponent(double value) {
 
 SRVAPI DWORD FmtFormatNumber(char* out, DWORD* flag, DWORD display, const void* value, const FormatDef* def,
                              int valueType) {
-  FmtNumberBody n;
-  DWORD code = FmtResolveNumber(&n, def);
-  if (!code && (valueType < 0 || valueType > 5 || !value)) code = FMTERR_INVALID_FORMAT;
-  if (code) return csfmtvalue::Finish(out, display, code, std::string());
-  // A whole value in a plain format goes straight into the caller's buffer.
-  if (csfmtvalue::PlainWhole(out, flag, display, value, n, valueType) >= 0) return 0;
-  std::string text;
-  code = csfmtvalue::FormatResolved(text, flag, display, value, n, valueType);
-  if (!code && csfmtvalue::Width(display) && int(text.size()) > csfmtvalue::Width(display)) code = FMTERR_BUFFER_SMALL;
-  if (!code && text.size() > 255) code = FMTERR_BUFFER_SMALL;
-  return csfmtvalue::Finish(out, display, code, text);
+  DWORD code = 0;
+  const FmtNumberPlan* p = csfmtvalue::PlanOf(def, &code);
+  if (!p) return csfmtvalue::Finish(out, display, code, std::string());
+  return csfmtvalue::FormatPlanned(out, flag, display, value, *p, valueType);
+}
+
+SRVCPPAPI DWORD FmtFormatNumberLaidOut(char* out, DWORD* flag, DWORD display, const void* value, const FormatDef* def,
+                                       int valueType) {
+  DWORD code = 0;
+  const FmtNumberPlan* p = csfmtvalue::PlanOf(def, &code);
+  if (!p) return csfmtvalue::Finish(out, display, code, std::string());
+  return csfmtvalue::LaidOut(out, flag, display, value, p->body, valueType);
 }
 
 SRVAPI DWORD FmtFormatDate(char* out, DWORD display, LONG date, const FormatDef* def) {

@@ -15,6 +15,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
+#include "coresvc/fmtvalue.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "fieldint.h"
@@ -566,10 +567,13 @@ int layoutrt::FFgetValueReusing(FormField* field, ValueProp* value, char** spare
 namespace {
 // A value the field read as it converts for the field: formatted back while the field is being
 // edited in field view.
+bool editedInFieldView(FormField* field) {
+  const FormMgr* m = FMrecord(field->manager);
+  return m && (m->runState & kFMRunFieldView) && m->activeObject == field;
+}
 ValueProp asRead(FormField* field, const ValueProp* read) {
   ValueProp own = *read;
-  const FormMgr* m = FMrecord(field->manager);
-  if (m && (m->runState & kFMRunFieldView) && m->activeObject == field) own.flags |= kVPFormatBack;
+  if (editedInFieldView(field)) own.flags |= kVPFormatBack;
   return own;
 }
 // A value the field read, converted to the wanted type as the field shows it, in its format. The
@@ -606,12 +610,59 @@ int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wanted) {
   return rc;
 }
 
+namespace {
+// A number in its field's format by the format's plan, kept while the formats' generation stays:
+// a report writes column after column in the same few formats. -1 for a value that is no number.
+int plannedNumberText(FormField* field, const ValueProp& value, std::uint16_t format, char* text) {
+  int valueType, slot;
+  switch (value.type) {
+    case kVTLong:
+    case kVTShort:
+    case kVTByte: slot = FMT_SLOT_INTEGER, valueType = FMT_VALUE_SHORT; break;
+    case kVTNumber: slot = FMT_SLOT_NUMBER, valueType = FMT_VALUE_DOUBLE; break;
+    case kVTNumber5: slot = FMT_SLOT_NUMBER, valueType = FMT_VALUE_LONGDOUBLE; break;
+    default: return -1;
+  }
+  thread_local FmtNumberPlan plans[4] = {};
+  FmtNumberPlan& plan = plans[format & 3];
+  if (!FmtPlanCurrent(&plan, format, slot)) FmtPlanNumber(&plan, format, slot);
+  // A value that formats back shows all its significant digits.
+  DWORD all = 0;
+  DWORD* flag = (value.flags & kVPFormatBack) || editedInFieldView(field) ? &all : nullptr;
+  DWORD rc;
+  switch (value.type) {
+    case kVTLong: rc = FmtPlanLongInt(text, flag, &plan, VPget<std::int32_t>(&value)); break;
+    case kVTShort: {
+      const std::int16_t v = VPget<std::int16_t>(&value);
+      rc = FmtPlanFormat(text, flag, &plan, &v, valueType);
+      break;
+    }
+    case kVTByte: {
+      const std::int16_t v = VPget<std::uint8_t>(&value);
+      rc = FmtPlanFormat(text, flag, &plan, &v, valueType);
+      break;
+    }
+    default: {
+      const double v = VPget<double>(&value);
+      rc = FmtPlanFormat(text, flag, &plan, &v, valueType);
+      break;
+    }
+  }
+  if (rc) text[0] = 0;
+  return int(rc);
+}
+}  // namespace
+
 int layoutrt::FFvalueText(FormField* field, const ValueProp* read, char* text, const std::uint16_t* bindingType) {
   text[0] = 0;
   if (read->type != kVTText) {
     // A number, date or other scalar is formatted straight into the text.
-    const ValueProp own = asRead(field, read);
     const std::uint16_t format = bindingType ? formatOfType(field, *bindingType) : FFgetFormat(field);
+    if (format && !(read->flags & (kVPEmpty | kVPBlank))) {
+      const int rc = plannedNumberText(field, *read, format, text);
+      if (rc >= 0) return rc;
+    }
+    const ValueProp own = asRead(field, read);
     const int rc = ValuePropScalarText(&own, format, text);
     if (rc >= 0) return rc;
   }

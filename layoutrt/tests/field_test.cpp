@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "coresvc/fmtcat.h"
+#include "coresvc/fmttyped.h"
+#include "coresvc/fmtvalue.h"
 #include "coresvc/fonts.h"
 #include "datafixture.h"
 #include "layoutrt/summary.h"
@@ -13,6 +15,7 @@
 #include "objsvc/props.h"
 #include "textobj/textobj.h"
 #include "uidriver/uidriver.h"
+#include "win32/testhooks.h"
 
 namespace field_test {
 using data_test::DataTest;
@@ -325,6 +328,72 @@ TEST_F(Fields, ABlankNumberShowsNoTextAndTheNextRecordItsNumber) {
   EXPECT_EQ(40000, VPget<std::int32_t>(&v));
   FreeValueProp(&v);
   EXPECT_EQ("40000", text(qty));
+}
+
+// A number's text follows every change of what its format shows: the settings' separators and
+// decimals read again, the field's format changed, a format a script adds, a format deleted; and
+// fields whose formats take turns each keep their own.
+TEST_F(Fields, ANumbersTextFollowsItsFormatAndTheSettings) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "AMOUNTS",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Qty", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Price", ZQE_FLD_NUMBER)},
+                                              {{"", {1}}}, {{"1", "40000", "1234.5"}}));
+  UIManager* d = Form("AMOUNTS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* qty = field(page, "Qty");
+  FormField* price = field(page, "Price");
+  ASSERT_EQ(0, bind(qty, l, 2));
+  ASSERT_EQ(0, bind(price, l, 3));
+  ASSERT_NE(0, +price->formats.number);
+  EXPECT_EQ("40000", text(qty));
+  EXPECT_EQ("1,234.50", text(price));
+
+  // The settings, seen when they are read again.
+  vrplat::SetLocaleValue(LOCALE_SDECIMAL, ",");
+  vrplat::SetLocaleValue(LOCALE_STHOUSAND, ".");
+  EXPECT_EQ("1,234.50", text(price)) << "not read again yet";
+  GetSystemFormats();
+  EXPECT_EQ("1.234,50", text(price));
+  vrplat::SetLocaleValue(LOCALE_IDIGITS, "3");
+  GetSystemFormats();
+  EXPECT_EQ("1.234,500", text(price));
+  vrplat::ResetLocaleValues();
+  GetSystemFormats();
+  EXPECT_EQ("1,234.50", text(price));
+
+  // The field's Format property put to a format a script adds by name.
+  const auto putFormat = [](FormField* f, WORD handle) {
+    std::int16_t number = std::int16_t(handle);
+    return UIOputProperty(f, PRcomponentCode(kPRidFormat, kPRidNumberFormat), &number);
+  };
+  WORD cents = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(nullptr, "W.3,EC", "Cents", &cents, FALSE));
+  ASSERT_EQ(0, putFormat(price, cents));
+  ASSERT_EQ(cents, +price->formats.number);
+  EXPECT_EQ("1,234.500", text(price));
+  ASSERT_EQ(0, putFormat(qty, cents));
+  EXPECT_EQ("40,000.000", text(qty));
+  // Deleted, the format still serves the fields that name it.
+  ASSERT_EQ(0u, FmtDelFormat(nullptr, "Cents"));
+  EXPECT_EQ("1,234.500", text(price));
+
+  // Formats whose handles fall on the same kept plan, taking turns.
+  std::vector<WORD> handles;
+  for (const char* spec : {"W.0", "W.1", "W.2,EC", "W.3", "W.4", "W.5", "W.6", "W.7", "W.8"}) {
+    WORD h = 0;
+    ASSERT_EQ(0u, FmtStr2Hdl(nullptr, spec, nullptr, &h, FALSE)) << spec;
+    handles.push_back(h);
+  }
+  for (int round = 0; round < 2; ++round)
+    for (WORD h : handles) {
+      ASSERT_EQ(0, putFormat(price, h));
+      char expected[256];
+      ASSERT_EQ(0u, FormatDouble(expected, nullptr, 1234.5, h));
+      EXPECT_EQ(expected, text(price)) << h;
+    }
 }
 
 TEST_F(Fields, SpecialValuesOfARunningForm) {
