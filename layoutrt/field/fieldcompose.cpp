@@ -926,21 +926,23 @@ int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string*
   FieldCompose field(o, f, nullptr, false);
   if (refillValue(t, copy, target, field)) return kComposeAnew;
   // The text as fillText sets it.
+  const std::size_t from = text->size();
   if (field.value.type == kVTText) {
     const char* v = VPtext(&field.value);
-    text->assign(v ? v : "");
+    if (v) text->append(v);
   } else {
     char shown[256];
     std::uint16_t type = field.type;
     FFvalueText(f, &field.value, shown, &type);
-    text->assign(shown);
+    text->append(shown);
   }
   FreeValueProp(&field.value);
   // A line of text keeps the size of a copy of one line in the field's looks.
-  const auto oneLine = [](const char* s) { return s && s[0] && !std::strpbrk(s, "\r\n"); };
-  return oneLine(text->c_str()) && oneLine(t->text) && t->font == f->font && t->fontColour == f->fontColour
-             ? 0
-             : kComposeAnew;
+  const auto oneLine = [](const char* s, std::size_t n) { return n && !std::memchr(s, '\n', n) && !std::memchr(s, '\r', n); };
+  const bool line = oneLine(text->data() + from, text->size() - from) && t->text &&
+                    oneLine(t->text, std::strlen(t->text)) && t->font == f->font && t->fontColour == f->fontColour;
+  if (!line) text->resize(from);
+  return line ? 0 : kComposeAnew;
 }
 
 void FFfreeContinuation(UIObject*, void* record) {

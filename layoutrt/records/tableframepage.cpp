@@ -218,7 +218,6 @@ struct Straight {
   // The room a line read straight needs (the model's height as it laid out whole, and its part's
   // own), or none while the model may have been cut to its room.
   std::int32_t lineRoom = INT_MAX;
-  std::string text;
   // The row that became the model, and its place and size as its own record laid it out: the
   // frame's copy keeps them as the general way would (its rows take the height of its first),
   // whatever records the model took since.
@@ -314,13 +313,13 @@ bool readLine(Straight& straight) {
   std::int32_t count = 0;
   for (UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next, ++count) {
     const FormFastText* t = FTobject(o);
-    if (!t || !t->source || FFlineTextOnPage(t->source, o, model, &straight.text)) {
+    const std::uint32_t text = std::uint32_t(w.texts.size());
+    if (!t || !t->source || FFlineTextOnPage(t->source, o, model, &w.texts)) {
       w.cells.resize(firstCell);
       w.texts.resize(firstText);
       return false;
     }
-    w.cells.push_back({t->font ? t->font : 1, t->fontColour, std::uint32_t(w.texts.size())});
-    w.texts.append(straight.text);
+    w.cells.push_back({t->font ? t->font : 1, t->fontColour, text});
     w.texts.push_back('\0');
   }
   w.lines.push_back({straight.model, std::int32_t(firstCell), count});
