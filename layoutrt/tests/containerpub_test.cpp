@@ -651,6 +651,7 @@ class StraightRows : public ReportContainerRtf {
     std::function<void(StraightRows&, FormTable*)> change;
     // The text of line l of order o (blank: "").
     std::function<std::string(int, int)> text;
+    bool overOrders = false;  // the frame over the orders (Id and Name) instead of their lines
   };
   // The field of the frame's row over the column, or null.
   static FormField* column(FormTable* t, std::uint16_t field) {
@@ -697,7 +698,11 @@ class StraightRows : public ReportContainerRtf {
       fields[i].fieldNumber = std::uint16_t(i + 1);
       fields[i].valueType = types[i];
     }
-    EXPECT_EQ(0, FormTableSetFields(t, detail, fields, n, 1));
+    if (c.overOrders) {
+      fields[0].tableLink = fields[1].tableLink = FMrecord(d)->dataModel;
+      fields[1].valueType = kFTAlpha;
+    }
+    EXPECT_EQ(0, FormTableSetFields(t, c.overOrders ? FMrecord(d)->dataModel : detail, fields, c.overOrders ? 2 : n, 1));
     if (!t->rowRecord || !t->header) return nullptr;
     t->gridStyle = kTFGridSingle;
     if (c.change) c.change(*this, t);
@@ -717,14 +722,16 @@ class StraightRows : public ReportContainerRtf {
 
 // Each case's report written both ways is the same byte for byte; its rows are written
 // straight where nothing can change their layout (plain, with a number format, a picture,
-// blank and escaped texts among the lines, over several orders and pages), and the general way
-// where something can (word wrap, a conditional field, a memo column, a column of two objects).
+// blank and escaped texts among the lines, over several orders and pages, over the orders
+// themselves), and the general way where something can (word wrap, a conditional field, a memo
+// column, a summary, a check box, a column of two objects).
 TEST_F(StraightRows, AReportWrittenWithRowsWrittenStraightIsTheReportWrittenTheGeneralWay) {
   const std::vector<Case> cases = {
       {"plain, over three pages"},
       {"an empty table", 1, 0, false, false, false},
       {"a line", 1, 1},
       {"two orders grouped", 2, 90, false, true},
+      {"over the orders themselves", 150, 0, false, false, true, nullptr, nullptr, true},
       {"the texts wrapped", 1, 150, false, false, false,
        [](StraightRows&, FormTable* t) { column(t, 3)->fieldFlags |= kFFWordWrap; }},
       {"the texts not wrapped, long", 1, 150, false, false, true, nullptr,
@@ -739,6 +746,10 @@ TEST_F(StraightRows, AReportWrittenWithRowsWrittenStraightIsTheReportWrittenTheG
       {"a condition", 1, 150, false, false, false,
        [](StraightRows&, FormTable* t) { column(t, 2)->formFlags |= kFOHideOnAlternate; }},
       {"a memo column", 1, 150, true, false, false},
+      {"a summary", 1, 150, false, false, false,
+       [](StraightRows&, FormTable* t) { column(t, 4)->binding.summaryOp = kFBSum; }},
+      {"a check box", 1, 150, false, false, false,
+       [](StraightRows&, FormTable* t) { column(t, 2)->displayType = kFDCheckBox; }},
       {"blank and escaped texts", 1, 150, false, false, true, nullptr,
        [](int, int l) { return l % 7 == 0 ? std::string() : l % 11 == 0 ? "{" + std::to_string(l) + "}\\x" : "L" + std::to_string(l); }},
       {"two objects in a column", 1, 150, false, false, false,
@@ -765,6 +776,7 @@ TEST_F(StraightRows, AReportWrittenWithRowsWrittenStraightIsTheReportWrittenTheG
     EXPECT_EQ(c.straight, straight > 0);
     ASSERT_EQ(slow, fast);
     if (c.lines > 0) EXPECT_NE(std::string::npos, fast.find("\\cell")) << fast;
+    if (c.overOrders) EXPECT_NE(std::string::npos, fast.find("{O150}")) << fast;
   }
 }
 
