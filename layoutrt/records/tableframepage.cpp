@@ -901,8 +901,9 @@ int FrameCompose::makeCopy(std::int32_t room, std::int32_t x, std::int32_t y, UI
     const auto kept = stocks().find(t);
     if (kept != stocks().end() && kept->second.open) pageCopies()[c] = t;
   }
-  // Composed only to be written, rows of a fixed layout are lines of the copy: one row refilled
-  // from each line's record.
+  // Composed only to be written, rows of a fixed layout are lines of the copy, each read from its
+  // record into cells of one model row (a copy made where a gone one stood begins without lines).
+  if (!straights().empty()) straights().erase(c);
   if (FormTableWritesRowsStraight(t)) straight = &straights()[c];
   c->frameState |= kTFBuildingRows;
   c->frameState &= ~(kTFContinues | kTFGoesOn);
