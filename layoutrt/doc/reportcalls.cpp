@@ -29,8 +29,8 @@ int goOn(UIManager*, int, int, int) { return 1; }
 int notCancelled(UIManager*) { return 1; }
 bool notOnlyWritten(UIManager*) { return false; }
 
-const FMreportCalls kLeast = {fits,      noPageOps,  noMode,      noPage,    noShownPage, noTurn,      notPrintOnly,
-                              noPrint,   sameLink,   noPageValue, noPartner, noGroup,     notPlaced,   noPageCopy,
+const FMreportCalls kLeast = {fits,      noPageOps,  noMode,      noPage,    noShownPage, noTurn,       notPrintOnly,
+                              noPrint,   sameLink,   noPageValue, noPartner, noGroup,     notPlaced,    noPageCopy,
                               noRelease, noDiscards, noDuplicate, noRun,     goOn,        notCancelled, notOnlyWritten};
 const FMreportCalls* gCalls = nullptr;
 }  // namespace lrreportcalls

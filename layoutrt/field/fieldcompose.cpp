@@ -938,7 +938,9 @@ int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string*
   }
   FreeValueProp(&field.value);
   // A line of text keeps the size of a copy of one line in the field's looks.
-  const auto oneLine = [](const char* s, std::size_t n) { return n && !std::memchr(s, '\n', n) && !std::memchr(s, '\r', n); };
+  const auto oneLine = [](const char* s, std::size_t n) {
+    return n && !std::memchr(s, '\n', n) && !std::memchr(s, '\r', n);
+  };
   const bool line = oneLine(text->data() + from, text->size() - from) && t->text &&
                     oneLine(t->text, std::strlen(t->text)) && t->font == f->font && t->fontColour == f->fontColour;
   if (!line) text->resize(from);

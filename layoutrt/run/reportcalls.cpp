@@ -28,8 +28,9 @@ bool pagesOnlyWritten(UIManager* design) {
          !(RMrunOf(design)->scriptState & 0x2);
 }
 const FMreportCalls kReportCalls = {
-    Can_Instantiate, RMsetupPlacedOps,  RMmodeChange,      RMpageDocument, RMshownPage, RMgotoPage,    RMisPrintOnly,
-    RMiconPrint,     RPremapTable,      RMreportPageValue, partner,        groupPlaced, RMplaceOnPage, RMhasPageCopy,
-    RMreleaseState,  RMreleaseDiscards, RMduplicateState,  reportRun,      PrintError,  checkForCancel, pagesOnlyWritten};
+    Can_Instantiate, RMsetupPlacedOps, RMmodeChange,    RMpageDocument,    RMshownPage,      RMgotoPage,
+    RMisPrintOnly,   RMiconPrint,      RPremapTable,    RMreportPageValue, partner,          groupPlaced,
+    RMplaceOnPage,   RMhasPageCopy,    RMreleaseState,  RMreleaseDiscards, RMduplicateState, reportRun,
+    PrintError,      checkForCancel,   pagesOnlyWritten};
 [[gnu::constructor]] void announce() { FMsetReportCalls(&kReportCalls); }
 }  // namespace lrreportregister

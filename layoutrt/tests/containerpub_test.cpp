@@ -645,7 +645,7 @@ class StraightRows : public ReportContainerRtf {
   struct Case {
     const char* name;
     int orders = 1, lines = 150;
-    bool memo = false;   // a column over the Note memo
+    bool memo = false;     // a column over the Note memo
     bool grouped = false;  // a group band over the orders
     bool straight = true;  // whether its rows are written straight
     std::function<void(StraightRows&, FormTable*)> change;
@@ -668,13 +668,12 @@ class StraightRows : public ReportContainerRtf {
         rows.push_back({std::to_string(o), std::to_string(l),
                         c.text ? c.text(o, l) : "L" + std::to_string(o) + "." + std::to_string(l),
                         std::to_string(l * 37 % 1000 * 1000), ""});
-    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, lines.c_str(),
-                                                {testsupport::ZqeField("Order", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Line", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20),
-                                                 testsupport::ZqeField("Qty", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Note", ZQE_FLD_BLOB, 0, ZQE_SUB_MEMO)},
-                                                {{"", {1, 2}}}, rows));
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, lines.c_str(),
+                          {testsupport::ZqeField("Order", ZQE_FLD_LONG), testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                           testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20), testsupport::ZqeField("Qty", ZQE_FLD_LONG),
+                           testsupport::ZqeField("Note", ZQE_FLD_BLOB, 0, ZQE_SUB_MEMO)},
+                          {{"", {1, 2}}}, rows));
     d = NewReport(orders.c_str());
     if (!d) return nullptr;
     TableLink* detail = Detail(d, FMrecord(d)->dataModel, lines.c_str());
@@ -702,7 +701,8 @@ class StraightRows : public ReportContainerRtf {
       fields[0].tableLink = fields[1].tableLink = FMrecord(d)->dataModel;
       fields[1].valueType = kFTAlpha;
     }
-    EXPECT_EQ(0, FormTableSetFields(t, c.overOrders ? FMrecord(d)->dataModel : detail, fields, c.overOrders ? 2 : n, 1));
+    EXPECT_EQ(0,
+              FormTableSetFields(t, c.overOrders ? FMrecord(d)->dataModel : detail, fields, c.overOrders ? 2 : n, 1));
     if (!t->rowRecord || !t->header) return nullptr;
     t->gridStyle = kTFGridSingle;
     if (c.change) c.change(*this, t);
@@ -751,7 +751,9 @@ TEST_F(StraightRows, AReportWrittenWithRowsWrittenStraightIsTheReportWrittenTheG
       {"a check box", 1, 150, false, false, false,
        [](StraightRows&, FormTable* t) { column(t, 2)->displayType = kFDCheckBox; }},
       {"blank and escaped texts", 1, 150, false, false, true, nullptr,
-       [](int, int l) { return l % 7 == 0 ? std::string() : l % 11 == 0 ? "{" + std::to_string(l) + "}\\x" : "L" + std::to_string(l); }},
+       [](int, int l) {
+         return l % 7 == 0 ? std::string() : l % 11 == 0 ? "{" + std::to_string(l) + "}\\x" : "L" + std::to_string(l);
+       }},
       {"two objects in a column", 1, 150, false, false, false,
        [](StraightRows& self, FormTable* t) {
          UIObject* order = column(t, 1);
@@ -798,10 +800,10 @@ TEST_F(StraightRows, RowsAreWrittenStraightOnlyWhereNothingButTheRtfWriterSeesTh
   EXPECT_NE(std::string::npos, slurp(host("pages.xml")).find("L1.150"));
   UIManager* page = nullptr;
   EXPECT_EQ(0u, lines([&] {
-    ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
-    page = RMpageDocument(d);
-    for (int i = 1; i < 10 && RMgotoPage(page, i, 0) == 0;) ++i;
-  }));
+              ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+              page = RMpageDocument(d);
+              for (int i = 1; i < 10 && RMgotoPage(page, i, 0) == 0;) ++i;
+            }));
   ASSERT_TRUE(page);
   EXPECT_LT(0u, lines([&] { ASSERT_EQ(0, RMmodeChange(page, 4, 1, dos("shown.rtf").c_str())); }));
   EXPECT_EQ(rtf, slurp(host("shown.rtf")));
