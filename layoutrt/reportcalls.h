@@ -53,6 +53,9 @@ struct FMreportCalls {
   // Lets the run's progress window take its messages: 1 when the run may go on, 0 when it was
   // cancelled or its data changed.
   int (*checkForCancel)(UIManager* document);  // checkForCancel
+  // Whether the running report's pages are composed only to be written as RTF, with none of the
+  // report's scripts started: nothing but the writer sees what the pages hold then.
+  bool (*pagesOnlyWritten)(UIManager* design);
 };
 void FMsetReportCalls(const FMreportCalls* calls);
 // The registered calls, or the ones of no report.

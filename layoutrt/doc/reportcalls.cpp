@@ -27,10 +27,11 @@ void* noDuplicate(UIObject*, void*) { return nullptr; }
 objsvc::ReportRun* noRun(UIManager*) { return nullptr; }
 int goOn(UIManager*, int, int, int) { return 1; }
 int notCancelled(UIManager*) { return 1; }
+bool notOnlyWritten(UIManager*) { return false; }
 
-const FMreportCalls kLeast = {fits,      noPageOps,  noMode,      noPage,    noShownPage, noTurn,      notPrintOnly,
-                              noPrint,   sameLink,   noPageValue, noPartner, noGroup,     notPlaced,   noPageCopy,
-                              noRelease, noDiscards, noDuplicate, noRun,     goOn,        notCancelled};
+const FMreportCalls kLeast = {fits,      noPageOps,  noMode,      noPage,    noShownPage, noTurn,       notPrintOnly,
+                              noPrint,   sameLink,   noPageValue, noPartner, noGroup,     notPlaced,    noPageCopy,
+                              noRelease, noDiscards, noDuplicate, noRun,     goOn,        notCancelled, notOnlyWritten};
 const FMreportCalls* gCalls = nullptr;
 }  // namespace lrreportcalls
 

@@ -841,13 +841,15 @@ PageReads& pageReads() {
 }
 }  // namespace lrfieldcompose
 
-int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target) {
-  constexpr int kComposeAnew = 1;
-  FormFastText* t = FTobject(copy);
-  FormField* f = FFfield(o);
+namespace lrfieldcompose {
+constexpr int kComposeAnew = 1;
+// The value a field's FastText copy in the target takes when refilled, into field.value: 0, else
+// kComposeAnew when it is to be composed anew.
+int refillValue(FormFastText* t, UIObject* copy, UIObject* target, FieldCompose& field) {
+  UIObject* o = field.o;
+  FormField* f = field.f;
   if (!t || !f || t->source != f || copy->container != target || !target) return kComposeAnew;
   if (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) return kComposeAnew;
-  FieldCompose field(o, f, nullptr, false);
   PageReads::Site* site = (f->state & kFFStateNoRecord) ? nullptr : pageReads().of(f);
   const FormMgr* record = site ? FMrecord(field.document) : nullptr;
   const bool known = site && site->kind.holds(f, record);
@@ -879,6 +881,15 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
     if (site) FFlearnColumnRead(f, &field.value, &site->read);
   }
   if (site && !known) site->kind.learn(f, record, field.display, field.type, field.sub);
+  return 0;
+}
+}  // namespace lrfieldcompose
+
+int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y, UIObject* target) {
+  FormFastText* t = FTobject(copy);
+  FormField* f = FFfield(o);
+  FieldCompose field(o, f, nullptr, false);
+  if (refillValue(t, copy, target, field)) return kComposeAnew;
   if (FMreportCallsOf().canInstantiate(o, target, room)) {
     FreeValueProp(&field.value);
     return kComposeAnew;
@@ -906,6 +917,34 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
   copy->left = x;
   copy->top = y;
   return 0;
+}
+
+int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string* text) {
+  FormFastText* t = FTobject(copy);
+  FormField* f = FFfield(o);
+  if (!f) return kComposeAnew;
+  FieldCompose field(o, f, nullptr, false);
+  if (refillValue(t, copy, target, field)) return kComposeAnew;
+  // The text as fillText sets it.
+  const std::size_t from = text->size();
+  if (field.value.type == kVTText) {
+    const char* v = VPtext(&field.value);
+    if (v) text->append(v);
+  } else {
+    char shown[256];
+    std::uint16_t type = field.type;
+    FFvalueText(f, &field.value, shown, &type);
+    text->append(shown);
+  }
+  FreeValueProp(&field.value);
+  // A line of text keeps the size of a copy of one line in the field's looks.
+  const auto oneLine = [](const char* s, std::size_t n) {
+    return n && !std::memchr(s, '\n', n) && !std::memchr(s, '\r', n);
+  };
+  const bool line = oneLine(text->data() + from, text->size() - from) && t->text &&
+                    oneLine(t->text, std::strlen(t->text)) && t->font == f->font && t->fontColour == f->fontColour;
+  if (!line) text->resize(from);
+  return line ? 0 : kComposeAnew;
 }
 
 void FFfreeContinuation(UIObject*, void* record) {

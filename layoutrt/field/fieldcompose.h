@@ -2,6 +2,7 @@
 // records, and the builders of its static copies.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "layoutrt/field.h"
 
@@ -23,6 +24,11 @@ LRTTESTAPI int FFcomposeOnPage(UIObject* field, void* continuation, std::int32_t
 // nonzero when the field is to be composed anew (the copy's text may be lost then), or 33025.
 LRTTESTAPI int FFrefillOnPage(UIObject* field, UIObject* copy, std::int32_t room, std::int32_t x, std::int32_t y,
                               UIObject* target);
+// The text the FastText `copy` of a field, standing in the target, would take from the value the
+// field reads now when refilled (FFrefillOnPage), appended to `text`: 0 when that is one line of
+// text its copy shows as it shows its present one, in the same font and colour, else nonzero
+// with nothing appended (the copy is then to be refilled or composed anew).
+LRTTESTAPI int FFlineTextOnPage(UIObject* field, UIObject* copy, UIObject* target, std::string* text);
 LRTTESTAPI void FFfreeContinuation(UIObject* field, void* record);
 LRTTESTAPI void* FFcopyContinuation(UIObject* field, void* record);
 // A Box in the field's looks holding the copy of its label (a FastText for a simple label).

@@ -168,6 +168,9 @@ constexpr std::size_t kKeptRows = 1024;
 struct RowStock {
   bool open = false;
   std::vector<UIObject*> rows;
+  // Whether the frame's row is of the fixed layout that may be written straight (-1: not asked
+  // yet this run).
+  int fixedLayout = -1;
 };
 std::unordered_map<const FormTable*, RowStock>& stocks() {
   static std::unordered_map<const FormTable*, RowStock> kept;
@@ -206,6 +209,146 @@ bool keepable(const FormTable* copy, FormRecord* r) {
   return true;
 }
 
+// The page copies of frames whose rows are written straight: their lines, and the model row that
+// takes each line's record while it can (none once it could not on this page).
+struct Straight {
+  TFwrittenRows rows;
+  FormRecord* model = nullptr;
+  bool retired = false;
+  // The room a line read straight needs (the model's height as it laid out whole, and its part's
+  // own), or none while the model may have been cut to its room.
+  std::int32_t lineRoom = INT_MAX;
+  // The row that became the model, and its place and size as its own record laid it out: the
+  // frame's copy keeps them as the general way would (its rows take the height of its first),
+  // whatever records the model took since.
+  UIObject* first = nullptr;
+  std::int32_t left = 0, top = 0, width = 0, height = 0, extentW = 0, extentH = 0;
+  std::uint32_t layout = 0;
+  void keepFirst(UIObject* row) {
+    first = row;
+    left = row->left, top = row->top, width = row->width, height = row->height, layout = row->layoutFlags;
+    extentW = static_cast<UIContainer*>(row)->extentW, extentH = static_cast<UIContainer*>(row)->extentH;
+  }
+  void restoreFirst() const {
+    if (!first) return;
+    first->left = left, first->top = top, first->width = width, first->height = height, first->layoutFlags = layout;
+    static_cast<UIContainer*>(first)->extentW = extentW, static_cast<UIContainer*>(first)->extentH = extentH;
+  }
+  // The model laid out for a record in the room given.
+  void laidOut(const UIObject* part, std::int32_t room) {
+    const UIObject* m = model;
+    lineRoom = m && m->height < room ? std::max(m->height, part->height) : INT_MAX;
+  }
+};
+std::unordered_map<const FormTable*, Straight>& straights() {
+  static std::unordered_map<const FormTable*, Straight> copies;
+  return copies;
+}
+bool& straightAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+std::uint64_t& straightLines() {
+  static std::uint64_t lines = 0;
+  return lines;
+}
+
+// Whether every object a row of the frame shows is a plain edit of a table's column whose copy
+// is a FastText of one line in the field's own font and colour.
+bool fixedLayout(FormTable* frame) {
+  UIObject* row = frame->rowRecord;
+  if (!row || !(row->objectFlags & kUIOContainer) || !static_cast<UIContainer*>(row)->first) return false;
+  for (UIObject* o = static_cast<UIContainer*>(row)->first; o; o = o->next) {
+    if (!shown(o)) continue;
+    FormField* f = FFfield(o);
+    if (!f || composeOf(o) != FFcomposeOnPage || isColumnGroup(o) || f->displayType != kFDEdit) return false;
+    if (f->binding.kind != kFBTable || (f->binding.summaryOp & kFBSummaryMask) || f->group ||
+        f->binding.valueType == kFTBlob)
+      return false;
+    if ((f->fieldFlags & kFFWordWrap) || (f->formFlags & (kFOHideOnAlternate | kFOHideOnMain))) return false;
+  }
+  return true;
+}
+
+// The cells of a row's copy as a written line: 0 when one of its objects writes otherwise than as a
+// whole FastText's plain run.
+bool takeLine(Straight& straight, FormRecord* model) {
+  TFwrittenRows& w = straight.rows;
+  const std::size_t firstCell = w.cells.size(), firstText = w.texts.size();
+  std::int32_t count = 0;
+  for (UIObject* o = static_cast<UIContainer*>(static_cast<UIObject*>(model))->first; o; o = o->next, ++count) {
+    const FormFastText* t = FTobject(o);
+    if (!t || FFfield(o) || o->cls->ops[kFOSlotExportRtf] != reinterpret_cast<UIOpSlot>(FTrtf) ||
+        (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) ||
+        ((o->objectFlags & kUIOContainer) && static_cast<UIContainer*>(o)->first)) {
+      w.cells.resize(firstCell);
+      w.texts.resize(firstText);
+      return false;
+    }
+    w.cells.push_back({t->font ? t->font : 1, t->fontColour, std::uint32_t(w.texts.size())});
+    if (t->text) w.texts.append(t->text);
+    w.texts.push_back('\0');
+  }
+  w.lines.push_back({model, std::int32_t(firstCell), count});
+  ++straightLines();
+  return true;
+}
+
+// Whether a row's copy holds a copy of each object its part shows (one for each, a field's left
+// out for a blank value makes none), so that its objects read the line of each.
+bool copiesEveryObject(const UIObject* part, const UIObject* copy) {
+  std::size_t shows = 0, holds = 0;
+  for (const UIObject* o = static_cast<const UIContainer*>(part)->first; o; o = o->next) shows += shown(o) ? 1 : 0;
+  for (const UIObject* o = static_cast<const UIContainer*>(copy)->first; o; o = o->next) ++holds;
+  return shows == holds;
+}
+
+// A line of the model row read straight from the record the run stands on: each cell the text
+// its object's field reads now, in the object's font and colour. False (nothing taken) when one
+// of them would not show as the model's object shows its own text (the row is refilled then).
+bool readLine(Straight& straight) {
+  TFwrittenRows& w = straight.rows;
+  UIObject* model = straight.model;
+  const std::size_t firstCell = w.cells.size(), firstText = w.texts.size();
+  std::int32_t count = 0;
+  for (UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next, ++count) {
+    const FormFastText* t = FTobject(o);
+    const std::uint32_t text = std::uint32_t(w.texts.size());
+    if (!t || !t->source || FFlineTextOnPage(t->source, o, model, &w.texts)) {
+      w.cells.resize(firstCell);
+      w.texts.resize(firstText);
+      return false;
+    }
+    w.cells.push_back({t->font ? t->font : 1, t->fontColour, text});
+    w.texts.push_back('\0');
+  }
+  w.lines.push_back({straight.model, std::int32_t(firstCell), count});
+  ++straightLines();
+  return true;
+}
+}  // namespace lrtablepage
+
+const TFwrittenRows* FormTableWrittenRows(const FormTable* copy) {
+  auto& all = lrtablepage::straights();
+  if (all.empty()) return nullptr;
+  const auto it = all.find(copy);
+  return it == all.end() ? nullptr : &it->second.rows;
+}
+
+bool FormTableWritesRowsStraight(FormTable* frame) {
+  using namespace lrtablepage;
+  if (!frame || !straightAllowed()) return false;
+  auto& all = stocks();
+  const auto it = all.empty() ? all.end() : all.find(frame);
+  if (it == all.end() || !it->second.open) return false;
+  if (it->second.fixedLayout < 0) it->second.fixedLayout = fixedLayout(frame) ? 1 : 0;
+  return it->second.fixedLayout == 1 && FMreportCallsOf().pagesOnlyWritten(shapeForm(frame));
+}
+
+void FormTableAllowRowsWrittenStraight(int allowed) { lrtablepage::straightAllowed() = allowed != 0; }
+std::uint64_t FormTableLinesWrittenStraight() { return lrtablepage::straightLines(); }
+
+namespace lrtablepage {
 // What the rows of one page copy of a frame share: the column shift of each object of the row
 // record (in the order placed, kept while the frame's and the copy's columns and the object's
 // span stay as they were), the list of objects to place, the last row registered in the copy,
@@ -276,7 +419,9 @@ class RowPlan {
 
 int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
                     const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest,
-                    bool mayRefill = true);
+                    bool mayRefill = true, UIObject* inPlace = nullptr);
+// What a row refilled in place answers when it cannot take its record's values so.
+constexpr int kNotRefilled = -1;
 }  // namespace lrtablepage
 
 std::int32_t FormTableCopyX(FormTable* frame, FormHeader* header, UIObject* copy) {
@@ -324,7 +469,8 @@ namespace lrtablepage {
 // A part's copy made: its width (a row and an attached heading span the copy's columns), its
 // height, and its place in the frame copy. 0, or kTooBig when it does not fit the room.
 int finishPartCopy(UIObject* part, UIObject* copy, FormTable* target, RowPlan* plan, std::int32_t room, bool cut,
-                   bool isHeader, bool detachedHeader, std::int32_t usedWidth, std::int32_t usedHeight) {
+                   bool isHeader, bool detachedHeader, std::int32_t usedWidth, std::int32_t usedHeight,
+                   bool registers) {
   const std::uint32_t flags = part->layoutFlags;
   const bool breakable = (flags & kFOBreakable) != 0;
   const bool detachedPart = isHeader && detachedHeader;
@@ -351,8 +497,9 @@ int finishPartCopy(UIObject* part, UIObject* copy, FormTable* target, RowPlan* p
   }
   box->extentW = copy->width;
   box->extentH = copy->height;
-  // The copy is registered in the frame copy: the heading as its header, a row after its rows.
-  if (target && !detachedPart) {
+  // The copy is registered in the frame copy: the heading as its header, a row after its rows (a
+  // row refilled in place is registered already).
+  if (target && !detachedPart && registers) {
     if (isHeader) {
       target->header = static_cast<FormHeader*>(copy);
       static_cast<FormHeader*>(copy)->table = target;
@@ -378,7 +525,7 @@ int finishPartCopy(UIObject* part, UIObject* copy, FormTable* target, RowPlan* p
 namespace lrtablepage {
 int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::int32_t x, std::int32_t y,
                     const TFpartRest* pending, FormTable* target, RowPlan* plan, UIObject** out, TFpartRest** outRest,
-                    bool mayRefill) {
+                    bool mayRefill, UIObject* inPlace) {
   if (plan && plan->target() != target) plan = nullptr;
   *out = nullptr;
   *outRest = nullptr;
@@ -389,8 +536,10 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
   const bool row = !isHeader && target && part->cls && part->cls->key == kFMTypeRecord;
   // A row that starts on this page and is not cut takes a row kept from an earlier page when
   // there is one: its objects are given the values of this row's record in place.
-  UIObject* copy = nullptr;
-  if (row && mayRefill && plan && plan->keepsRows() && !((part->layoutFlags & kFOBreakable) && pending) &&
+  // A row refilled in place (a page copy's model row) stays where it stands whatever it answers.
+  UIObject* copy = inPlace;
+  if (inPlace && !static_cast<UIContainer*>(inPlace)->first) return kNotRefilled;
+  if (!copy && row && mayRefill && plan && plan->keepsRows() && !((part->layoutFlags & kFOBreakable) && pending) &&
       ((part->layoutFlags & kFOFitHeight) || room >= part->height)) {
     copy = plan->keptRow(part);
     if (copy) {
@@ -420,11 +569,13 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
   // A kept row whose objects do not all take this record's values as they stand goes, and the
   // row is made anew.
   const auto anew = [&] {
+    if (inPlace) return kNotRefilled;
     UIOdestroy(copy);
     return instantiatePart(frame, part, room, x, y, pending, target, plan, out, outRest, false);
   };
   auto* box = static_cast<UIContainer*>(copy);
   const auto fail = [&](int rc) {
+    if (inPlace) return kNotRefilled;
     UIOdestroy(copy);
     return rc;
   };
@@ -557,7 +708,8 @@ int instantiatePart(FormTable* frame, UIObject* part, std::int32_t room, std::in
     return fail(rc);
   }
   if (refill && kept) return anew();
-  if (int rc = finishPartCopy(part, copy, target, plan, room, cut, isHeader, detachedHeader, usedWidth, usedHeight))
+  if (int rc = finishPartCopy(part, copy, target, plan, room, cut, isHeader, detachedHeader, usedWidth, usedHeight,
+                              !inPlace))
     return fail(rc);
   *out = copy;
   if (breakable && rest && !rest->entries.empty()) *outRest = rest.release();
@@ -714,6 +866,8 @@ struct FrameCompose {
   TFpartRest* split = nullptr;
   std::vector<BYTE> nextMark;
   bool more = false;
+  // The lines of a copy whose rows are written straight, or null.
+  Straight* straight = nullptr;
 };
 
 FrameCompose::FrameCompose(UIObject* frame, const TFcarry* pending, std::int32_t room)
@@ -747,6 +901,10 @@ int FrameCompose::makeCopy(std::int32_t room, std::int32_t x, std::int32_t y, UI
     const auto kept = stocks().find(t);
     if (kept != stocks().end() && kept->second.open) pageCopies()[c] = t;
   }
+  // Composed only to be written, rows of a fixed layout are lines of the copy, each read from its
+  // record into cells of one model row (a copy made where a gone one stood begins without lines).
+  if (!straights().empty()) straights().erase(c);
+  if (FormTableWritesRowsStraight(t)) straight = &straights()[c];
   c->frameState |= kTFBuildingRows;
   c->frameState &= ~(kTFContinues | kTFGoesOn);
   cbox->scrollFlags &= ~(kUICBarShownH | kUICBarShownV);
@@ -839,7 +997,45 @@ int FrameCompose::placeRows() {
     TFpartRest* rest = nullptr;
     // The first row holds where the run stood before the rows (its position + 1).
     const std::int32_t mark = placed == 0 && position >= 0 ? position + 1 : 0;
-    const int rc = instantiateRow(t, bottomRoom - at, at, rowPending, c, &plan, mark, false, &made, &rest);
+    int rc = kNotRefilled;
+    // A line written straight is read from its record into cells of the page's model row, with
+    // room for the model whole; else it takes its record's values into the model where it stands,
+    // when the row fits as a whole; the first that does neither ends the model's lines on the page.
+    bool lineRead = false;
+    const bool fitsWhole = (row->layoutFlags & kFOFitHeight) || bottomRoom - at >= row->height;
+    if (straight && straight->model && !rowPending && fitsWhole) {
+      if (bottomRoom - at >= straight->lineRoom && readLine(*straight)) {
+        lineRead = true;
+        rc = 0;
+      } else {
+        UIObject* refilled = nullptr;
+        rc = instantiatePart(t, row, bottomRoom - at, row->left, at, nullptr, c, &plan, &refilled, &rest, true,
+                             straight->model);
+        straight->laidOut(row, bottomRoom - at);
+        if (rc != 0 || rest || !takeLine(*straight, straight->model)) {
+          delete rest;
+          rest = nullptr;
+          straight->model = nullptr;
+          straight->retired = true;
+          rc = kNotRefilled;
+        }
+      }
+      if (rc == 0) made = straight->model;
+    }
+    if (rc == kNotRefilled) {
+      rc = instantiateRow(t, bottomRoom - at, at, rowPending, c, &plan, mark, false, &made, &rest);
+      if (rc == 0 && straight) {
+        // The page's first row whole becomes its model when its objects write as lines.
+        if (!straight->model && !straight->retired && !rest && !rowPending && copiesEveryObject(row, made) &&
+            takeLine(*straight, made)) {
+          straight->model = made;
+          straight->keepFirst(made);
+          straight->laidOut(row, bottomRoom - at);
+        } else {
+          straight->rows.lines.push_back({made, -1, 0});
+        }
+      }
+    }
     rowPending = nullptr;
     if (rc == kTooBig) {
       // The record goes on the next page.
@@ -857,7 +1053,8 @@ int FrameCompose::placeRows() {
     else if (pageSums && !continuesSplit) run->aggregateShown(link);
     if (rc == kNotOnThisPage) continue;
     ++placed;
-    at = made->top + made->height;
+    // A line read straight stands below the one before, as high as its model.
+    at = lineRead ? at + made->height : made->top + made->height;
     if (rest) {
       split = rest;
       nextMark = markOf(read);
@@ -865,6 +1062,7 @@ int FrameCompose::placeRows() {
     }
   }
   row->recordFlags = savedFlags;
+  if (straight) straight->restoreFirst();
   if (failed) {
     if (run && position >= 0) run->gotoPosition(position);
     return fail(failed);
@@ -1087,6 +1285,7 @@ void dissolvePart(UIObject* part) {
 }  // namespace lrtablepage
 
 void FormTableLetGoRows(FormTable* t) {
+  if (!straights().empty()) straights().erase(t);
   auto& copies = pageCopies();
   const auto copy = copies.empty() ? copies.end() : copies.find(t);
   if (copy == copies.end()) {

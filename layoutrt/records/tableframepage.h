@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "layoutrt/layoutrtapi.h"
@@ -65,6 +66,37 @@ LRTTESTAPI int FormTableGroupColumns(FormTable* frame, int on);
 // Whether an object is a group made for a report run by FormTableGroupColumns (or a page copy
 // of one).
 LRTTESTAPI bool FormTableIsColumnGroup(const UIObject* o);
+// The lines of a frame's page copy composed only to be written: each a row copy of its own, or a
+// line whose cells the copy's model row took from the line's record (`cells` the first of its
+// `count` cells, one for each of the model's objects in their order: the font, colour and text
+// the object had then, its text at `text` in `texts`, ended by a zero).
+struct TFwrittenCell {
+  std::uint32_t font;
+  std::uint32_t colour;
+  std::uint32_t text;
+};
+struct TFwrittenLine {
+  FormRecord* row;
+  std::int32_t cells;  // -1: the row writes itself
+  std::int32_t count;
+};
+struct TFwrittenRows {
+  std::vector<TFwrittenLine> lines;
+  std::vector<TFwrittenCell> cells;
+  std::string texts;
+};
+// The lines of the page copy of a frame whose rows are written straight, or null.
+LRTTESTAPI const TFwrittenRows* FormTableWrittenRows(const FormTable* copy);
+// Whether the rows of a frame in a running report are written straight from their records,
+// without copies of their own: the report's pages are composed only to be written as RTF with
+// none of its scripts started, and every object of the frame's row is a plain edit of a table's
+// column (no summary, no group's, no word wrap, no conditional placement, no memo or picture
+// column), so that no row's copy can differ but in its texts. Decided once a run for the frame's
+// row; on 0 every frame composes its rows the general way (for the tests).
+LRTTESTAPI bool FormTableWritesRowsStraight(FormTable* frame);
+LRTTESTAPI void FormTableAllowRowsWrittenStraight(int allowed);
+// The lines written straight so far, in the process (for the tests).
+LRTTESTAPI std::uint64_t FormTableLinesWrittenStraight();
 // A frame that goes: a page copy keeps its rows for the next page's while its frame's report run
 // lasts; a frame lets go of the rows kept for its pages.
 void FormTableLetGoRows(FormTable* t);

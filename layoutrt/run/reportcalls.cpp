@@ -21,9 +21,16 @@ objsvc::ReportRun* reportRun(UIManager* design) {
   RMrunData* data = page ? RMrunDataOf(page) : nullptr;
   return data ? data->data : nullptr;
 }
+bool pagesOnlyWritten(UIManager* design) {
+  UIManager* page = design ? RMpageDocument(design) : nullptr;
+  RMrunData* data = page ? RMrunDataOf(page) : nullptr;
+  return data && data->composer && data->composer->composeFor() == RMcomposeFor::FileRtf &&
+         !(RMrunOf(design)->scriptState & 0x2);
+}
 const FMreportCalls kReportCalls = {
-    Can_Instantiate, RMsetupPlacedOps,  RMmodeChange,      RMpageDocument, RMshownPage, RMgotoPage,    RMisPrintOnly,
-    RMiconPrint,     RPremapTable,      RMreportPageValue, partner,        groupPlaced, RMplaceOnPage, RMhasPageCopy,
-    RMreleaseState,  RMreleaseDiscards, RMduplicateState,  reportRun,      PrintError,  checkForCancel};
+    Can_Instantiate, RMsetupPlacedOps, RMmodeChange,    RMpageDocument,    RMshownPage,      RMgotoPage,
+    RMisPrintOnly,   RMiconPrint,      RPremapTable,    RMreportPageValue, partner,          groupPlaced,
+    RMplaceOnPage,   RMhasPageCopy,    RMreleaseState,  RMreleaseDiscards, RMduplicateState, reportRun,
+    PrintError,      checkForCancel,   pagesOnlyWritten};
 [[gnu::constructor]] void announce() { FMsetReportCalls(&kReportCalls); }
 }  // namespace lrreportregister

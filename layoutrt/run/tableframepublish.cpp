@@ -267,15 +267,30 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   const bool continued = (t->frameState & 0x400) != 0, continues = (t->frameState & 0x800) != 0;
   FormHeader* header = attachedHeader(t);
 
-  // The lines: the heading row, then the record copies that show a record.
+  // The lines: the heading row, then the record copies that show a record (or, for rows written
+  // straight, the lines the copy's rows took: a line of cells written from its model row's
+  // objects as they stood for the line's record).
   std::vector<UIObject*> lines;
+  std::vector<const TFwrittenLine*> cellsOf;
+  const TFwrittenRows* written = FormTableWrittenRows(t);
   std::size_t copies = 0;
-  for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) ++copies;
+  if (written) {
+    copies = written->lines.size();
+  } else {
+    for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) ++copies;
+  }
   lines.reserve(copies + 1);
-  if (header) lines.push_back(header);
-  for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) {
-    if (copy->link && FRopenRecord(copy, 0) != 0) continue;
+  cellsOf.reserve(copies + 1);
+  if (header) lines.push_back(header), cellsOf.push_back(nullptr);
+  const auto addCopy = [&](FormRecord* copy, const TFwrittenLine* cells) {
+    if (copy->link && FRopenRecord(copy, 0) != 0) return;
     lines.push_back(copy);
+    cellsOf.push_back(cells);
+  };
+  if (written) {
+    for (const TFwrittenLine& line : written->lines) addCopy(line.row, line.cells >= 0 ? &line : nullptr);
+  } else {
+    for (FormRecord* copy = t->rowRecord; copy; copy = copy->nextCopy) addCopy(copy, nullptr);
   }
   RtfOut out(s);
   out << "\r\n";
@@ -283,6 +298,9 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
   std::string def, middleDef;
   def.reserve(64 + std::size_t(t->columnCount) * (4 * border.size() + shading.size() + 48));
   std::vector<UIObject*> objects;
+  // A line of cells: the place of each of its objects among its row's, as the cells are kept.
+  std::vector<std::int32_t> cellAt;
+  UIObject* objectsPart = nullptr;
   // What each column's cells keep of the run style they were written in.
   std::vector<RtfRunStyle> columns(t->columnCount);
   const UIClassInfo* fastText = nullptr;
@@ -324,7 +342,20 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
       auto* copy = static_cast<FormRecord*>(part);
       if (copy->link) FRopenRecord(copy, 0);
     }
-    objectsOf(part, objects);
+    const TFwrittenLine* cells = cellsOf[i];
+    // The lines of one model row share its objects in order.
+    if (!cells || part != objectsPart) {
+      objectsOf(part, objects);
+      objectsPart = cells ? part : nullptr;
+      if (cells) {
+        cellAt.clear();
+        for (UIObject* item : objects) {
+          std::int32_t k = 0;
+          for (UIObject* o = static_cast<UIContainer*>(part)->first; o && o != item; o = o->next) ++k;
+          cellAt.push_back(k);
+        }
+      }
+    }
     std::int32_t origin = 0;
     const bool plainOrigin = origins.of(part, &origin);
     std::size_t next = 0;
@@ -345,9 +376,14 @@ int FormTableWriteRTF(UIObject* o, BIOSTRUCT* s, RtfDoc* doc, std::uint32_t) {
           if (!style.key && lastStyle && lastStyle->key) style = *lastStyle;
           lastStyle = &style;
           // The FastText's class is neither a group's nor another writer's.
-          const int rc = fastText && item->cls == fastText
-                             ? FTrtfTo(out, static_cast<FormFastText*>(item), doc, 0, style)
-                             : cellRtf(out, doc, item, style, fastText);
+          int rc = 0;
+          if (cells && cellAt[next] < cells->count) {
+            const TFwrittenCell& cell = written->cells[std::size_t(cells->cells + cellAt[next])];
+            rc = FTrtfPlainRunTo(out, doc, FontId(cell.font), cell.colour, written->texts.data() + cell.text, style);
+          } else {
+            rc = fastText && item->cls == fastText ? FTrtfTo(out, static_cast<FormFastText*>(item), doc, 0, style)
+                                                   : cellRtf(out, doc, item, style, fastText);
+          }
           if (rc) return rc;
           ++next;
         }

@@ -143,6 +143,9 @@ LRTTESTAPI int FTwriteRtfText(BIOSTRUCT* stream, const char* text, int count);
 // FTrtf through a writer, the run's line height and style words those kept when the font and
 // colour are the same (a writer of many FastTexts keeps them from one to the next).
 LRTTESTAPI int FTrtfTo(RtfOut& out, FormFastText* t, RtfDoc* doc, std::uint32_t flags, RtfRunStyle& style);
+// A whole text's plain run (as FTrtfTo writes a FastText's with flags 0) in a font and colour.
+LRTTESTAPI int FTrtfPlainRunTo(RtfOut& out, RtfDoc* doc, FontId font, std::uint32_t colour, const char* text,
+                               RtfRunStyle& style);
 // Defined with the other XML writers of published documents: the element as text (the object
 // at its place in the published page) and written to a file at the object's place (-1 when a
 // write fails).

@@ -340,12 +340,12 @@ constexpr RtfRunStops kRtfRunStops;
 // The run of a whole text (no segment of it) whose characters are all written as themselves:
 // the words that begin it, the text and the run's end straight into the stream's buffer, when
 // the buffer has the room. Whether it was written so; else nothing is written.
-inline bool plainRunInPlace(RtfOut& out, const std::string& head, const FormFastText* t) {
+inline bool plainRunInPlace(RtfOut& out, const std::string& head, const char* text) {
   const std::size_t fixed = head.size() + kRunEnd.size(), room = out.room();
-  if ((t->state & kFTSegment) || room < fixed) return false;
+  if (room < fixed) return false;
   char* const at = out.at();
   char* const to = at + head.size();
-  const char* const from = t->text ? t->text : "";
+  const char* const from = text ? text : "";
   const std::size_t spare = room - fixed;
   std::size_t n = 0;
   for (;; ++n) {
@@ -370,6 +370,15 @@ int FTwriteRtfText(BIOSTRUCT* s, const char* text, int count) {
   return out.rc();
 }
 
+int FTrtfPlainRunTo(RtfOut& out, RtfDoc* doc, FontId font, std::uint32_t colour, const char* text, RtfRunStyle& style) {
+  const std::string& head = RtfPlainRunHeadOf(doc, font, colour, style);
+  if (ftp::plainRunInPlace(out, head, text)) return out.rc();
+  out << head;
+  if (text) ftp::writeRtfText(out, text, int(std::strlen(text)));
+  out << ftp::kRunEnd;
+  return out.rc();
+}
+
 int FTrtfTo(RtfOut& out, FormFastText* t, RtfDoc* doc, std::uint32_t flags, RtfRunStyle& style) {
   FTfetchIfNeeded(t);
   // A FastText has no line spacing of its own: the font's line height.
@@ -380,9 +389,8 @@ int FTrtfTo(RtfOut& out, FormFastText* t, RtfDoc* doc, std::uint32_t flags, RtfR
     if ((flags & 0x30) == 0x30 && ftp::shownPart(t).find('\n') != std::string_view::npos) out << "\\line";
     out << "{";
   } else {
-    const std::string& head = RtfPlainRunHeadOf(doc, font, t->fontColour, style);
-    if (ftp::plainRunInPlace(out, head, t)) return out.rc();
-    out << head;
+    if (!(t->state & kFTSegment)) return FTrtfPlainRunTo(out, doc, font, t->fontColour, t->text, style);
+    out << RtfPlainRunHeadOf(doc, font, t->fontColour, style);
   }
   const std::string_view shown = ftp::shownPart(t);
   ftp::writeRtfText(out, shown.data(), int(shown.size()));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,12 +19,14 @@
 #include "fasttext.h"
 #include "formexport.h"
 #include "layoutrt/band.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "layoutrt/render.h"
 #include "layoutrt/reportpublish.h"
 #include "layoutrt/rtfdoc.h"
 #include "reportfixture.h"
+#include "tableframepage.h"
 #include "vrplat/hostpath.h"
 
 using namespace layoutrt;
@@ -631,6 +634,193 @@ TEST_F(ReportContainerRtf, AColumnsGroupedObjectsWriteTogetherInTheirCell) {
                                                           << rtf;
   EXPECT_EQ(std::size_t(kLines), count(rtf, "\\line ")) << "the group's two objects a line each";
   EXPECT_EQ(3 * count(rtf, "\\trowd"), count(rtf, "\\cell") - count(rtf, "\\cellx")) << "one cell a column";
+}
+
+// Rows written straight from their records (a line of cells each, no copy of its own) against
+// the rows composed the general way: a report over orders whose record band holds a table frame
+// over their lines (Order, Line, Text, Qty and a Note memo, the columns given), in cases that
+// keep the straight rows or turn them off.
+class StraightRows : public ReportContainerRtf {
+ protected:
+  struct Case {
+    const char* name;
+    int orders = 1, lines = 150;
+    bool memo = false;     // a column over the Note memo
+    bool grouped = false;  // a group band over the orders
+    bool straight = true;  // whether its rows are written straight
+    std::function<void(StraightRows&, FormTable*)> change;
+    // The text of line l of order o (blank: "").
+    std::function<std::string(int, int)> text;
+    bool overOrders = false;  // the frame over the orders (Id and Name) instead of their lines
+  };
+  // The field of the frame's row over the column, or null.
+  static FormField* column(FormTable* t, std::uint16_t field) {
+    for (UIObject* c = static_cast<UIContainer*>(static_cast<UIObject*>(t->rowRecord))->first; c; c = c->next)
+      if (FormField* f = FFfield(c); f && f->binding.fieldNumber == field) return f;
+    return nullptr;
+  }
+  FormTable* report(const Case& c, int k) {
+    const std::string orders = "SO" + std::to_string(k) + ".DB", lines = "SL" + std::to_string(k) + ".DB";
+    Orders(orders.c_str(), c.orders);
+    std::vector<std::vector<std::string>> rows;
+    for (int o = 1; o <= c.orders; ++o)
+      for (int l = 1; l <= c.lines; ++l)
+        rows.push_back({std::to_string(o), std::to_string(l),
+                        c.text ? c.text(o, l) : "L" + std::to_string(o) + "." + std::to_string(l),
+                        std::to_string(l * 37 % 1000 * 1000), ""});
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, lines.c_str(),
+                          {testsupport::ZqeField("Order", ZQE_FLD_LONG), testsupport::ZqeField("Line", ZQE_FLD_LONG),
+                           testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20), testsupport::ZqeField("Qty", ZQE_FLD_LONG),
+                           testsupport::ZqeField("Note", ZQE_FLD_BLOB, 0, ZQE_SUB_MEMO)},
+                          {{"", {1, 2}}}, rows));
+    d = NewReport(orders.c_str());
+    if (!d) return nullptr;
+    TableLink* detail = Detail(d, FMrecord(d)->dataModel, lines.c_str());
+    EXPECT_EQ(0, FMopenAllTables(d));
+    if (c.grouped) {
+      ReportBand* group = RMcreateBand(d);
+      if (!group || BandSetGroupField(group, FMrecord(d)->dataModel, 1) != 0) return nullptr;
+      group->height = 400;
+    }
+    ReportBand* record = FMrecordBand(d);
+    if (!record) return nullptr;
+    record->height = 1500;
+    BandRelayout(d);
+    auto* t = static_cast<FormTable*>(place(record, "TableFrame", {0, 0, 9000, 1500}));
+    const std::uint16_t types[5] = {kFTLong, kFTLong, kFTAlpha, kFTLong, kFTBlob};
+    FieldBinding fields[5]{};
+    const std::uint16_t n = c.memo ? 5 : 4;
+    for (std::uint16_t i = 0; i < n; ++i) {
+      fields[i].kind = kFBTable;
+      fields[i].tableLink = detail;
+      fields[i].fieldNumber = std::uint16_t(i + 1);
+      fields[i].valueType = types[i];
+    }
+    if (c.overOrders) {
+      fields[0].tableLink = fields[1].tableLink = FMrecord(d)->dataModel;
+      fields[1].valueType = kFTAlpha;
+    }
+    EXPECT_EQ(0,
+              FormTableSetFields(t, c.overOrders ? FMrecord(d)->dataModel : detail, fields, c.overOrders ? 2 : n, 1));
+    if (!t->rowRecord || !t->header) return nullptr;
+    t->gridStyle = kTFGridSingle;
+    if (c.change) c.change(*this, t);
+    return t;
+  }
+  // The report written as RTF with the straight rows allowed (or not), and the lines written
+  // straight.
+  std::string write(const char* name, bool allowed, std::uint64_t* straight) {
+    FormTableAllowRowsWrittenStraight(allowed ? 1 : 0);
+    const std::uint64_t before = FormTableLinesWrittenStraight();
+    const std::string text = written(name);
+    FormTableAllowRowsWrittenStraight(1);
+    *straight = FormTableLinesWrittenStraight() - before;
+    return text;
+  }
+};
+
+// Each case's report written both ways is the same byte for byte; its rows are written
+// straight where nothing can change their layout (plain, with a number format, a picture,
+// blank and escaped texts among the lines, over several orders and pages, over the orders
+// themselves), and the general way where something can (word wrap, a conditional field, a memo
+// column, a summary, a check box, a column of two objects).
+TEST_F(StraightRows, AReportWrittenWithRowsWrittenStraightIsTheReportWrittenTheGeneralWay) {
+  const std::vector<Case> cases = {
+      {"plain, over three pages"},
+      {"an empty table", 1, 0, false, false, false},
+      {"a line", 1, 1},
+      {"two orders grouped", 2, 90, false, true},
+      {"over the orders themselves", 150, 0, false, false, true, nullptr, nullptr, true},
+      {"the texts wrapped", 1, 150, false, false, false,
+       [](StraightRows&, FormTable* t) { column(t, 3)->fieldFlags |= kFFWordWrap; }},
+      {"the texts not wrapped, long", 1, 150, false, false, true, nullptr,
+       [](int, int l) { return "L" + std::to_string(l) + " the text of a longer line"; }},
+      {"a number format", 1, 150, false, false, true,
+       [](StraightRows&, FormTable* t) { column(t, 4)->formats.number = 7; }},
+      {"a picture", 1, 150, false, false, true,
+       [](StraightRows&, FormTable* t) {
+         std::free(column(t, 3)->binding.picture);
+         column(t, 3)->binding.picture = strdup("&&&&&&&&");
+       }},
+      {"a condition", 1, 150, false, false, false,
+       [](StraightRows&, FormTable* t) { column(t, 2)->formFlags |= kFOHideOnAlternate; }},
+      {"a memo column", 1, 150, true, false, false},
+      {"a summary", 1, 150, false, false, false,
+       [](StraightRows&, FormTable* t) { column(t, 4)->binding.summaryOp = kFBSum; }},
+      {"a check box", 1, 150, false, false, false,
+       [](StraightRows&, FormTable* t) { column(t, 2)->displayType = kFDCheckBox; }},
+      {"blank and escaped texts", 1, 150, false, false, true, nullptr,
+       [](int, int l) {
+         return l % 7 == 0 ? std::string() : l % 11 == 0 ? "{" + std::to_string(l) + "}\\x" : "L" + std::to_string(l);
+       }},
+      {"two objects in a column", 1, 150, false, false, false,
+       [](StraightRows& self, FormTable* t) {
+         UIObject* order = column(t, 1);
+         UIObject* row = t->rowRecord;
+         const std::int32_t below = order->top + order->height + 30;
+         row->height += order->height + 60;
+         auto* text = static_cast<FormField*>(
+             self.place(row, "Field", {order->left, below, order->left + order->width, below + order->height}));
+         text->binding = FFfield(order)->binding;
+         text->binding.fieldNumber = 3;
+         text->binding.valueType = kFTAlpha;
+       }},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormTable* t = report(c, ++k);
+    ASSERT_TRUE(t);
+    std::uint64_t straight = 0, general = 0;
+    const std::string fast = write("straight.rtf", true, &straight), slow = write("general.rtf", false, &general);
+    EXPECT_EQ(0u, general);
+    EXPECT_EQ(c.straight, straight > 0);
+    ASSERT_EQ(slow, fast);
+    if (c.lines > 0) EXPECT_NE(std::string::npos, fast.find("\\cell")) << fast;
+    if (c.overOrders) EXPECT_NE(std::string::npos, fast.find("{O150}")) << fast;
+  }
+}
+
+// Rows are written straight only while nothing but the RTF writer sees the pages: not for the
+// preview's pages nor the XML file's (which reads the page's objects), nor while the report's
+// scripts run (a calculated field starts them); an RTF file written from the preview is.
+TEST_F(StraightRows, RowsAreWrittenStraightOnlyWhereNothingButTheRtfWriterSeesThePages) {
+  FormTable* t = report(Case{"plain"}, 1);
+  ASSERT_TRUE(t);
+  const auto lines = [](const std::function<void()>& run) {
+    const std::uint64_t before = FormTableLinesWrittenStraight();
+    run();
+    return FormTableLinesWrittenStraight() - before;
+  };
+  std::string rtf;
+  EXPECT_LT(0u, lines([&] { rtf = written("first.rtf"); }));
+  SetExportDocType(kExportXml);
+  EXPECT_EQ(0u, lines([&] { ASSERT_EQ(0, RMmodeChange(d, 6, 1, dos("pages.xml").c_str())); }));
+  EXPECT_NE(std::string::npos, slurp(host("pages.xml")).find("L1.150"));
+  UIManager* page = nullptr;
+  EXPECT_EQ(0u, lines([&] {
+              ASSERT_EQ(0, RMmodeChange(d, 2, 0, nullptr));
+              page = RMpageDocument(d);
+              for (int i = 1; i < 10 && RMgotoPage(page, i, 0) == 0;) ++i;
+            }));
+  ASSERT_TRUE(page);
+  EXPECT_LT(0u, lines([&] { ASSERT_EQ(0, RMmodeChange(page, 4, 1, dos("shown.rtf").c_str())); }));
+  EXPECT_EQ(rtf, slurp(host("shown.rtf")));
+  ASSERT_EQ(0, RMmodeChange(page, 0, 0, nullptr));
+
+  // A calculated field beside the frame.
+  ReportBand* record = FMrecordBand(d);
+  auto* calculated = static_cast<FormField*>(place(record, "Field", {9200, 0, 10400, 400}));
+  FieldBinding binding{};
+  binding.kind = kFBCalculated;
+  ASSERT_EQ(0, FFdefineField(calculated, &binding));
+  ASSERT_EQ(1, FFsetCalculation(calculated, "1 + 1"));
+  std::uint64_t straight = 0, general = 0;
+  const std::string fast = write("calculated.rtf", true, &straight), slow = write("general.rtf", false, &general);
+  EXPECT_EQ(0u, straight);
+  EXPECT_EQ(slow, fast);
+  EXPECT_NE(std::string::npos, fast.find("L1.150"));
 }
 
 // A report's record band holding a grid of its orders writes the grid's page copy as its
