@@ -69,7 +69,7 @@ def runs(root, sources=None):
     program itself (of sources, the (path, lines) read, or of the tree's)."""
     found = []
     for path, lines in sources if sources is not None else checklib.sources(root, SOURCES):
-        if path in LEFT or not is_test_source(path) or path.startswith("testsupport/"):
+        if not is_test_source(path) or path.startswith("testsupport/"):
             continue
         if not ANY_RUN.search("\n".join(lines)):
             continue  # most files: no line to look at
