@@ -88,8 +88,9 @@ class PreviewAfterChanges : public ReportPrinting {
 };
 
 TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStartedWith) {
-  const std::vector<std::string> atStart{"A", "111", "222", "333.00 2.00", "--", "B", "4000", "4,000.00 1.00",
-                                         "C", "5005", "--", "C", "6006", "7007", "18,018.00 3.00", "22,351.00 6.00"};
+  const std::vector<std::string> atStart{
+      "A", "111",  "222", "333.00 2.00", "--",   "B",    "4000",           "4,000.00 1.00",
+      "C", "5005", "--",  "C",           "6006", "7007", "18,018.00 3.00", "22,351.00 6.00"};
   struct Case {
     const char* what;
     std::function<void(hZqeCur, std::vector<BYTE>&)> change;
@@ -123,18 +124,31 @@ TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStar
        }},
   };
   UIManager* design = nullptr;
-  for (const Case& c : cases) {
+  for (int run = 0; run < 2 * int(std::size(cases)); ++run) {
+    const Case& c = cases[run / 2];
+    const bool readFirst = run % 2 != 0;
     SCOPED_TRACE(c.what);
-    UIManager* page = design ? (RMmodeChange(design, 2, 0, nullptr) == 0 ? RMpageDocument(design) : nullptr) : previewed();
+    SCOPED_TRACE(readFirst ? "the design's table read again before the pages" : "read again by the pages' own fields");
+    UIManager* page =
+        design ? (RMmodeChange(design, 2, 0, nullptr) == 0 ? RMpageDocument(design) : nullptr) : previewed();
     ASSERT_TRUE(page);
     design = docs.back();
+    // The window that shows the report hears of each change once and reads the table again when
+    // it is told: here, where no window takes the notice, the next change is told afresh.
+    FMrecord(design)->dataModel->notifyState &= ~DWORD(TLN_RECORDS_POSTED);
     write(c.change);
     if (HasFatalFailure()) return;
-    // The design's table is read again by a field of its own, as the table window's change
-    // makes the forms over it read their records again.
-    char customer[16] = {};
-    std::uint32_t flags = 0;
-    FMfieldGet(FMrecord(design)->dataModel, 1, nullptr, customer, &flags);
+    // The change leaves the design's table to be read again at its next read: by a field of the
+    // form first, as the table window's change makes the forms over it read their records again,
+    // or by the first field of a page composed. Its cursor stands on the first order (group A),
+    // the record a field reading the table itself would show.
+    TableLink* master = FMrecord(design)->dataModel;
+    EXPECT_TRUE(master->openState & TLS_RECORDS_PENDING);
+    if (readFirst) {
+      char customer[16] = {};
+      std::uint32_t flags = 0;
+      FMfieldGet(master, 1, nullptr, customer, &flags);
+    }
     // The last page first, as the preview's Last page button asks for it, then every page.
     ASSERT_EQ(0, RMgotoPage(page, -1, 0));
     EXPECT_EQ(atStart, pages(page));
