@@ -6,7 +6,9 @@
 // and printed to the file its print dialog names with the same bars. File|Publish To writes the
 // report as RTF with the same totals, and greys what the active document cannot be written to.
 // The running report's View menu names the way back, Design Report; once printed, the status
-// line says the page the preview shows again.
+// line says the page the preview shows again. A report open while another program changes its
+// table pages and prints the table as it was when the report opened, each order under its own
+// customer.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -170,6 +172,62 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
   run("pdftoppm -png -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + hostRoot + "/printed'");
   Picture printed;
   if (readPng(hostRoot + "/printed.png", printed)) savePng(printed, "examplereport-printed");
+  endDesktop();
+}
+
+// The report open on its first page while another program changes ORDERS.DB (an order moved to
+// the first customer, an amount changed, an order added): its last page, then the whole report
+// printed from the window, show each order under its own customer's header as the table held
+// them when the report opened, and each customer's total of those orders.
+TEST_F(ExampleReportOnTheDesktop, PagesShownAfterTheTableChangesReadTheTableAsTheReportOpened) {
+  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::map<long, std::string> expected = sqliteTotals();
+  const std::string db = hostRoot + "/work/ORDERS.DB";
+  std::map<long, long> customerOf;
+  {
+    std::istringstream in(run("sqlite3 -readonly '" + db + "' \"SELECT OrderNo, CustNo FROM records\""));
+    for (std::string line; std::getline(in, line);)
+      if (const std::size_t bar = line.find('|'); bar != std::string::npos)
+        customerOf[std::atol(line.substr(0, bar).c_str())] = std::atol(line.substr(bar + 1).c_str());
+  }
+  ASSERT_GT(customerOf.size(), 100u);
+
+  xdesk_fixture::Started started;
+  const std::string home = startPrintingOnDisplay(1201, 1250, "", started);
+  if (HasFatalFailure()) return;
+  Picture frame;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
+  settledShot(started.xid, frame.width, frame.height);
+  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ("Page 1", pageArea(started, "Page 1"));
+
+  const long last = customerOf.rbegin()->first;
+  run("sqlite3 '" + db + "' \"UPDATE records SET CustNo = 1001 WHERE OrderNo = " + std::to_string(last) +
+      "; UPDATE records SET Amount = Amount + 1 WHERE OrderNo = 2; INSERT INTO records (CustNo, OrderNo, Item, Amount) "
+      "SELECT 1002, MAX(OrderNo) + 1, 'Extra', 10 FROM records\"");
+  ASSERT_NE(expected, sqliteTotals()) << "the table changed";
+
+  constexpr int kLast = 275, kToolbarY = 55;
+  click(started.xid, kLast, kToolbarY);
+  EXPECT_EQ("Page 3 of 3", pageArea(started, "Page 3 of 3"));
+  std::string text;
+  printToPdf(started, home, "Grand total", &text);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(expected, printedTotals(text)) << text;
+  // Every order line (its number, item and amount) stands under the header of its customer.
+  long customer = -1, orders = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() == 2 && w[0] == "Customer") customer = std::atol(w[1].c_str());
+    if (w.size() < 3 || w[0].find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto at = customerOf.find(std::atol(w[0].c_str()));
+    ASSERT_NE(customerOf.end(), at) << line;
+    EXPECT_EQ(at->second, customer) << line;
+    ++orders;
+  }
+  EXPECT_EQ(long(customerOf.size()), orders) << "every order of the table as it was, once";
   endDesktop();
 }
 
