@@ -45,7 +45,13 @@ TEST_F(StatusPanes, TheRecordStatusAfterAFilterShowsWithoutAnotherMessage) {
   key(started.xid, XK_F12);
   key(started.xid, XK_F12);
   ASSERT_EQ("3 of 5 [CUSTOMER.DB]", statusSaying(started.folder, "3 of 5")) << readText(started.errors);
-  click(started.xid, 460, 55);  // the toolbar's Filter button
+  // The toolbar's Filter button clicked, the pointer itself resting on it as a hand's does: the
+  // bar keeps the button under the pointer instead of saying its idle text ("Ready") once it
+  // finds the pointer elsewhere.
+  XWarpPointer(display, None, started.xid, 0, 0, 0, 0, 460, 55);
+  XSync(display, False);
+  settle(started.xid);
+  click(started.xid, 460, 55);
   ::Window dialog = 0;
   for (int tries = 0; tries < 100 && !dialog; ++tries) {
     if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
