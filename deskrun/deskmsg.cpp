@@ -20,6 +20,7 @@
 #include "tableview.h"
 #include "win32/user.h"
 #include "deskproto/messages.h"
+#include "maker/tlvui90.h"
 
 namespace deskrun {
 
@@ -97,6 +98,8 @@ std::string itemText(const DesktopRecord& d, int item) {
 // A pane slot of the application record: the text (128 bytes), the pane's width, a further
 // word and the length of the text as it was given.
 constexpr size_t kSlotText = 128, kSlotWidth = 128, kSlotLength = 136, kSlotSize = 140;
+// The bars' update after a status text: the items' texts only (TBU_TEXTS) and the panes'.
+constexpr UINT kStatusTexts = 10;
 
 void putWord(char* slot, size_t offset, LONG value) { std::memcpy(slot + offset, &value, sizeof value); }
 
@@ -140,6 +143,10 @@ void setStatus(DesktopRecord& d, size_t pane, const char* given) {
   }
   if (pane < d.paneTexts.size()) d.paneTexts[pane] = text;
   if (d.statusWindow) InvalidateRect(d.statusWindow, nullptr, FALSE);
+  // The panes take the new text at once: the idle update that would copy it comes only after a
+  // message that restarts idle processing, and a text said from a timer tick waits otherwise
+  // for the next key or pointer move.
+  WTolvoToolBar::ForceUpdate(kStatusTexts, nullptr);
   if (const DesktopWatcher* watcher = Watcher(); watcher && watcher->statusShown)
     watcher->statusShown(pane, text.c_str());
 }

@@ -21,6 +21,7 @@
 #include "appmodes.h"
 #include "autoserver.h"
 #include "instance.h"
+#include "parser.h"
 #include "deskrun/deskstate.h"
 #include "deskrun/watcher.h"
 #include "provision.h"
@@ -715,6 +716,17 @@ void CMainFrame::GetMessageString(UINT id, CString& text) const {
       case kAppModeRunReport:
       case kAppModeReportPreviewMaximised: id = 7517; break;
       default: text.Empty(); return;
+    }
+  }
+  // A command whose number is also that of another kind of text (Locate|Field... and a property
+  // group's name) has no prompt of its own there: it takes the menu tip of the text the
+  // command-string map gives it.
+  CString own;
+  if (own.LoadString(id) && own.Find('\n') < 0) {
+    CString tip;
+    if (VdlParser().GetMenuTipText(id, tip, 0) && !tip.IsEmpty()) {
+      text = tip;
+      return;
     }
   }
   WTolvoMDIFrameWnd::GetMessageString(id, text);

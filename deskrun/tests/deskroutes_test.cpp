@@ -1221,7 +1221,8 @@ TEST(DesktopDialogs, AboutBoxShowsItsPictureIconAndText) {
 namespace deskroutes_test {
 
 // The mode switch's prompt on the status line follows the mode: the switch it offers there, and
-// nothing in a mode without one.
+// nothing in a mode without one. A command whose number names another kind of text is prompted
+// by its menu tip.
 TEST(DesktopCommands, TheModeSwitchIsPromptedByTheSwitchTheModeOffers) {
   HINSTANCE resources = LoadLibraryA("vrres09.dll");
   ASSERT_NE(nullptr, resources);
@@ -1245,6 +1246,13 @@ TEST(DesktopCommands, TheModeSwitchIsPromptedByTheSwitchTheModeOffers) {
   CString other;
   frame.GetMessageString(7300, other);
   EXPECT_FALSE(other.IsEmpty()) << "another command keeps its own prompt";
+  // Locate|Field... shares its number with a property group's name: its prompt is its own.
+  CString field;
+  frame.GetMessageString(5011, field);
+  EXPECT_EQ("Locate Field.", std::string(static_cast<LPCSTR>(field)));
+  CString filter;
+  frame.GetMessageString(7465, filter);
+  EXPECT_EQ("Filter", std::string(static_cast<LPCSTR>(filter))) << "a command's own text keeps its status part";
   AfxSetResourceHandle(before);
   FreeLibrary(resources);
 }
