@@ -159,7 +159,7 @@ TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStar
 
 // Printed from the open preview after the change, the report gives the same figures as its pages.
 TEST_F(PreviewAfterChanges, PrintingTheOpenPreviewAfterATableChangePrintsItsPages) {
-  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  if (testsupport::RunShell("command -v pdftotext > /dev/null 2>&1").answer != 0) GTEST_SKIP() << "poppler-utils is not installed";
   ASSERT_TRUE(usePdfPrinter());
   UIManager* page = previewed();
   ASSERT_TRUE(page);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "xdeskfixture.h"
 
 namespace examplereport_x11_test {
@@ -114,7 +115,7 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
 };
 
 TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSqliteSumsThem) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   ASSERT_EQ(6u, expected.size()) << "five customers and the grand total";
 
@@ -180,7 +181,7 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
 // printed from the window, show each order under its own customer's header as the table held
 // them when the report opened, and each customer's total of those orders.
 TEST_F(ExampleReportOnTheDesktop, PagesShownAfterTheTableChangesReadTheTableAsTheReportOpened) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   const std::string db = hostRoot + "/work/ORDERS.DB";
   std::map<long, long> customerOf;
@@ -248,7 +249,7 @@ TEST_F(ExampleReportOnTheDesktop, TheRunningReportsViewMenuOffersDesignReport) {
 }
 
 TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTotal) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> totals = sqliteTotals();
   xdesk_fixture::Started started;
   // Named in lower case, as a user types it: the folder's ORDGRAPH.fsl.
@@ -291,7 +292,7 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
 // report there: an RTF document with every customer's total and the grand total as SQLite sums
 // them, and the page header's text. Back in design, every kind is greyed.
 TEST_F(ExampleReportOnTheDesktop, PublishToRichTextFormatWritesTheReportsTotals) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   xdesk_fixture::Started started;
   startPrintingOnDisplay(1201, 1250, "", started);
