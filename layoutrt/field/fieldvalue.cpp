@@ -758,7 +758,7 @@ void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcol
   site->read = value->type;
 }
 
-bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value) {
+bool layoutrt::FFcolumnReadHolds(const FormField* field, const FFcolumnRead& site) {
   const FieldBinding& b = field->binding;
   if (site.field != field || !site.link || field->manager != site.document || field->state != site.fieldState ||
       field->editorFlags != site.editorFlags || b.kind != kFBTable || b.summaryEntry ||
@@ -776,6 +776,15 @@ bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, Val
   if (d.type != site.type || d.subType != site.subType || d.offset != site.offset || d.length != site.length ||
       d.nullOffset != site.nullOffset)
     return false;
+  return true;
+}
+
+bool layoutrt::FFcolumnClear() { return engineClear(); }
+
+bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value) {
+  if (!FFcolumnReadHolds(field, site)) return false;
+  TableLink* link = field->binding.tableLink;
+  const ZqeFieldDesc& d = site.descs[site.fieldNumber - 1];
   // As the read: the field's record made current first (which moves a repeated record's link).
   makeRecordCurrent(field, field->manager, 0);
   if (field->state != site.fieldState || link->recordState != site.recordState || link->recordBuffer != site.buffer)
