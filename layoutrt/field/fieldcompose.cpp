@@ -952,6 +952,16 @@ int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string*
   return line ? 0 : kComposeAnew;
 }
 
+namespace lrfieldcompose {
+// Whether two columns' reads went through the same link in the same state (the second's link
+// then holds where the first's does).
+bool sameLink(const FFcolumnRead& a, const FFcolumnRead& b) {
+  return a.link == b.link && a.descs == b.descs && a.fields == b.fields && a.buffer == b.buffer &&
+         a.recordState == b.recordState && a.openState == b.openState && a.linkOptions == b.linkOptions &&
+         a.languageDriver == b.languageDriver;
+}
+}  // namespace lrfieldcompose
+
 struct FFlineReads::Cells {
   struct Cell {
     const UIObject* copy = nullptr;
@@ -964,6 +974,8 @@ struct FFlineReads::Cells {
   const UIObject* model = nullptr;
   const UIManager* document = nullptr;
   const TableLink* link = nullptr;
+  const FormMgr* record = nullptr;
+  std::uint32_t documentFlags = 0;
   std::vector<Cell> cells;
 
   // The cells as the fields' reads on this page left them, when every field of the model's
@@ -978,6 +990,7 @@ struct FFlineReads::Cells {
     if (reads.page != now) return false;
     const FMrecordCalls& records = FMrecordCallsOf();
     const UIObject* record = nullptr;
+    const FormMgr* form = nullptr;
     for (UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next) {
       const FormFastText* t = FTobject(o);
       FormField* f = t && t->source ? FFfield(t->source) : nullptr;
@@ -988,15 +1001,21 @@ struct FFlineReads::Cells {
       if (!site || !site->read.link || (site->read.type == ZQE_FLD_ALPHA && site->read.read != kVTText)) return false;
       if (cells.empty()) {
         document = f->manager;
+        form = FMrecord(f->manager);
+        if (!form || (form->documentFlags & kFMDocDesign)) return false;
         link = site->read.link;
         record = records.enclosingRecord(f);
         if (FFrecordIndex(f) != 0) return false;
-      } else if (f->manager != document || site->read.link != link || records.enclosingRecord(f) != record) {
+      } else if (f->manager != document || !sameLink(cells.front().read, site->read) ||
+                 records.enclosingRecord(f) != record) {
         return false;
       }
+      if (!site->kind.holds(f, form) || !FFcolumnFieldHolds(f, site->read)) return false;
       cells.push_back({o, t->source, f, site->read, site->kind});
     }
-    if (cells.empty()) return false;
+    if (cells.empty() || !FFcolumnLinkHolds(cells.front().read)) return false;
+    this->record = form;
+    documentFlags = form->documentFlags;
     page = now;
     this->model = model;
     return true;
@@ -1022,10 +1041,15 @@ int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, st
   if (!now || !model) return kComposeAnew;
   if ((c.page != now || c.model != model) && !c.learn(model, now)) return kComposeAnew;
   if (c.cells.size() != count) return kComposeAnew;
-  // What every cell's read shares, checked once for the line: the engine clear, the record the
-  // fields show the one their link stands on (a field of a repeated record's row would move it).
+  // What every cell's read shares, checked once for the line: the document's mode, the engine
+  // clear, the record the fields show the one their link stands on (a field of a repeated
+  // record's row would move it). The rest of what a field's read went through (its display,
+  // binding and column) is checked when the page's first lines are learned: nothing but the
+  // composing of the page runs between its lines, and that changes none of it.
   const FormMgr* record = FMrecord(const_cast<UIManager*>(c.document));
-  if (!record || !FFcolumnClear() || FFrecordIndex(c.cells.front().field) != 0) return kComposeAnew;
+  if (!record || record != c.record || record->documentFlags != c.documentFlags || !FFcolumnClear() ||
+      FFrecordIndex(c.cells.front().field) != 0)
+    return kComposeAnew;
   const std::size_t from = texts->size();
   const auto refuse = [&] {
     texts->resize(from);
@@ -1040,7 +1064,8 @@ int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, st
     // As refillValue and FFreadColumnAgain check each field's.
     if (o != cell.copy || !t || t->source != cell.source || o->container != model ||
         (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) || (f->state & kFFStateNoRecord) ||
-        !cell.kind.holds(f, record) || !FFcolumnReadHolds(f, cell.read))
+        f->state != cell.read.fieldState || f->editorFlags != cell.read.editorFlags ||
+        f->binding.tableLink != cell.read.link || (i == 0 && !FFcolumnLinkHolds(cell.read)))
       return refuse();
     const FFcolumnRead& site = cell.read;
     const std::uint8_t* rec = site.buffer;
