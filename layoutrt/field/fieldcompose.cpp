@@ -960,6 +960,19 @@ bool sameLink(const FFcolumnRead& a, const FFcolumnRead& b) {
          a.recordState == b.recordState && a.openState == b.openState && a.linkOptions == b.linkOptions &&
          a.languageDriver == b.languageDriver;
 }
+// oneLine for the short texts of a line's cells, looked through once: a text of `n` characters,
+// or the zero-ended text.
+bool unbroken(const char* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (s[i] == '\n' || s[i] == '\r') return false;
+  return n != 0;
+}
+bool unbroken(const char* s) {
+  const char* p = s;
+  for (; *p; ++p)
+    if (*p == '\n' || *p == '\r') return false;
+  return p != s;
+}
 }  // namespace lrfieldcompose
 
 struct FFlineReads::Cells {
@@ -1091,7 +1104,7 @@ int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, st
       FreeValueProp(&value);
       texts->append(shown);
     }
-    if (!oneLine(texts->data() + at, texts->size() - at) || !t->text || !oneLine(t->text, std::strlen(t->text)) ||
+    if (!unbroken(texts->data() + at, texts->size() - at) || !t->text || !unbroken(t->text) ||
         t->font != f->font || t->fontColour != f->fontColour)
       return refuse();
     texts->push_back('\0');
