@@ -986,7 +986,6 @@ struct FFlineReads::Cells {
   std::uint64_t page = 0;
   const UIObject* model = nullptr;
   const UIManager* document = nullptr;
-  const TableLink* link = nullptr;
   const FormMgr* record = nullptr;
   std::uint32_t documentFlags = 0;
   std::vector<Cell> cells;
@@ -1016,7 +1015,6 @@ struct FFlineReads::Cells {
         document = f->manager;
         form = FMrecord(f->manager);
         if (!form || (form->documentFlags & kFMDocDesign)) return false;
-        link = site->read.link;
         record = records.enclosingRecord(f);
         if (FFrecordIndex(f) != 0) return false;
       } else if (f->manager != document || !sameLink(cells.front().read, site->read) ||
@@ -1074,7 +1072,7 @@ int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, st
     const FFlineReads::Cells::Cell& cell = c.cells[i];
     FormFastText* t = FTobject(o);
     FormField* f = cell.field;
-    // As refillValue and FFreadColumnAgain check each field's.
+    // What composing the page may change of each field's read: its copy, its state and link.
     if (o != cell.copy || !t || t->source != cell.source || o->container != model ||
         (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) || (f->state & kFFStateNoRecord) ||
         f->state != cell.read.fieldState || f->editorFlags != cell.read.editorFlags ||
