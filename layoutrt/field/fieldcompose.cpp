@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/bitmap.h"
 #include "coresvc/tablelink.h"
@@ -19,6 +20,7 @@
 #include "layoutrt/shapes.h"
 #include "objsvc/ole2store.h"
 #include "olerecord.h"
+#include "recordcalls.h"
 #include "reportcalls.h"
 
 namespace layoutrt {
@@ -919,7 +921,13 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
   return 0;
 }
 
+namespace lrfieldcompose {
+// A line's text is one line when it has no line break.
+bool oneLine(const char* s, std::size_t n) { return n && !std::memchr(s, '\n', n) && !std::memchr(s, '\r', n); }
+}  // namespace lrfieldcompose
+
 int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string* text) {
+  using lrfieldcompose::oneLine;
   FormFastText* t = FTobject(copy);
   FormField* f = FFfield(o);
   if (!f) return kComposeAnew;
@@ -938,13 +946,170 @@ int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string*
   }
   FreeValueProp(&field.value);
   // A line of text keeps the size of a copy of one line in the field's looks.
-  const auto oneLine = [](const char* s, std::size_t n) {
-    return n && !std::memchr(s, '\n', n) && !std::memchr(s, '\r', n);
-  };
   const bool line = oneLine(text->data() + from, text->size() - from) && t->text &&
                     oneLine(t->text, std::strlen(t->text)) && t->font == f->font && t->fontColour == f->fontColour;
   if (!line) text->resize(from);
   return line ? 0 : kComposeAnew;
+}
+
+namespace lrfieldcompose {
+// Whether two columns' reads went through the same link in the same state (the second's link
+// then holds where the first's does).
+bool sameLink(const FFcolumnRead& a, const FFcolumnRead& b) {
+  return a.link == b.link && a.descs == b.descs && a.fields == b.fields && a.buffer == b.buffer &&
+         a.recordState == b.recordState && a.openState == b.openState && a.linkOptions == b.linkOptions &&
+         a.languageDriver == b.languageDriver;
+}
+// oneLine for the short texts of a line's cells, looked through once: a text of `n` characters,
+// or the zero-ended text.
+bool unbroken(const char* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (s[i] == '\n' || s[i] == '\r') return false;
+  return n != 0;
+}
+bool unbroken(const char* s) {
+  const char* p = s;
+  for (; *p; ++p)
+    if (*p == '\n' || *p == '\r') return false;
+  return p != s;
+}
+}  // namespace lrfieldcompose
+
+struct FFlineReads::Cells {
+  struct Cell {
+    const UIObject* copy = nullptr;
+    const UIObject* source = nullptr;
+    FormField* field = nullptr;
+    FFcolumnRead read;
+    lrfieldcompose::RefillKind kind;
+  };
+  std::uint64_t page = 0;
+  const UIObject* model = nullptr;
+  const UIManager* document = nullptr;
+  const FormMgr* record = nullptr;
+  std::uint32_t documentFlags = 0;
+  std::vector<Cell> cells;
+
+  // The cells as the fields' reads on this page left them, when every field of the model's
+  // FastTexts read a column of one link straight from its record, in the same record of the
+  // frame, and its record is the one the link stands on.
+  bool learn(UIObject* model, std::uint64_t now) {
+    using namespace lrfieldcompose;
+    cells.clear();
+    page = 0;
+    this->model = nullptr;
+    PageReads& reads = pageReads();
+    if (reads.page != now) return false;
+    const FMrecordCalls& records = FMrecordCallsOf();
+    const UIObject* record = nullptr;
+    const FormMgr* form = nullptr;
+    for (UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next) {
+      const FormFastText* t = FTobject(o);
+      FormField* f = t && t->source ? FFfield(t->source) : nullptr;
+      if (!f) return false;
+      const PageReads::Site* site = nullptr;
+      for (const PageReads::Site& s : reads.sites)
+        if (s.read.field == f && s.kind.field == f) site = &s;
+      if (!site || !site->read.link || (site->read.type == ZQE_FLD_ALPHA && site->read.read != kVTText)) return false;
+      if (cells.empty()) {
+        document = f->manager;
+        form = FMrecord(f->manager);
+        if (!form || (form->documentFlags & kFMDocDesign)) return false;
+        record = records.enclosingRecord(f);
+        if (FFrecordIndex(f) != 0) return false;
+      } else if (f->manager != document || !sameLink(cells.front().read, site->read) ||
+                 records.enclosingRecord(f) != record) {
+        return false;
+      }
+      if (!site->kind.holds(f, form) || !FFcolumnFieldHolds(f, site->read)) return false;
+      cells.push_back({o, t->source, f, site->read, site->kind});
+    }
+    if (cells.empty() || !FFcolumnLinkHolds(cells.front().read)) return false;
+    this->record = form;
+    documentFlags = form->documentFlags;
+    page = now;
+    this->model = model;
+    return true;
+  }
+};
+
+namespace lrfieldcompose {
+std::uint64_t& linesReadAgain() {
+  static std::uint64_t lines = 0;
+  return lines;
+}
+}  // namespace lrfieldcompose
+
+std::uint64_t FFlinesReadAgain() { return lrfieldcompose::linesReadAgain(); }
+
+FFlineReads::FFlineReads() : cells_(new Cells) {}
+FFlineReads::~FFlineReads() { delete cells_; }
+
+int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, std::uint32_t* starts, std::size_t count) {
+  using namespace lrfieldcompose;
+  FFlineReads::Cells& c = *reads.cells_;
+  const std::uint64_t now = FTmeasuringPageNumber();
+  if (!now || !model) return kComposeAnew;
+  if ((c.page != now || c.model != model) && !c.learn(model, now)) return kComposeAnew;
+  if (c.cells.size() != count) return kComposeAnew;
+  // What every cell's read shares, checked once for the line: the document's mode, the engine
+  // clear, the record the fields show the one their link stands on (a field of a repeated
+  // record's row would move it). The rest of what a field's read went through (its display,
+  // binding and column) is checked when the page's first lines are learned: nothing but the
+  // composing of the page runs between its lines, and that changes none of it.
+  const FormMgr* record = FMrecord(const_cast<UIManager*>(c.document));
+  if (!record || record != c.record || record->documentFlags != c.documentFlags || !FFcolumnClear() ||
+      FFrecordIndex(c.cells.front().field) != 0)
+    return kComposeAnew;
+  const std::size_t from = texts->size();
+  const auto refuse = [&] {
+    texts->resize(from);
+    return kComposeAnew;
+  };
+  std::size_t i = 0;
+  for (UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next, ++i) {
+    if (i == count) return refuse();
+    const FFlineReads::Cells::Cell& cell = c.cells[i];
+    FormFastText* t = FTobject(o);
+    FormField* f = cell.field;
+    // What composing the page may change of each field's read: its copy, its state and link.
+    if (o != cell.copy || !t || t->source != cell.source || o->container != model ||
+        (t->state & (kFTMemo | kFTBlobOpen | kFTSegment)) || (f->state & kFFStateNoRecord) ||
+        f->state != cell.read.fieldState || f->editorFlags != cell.read.editorFlags ||
+        f->binding.tableLink != cell.read.link || (i == 0 && !FFcolumnLinkHolds(cell.read)))
+      return refuse();
+    const FFcolumnRead& site = cell.read;
+    const std::uint8_t* rec = site.buffer;
+    if (rec[site.nullOffset]) return refuse();
+    starts[i] = std::uint32_t(texts->size());
+    const std::size_t at = texts->size();
+    if (site.type == ZQE_FLD_ALPHA) {
+      // An empty text is left to the general read, which tells it apart.
+      if (!rec[site.offset]) return refuse();
+      const char* v = reinterpret_cast<const char*>(rec + site.offset);
+      texts->append(v, strnlen(v, site.length - 1u));
+    } else {
+      ValueProp value;
+      NewValueProp(&value);
+      value.type = site.read;
+      value.flags = 0;
+      std::memset(value.data, 0, sizeof value.data);
+      std::memcpy(value.data, rec + site.offset, site.length);
+      value.format = f->formats;
+      char shown[256];
+      std::uint16_t type = cell.kind.type;
+      FFvalueText(f, &value, shown, &type);
+      FreeValueProp(&value);
+      texts->append(shown);
+    }
+    if (!unbroken(texts->data() + at, texts->size() - at) || !t->text || !unbroken(t->text) ||
+        t->font != f->font || t->fontColour != f->fontColour)
+      return refuse();
+    texts->push_back('\0');
+  }
+  if (i != count) return refuse();
+  ++linesReadAgain();
+  return 0;
 }
 
 void FFfreeContinuation(UIObject*, void* record) {

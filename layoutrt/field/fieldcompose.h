@@ -29,6 +29,31 @@ LRTTESTAPI int FFrefillOnPage(UIObject* field, UIObject* copy, std::int32_t room
 // text its copy shows as it shows its present one, in the same font and colour, else nonzero
 // with nothing appended (the copy is then to be refilled or composed anew).
 LRTTESTAPI int FFlineTextOnPage(UIObject* field, UIObject* copy, UIObject* target, std::string* text);
+// What the lines read into a model row's FastTexts (FFlineTextOnPage of each in turn) went
+// through on the page being composed, kept to read the next lines' texts straight from the
+// record their fields' table stands on.
+class FFlineReads {
+ public:
+  FFlineReads();
+  ~FFlineReads();
+  FFlineReads(const FFlineReads&) = delete;
+  FFlineReads& operator=(const FFlineReads&) = delete;
+  struct Cells;
+
+ private:
+  friend int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, std::uint32_t* starts,
+                              std::size_t count);
+  Cells* cells_;
+};
+// The texts FFlineTextOnPage would give each FastText of the model row in turn (each appended
+// to `texts` and ended by a zero, its start in `starts`, which holds `count`): 0 when each is
+// so, read straight from the record under the checks the model's last line went through once for
+// the line; else nonzero with nothing appended (the line is then read the general way, and
+// what it goes through kept for the next).
+LRTTESTAPI int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, std::uint32_t* starts,
+                                std::size_t count);
+// The lines FFlineTextsAgain has read so far.
+LRTTESTAPI std::uint64_t FFlinesReadAgain();
 LRTTESTAPI void FFfreeContinuation(UIObject* field, void* record);
 LRTTESTAPI void* FFcopyContinuation(UIObject* field, void* record);
 // A Box in the field's looks holding the copy of its label (a FastText for a simple label).

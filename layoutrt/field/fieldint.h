@@ -70,6 +70,15 @@ void FFlearnColumnRead(FormField* field, const ValueProp* value, FFcolumnRead* s
 // site learned it; false (nothing read) when anything it went through is not as it was, the
 // column is blank here or the engine reports a failure since.
 bool FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value);
+// Whether everything the site learned of the field's read, up to the record its link stands on,
+// is as it was (the field's record not yet made current).
+bool FFcolumnReadHolds(const FormField* field, const FFcolumnRead& site);
+// Its two halves: the link's (its record buffer, state and columns as they were) and the field's
+// own (its state, binding and column's description), the document's mode checked by neither.
+bool FFcolumnLinkHolds(const FFcolumnRead& site);
+bool FFcolumnFieldHolds(const FormField* field, const FFcolumnRead& site);
+// Whether the engine reports no failure (a read is not taken straight while one stands).
+bool FFcolumnClear();
 // A value the field read (FFgetValue) as the text the field shows, at most 255 characters (text
 // holds 256); empty on error. The value stays the caller's. `bindingType`: the binding's type
 // as FFbindingType gives it, when the caller has it.

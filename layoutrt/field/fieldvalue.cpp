@@ -758,24 +758,40 @@ void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcol
   site->read = value->type;
 }
 
-bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value) {
+bool layoutrt::FFcolumnReadHolds(const FormField* field, const FFcolumnRead& site) {
+  const FormMgr* record = FMrecord(field->manager);
+  return record && !(record->documentFlags & kFMDocDesign) && FFcolumnLinkHolds(site) &&
+         FFcolumnFieldHolds(field, site);
+}
+
+bool layoutrt::FFcolumnLinkHolds(const FFcolumnRead& site) {
+  const TableLink* link = site.link;
+  return link && link->fieldDescs == site.descs && link->cursorProps.fields == site.fields &&
+         link->recordBuffer == site.buffer && link->recordState == site.recordState &&
+         link->openState == site.openState && link->linkOptions == site.linkOptions &&
+         std::uint64_t(link->languageDriver) == site.languageDriver;
+}
+
+bool layoutrt::FFcolumnFieldHolds(const FormField* field, const FFcolumnRead& site) {
   const FieldBinding& b = field->binding;
   if (site.field != field || !site.link || field->manager != site.document || field->state != site.fieldState ||
       field->editorFlags != site.editorFlags || b.kind != kFBTable || b.summaryEntry ||
       (b.summaryOp & kFBSummaryMask) || b.tableLink != site.link || b.fieldNumber != site.fieldNumber ||
       b.valueType != site.valueType || b.recordIndex != site.recordIndex)
     return false;
-  const FormMgr* record = FMrecord(field->manager);
-  TableLink* link = b.tableLink;
-  if (!record || (record->documentFlags & kFMDocDesign) || link->fieldDescs != site.descs ||
-      link->cursorProps.fields != site.fields || link->recordBuffer != site.buffer ||
-      link->recordState != site.recordState || link->openState != site.openState ||
-      link->linkOptions != site.linkOptions || std::uint64_t(link->languageDriver) != site.languageDriver)
-    return false;
   const ZqeFieldDesc& d = site.descs[site.fieldNumber - 1];
   if (d.type != site.type || d.subType != site.subType || d.offset != site.offset || d.length != site.length ||
       d.nullOffset != site.nullOffset)
     return false;
+  return true;
+}
+
+bool layoutrt::FFcolumnClear() { return engineClear(); }
+
+bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value) {
+  if (!FFcolumnReadHolds(field, site)) return false;
+  TableLink* link = field->binding.tableLink;
+  const ZqeFieldDesc& d = site.descs[site.fieldNumber - 1];
   // As the read: the field's record made current first (which moves a repeated record's link).
   makeRecordCurrent(field, field->manager, 0);
   if (field->state != site.fieldState || link->recordState != site.recordState || link->recordBuffer != site.buffer)

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -214,6 +215,10 @@ bool keepable(const FormTable* copy, FormRecord* r) {
 struct Straight {
   TFwrittenRows rows;
   FormRecord* model = nullptr;
+  // What the model's lines read, for the next line's texts (a std::unique_ptr keeps the map's
+  // entries movable).
+  std::unique_ptr<FFlineReads> reads = std::make_unique<FFlineReads>();
+  std::vector<std::uint32_t> starts;
   bool retired = false;
   // The room a line read straight needs (the model's height as it laid out whole, and its part's
   // own), or none while the model may have been cut to its room.
@@ -311,6 +316,20 @@ bool readLine(Straight& straight) {
   UIObject* model = straight.model;
   const std::size_t firstCell = w.cells.size(), firstText = w.texts.size();
   std::int32_t count = 0;
+  // The line's texts read straight as the last line's were, where all of that stands.
+  std::size_t objects = 0;
+  for (const UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next) ++objects;
+  straight.starts.resize(objects);
+  if (objects && FFlineTextsAgain(*straight.reads, model, &w.texts, straight.starts.data(), objects) == 0) {
+    std::size_t i = 0;
+    for (UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next, ++i) {
+      const FormFastText* t = FTobject(o);
+      w.cells.push_back({t->font ? t->font : 1, t->fontColour, straight.starts[i]});
+    }
+    w.lines.push_back({straight.model, std::int32_t(firstCell), std::int32_t(objects)});
+    ++straightLines();
+    return true;
+  }
   for (UIObject* o = static_cast<UIContainer*>(model)->first; o; o = o->next, ++count) {
     const FormFastText* t = FTobject(o);
     const std::uint32_t text = std::uint32_t(w.texts.size());

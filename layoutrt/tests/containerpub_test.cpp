@@ -17,6 +17,7 @@
 #include "coresvc/tablelink.h"
 #include "datafixture.h"
 #include "fasttext.h"
+#include "fieldcompose.h"
 #include "formexport.h"
 #include "layoutrt/band.h"
 #include "layoutrt/calc.h"
@@ -652,6 +653,8 @@ class StraightRows : public ReportContainerRtf {
     // The text of line l of order o (blank: "").
     std::function<std::string(int, int)> text;
     bool overOrders = false;  // the frame over the orders (Id and Name) instead of their lines
+    // The Qty of line l of order o (blank: "").
+    std::function<std::string(int, int)> qty;
   };
   // The field of the frame's row over the column, or null.
   static FormField* column(FormTable* t, std::uint16_t field) {
@@ -667,7 +670,7 @@ class StraightRows : public ReportContainerRtf {
       for (int l = 1; l <= c.lines; ++l)
         rows.push_back({std::to_string(o), std::to_string(l),
                         c.text ? c.text(o, l) : "L" + std::to_string(o) + "." + std::to_string(l),
-                        std::to_string(l * 37 % 1000 * 1000), ""});
+                        c.qty ? c.qty(o, l) : std::to_string(l * 37 % 1000 * 1000), ""});
     EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(
                           db, lines.c_str(),
                           {testsupport::ZqeField("Order", ZQE_FLD_LONG), testsupport::ZqeField("Line", ZQE_FLD_LONG),
@@ -754,6 +757,10 @@ TEST_F(StraightRows, AReportWrittenWithRowsWrittenStraightIsTheReportWrittenTheG
        [](int, int l) {
          return l % 7 == 0 ? std::string() : l % 11 == 0 ? "{" + std::to_string(l) + "}\\x" : "L" + std::to_string(l);
        }},
+      {"blank numbers among the lines", 1, 150, false, false, true, nullptr, nullptr, false,
+       [](int, int l) { return l % 5 == 0 ? std::string() : std::to_string(l * 37 % 1000 * 1000); }},
+      {"line breaks among the texts", 1, 150, false, false, true, nullptr,
+       [](int, int l) { return l % 9 == 0 ? "L" + std::to_string(l) + "\r\nx" : "L" + std::to_string(l); }},
       {"two objects in a column", 1, 150, false, false, false,
        [](StraightRows& self, FormTable* t) {
          UIObject* order = column(t, 1);
@@ -773,9 +780,16 @@ TEST_F(StraightRows, AReportWrittenWithRowsWrittenStraightIsTheReportWrittenTheG
     FormTable* t = report(c, ++k);
     ASSERT_TRUE(t);
     std::uint64_t straight = 0, general = 0;
-    const std::string fast = write("straight.rtf", true, &straight), slow = write("general.rtf", false, &general);
+    const std::uint64_t before = FFlinesReadAgain();
+    const std::string fast = write("straight.rtf", true, &straight);
+    const std::uint64_t again = FFlinesReadAgain() - before;
+    const std::string slow = write("general.rtf", false, &general);
     EXPECT_EQ(0u, general);
     EXPECT_EQ(c.straight, straight > 0);
+    // Past a page's first lines, lines written straight are read straight from their record.
+    EXPECT_LE(again, straight);
+    if (c.straight && c.lines >= 150) EXPECT_LT(straight / 2, again);
+    EXPECT_EQ(before + again, FFlinesReadAgain()) << "no line read so the general way";
     ASSERT_EQ(slow, fast);
     if (c.lines > 0) EXPECT_NE(std::string::npos, fast.find("\\cell")) << fast;
     if (c.overOrders) EXPECT_NE(std::string::npos, fast.find("{O150}")) << fast;

@@ -449,8 +449,10 @@ bool LayoutTable(Table& t);
 // a write.
 class RowHash {
  public:
-  void Add(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
+  void Add(sqlite3_value* v) { Add(v, sqlite3_value_type(v)); }
+  // The same for a value whose type was asked already.
+  void Add(sqlite3_value* v, int type) {
+    switch (type) {
       case SQLITE_INTEGER: AddInt(sqlite3_value_int64(v)); break;
       case SQLITE_FLOAT: AddDouble(sqlite3_value_double(v)); break;
       case SQLITE_TEXT:

@@ -147,8 +147,28 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
   for (size_t i = 0; i < t.fields.size(); i++) {
     const ZqeFieldDesc& d = t.fields[i].desc;
     sqlite3_value* v = sqlite3_column_value(s, int(i) + 1);
-    if (hash) h.Add(v);
     BYTE* p = rec + d.offset;
+    if (hash) {
+      // A whole number stored in a whole-number field is read once for the hash and the record.
+      const int type = sqlite3_value_type(v);
+      if (type == SQLITE_INTEGER) {
+        const WORD t = d.type;
+        const bool word = t == ZQE_FLD_SHORT || t == ZQE_FLD_USHORT || t == ZQE_FLD_LOGICAL;
+        if (word || t == ZQE_FLD_DATE || t == ZQE_FLD_TIME || t == ZQE_FLD_LONG || t == ZQE_FLD_ULONG) {
+          const sqlite3_int64 n = sqlite3_value_int64(v);
+          h.AddInt(n);
+          if (word) {
+            const WORD w = WORD(n);
+            std::memcpy(p, &w, 2);
+          } else {
+            const DWORD w = DWORD(n);
+            std::memcpy(p, &w, 4);
+          }
+          continue;
+        }
+      }
+      h.Add(v, type);
+    }
     switch (d.type) {
       case ZQE_FLD_ALPHA: {
         const char* u = (const char*)sqlite3_value_text(v);
