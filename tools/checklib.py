@@ -66,7 +66,7 @@ def run_in_scratch(check, files, unadded=(), git=True, capture=False):
             subprocess.run(["git", "init", "-q", d], check=True)
         for name, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
-            with open(os.path.join(d, name), "w") as f:
+            with open(os.path.join(d, name), "w", encoding="utf-8") as f:
                 f.write(text)
         added = [n for n in files if n not in unadded]
         if git and added:
