@@ -62,8 +62,12 @@ CALL = called(CHILD_NAMES, r"(?:::)?" + CHILD_NAMES)
 RUN = called(r"(?:system|" + EXEC_NAMES[3:], r"(?:(?:::)?" + EXEC_NAMES + r"|(?:std)?::system)")
 CALLS_LEFT = "tools/child-calls-left.txt"
 # Looser forms of CALL and RUN that are quick over a whole file: a file they miss has no call.
-ANY_CALL = re.compile(r"(?:fork|spawn|popen|wait)\w*\s*\(|&\s*(?:::)?(?:std::)?(?:v?fork|posix_spawn|popen|wait)")
-ANY_RUN = re.compile(r"(?:system|exec)\w*\s*\(|&\s*(?:::)?(?:std::)?(?:system|f?exec)")
+ANY_CALL = [re.compile(r"(?:fork|spawn|popen|wait)\w*\s*\("), re.compile(r"&\s*(?:::)?(?:v?fork|posix_spawn|popen|wait)")]
+ANY_RUN = [re.compile(r"(?:system|exec)\w*\s*\("), re.compile(r"&\s*(?:::)?(?:std::)?(?:system|f?exec)")]
+
+
+def any_of(rxs, text):
+    return any(rx.search(text) for rx in rxs)
 # The head of the list, as --list writes it.
 LIST_HEAD = """# The test sources outside testsupport/ that still run a command (system) or replace their program
 # (exec...) themselves, with the number of such calls each has (tools/child-check.py --list).
@@ -88,7 +92,7 @@ def runs(root, sources=None):
     for path, lines in sources if sources is not None else checklib.sources(root, SOURCES):
         if not is_test_source(path) or path.startswith("testsupport/"):
             continue
-        if not ANY_RUN.search("\n".join(lines)):
+        if not any_of(ANY_RUN, "\n".join(lines)):
             continue  # most files: no line to look at
         places = [n for n, line in enumerate(lines, 1) if RUN.search(strip_comment(line))]
         if places:
@@ -114,7 +118,7 @@ def check(root):
     found = []
     tests = [(path, lines) for path, lines in checklib.sources(root, SOURCES, is_test_source)]
     for path, lines in tests:
-        if path == HELPER or path in LEFT or not ANY_CALL.search("\n".join(lines)):
+        if path == HELPER or path in LEFT or not any_of(ANY_CALL, "\n".join(lines)):
             continue
         for n, line in enumerate(lines, 1):
             if CALL.search(strip_comment(line)):
