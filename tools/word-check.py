@@ -69,21 +69,21 @@ SECTION = next(rx for rx in TEXT if rx.pattern.startswith(r"\bsections?"))
 # File names: a numbered piece or section, the spec or the requirements themselves.
 NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I),
         re.compile(r"(^|[/_.-])(specs?|specifications?|requirements?)([/_.-]|$)", re.I)]
-# The bare word in a comment or a text file ("// spec", "see spec"). In code a variable is named
-# spec (`PathSpec spec`, `spec.width`), a comment may speak of a format's spec string, and one may
-# name such an argument in a call it
-# shows ("Number(text, spec)"): the word between a parenthesis or comma and a comma or
-# parenthesis (the list may go on from the line before), or in backticks, passes.
+# The bare word in a comment or a text file ("// spec", "see spec", "(spec)"). In code a variable
+# is named spec (`PathSpec spec`, `spec.width`), a comment may speak of a format's spec string,
+# and one may name such an argument in a call it shows ("Number(text, spec)"): the word as an
+# argument (after a call's parenthesis or a comma, or at the start of a comment line that goes
+# on with the list, and before a comma or parenthesis), or in backticks, passes.
 BARE = re.compile(r"(?<![\w.>:-])specs?\b(?![\w(\[-]|\.\w|::|\s+(strings?|text|letters?)\b)", re.I)
-ARGUMENT = re.compile(r"(?:[(,]|^\s*(?://|/?\*|#))\s*$")
+ARGUMENT = re.compile(r"(?:\w\(|,|^\s*(?://|/?\*|#))\s*$")
 C_LIKE = (".cpp", ".h", ".hpp", ".inc", ".c", ".cc", ".rc", ".js", ".css")
-HASH_COMMENTS = (".py", ".sh", ".cmake", "CMakeLists.txt", ".txt", ".toml", ".cfg", ".ini")
-TEXTS = (".md", ".rst")
+HASH_COMMENTS = (".py", ".sh", ".cmake", "CMakeLists.txt", ".toml", ".cfg", ".ini")
+TEXTS = (".md", ".rst", ".txt")
 
 
 def comment_at(path, line):
     """Where the comment of line starts (its whole line in a text file), or -1 when it holds none."""
-    if path.endswith(TEXTS):
+    if path.endswith(TEXTS) and not path.endswith(HASH_COMMENTS):
         return 0
     if path.endswith(C_LIKE):
         if line.lstrip().startswith(("*", "/*")):
@@ -199,6 +199,7 @@ def self_test():
         "platform/win32/user/atoms.cpp": "// Integer atoms (\"#123\" names 123) and \"#32768\".\n#include <vector>\n"
                                          "#define MAX 3\nint a = b[1]; // see 3.2 of the table\n",
         "tools/loader.py": "spec = importlib.util.spec_from_file_location(name, path)  # the module's\n",
+        "CMakeLists.txt": "set(spec \"a\")\n",
     }
     # The planted words are put together here, so that this file does not hold them itself.
     sec, pc, sp, req = "Pa" + "rt", "pie" + "ce", "sp" + "ec", "require" + "ments"
@@ -233,6 +234,8 @@ def self_test():
         ("w.cpp", f"  /* {sp.capitalize()} */ int n = 0;\n"),
         ("x.md", f"Built as the {sp}s list.\n"),
         ("y.cpp", f"// Kept as {sp}s ask.\n"),
+        ("notes.txt", f"Menus kept ({sp}).\n"),
+        ("CMakeLists.txt", f"add_test(NAME a COMMAND a)  # {sp}\n"),
     ]
     failures = checklib.self_test(check, clean, planted, "word check", "references")
     # A file name is reported once, with its word.
