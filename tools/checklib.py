@@ -4,6 +4,7 @@ over each planted fault in a scratch repository, added to git, left unadded, and
 that is no git work tree."""
 
 import argparse
+import io
 import os
 import subprocess
 import sys
@@ -56,27 +57,29 @@ def sources(root, suffixes, wanted=None):
             continue
 
 
-def run_in_scratch(check, files, unadded=(), git=True):
-    """check(root) over a scratch folder holding files (name to text), its output muted: a git
-    repository with every file added but those named in unadded, or (git false) a plain folder."""
+def run_in_scratch(check, files, unadded=(), git=True, capture=False):
+    """check(root) over a scratch folder holding files (name to text), its output muted (or, given
+    capture, the answer and the output as a pair): a git repository with every file added but
+    those named in unadded, or (git false) a plain folder."""
     with tempfile.TemporaryDirectory() as d:
         if git:
             subprocess.run(["git", "init", "-q", d], check=True)
         for name, text in files.items():
             os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
-            with open(os.path.join(d, name), "w") as f:
+            with open(os.path.join(d, name), "w", encoding="utf-8") as f:
                 f.write(text)
         added = [n for n in files if n not in unadded]
         if git and added:
             subprocess.run(["git", "-C", d, "add", "--"] + added, check=True)
-        devnull = open(os.devnull, "w")
+        out = io.StringIO() if capture else open(os.devnull, "w")
         saved = sys.stdout, sys.stderr
-        sys.stdout = sys.stderr = devnull
+        sys.stdout = sys.stderr = out
         try:
-            return check(d)
+            answer = check(d)
+            return (answer, out.getvalue()) if capture else answer
         finally:
             sys.stdout, sys.stderr = saved
-            devnull.close()
+            out.close()
 
 
 def tree_self_test(check, clean, planted):

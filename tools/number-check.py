@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the number families which have names are written by name: a bare number of such
 a family drifts apart from the header that defines it. Each family has its header and the
-places it is refused:
+places it is refused (a mask is refused with the number on either side: `0x40 & app->flags`
+too):
 
   transfer file types  BDT_* (coresvc/transinfo.h): no `case 15:` in a switch over a transfer
                        record's FileType or TableType in xferlink, no `fileType == 28`
@@ -73,6 +74,15 @@ RECORD_READER = re.compile(r'#include\s+"printhost/records\.h"|\bCode\(\)')
 APP_RECORD = re.compile(r"(?:\bapp\(\)|\bapp|\bAppGetInfo\(\)|\bHWNDtoAPInfo\([^()]*\))\s*->\s*"
                         r"(?:flags|runFlags|desktopOptions)\s*(?:&=|\|=|\^=|&|\|)\s*"
                         r"~?\(?\s*(?:DWORD\(|std::uint32_t\()?(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)")
+# The same masks with the number first (`0x40 & app->flags`, `4 | v->modeFlags`): a number, closing
+# parentheses, the operator, then the field.
+MASK_FIRST = r"(?<![\w.'])(?!0\b)(?:0[xX][0-9A-Fa-f]+|\d+)[uUlL]*\s*\)*\s*(?:&|\|)\s*"
+VIEW_STATE_FIRST = re.compile(MASK_FIRST + r"(?:\w+(?:->|\.))*(?:layoutState|displayFlags|countFlags|textFlags|"
+                              r"modeFlags|quietFlags|embedFlags|dragFlags)\b")
+PLACED_STATE_FIRST = re.compile(MASK_FIRST + r"\w+(?:->|\.)\s*(?:scrollFlags|formFlags|selectState|layoutFlags|"
+                                r"pageState|managerFlags)\b")
+APP_RECORD_FIRST = re.compile(MASK_FIRST + r"(?:\bapp\(\)|\bapp|\bAppGetInfo\(\)|\bHWNDtoAPInfo\([^()]*\))\s*->\s*"
+                              r"(?:flags|runFlags|desktopOptions)\b")
 PAGE_ITEM = re.compile(r"^\s*\{\s*\d+\s*,\s*k[A-Z]\w*\s*,\s*(?:0[xX][0-9A-Fa-f]+|\d+)\s*,")
 
 
@@ -119,14 +129,14 @@ def view_states(path, lines):
     if not path.startswith("tablegrid/"):
         return []
     return [(n, "table view state bit by number; use its TV_ name (tablegrid/tgview.h)")
-            for n, line in enumerate(lines, 1) if VIEW_STATE.search(line)]
+            for n, line in enumerate(lines, 1) if VIEW_STATE.search(line) or VIEW_STATE_FIRST.search(line)]
 
 
 def placed_states(path, lines):
     if not path.startswith("layoutrt/") or path.startswith("layoutrt/tests/"):
         return []
     return [(n, "placed-object state bit by number; use its kUIC or kFO name (objsvc/objsvc.h, layoutrt/layoutrt.h)")
-            for n, line in enumerate(lines, 1) if PLACED_STATE.search(line)]
+            for n, line in enumerate(lines, 1) if PLACED_STATE.search(line) or PLACED_STATE_FIRST.search(line)]
 
 
 def application_modes(path, lines):
@@ -162,7 +172,9 @@ def desktop_commands(root):
 
 def application_record(path, lines):
     return [(n, "application record flag by number; use its APF_, APR_ or APO_ name (coresvc/appinfo.h)")
-            for n, line in enumerate(lines, 1) if APP_RECORD.search(line) and not line.lstrip().startswith("//")]
+            for n, line in enumerate(lines, 1)
+            if "->" in line and (APP_RECORD.search(line) or APP_RECORD_FIRST.search(line))
+            and not line.lstrip().startswith("//")]
 
 
 def record_codes(path, lines):
@@ -211,7 +223,8 @@ def self_test():
         "layoutrt/run/reportrun.cpp": "m->layoutState |= 2;\n",
         "layoutrt/records/tableframe.cpp": "t->scrollFlags = (t->scrollFlags | kUICRecordScope) & ~kUICExtentIsInner;\n"
                                            "o->layoutFlags |= kFOBreakable | kFOFitHeight;\nc->formFlags = 0;\n"
-                                           "if (p->selectState & kFOSelSelected) n = 2;\nflags & 0x40;\n",
+                                           "if (p->selectState & kFOSelSelected) n = 2;\nflags & 0x40;\n"
+                                           "if (kFOBreakable & o->layoutFlags) n = 3;\nx = 0x40 | flags;\n",
         "deskrun/commands.cpp": "if (id == 7402) return met = in(m, {kAppModeDesignForm, kAppModeDesignReport}), true;\n"
                                 "switch (mode) {\n  case kAppModeSQL: return 7856;\n}\nswitch (id) {\n  case 30933: break;\n}\n"
                                 "// the preview's mode (7104 maximised, 7004 otherwise)\n",
@@ -221,7 +234,8 @@ def self_test():
         "deskrun/tests/commands_test.cpp": "c.mode = 7000;\nfor (UINT mode : {UINT(7004), UINT(7002)}) {}\n",
         "layoutrt/tests/recordrows_test.cpp": "EXPECT_TRUE(rows[2]->selectState & 0x400);\n",
         "coresvc/app/appinit.cpp": "app->runFlags = 0x1A00;\nif (app->flags & APF_MODAL) return;\ninfo->flags |= 0x01;\n"
-                                   "app->desktopOptions &= ~DWORD(APO_BREAK_WATCH);\n",
+                                   "app->desktopOptions &= ~DWORD(APO_BREAK_WATCH);\n"
+                                   "if (APF_MODAL & app->flags) return;\nint m = 0x40 & info->flags;\nint k = x0 & app->flags;\n",
     }
     planted = [
         ("xferlink/sheet.cpp", "switch (t->TableType) {\n  case BDT_FIXED:\n  case 15: break;\n}\n"),
@@ -254,6 +268,11 @@ def self_test():
         ("kelrun/DB/tests/script_test.cpp", "    app()->flags &= ~DWORD(0x0100);\n"),
         ("objsvc/tests/moduleentry_test.cpp", "  app->desktopOptions |= 0x200u;\n"),
         ("layoutrt/design/pages.cpp", "const PageItem kRow31[] = {\n    {3111, kColor, 0xA0025, 0, 0, nullptr},\n};\n"),
+        # The number first.
+        ("deskrun/desktop.cpp", "  if (0x40 & app->flags) return;\n"),
+        ("objsvc/timers.cpp", "  const DWORD f = 0x40 | AppGetInfo()->runFlags;\n"),
+        ("tablegrid/open.cpp", "  if (!((4 | 8) & v->modeFlags)) return;\n"),
+        ("layoutrt/doc/formdoc.cpp", "  d->scrollFlags = 0x7F | d->scrollFlags;\n"),
     ]
     return checklib.self_test(check, clean, planted, "number check", "numbers")
 

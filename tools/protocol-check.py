@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the desktop's messages are named, not numbered. A number of the desktop's private
-range (30001 to 30099, 0x7531 to 0x7593) may stand only in the protocol header
+range (30001 to 30099, 0x7531 to 0x7593, with digit separators or a suffix as 30'012 or 30012u,
+or counted from WM_USER as WM_USER + 28988) may stand only in the protocol header
 (platform/deskproto/include/deskproto/messages.h); anywhere else it is a message sent or answered
 by number, or one defined a second time, and both drift apart from the header. The round 30000
 (a size, a time-out) is not of the range and passes; documents (Markdown) may cite the numbers.
@@ -27,9 +28,16 @@ import checklib  # noqa: E402
 
 HEADER = "platform/deskproto/include/deskproto/messages.h"
 VIEW_HEADER = "tablegrid/include/tablegrid/tablegrid.h"
-# A whole number of the range, decimal or hexadecimal: not part of a longer number or a name.
-NUMBER = re.compile(r"(?<![\w.])(?:300(?:0[1-9]|[1-9][0-9])|0[xX]0*(?:753[1-9A-Fa-f]|75[4-8][0-9A-Fa-f]|759[0-3]))"
-                    r"(?![\w.])")
+# A whole number that may be of the range, decimal or hexadecimal, with digit separators and a
+# suffix (30'012, 30012u, 0x753CUL): not part of a longer number or a name. Its value decides.
+# (What precedes it is looked at by hand: a look behind at every place of every file is slow.)
+NUMBER = re.compile(r"(?:0[xX](?:0'?)*7'?5(?:'?[0-9A-Fa-f]){2}|3'?0'?0(?:'?\d){2})(?:[uU][lL]{0,2}|[lL]{1,2}[uU]?)?"
+                    r"(?![\w.'])")
+FIRST, LAST = 30001, 30099
+# A number counted from WM_USER (1024): WM_USER + 28988 is 30012.
+USER = re.compile(r"WM_USER\s*\+\s*(0[xX][0-9A-Fa-f]+(?:'[0-9A-Fa-f]+)*|\d+(?:'\d+)*)(?:[uU][lL]{0,2}|[lL]{1,2}[uU]?)?"
+                  r"(?![\w.'])")
+WM_USER = 0x400
 DEFINE = re.compile(r"^#define\s+(WM_\w+)\s+(0[xX][0-9A-Fa-f]+|\d+)\b", re.M)
 VIEW_ENUM = re.compile(r"enum\s+TableViewMessage\b[^{]*\{(.*?)\};", re.S)
 VIEW_NAME = re.compile(r"\b(TVM_\w+)\s*=\s*(0[xX][0-9A-Fa-f]+|\d+)\b")
@@ -40,7 +48,16 @@ SENDS = {"SendMessage": 1, "PostMessage": 1, "SendNotifyMessage": 1, "SendMessag
 SEND = re.compile(r"(" + "|".join(SENDS) + r")[AW]?\s*\(")
 FREE_ARGS = {"SendMessage": 4, "PostMessage": 4, "SendNotifyMessage": 4, "SendMessageTimeout": 7,
              "PostThreadMessage": 4, "SendDlgItemMessage": 5}
-LITERAL = re.compile(r"^(0[xX][0-9A-Fa-f]+|\d+)[uUlL]*$")
+LITERAL = re.compile(r"^(0[xX][0-9A-Fa-f]+(?:'[0-9A-Fa-f]+)*|\d+(?:'\d+)*)[uUlL]*$")
+
+
+def number_value(literal):
+    """The value of a whole number as written (decimal, hexadecimal or octal), its digit separators
+    and suffix left out."""
+    digits = literal.replace("'", "").rstrip("uUlL")
+    if digits[:2].lower() == "0x":
+        return int(digits, 16)
+    return int(digits, 8) if len(digits) > 1 and digits[0] == "0" else int(digits)
 
 
 def named_messages(root):
@@ -97,12 +114,14 @@ def sent_by_number(text, names):
         if place >= len(args):
             continue
         literal = LITERAL.match(args[place].strip())
-        if literal and int(literal.group(1), 0) in names:
-            found.append((m.start(), literal.group(1), names[int(literal.group(1), 0)]))
+        if literal and number_value(literal.group(1)) in names:
+            found.append((m.start(), literal.group(1), names[number_value(literal.group(1))]))
     return found
 
 
-def check(root):
+def findings(root):
+    """The places of the tree at root where a desktop message stands as a number: one for each
+    line."""
     found = []
     names = named_messages(root)
     for path in checklib.files(root):
@@ -117,20 +136,33 @@ def check(root):
             continue  # images, resource libraries and other binary files
         text = data.decode("utf-8", "replace")
         lines = text.split("\n")
-        # Each line of a number of the range (once), as the lines are few.
-        listed = set()
-        for hit in NUMBER.finditer(text):
-            n = text.count("\n", 0, hit.start()) + 1
-            line = lines[n - 1]
-            start = hit.start() - (text.rfind("\n", 0, hit.start()) + 1)
-            if n in listed or in_text(line, start, hit.group(0)):
-                continue
-            listed.add(n)
-            found.append(f"{path}:{n}: {hit.group(0)}: {line.strip()[:120]}")
+        # One finding for each line, however many numbers or rules it meets.
+        listed = {}
+        for rx, offset in ((NUMBER, 0), (USER, WM_USER)):
+            for hit in rx.finditer(text):
+                number = hit.group(1) if rx is USER else hit.group(0)
+                if not FIRST <= number_value(number) + offset <= LAST:
+                    continue
+                before = text[hit.start() - 1:hit.start()]
+                if before and (before.isalnum() or before in "_.'"):
+                    continue
+                n = text.count("\n", 0, hit.start()) + 1
+                start = hit.start() - (text.rfind("\n", 0, hit.start()) + 1)
+                if n in listed or in_text(lines[n - 1], start, number):
+                    continue
+                name = names.get(number_value(number) + offset)
+                listed[n] = hit.group(0) + (f" is {name}" if name else "")
         if path.endswith((".cpp", ".h", ".hpp", ".inc", ".c")) and "Message" in text:
             for offset, number, name in sent_by_number(text, names):
                 n = text.count("\n", 0, offset) + 1
-                found.append(f"{path}:{n}: {number} is {name}: {lines[n - 1].strip()[:120]}")
+                listed[n] = f"{number} is {name}"
+        for n, what in sorted(listed.items()):
+            found.append(f"{path}:{n}: {what}: {lines[n - 1].strip()[:120]}")
+    return found
+
+
+def check(root):
+    found = findings(root)
     return checklib.report(found, f"protocol check: {len(found)} desktop message number(s) outside their headers; "
                              f"use the message's name from {HEADER} or {VIEW_HEADER} (or add it there)")
 
@@ -148,6 +180,9 @@ def self_test():
                  "w->SendMessage(WM_COMMAND, 1431, 0);\nint mode = 1424;\n"
                  'EXPECT_STREQ("WM_UNKNOWN=0x7541", TraceFindName(WM_GETDESKINFOLEN, 0));\n',
         "notes.md": "The help request is message 30027; the copy 1424.\n",
+        "b_test.cpp": "EXPECT_EQ(cache.Bytes(), 30000u + 10u);\nint s = 30'000;\nint t = 300'100;\n"
+                      "case WM_USER + 7: break;\nconst UINT kRightClick = WM_USER + 0x310;\nchar c = '3';\n"
+                      "long n = 030012;\n",
     }
     planted = [
         ("b.cpp", "SendMessageA(desk, 30027, 0, 261);\n"),
@@ -160,8 +195,22 @@ def self_test():
         ("h.cpp", "  m_view->SendMessage(1424, 0, LPARAM(text));\n"),
         ("i.cpp", "SendDlgItemMessageA(page, 101, 1431u, 0, 0);\n"),
         ("j.cpp", "::PostMessageW(desk, 30934, 0, 0);\n"),
+        ("k.cpp", "  case 30012u:\n"),
+        ("l.cpp", "constexpr UINT kHelp = 30'012;\n"),
+        ("m.cpp", "if (m == 0x753'CUL) return;\n"),
+        ("n.cpp", "  case WM_USER + 28988:\n"),
+        ("o.cpp", "PostMessageA(desk, WM_USER + 0x713C, 0, 0);\n"),
+        ("p.cpp", "SendMessageA(view, 1'431u, 0, 0);\n"),
     ]
-    return checklib.self_test(check, clean, planted, "protocol check", "numbers")
+    failures = checklib.self_test(check, clean, planted, "protocol check", "numbers")
+    # One finding for each place, however many rules or numbers it meets: five places here.
+    places = ("SendMessageA(desk, 30027, 0, 261);\nPostMessageA(desk, 30027u, 0, 0);\n"
+              "case WM_USER + 28988: case 30012:\nint a = 30099;\nSendMessageA(view, 1424, 0, 0);\n")
+    count = checklib.run_in_scratch(lambda d: len(findings(d)), {**clean, "q.cpp": places})
+    if count != 5:
+        print(f"protocol check self-test: {count} findings for 5 places", file=sys.stderr)
+        return 1
+    return failures
 
 
 if __name__ == "__main__":

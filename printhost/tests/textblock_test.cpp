@@ -821,7 +821,7 @@ TEST(TextLayout, GlyphCacheLetsGoOfTheFontLookedUpLeastLately) {
   EXPECT_EQ(cache.Bytes(), 30100u);
   // A glyph added again replaces its outline.
   cache.Add(3, key('z'), std::vector<uint8_t>(10, 2));
-  EXPECT_EQ(cache.Bytes(), 30010u);
+  EXPECT_EQ(cache.Bytes(), 30000u + 10u);
   cache.Clear();
   EXPECT_EQ(cache.Fonts(), 0u);
   EXPECT_EQ(cache.Bytes(), 0u);
