@@ -65,7 +65,9 @@ max_len() {
   esac
 }
 
-# Runs one target; its log and its line of the report go to $work/<target>.log and .result.
+# Runs one target; its log goes to $work/<target>.log, and its line of the report to the
+# terminal as it ends (so that the pass shows its progress; the lines come in the order the
+# targets end) and to $work/<target>.result for the summary.
 run_target() {
   local t=$1 corpus=fuzz/corpus/$1 dir=$work/$1
   mkdir -p "$dir/home" "$dir/corpus"
@@ -84,8 +86,12 @@ run_target() {
     runs=$(grep -o 'Done [0-9]* runs' "$work/$t.log" | tail -1 || true)
     echo "fuzz_$t: clean ($runs, $(( $(date +%s) - start )) s)" >"$work/$t.result"
   else
-    echo "fuzz_$t: FAILED" >"$work/$t.result"
+    echo "fuzz_$t: FAILED ($(( $(date +%s) - start )) s)" >"$work/$t.result"
   fi
+  # One short write of the whole line, so that the lines of targets ending together do not mix.
+  local line
+  line=$(<"$work/$t.result")
+  printf '%s\n' "$line"
 }
 
 for t in "${targets[@]}"; do
@@ -94,15 +100,17 @@ for t in "${targets[@]}"; do
 done
 wait || true
 
-# The report in the targets' order; a target that failed shows the end of its log.
+# The summary in the targets' order, whatever order they ended in: each target that failed (or
+# left no line) with the end of its log, then the count.
 failed=()
 for t in "${targets[@]}"; do
-  if [ -f "$work/$t.result" ]; then cat "$work/$t.result"; else echo "fuzz_$t: FAILED (no result)"; fi
   if ! grep -q ': clean' "$work/$t.result" 2>/dev/null; then
+    if [ -f "$work/$t.result" ]; then cat "$work/$t.result"; else echo "fuzz_$t: FAILED (no result)"; fi
     tail -60 "$work/$t.log" 2>/dev/null || true
     failed+=("fuzz_$t")
   fi
 done
+echo "fuzz targets: ${#targets[@]}, clean $(( ${#targets[@]} - ${#failed[@]} )), failed ${#failed[@]}"
 say_time "fuzz pass: $(( $(date +%s) - pass_start )) s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}"
