@@ -10,6 +10,7 @@
 #include "fasttext.h"
 #include "layoutrt/data.h"
 #include "reportfixture.h"
+#include "testsupport/child.h"
 
 namespace reportchanges_test {
 using namespace report_test;
@@ -174,7 +175,8 @@ TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStar
 
 // Printed from the open preview after the change, the report gives the same figures as its pages.
 TEST_F(PreviewAfterChanges, PrintingTheOpenPreviewAfterATableChangePrintsItsPages) {
-  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  if (testsupport::RunShell("command -v pdftotext > /dev/null 2>&1").answer != 0)
+    GTEST_SKIP() << "poppler-utils is not installed";
   ASSERT_TRUE(usePdfPrinter());
   UIManager* page = previewed();
   ASSERT_TRUE(page);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "xdeskfixture.h"
 
 namespace examplereport_x11_test {
@@ -180,7 +181,8 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
 // printed from the window, show each order under its own customer's header as the table held
 // them when the report opened, and each customer's total of those orders.
 TEST_F(ExampleReportOnTheDesktop, PagesShownAfterTheTableChangesReadTheTableAsTheReportOpened) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0)
+    GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   const std::string db = hostRoot + "/work/ORDERS.DB";
   std::map<long, long> customerOf;
