@@ -8,6 +8,7 @@
 
 #include "coresvc/tablelink.h"
 #include "internal.h"
+#include "layoutrt/data.h"
 #include "layoutrt/reportcompose.h"
 #include "layoutrt/summary.h"
 #include "objsvc/reportdata.h"
@@ -23,6 +24,10 @@ class RMshownRecord {
     TableLink* runLink = run && run->master() ? run->master()->link() : nullptr;
     design_ = run ? run->designMaster() : nullptr;
     if (!runLink || !design_ || !design_->recordBuffer || values.empty()) return;
+    // A read again of the design's table that a change of it left owed is made first: made by
+    // the first field the band reads, it would put the table's own record in place of the
+    // band's (its header shows the first record's group).
+    if (design_->openState & TLS_RECORDS_PENDING) FMvalidBuffer(design_, 0);
     const std::size_t size = design_->cursorProps.recBufSize;
     saved_.assign(design_->recordBuffer, design_->recordBuffer + size);
     // The buffer holds a record meanwhile, whatever the run's cursor stands on.

@@ -4,11 +4,13 @@
 // one state of the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fasttext.h"
 #include "layoutrt/data.h"
 #include "reportfixture.h"
+#include "testsupport/child.h"
 
 namespace reportchanges_test {
 using namespace report_test;
@@ -72,16 +74,20 @@ class PreviewAfterChanges : public ReportPrinting {
     if (!(o->objectFlags & kUIOContainer)) return;
     for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) texts(c, out);
   }
-  // What each page's bands show, a line a band that shows anything, the pages apart by "--".
+  // What the page shown shows, a line a band that shows anything.
+  static void shownPage(UIManager* page, std::vector<std::string>* out) {
+    for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands) {
+      std::string t;
+      if (b.copies) texts(b.copies.get(), &t);
+      if (!t.empty()) out->push_back(t);
+    }
+  }
+  // What each page shows as it is gone to in turn, the pages apart by "--".
   static std::vector<std::string> pages(UIManager* page) {
     std::vector<std::string> out;
     for (int i = 0; RMgotoPage(page, i, 0) == 0; ++i) {
       if (i) out.push_back("--");
-      for (const RMplacedBand& b : RMrunDataOf(page)->shown.bands) {
-        std::string t;
-        if (b.copies) texts(b.copies.get(), &t);
-        if (!t.empty()) out.push_back(t);
-      }
+      shownPage(page, &out);
     }
     return out;
   }
@@ -123,12 +129,15 @@ TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStar
          EXPECT_EQ(ZQE_OK, ZqeDeleteRecord(c, rec.data()));
        }},
   };
+  // The last page as the run began it: what the Last page button shows.
+  const std::vector<std::string> lastAtStart(std::find(atStart.rbegin(), atStart.rend(), "--").base(), atStart.end());
   UIManager* design = nullptr;
-  for (int run = 0; run < 2 * int(std::size(cases)); ++run) {
-    const Case& c = cases[run / 2];
-    const bool readFirst = run % 2 != 0;
+  for (int run = 0; run < 4 * int(std::size(cases)); ++run) {
+    const Case& c = cases[run / 4];
+    const bool readFirst = run % 2 != 0, lastFirst = run % 4 < 2;
     SCOPED_TRACE(c.what);
     SCOPED_TRACE(readFirst ? "the design's table read again before the pages" : "read again by the pages' own fields");
+    SCOPED_TRACE(lastFirst ? "the last page first" : "the next pages in turn");
     UIManager* page =
         design ? (RMmodeChange(design, 2, 0, nullptr) == 0 ? RMpageDocument(design) : nullptr) : previewed();
     ASSERT_TRUE(page);
@@ -140,8 +149,9 @@ TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStar
     if (HasFatalFailure()) return;
     // The change leaves the design's table to be read again at its next read: by a field of the
     // form first, as the table window's change makes the forms over it read their records again,
-    // or by the first field of a page composed. Its cursor stands on the first order (group A),
-    // the record a field reading the table itself would show.
+    // or by the first field of a page composed (the header of group B on page 2, when the pages
+    // are gone to in turn). Its cursor stands on the first order (group A), the record a field
+    // reading the table itself would show: a header read so would say A above B's orders.
     TableLink* master = FMrecord(design)->dataModel;
     EXPECT_TRUE(master->openState & TLS_RECORDS_PENDING);
     if (readFirst) {
@@ -149,8 +159,14 @@ TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStar
       std::uint32_t flags = 0;
       FMfieldGet(master, 1, nullptr, customer, &flags);
     }
-    // The last page first, as the preview's Last page button asks for it, then every page.
-    ASSERT_EQ(0, RMgotoPage(page, -1, 0));
+    // The last page first, as the preview's Last page button asks for it, or the next pages in
+    // turn: each page as it is first composed, then every page again.
+    if (lastFirst) {
+      ASSERT_EQ(0, RMgotoPage(page, -1, 0));
+      std::vector<std::string> last;
+      shownPage(page, &last);
+      EXPECT_EQ(lastAtStart, last);
+    }
     EXPECT_EQ(atStart, pages(page));
     RMmodeChange(page, 0, 0, nullptr);
     restore();
@@ -159,7 +175,8 @@ TEST_F(PreviewAfterChanges, PagesComposedAfterATableChangeReadTheStateTheRunStar
 
 // Printed from the open preview after the change, the report gives the same figures as its pages.
 TEST_F(PreviewAfterChanges, PrintingTheOpenPreviewAfterATableChangePrintsItsPages) {
-  if (testsupport::RunShell("command -v pdftotext > /dev/null 2>&1").answer != 0) GTEST_SKIP() << "poppler-utils is not installed";
+  if (testsupport::RunShell("command -v pdftotext > /dev/null 2>&1").answer != 0)
+    GTEST_SKIP() << "poppler-utils is not installed";
   ASSERT_TRUE(usePdfPrinter());
   UIManager* page = previewed();
   ASSERT_TRUE(page);

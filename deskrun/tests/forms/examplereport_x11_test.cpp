@@ -8,7 +8,7 @@
 // The running report's View menu names the way back, Design Report; once printed, the status
 // line says the page the preview shows again. A report open while another program changes its
 // table pages and prints the table as it was when the report opened, each order under its own
-// customer.
+// customer; an order added in a table window leaves a page seen before as it was.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -115,7 +115,7 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
 };
 
 TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSqliteSumsThem) {
-  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   ASSERT_EQ(6u, expected.size()) << "five customers and the grand total";
 
@@ -181,7 +181,8 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
 // printed from the window, show each order under its own customer's header as the table held
 // them when the report opened, and each customer's total of those orders.
 TEST_F(ExampleReportOnTheDesktop, PagesShownAfterTheTableChangesReadTheTableAsTheReportOpened) {
-  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0)
+    GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   const std::string db = hostRoot + "/work/ORDERS.DB";
   std::map<long, long> customerOf;
@@ -232,6 +233,63 @@ TEST_F(ExampleReportOnTheDesktop, PagesShownAfterTheTableChangesReadTheTableAsTh
   endDesktop();
 }
 
+// The report open on its first page, its second page seen, while an order is added in a table
+// window of ORDERS.DB: the second page shown again is the one seen before, its group header the
+// customer of the orders under it (the first read of the report's table since the change, made
+// by that header, read the table's own first record in its place).
+TEST_F(ExampleReportOnTheDesktop, AnOrderAddedInATableWindowLeavesThePagesAsTheyWere) {
+  xdesk_fixture::Started started;
+  startOnDisplay(1201, 1250, "", started);
+  if (HasFatalFailure()) return;
+  Picture frame;
+  ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
+  settledShot(started.xid, frame.width, frame.height);
+  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  if (HasFatalFailure()) return;
+  constexpr int kFirst = 205, kNext = 252, kToolbarY = 55;
+  const RECT page{10, 93, 776, 592};
+  click(started.xid, kNext, kToolbarY);
+  ASSERT_EQ("Page 2", pageArea(started, "Page 2"));
+  const Picture seen = settledShot(started.xid, frame.width, frame.height);
+  click(started.xid, kFirst, kToolbarY);
+  ASSERT_EQ("Page 1", pageArea(started, "Page 1"));
+
+  // File|Open|Table, ORDERS.DB: F9, Insert, an order typed, and Up posts it.
+  click(started.xid, 19, 31);
+  key(started.xid, XK_o);
+  key(started.xid, XK_t);
+  for (char c : std::string("orders.db")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
+  key(started.xid, XK_Return);
+  const std::string table = "orders.db";
+  ASSERT_NE(std::string::npos, titleSaying(started.xid, table).find(table)) << readText(started.errors);
+  key(started.xid, XK_F9);
+  key(started.xid, XK_Insert);
+  const auto type = [&](const std::string& text) {
+    for (char c : text) key(started.xid, c >= '0' && c <= '9' ? KeySym(XK_0 + (c - '0')) : KeySym(XK_a + (c - 'a')));
+  };
+  type("1002");
+  key(started.xid, XK_Tab);
+  type("999");
+  key(started.xid, XK_Tab);
+  type("extra");
+  key(started.xid, XK_Tab);
+  type("10");
+  key(started.xid, XK_Up);
+  settle(started.xid);
+
+  // Window 1, the report, and its second page again.
+  key(started.xid, XK_Alt_L);
+  key(started.xid, XK_w, Mod1Mask);
+  key(started.xid, XK_1);
+  ASSERT_NE(std::string::npos, titleSaying(started.xid, "ORDREPORT.RSL").find("ORDREPORT.RSL"));
+  click(started.xid, kNext, kToolbarY);
+  ASSERT_EQ("Page 2", pageArea(started, "Page 2"));
+  const Picture again = settledShot(started.xid, frame.width, frame.height);
+  savePng(again, "examplereport-page2-after-table-window");
+  EXPECT_EQ(0, differing(again, seen, page)) << "the second page as it was seen";
+  endDesktop();
+}
+
 // The running report's View menu offers the way back to its design: its first entry is
 // "&Design Report", so that D picks it and the window shows the report's design.
 TEST_F(ExampleReportOnTheDesktop, TheRunningReportsViewMenuOffersDesignReport) {
@@ -249,7 +307,7 @@ TEST_F(ExampleReportOnTheDesktop, TheRunningReportsViewMenuOffersDesignReport) {
 }
 
 TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTotal) {
-  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> totals = sqliteTotals();
   xdesk_fixture::Started started;
   // Named in lower case, as a user types it: the folder's ORDGRAPH.fsl.
@@ -292,7 +350,7 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
 // report there: an RTF document with every customer's total and the grand total as SQLite sums
 // them, and the page header's text. Back in design, every kind is greyed.
 TEST_F(ExampleReportOnTheDesktop, PublishToRichTextFormatWritesTheReportsTotals) {
-  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   xdesk_fixture::Started started;
   startPrintingOnDisplay(1201, 1250, "", started);
