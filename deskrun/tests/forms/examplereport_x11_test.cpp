@@ -115,7 +115,7 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
 };
 
 TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSqliteSumsThem) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   ASSERT_EQ(6u, expected.size()) << "five customers and the grand total";
 
@@ -307,7 +307,7 @@ TEST_F(ExampleReportOnTheDesktop, TheRunningReportsViewMenuOffersDesignReport) {
 }
 
 TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTotal) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> totals = sqliteTotals();
   xdesk_fixture::Started started;
   // Named in lower case, as a user types it: the folder's ORDGRAPH.fsl.
@@ -350,7 +350,7 @@ TEST_F(ExampleReportOnTheDesktop, TheGraphShowsAndPrintsABarForEveryCustomersTot
 // report there: an RTF document with every customer's total and the grand total as SQLite sums
 // them, and the page header's text. Back in design, every kind is greyed.
 TEST_F(ExampleReportOnTheDesktop, PublishToRichTextFormatWritesTheReportsTotals) {
-  if (system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+  if (testsupport::RunShell("command -v sqlite3 >/dev/null 2>&1").answer != 0) GTEST_SKIP() << "sqlite3 is not installed";
   const std::map<long, std::string> expected = sqliteTotals();
   xdesk_fixture::Started started;
   startPrintingOnDisplay(1201, 1250, "", started);
