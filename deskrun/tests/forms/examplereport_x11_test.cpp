@@ -35,6 +35,18 @@ class ExampleReportOnTheDesktop : public xdesk_fixture::DesktopOnXTest {
     if (IsSkipped() || HasFatalFailure()) return;
     copyExample({"CUSTOMER.DB", "ORDERS.DB", "ORDREPORT.rsl", "ORDGRAPH.fsl"});
   }
+  // The desktop started (with the PDF printer when its home folder is asked for), the frame's
+  // picture read and the example's report opened on its first page.
+  void openTheReport(xdesk_fixture::Started& started, Picture& frame, std::string* printingHome = nullptr) {
+    if (printingHome != nullptr)
+      *printingHome = startPrintingOnDisplay(1201, 1250, "", started);
+    else
+      startOnDisplay(1201, 1250, "", started);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
+    settledShot(started.xid, frame.width, frame.height);
+    openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  }
   // Each customer's total of ORDERS.DB as SQLite's GROUP BY sums it, with two decimals, and the
   // grand total under the number 0.
   std::map<long, std::string> sqliteTotals() {
@@ -120,12 +132,9 @@ TEST_F(ExampleReportOnTheDesktop, TheReportPagesAndPrintsEveryCustomersTotalAsSq
   ASSERT_EQ(6u, expected.size()) << "five customers and the grand total";
 
   xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(1201, 1250, "", started);
-  if (HasFatalFailure()) return;
   Picture frame;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
-  settledShot(started.xid, frame.width, frame.height);
-  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  std::string home;
+  openTheReport(started, frame, &home);
   if (HasFatalFailure()) return;
   const Picture opened = keptShot(started.xid, frame.width, frame.height, "examplereport-page1");
 
@@ -195,12 +204,9 @@ TEST_F(ExampleReportOnTheDesktop, PagesShownAfterTheTableChangesReadTheTableAsTh
   ASSERT_GT(customerOf.size(), 100u);
 
   xdesk_fixture::Started started;
-  const std::string home = startPrintingOnDisplay(1201, 1250, "", started);
-  if (HasFatalFailure()) return;
   Picture frame;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
-  settledShot(started.xid, frame.width, frame.height);
-  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  std::string home;
+  openTheReport(started, frame, &home);
   if (HasFatalFailure()) return;
   EXPECT_EQ("Page 1", pageArea(started, "Page 1"));
 
@@ -239,12 +245,8 @@ TEST_F(ExampleReportOnTheDesktop, PagesShownAfterTheTableChangesReadTheTableAsTh
 // by that header, read the table's own first record in its place).
 TEST_F(ExampleReportOnTheDesktop, AnOrderAddedInATableWindowLeavesThePagesAsTheyWere) {
   xdesk_fixture::Started started;
-  startOnDisplay(1201, 1250, "", started);
-  if (HasFatalFailure()) return;
   Picture frame;
-  ASSERT_TRUE(readPng(started.folder + "/frame.png", frame));
-  settledShot(started.xid, frame.width, frame.height);
-  openReport(started, "ordreport.rsl", "ORDREPORT.RSL");
+  openTheReport(started, frame);
   if (HasFatalFailure()) return;
   constexpr int kFirst = 205, kNext = 252, kToolbarY = 55;
   const RECT page{10, 93, 776, 592};
