@@ -78,16 +78,7 @@ class CustomersForm : public xdesk_fixture::DesktopOnXTest {
     const int top = name == "Name" ? 840 : name == "City" ? 1320 : name == "OrderNo" ? 2040 : name == "Item" ? 2520
                     : name == "Amount" ? 3000 : name == "Totals" ? 3720 : 360;
     click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = display;
-    event.xmotion.window = started.xid;
-    event.xmotion.root = DefaultRootWindow(display);
-    event.xmotion.time = CurrentTime;
-    event.xmotion.x = 600, event.xmotion.y = 450;
-    event.xmotion.same_screen = True;
-    XSendEvent(display, started.xid, False, PointerMotionMask, &event);
-    settle(started.xid);
+    movePointer(started.xid, 600, 450);
   }
   // Runs a sequence of steps separated by blanks: a key (F2, F9, F11, F12, C-F12 for Ctrl+F12,
   // Tab, S-Tab, Home, End, Ins, BS for Backspace, A-BS for Alt+Backspace, close for Ctrl+F4), 'text' typed (no blanks

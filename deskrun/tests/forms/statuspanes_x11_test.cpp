@@ -16,20 +16,6 @@ class StatusPanes : public xdesk_fixture::CustomersFormOnX {
   // The part of the frame's status bar that shows the record status (the message pane, left of
   // the clock and the key indicators).
   RECT recordPane() const { return RECT{150, started.height - 30, 750, started.height}; }
-  // The pointer moved within the form's blank part: a message that restarts the program's idle
-  // processing, after which every pane has taken what its area was given.
-  void movePointer(int x, int y) {
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = display;
-    event.xmotion.window = started.xid;
-    event.xmotion.root = DefaultRootWindow(display);
-    event.xmotion.time = CurrentTime;
-    event.xmotion.x = x, event.xmotion.y = y;
-    event.xmotion.same_screen = True;
-    XSendEvent(display, started.xid, False, PointerMotionMask, &event);
-    settle(started.xid);
-  }
 };
 
 // The filter dialog over the form, answered with OK, starts the form again on its first record:
@@ -62,8 +48,10 @@ TEST_F(StatusPanes, TheRecordStatusAfterAFilterShowsWithoutAnotherMessage) {
   ASSERT_EQ("1 of 5 [CUSTOMER.DB]", statusSaying(started.folder, "1 of 5"))
       << readText(started.folder + "/status.txt") << readText(started.errors);
   const Picture idle = keptShot(started.xid, started.width, started.height, "status-after-filter");
-  movePointer(600, 450);
-  movePointer(620, 470);
+  // The pointer moved within the form's blank part: a message that restarts the program's idle
+  // processing, after which every pane has taken what its area was given.
+  movePointer(started.xid, 600, 450);
+  movePointer(started.xid, 620, 470);
   const Picture moved = keptShot(started.xid, started.width, started.height, "status-after-pointer");
   EXPECT_EQ(0, differing(idle, moved, recordPane())) << "the pane showed the record status of before the filter";
   endDesktop();

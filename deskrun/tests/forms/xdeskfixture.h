@@ -783,6 +783,16 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   // The pointer moved to a point of the window with the left button held.
   void moveHeld(::Window xid, int x, int y) {
+    sendMotion(xid, x, y, Button1Mask);
+    settle(xid, true);
+  }
+  // The pointer moved to a point of the window with no button held, once the program has taken
+  // the move.
+  void movePointer(::Window xid, int x, int y) {
+    sendMotion(xid, x, y, 0);
+    settle(xid);
+  }
+  void sendMotion(::Window xid, int x, int y, unsigned int state) {
     XEvent event{};
     event.xmotion.type = MotionNotify;
     event.xmotion.display = display;
@@ -790,10 +800,9 @@ class DesktopOnXTest : public data_test::DataTest {
     event.xmotion.root = DefaultRootWindow(display);
     event.xmotion.time = CurrentTime;
     event.xmotion.x = x, event.xmotion.y = y;
-    event.xmotion.state = Button1Mask;
+    event.xmotion.state = state;
     event.xmotion.same_screen = True;
-    XSendEvent(display, xid, False, PointerMotionMask | ButtonMotionMask, &event);
-    settle(xid, true);
+    XSendEvent(display, xid, False, state ? PointerMotionMask | ButtonMotionMask : PointerMotionMask, &event);
   }
   // The picture as a PNG of the test's output folder: whether it was written.
   static bool savePng(const Picture& p, const char* name) {
@@ -849,15 +858,7 @@ class CustomersFormOnX : public DesktopOnXTest {
   void clickField(const std::string& name) {
     const int top = name == "Name" ? 840 : name == "City" ? 1320 : 360;
     click(started.xid, 9 + 360 / 15 + 20, 93 + top / 15 + 10);
-    XEvent event{};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = display;
-    event.xmotion.window = started.xid;
-    event.xmotion.root = DefaultRootWindow(display);
-    event.xmotion.x = 600, event.xmotion.y = 450;
-    event.xmotion.same_screen = True;
-    XSendEvent(display, started.xid, False, PointerMotionMask, &event);
-    settle(started.xid);
+    movePointer(started.xid, 600, 450);
   }
   void control(KeySym k) {
     press(started.xid, XK_Control_L, true, 0);
