@@ -46,26 +46,7 @@ TEST_F(DesignMenusOnTheDesktop, UndoRedoRunAndTheDesignersPageComeFromTheDesignW
   if (HasFatalFailure()) return;
   const ::Window frame = started.xid;
   const int width = started.width, height = started.height;
-  const std::string home = hostRoot + "/jwmhome";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
-  const pid_t manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", home}});
-  ASSERT_GT(manager, 0);
-  struct Manager {
-    pid_t pid;
-    ~Manager() {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  } managed{manager};
-  auto framed = [&] {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, frame, &root, &parent, &children, &count)) return false;
-    if (children) XFree(children);
-    return parent != root;
-  };
-  for (int tries = 0; tries < 100 && !framed(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  testsupport::WaitXIdle(display, frame);
+  ASSERT_TRUE(manageFrame(frame, jwm));
 
   const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
   openDesigning(frame, "designed.fsl", designing, started.errors);

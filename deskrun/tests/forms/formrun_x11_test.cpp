@@ -325,20 +325,7 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
   startCustomersForm(175, 264, started);
   if (HasFatalFailure()) return;
   // The window manager frames the desktop's window once it runs.
-  const std::string home = hostRoot + "/jwmhome";
-  ASSERT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
-  const pid_t manager = deskrun_fixture::startProgram({jwm}, {{"DISPLAY", xvfb.name()}, {"HOME", home}});
-  ASSERT_GT(manager, 0);
-  // Framed: the manager has taken the window into a frame of its own.
-  auto framed = [&] {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, started.xid, &root, &parent, &children, &count)) return false;
-    if (children) XFree(children);
-    return parent != root;
-  };
-  for (int tries = 0; tries < 100 && !framed(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  testsupport::WaitXIdle(display, started.xid);
+  ASSERT_TRUE(manageFrame(started.xid, jwm));
   // A blank part of the form's client area (which begins at 9, 93 of the frame), right of its
   // fields: white while the form shows.
   const RECT area{9 + 300, 93 + 20, 9 + 700, 93 + 400};
@@ -373,8 +360,7 @@ TEST_F(RunningFormOnTheDesktop, AFormPaintsAgainWhenTheDesktopIsRestoredUnderAWi
     if (shown.width) black = blackIn(shown);
   }
   EXPECT_EQ(0, black) << "the form's window was left black after the restore";
-  kill(manager, SIGTERM);
-  waitpid(manager, nullptr, 0);
+  endWindowManager();
   endDesktop();
 }
 

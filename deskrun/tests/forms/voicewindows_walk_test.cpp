@@ -108,26 +108,7 @@ TEST_F(PanelOverATable, TheFirstShowDockedLeftLeavesNothingOfTheMovedTableWindow
   const ::Window frame = started.xid;
   ASSERT_EQ("Record 1 of 5", statusSaying(started.folder, "Record 1 of 5")) << readText(started.errors);
   // Under a window manager when there is one, as a user runs the desktop.
-  pid_t manager = 0;
-  if (const std::string jwm = testsupport::FindProgram("jwm"); !jwm.empty()) {
-    const std::string managerHome = hostRoot + "/jwmhome";
-    std::filesystem::create_directories(managerHome);
-    manager = testsupport::StartChild(
-        {jwm}, testsupport::EnvironmentWith({"DISPLAY=" + xvfb.name(), "HOME=" + managerHome}), testsupport::Quiet());
-    auto framed = [&] {
-      ::Window root = 0, parent = 0, *children = nullptr;
-      unsigned int count = 0;
-      if (!XQueryTree(display, frame, &root, &parent, &children, &count)) return false;
-      if (children) XFree(children);
-      return parent != root;
-    };
-    for (int tries = 0; tries < 100 && manager > 0 && !framed(); ++tries)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  struct Manager {
-    pid_t pid;
-    ~Manager() { testsupport::StopChild(pid); }
-  } managed{manager};
+  if (const std::string jwm = testsupport::FindProgram("jwm"); !jwm.empty()) manageFrame(frame, jwm);
   settle(frame);
   const ::Window sheet = customizeByMnemonic(frame);
   ASSERT_NE(0u, sheet) << shown();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -33,6 +34,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "objsvc/methods.h"
+#include "testsupport/child.h"
 #include "testsupport/xvfb.h"
 #include "textobj/textobj.h"
 
@@ -102,6 +104,7 @@ class DesktopOnXTest : public data_test::DataTest {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    endWindowManager();
     if (display) XCloseDisplay(display);
     xvfb.Stop();
     kelFiniKelDatabase(desk->window());
@@ -537,6 +540,30 @@ class DesktopOnXTest : public data_test::DataTest {
       if (idle || std::chrono::steady_clock::now() >= deadline) return 0;
     }
   }
+  // A window manager (the program `jwm` names) started on the display, once it has taken the
+  // frame into a frame of its own (or after five seconds), as a user runs the desktop: whether it
+  // started. It ends with the test.
+  bool manageFrame(::Window frame, const std::string& jwm) {
+    const std::string home = hostRoot + "/jwmhome";
+    std::filesystem::create_directories(home);
+    windowManager = testsupport::StartChild(
+        {jwm}, testsupport::EnvironmentWith({"DISPLAY=" + xvfb.name(), "HOME=" + home}), testsupport::Quiet());
+    if (windowManager <= 0) return false;
+    auto framed = [&] {
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, frame, &root, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      return parent != root;
+    };
+    for (int tries = 0; tries < 100 && !framed(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    settle(frame);
+    return true;
+  }
+  void endWindowManager() {
+    testsupport::StopChild(windowManager);
+    windowManager = -1;
+  }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
     if (pid <= 0) return;  // never a signal to every process of the user
@@ -832,6 +859,7 @@ class DesktopOnXTest : public data_test::DataTest {
   Display* display = nullptr;
   bool readingAsTheDesktop = false;
   pid_t pid = -1;
+  pid_t windowManager = -1;  // the one manageFrame started
   std::chrono::steady_clock::time_point lastButton{};  // when the program had taken the last button
   struct Press {
     ::Window xid = 0;
