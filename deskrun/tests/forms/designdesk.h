@@ -94,7 +94,7 @@ class DesignDeskTest : public xdesk_fixture::DesktopOnXTest {
     press(dialog, XK_Alt_L, true, 0);
     key(dialog, XK_n, Mod1Mask);
     press(dialog, XK_Alt_L, false, Mod1Mask);
-    for (char c : file) key(dialog, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+    typeText(dialog, file);
     press(dialog, XK_Alt_L, true, 0);
     key(dialog, way, Mod1Mask);
     press(dialog, XK_Alt_L, false, Mod1Mask);
@@ -224,9 +224,6 @@ class DesignOnTheDesktop : public designdesk::DesignDeskTest {
   // chosen by Change table in the table's own file dialog, under the name `name` (both typed in
   // lower case).
   void newReportOver(::Window frame, const std::string& table, const std::string& name) {
-    const auto typeText = [&](::Window w, const std::string& text) {
-      for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-    };
     key(frame, XK_Alt_L);
     key(frame, XK_f, Mod1Mask);
     key(frame, XK_Right);

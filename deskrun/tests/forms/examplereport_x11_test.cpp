@@ -257,25 +257,18 @@ TEST_F(ExampleReportOnTheDesktop, AnOrderAddedInATableWindowLeavesThePagesAsThey
   ASSERT_EQ("Page 1", pageArea(started, "Page 1"));
 
   // File|Open|Table, ORDERS.DB: F9, Insert, an order typed, and Up posts it.
-  click(started.xid, 19, 31);
-  key(started.xid, XK_o);
-  key(started.xid, XK_t);
-  for (char c : std::string("orders.db")) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-  key(started.xid, XK_Return);
   const std::string table = "orders.db";
+  openFromTheFileMenu(started, XK_t, table);
   ASSERT_NE(std::string::npos, titleSaying(started.xid, table).find(table)) << readText(started.errors);
   key(started.xid, XK_F9);
   key(started.xid, XK_Insert);
-  const auto type = [&](const std::string& text) {
-    for (char c : text) key(started.xid, c >= '0' && c <= '9' ? KeySym(XK_0 + (c - '0')) : KeySym(XK_a + (c - 'a')));
-  };
-  type("1002");
+  typeText(started.xid, "1002");
   key(started.xid, XK_Tab);
-  type("999");
+  typeText(started.xid, "999");
   key(started.xid, XK_Tab);
-  type("extra");
+  typeText(started.xid, "extra");
   key(started.xid, XK_Tab);
-  type("10");
+  typeText(started.xid, "10");
   key(started.xid, XK_Up);
   settle(started.xid);
 

@@ -31,9 +31,6 @@ class ExampleTablesOnTheDesktop : public DesignOnTheDesktop {
     const std::string from = deskrun_fixture::programFolder() + "/../examples/orders";
     ASSERT_EQ(0, system(("cp '" + from + "'/*.DB '" + hostRoot + "/work/'").c_str()));
   }
-  void typeText(::Window w, const std::string& text) {
-    for (char c : text) key(w, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
-  }
   // File|Open|Report in design under a new name, with no table chosen: the design's Design
   // Object toolbar once the window's title says the design (0 after a failure).
   ::Window newReportDesign(::Window frame, const std::string& name, const xdesk_fixture::Started& started) {

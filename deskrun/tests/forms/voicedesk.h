@@ -59,16 +59,6 @@ class VoiceDeskTest : public xdesk_fixture::DesktopOnXTest {
     }
     return false;
   }
-  // File|Open|Table (`kind` XK_t) or File|Open|Form (XK_f), the document's name typed into the
-  // dialog in lower case.
-  void openFromTheFileMenu(const xdesk_fixture::Started& started, KeySym kind, const std::string& name) {
-    click(started.xid, 19, 31);
-    key(started.xid, XK_o);
-    key(started.xid, kind);
-    settle(started.xid);
-    for (char c : name) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-    key(started.xid, XK_Return);
-  }
   // The last text the self-test saw in an area of the status line, without its trailing blanks.
   static std::string area(const std::string& folder, int which) {
     std::string last = paneNow(folder, which);

@@ -445,14 +445,24 @@ class DesktopOnXTest : public data_test::DataTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+  // Text typed as a user types it: lower-case letters, digits and dots.
+  void typeText(::Window xid, const std::string& text) {
+    for (char c : text) key(xid, c == '.' ? XK_period : XStringToKeysym(std::string(1, c).c_str()));
+  }
+  // File|Open|Table (`kind` XK_t), File|Open|Form (XK_f) or File|Open|Report (XK_r), the
+  // document's name typed into the dialog in lower case.
+  void openFromTheFileMenu(const xdesk_fixture::Started& started, KeySym kind, const std::string& name) {
+    click(started.xid, 19, 31);
+    key(started.xid, XK_o);
+    key(started.xid, kind);
+    settle(started.xid);
+    typeText(started.xid, name);
+    key(started.xid, XK_Return);
+  }
   // File|Open|Report with the report's file name (lower-case letters and a period) typed into
   // the "Open Report" dialog; waits for the report's window to name it in the frame's title.
   void openReport(const xdesk_fixture::Started& started, const std::string& fileName, const std::string& shown) {
-    click(started.xid, 19, 31);
-    key(started.xid, XK_o);
-    key(started.xid, XK_r);
-    for (char c : fileName) key(started.xid, c == '.' ? XK_period : KeySym(XK_a + (c - 'a')));
-    key(started.xid, XK_Return);
+    openFromTheFileMenu(started, XK_r, fileName);
     const std::string title = titleSaying(started.xid, shown);
     ASSERT_NE(std::string::npos, title.find(shown)) << title << readText(started.errors);
   }
