@@ -677,7 +677,24 @@ TEST_F(PlacedOps, TheErrorBracketShowsAtItsOutermostClose) {
 }  // namespace placed_ops_test
 
 namespace scrolling_test {
-class Scrolling : public placed_ops_test::PlacedOps {};
+class Scrolling : public placed_ops_test::PlacedOps {
+ protected:
+  // Content ten windows high, scrolled by the vertical bar, at its top: the bar's geometry.
+  static UIScrollBarRecord tallContent(UIManager* d) {
+    d->scrollFlags = (d->scrollFlags & ~0x3Fu) | 0x2 | 0x8 | 0x20;
+    d->extentH = 10 * d->height;
+    d->scrollY = 0;
+    UIScrollBarRecord g{};
+    UICscrollBarGeometry(d, kSBVertical, &g);
+    return g;
+  }
+  // A point of the window, in pixels, as a point of the document.
+  static LongPoint toDocument(UIManager* d, std::int32_t x, std::int32_t y) {
+    LongPoint px{x, y}, at{};
+    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &at, &px, 1);
+    return at;
+  }
+};
 
 TEST_F(Scrolling, AHeldArrowRepaintsFirstAndTracksFrom200ms) {
   UIManager* d = nullptr;
@@ -685,14 +702,8 @@ TEST_F(Scrolling, AHeldArrowRepaintsFirstAndTracksFrom200ms) {
   HWND window = shownForm(400, 300, &d, &frame);
   ASSERT_TRUE(window);
   FormMgr* f = FMrecord(d);
-  // Content ten windows high, scrolled by the vertical bar.
-  d->scrollFlags = (d->scrollFlags & ~0x3Fu) | 0x2 | 0x8 | 0x20;
-  d->extentH = 10 * d->height;
-  d->scrollY = 0;
-  UIScrollBarRecord g{};
-  UICscrollBarGeometry(d, kSBVertical, &g);
-  LongPoint px{g.left + 2, g.bottom - 2}, at{};
-  UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &at, &px, 1);
+  const UIScrollBarRecord g = tallContent(d);
+  const LongPoint at = toDocument(d, g.left + 2, g.bottom - 2);
   f->scrollHit = UICscrollBarHit(d, kSBVertical | kSBHorizontal, at.x, at.y);
   ASSERT_EQ(0x4001u, f->scrollHit) << "the down arrow";
   SetCursorPos(700, 700);  // away from the windows of the test
@@ -744,18 +755,9 @@ TEST_F(Scrolling, AHeldThumbTracksTheMovesAndPostsNoRepeat) {
   HWND window = shownForm(400, 300, &d, &frame);
   ASSERT_TRUE(window);
   FormMgr* f = FMrecord(d);
-  d->scrollFlags = (d->scrollFlags & ~0x3Fu) | 0x2 | 0x8 | 0x20;
-  d->extentH = 10 * d->height;
-  d->scrollY = 0;
-  UIScrollBarRecord g{};
-  UICscrollBarGeometry(d, kSBVertical, &g);
-  auto toDocument = [&](std::int32_t x, std::int32_t y) {
-    LongPoint px{x, y}, at{};
-    UIop<UIMpointsOp>(d, kSlotPix2Pos)(d, &at, &px, 1);
-    return at;
-  };
+  const UIScrollBarRecord g = tallContent(d);
   const std::int32_t thumbY = g.top + g.arrow + g.thumbPosition + g.thumbLength / 2;
-  const LongPoint from = toDocument(g.left + 2, thumbY);
+  const LongPoint from = toDocument(d, g.left + 2, thumbY);
   f->scrollHit = UICscrollBarHit(d, kSBVertical | kSBHorizontal, from.x, from.y);
   ASSERT_EQ(kSBVertical | kSBThumb, f->scrollHit);
   SetCursorPos(700, 700);
@@ -766,14 +768,14 @@ TEST_F(Scrolling, AHeldThumbTracksTheMovesAndPostsNoRepeat) {
   MSG m;
   std::int32_t last = d->scrollY;
   for (std::int32_t down : {20, 40, 60}) {
-    FMscrolling(d, toDocument(g.left + 2, thumbY + down), 1);
+    FMscrolling(d, toDocument(d, g.left + 2, thumbY + down), 1);
     EXPECT_GT(d->scrollY, last) << "the thumb follows the move of " << down;
     last = d->scrollY;
     EXPECT_EQ(0u, f->deferredFlags & kFMDefRepeatPosted) << down;
     EXPECT_FALSE(PeekMessageA(&m, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "no repeat posted at " << down;
   }
   mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-  FMscrolling(d, toDocument(g.left + 2, thumbY + 60), 2);
+  FMscrolling(d, toDocument(d, g.left + 2, thumbY + 60), 2);
   EXPECT_EQ(last, d->scrollY);
   EXPECT_EQ(nullptr, f->mouseObject);
   while (PeekMessageA(&m, window, 0, 0, PM_REMOVE)) {
