@@ -78,17 +78,20 @@ std::unique_ptr<RPValue> longValue(std::int32_t v) {
   out->assign(lit);
   return out;
 }
+// A source that reads as nothing in every width; the sources below give the one read they hold.
+struct ReadsNothing : RPReadable {
+  bool isBlank() const override { return false; }
+  std::int16_t asShort() const override { return 0; }
+  std::int32_t asLong() const override { return 0; }
+  std::uint32_t asUnsigned() const override { return 0; }
+  double asNumber() const override { return 0; }
+  double asWide() const override { return 0; }
+  const char* asText() const override { return nullptr; }
+};
 std::unique_ptr<RPValue> textValue(const char* t) {
-  struct Lit : RPReadable {
+  struct Lit : ReadsNothing {
     const char* t;
-    bool isBlank() const override { return false; }
-    std::int16_t asShort() const override { return 0; }
-    std::int32_t asLong() const override { return 0; }
-    std::uint32_t asUnsigned() const override { return 0; }
-    double asNumber() const override { return 0; }
-    double asWide() const override { return 0; }
     const char* asText() const override { return t; }
-    const ValueProp* asValueProp() const override { return nullptr; }
   } lit;
   lit.t = t;
   std::unique_ptr<RPValue> out(RPNewValue(kRPText, 0));
@@ -233,15 +236,8 @@ TEST_P(Spool, RecordsReserveFinishAndLookup) {
 }
 
 // A value property to assign from, as a field's or a term's value gives it.
-struct Held : RPReadable {
+struct Held : ReadsNothing {
   ValueProp v;
-  bool isBlank() const override { return false; }
-  std::int16_t asShort() const override { return 0; }
-  std::int32_t asLong() const override { return 0; }
-  std::uint32_t asUnsigned() const override { return 0; }
-  double asNumber() const override { return 0; }
-  double asWide() const override { return 0; }
-  const char* asText() const override { return nullptr; }
   const ValueProp* asValueProp() const override { return &v; }
 };
 
