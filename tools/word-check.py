@@ -65,6 +65,8 @@ STANDARD = re.compile(r"\b(RFC|ISO|IEC|ECMA|IEEE|POSIX|ITU|ANSI|W3C|Unicode|Open
 # none, and the patterns are then not run over them.
 KEYS = ["part", "part", "part", "part", "part", "piece", "spec", "spec", "work", "spec", "spec", "spec",
         "requirement", "requirement", "section", "issue", "spec", "requirement", "§", "#"]
+# A pattern without its word would never be tried: the two lists go together.
+assert len(KEYS) == len(TEXT), "a word of KEYS for each pattern of TEXT"
 SECTION = next(rx for rx in TEXT if rx.pattern.startswith(r"\bsections?"))
 # File names: a numbered piece or section, the spec or the requirements themselves.
 NAME = [re.compile(r"(^|[/_.-])(piece|part)[-_]?\d+([._-]\d+)*([/_.-]|$)", re.I),
