@@ -4,7 +4,6 @@
 // task-help panel shown first over a table window, docked at the left, is painted whole.
 #include <X11/keysym.h>
 
-#include <filesystem>
 #include <string>
 
 #include "designdesk.h"
