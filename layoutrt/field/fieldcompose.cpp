@@ -1012,6 +1012,9 @@ struct FFlineReads::Cells {
         if (s.read.field == f && s.kind.field == f) site = &s;
       if (!site || !site->read.link || (site->read.type == ZQE_FLD_ALPHA && site->read.read != kVTText)) return false;
       if (cells.empty()) {
+        // The link first: the field's column is read from the columns it held (the others' links
+        // are the same, in the same state).
+        if (!FFcolumnLinkHolds(site->read)) return false;
         document = f->manager;
         form = FMrecord(f->manager);
         if (!form || (form->documentFlags & kFMDocDesign)) return false;
@@ -1024,7 +1027,7 @@ struct FFlineReads::Cells {
       if (!site->kind.holds(f, form) || !FFcolumnFieldHolds(f, site->read)) return false;
       cells.push_back({o, t->source, f, site->read, site->kind});
     }
-    if (cells.empty() || !FFcolumnLinkHolds(cells.front().read)) return false;
+    if (cells.empty()) return false;
     this->record = form;
     documentFlags = form->documentFlags;
     page = now;
