@@ -264,6 +264,17 @@ int lrfieldcompose::staticText(FormField* f, UIObject* region, UIObject* box, Va
   return 0;
 }
 
+namespace lrfieldcompose {
+// The text a field's FastText takes from a value the field read: the text itself, else the value
+// as the field shows it (the value read for the placing is the one shown), put in `buffer`
+// (room for 256).
+const char* valueShown(FormField* f, const ValueProp* value, std::uint16_t type, char* buffer) {
+  if (value->type == kVTText) return VPtext(value) ? VPtext(value) : "";
+  FFvalueText(f, value, buffer, &type);
+  return buffer;
+}
+}  // namespace lrfieldcompose
+
 int lrfieldcompose::fillText(FormFastText* t, FormField* f, UIObject* region, UIObject* box, bool insert,
                              ValueProp* value, const char* memoText, std::uint16_t type, bool inPlace) {
   const auto setText = [&](const char* text) { return inPlace ? FTreplaceText(t, text) : FastTextSetText(t, text); };
@@ -287,13 +298,9 @@ int lrfieldcompose::fillText(FormFastText* t, FormField* f, UIObject* region, UI
   int rc = 0;
   if (memoText) {
     rc = setText(memoText);
-  } else if (value && value->type == kVTText) {
-    rc = setText(VPtext(value) ? VPtext(value) : "");
   } else if (value) {
-    // The value read for the placing is the one shown.
     char text[256];
-    FFvalueText(f, value, text, &type);
-    rc = setText(text);
+    rc = setText(valueShown(f, value, type, text));
   }
   if (rc) return rc;
   if (fits(f)) FTfitToText(t, t->height);
@@ -922,12 +929,27 @@ int FFrefillOnPage(UIObject* o, UIObject* copy, std::int32_t room, std::int32_t 
 }
 
 namespace lrfieldcompose {
-// A line's text is one line when it has no line break.
-bool oneLine(const char* s, std::size_t n) { return n && !std::memchr(s, '\n', n) && !std::memchr(s, '\r', n); }
+// A text is one line when it is not empty and has no line break: a text of `n` characters, or
+// the zero-ended text (looked through once).
+bool unbroken(const char* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (s[i] == '\n' || s[i] == '\r') return false;
+  return n != 0;
+}
+bool unbroken(const char* s) {
+  const char* p = s;
+  for (; *p; ++p)
+    if (*p == '\n' || *p == '\r') return false;
+  return p != s;
+}
+// A line's text (`n` characters) keeps the size of the field's FastText copy when both are one
+// line in the field's looks.
+bool keepsLine(const FormFastText* t, const FormField* f, const char* s, std::size_t n) {
+  return unbroken(s, n) && t->text && unbroken(t->text) && t->font == f->font && t->fontColour == f->fontColour;
+}
 }  // namespace lrfieldcompose
 
 int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string* text) {
-  using lrfieldcompose::oneLine;
   FormFastText* t = FTobject(copy);
   FormField* f = FFfield(o);
   if (!f) return kComposeAnew;
@@ -935,19 +957,10 @@ int FFlineTextOnPage(UIObject* o, UIObject* copy, UIObject* target, std::string*
   if (refillValue(t, copy, target, field)) return kComposeAnew;
   // The text as fillText sets it.
   const std::size_t from = text->size();
-  if (field.value.type == kVTText) {
-    const char* v = VPtext(&field.value);
-    if (v) text->append(v);
-  } else {
-    char shown[256];
-    std::uint16_t type = field.type;
-    FFvalueText(f, &field.value, shown, &type);
-    text->append(shown);
-  }
+  char shown[256];
+  text->append(valueShown(f, &field.value, field.type, shown));
   FreeValueProp(&field.value);
-  // A line of text keeps the size of a copy of one line in the field's looks.
-  const bool line = oneLine(text->data() + from, text->size() - from) && t->text &&
-                    oneLine(t->text, std::strlen(t->text)) && t->font == f->font && t->fontColour == f->fontColour;
+  const bool line = keepsLine(t, f, text->data() + from, text->size() - from);
   if (!line) text->resize(from);
   return line ? 0 : kComposeAnew;
 }
@@ -959,19 +972,6 @@ bool sameLink(const FFcolumnRead& a, const FFcolumnRead& b) {
   return a.link == b.link && a.descs == b.descs && a.fields == b.fields && a.buffer == b.buffer &&
          a.recordState == b.recordState && a.openState == b.openState && a.linkOptions == b.linkOptions &&
          a.languageDriver == b.languageDriver;
-}
-// oneLine for the short texts of a line's cells, looked through once: a text of `n` characters,
-// or the zero-ended text.
-bool unbroken(const char* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (s[i] == '\n' || s[i] == '\r') return false;
-  return n != 0;
-}
-bool unbroken(const char* s) {
-  const char* p = s;
-  for (; *p; ++p)
-    if (*p == '\n' || *p == '\r') return false;
-  return p != s;
 }
 }  // namespace lrfieldcompose
 
@@ -1012,6 +1012,9 @@ struct FFlineReads::Cells {
         if (s.read.field == f && s.kind.field == f) site = &s;
       if (!site || !site->read.link || (site->read.type == ZQE_FLD_ALPHA && site->read.read != kVTText)) return false;
       if (cells.empty()) {
+        // The link first: the field's column is read from the columns it held (the others' links
+        // are the same, in the same state).
+        if (!FFcolumnLinkHolds(site->read)) return false;
         document = f->manager;
         form = FMrecord(f->manager);
         if (!form || (form->documentFlags & kFMDocDesign)) return false;
@@ -1024,7 +1027,7 @@ struct FFlineReads::Cells {
       if (!site->kind.holds(f, form) || !FFcolumnFieldHolds(f, site->read)) return false;
       cells.push_back({o, t->source, f, site->read, site->kind});
     }
-    if (cells.empty() || !FFcolumnLinkHolds(cells.front().read)) return false;
+    if (cells.empty()) return false;
     this->record = form;
     documentFlags = form->documentFlags;
     page = now;
@@ -1102,9 +1105,7 @@ int FFlineTextsAgain(FFlineReads& reads, UIObject* model, std::string* texts, st
       FreeValueProp(&value);
       texts->append(shown);
     }
-    if (!unbroken(texts->data() + at, texts->size() - at) || !t->text || !unbroken(t->text) ||
-        t->font != f->font || t->fontColour != f->fontColour)
-      return refuse();
+    if (!keepsLine(t, f, texts->data() + at, texts->size() - at)) return refuse();
     texts->push_back('\0');
   }
   if (i != count) return refuse();

@@ -70,11 +70,11 @@ void FFlearnColumnRead(FormField* field, const ValueProp* value, FFcolumnRead* s
 // site learned it; false (nothing read) when anything it went through is not as it was, the
 // column is blank here or the engine reports a failure since.
 bool FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value);
-// Whether everything the site learned of the field's read, up to the record its link stands on,
-// is as it was (the field's record not yet made current).
-bool FFcolumnReadHolds(const FormField* field, const FFcolumnRead& site);
-// Its two halves: the link's (its record buffer, state and columns as they were) and the field's
-// own (its state, binding and column's description), the document's mode checked by neither.
+// Whether what a site learned of the field's read, up to the record its link stands on, is as it
+// was (the field's record not yet made current), in two halves: the link's (its record buffer,
+// state and columns as they were) and the field's own (its state, binding and column's
+// description, which is read from the columns the link held: checked after the link's), the
+// document's mode checked by neither.
 bool FFcolumnLinkHolds(const FFcolumnRead& site);
 bool FFcolumnFieldHolds(const FormField* field, const FFcolumnRead& site);
 // Whether the engine reports no failure (a read is not taken straight while one stands).

@@ -758,12 +758,6 @@ void layoutrt::FFlearnColumnRead(FormField* field, const ValueProp* value, FFcol
   site->read = value->type;
 }
 
-bool layoutrt::FFcolumnReadHolds(const FormField* field, const FFcolumnRead& site) {
-  const FormMgr* record = FMrecord(field->manager);
-  return record && !(record->documentFlags & kFMDocDesign) && FFcolumnLinkHolds(site) &&
-         FFcolumnFieldHolds(field, site);
-}
-
 bool layoutrt::FFcolumnLinkHolds(const FFcolumnRead& site) {
   const TableLink* link = site.link;
   return link && link->fieldDescs == site.descs && link->cursorProps.fields == site.fields &&
@@ -789,7 +783,10 @@ bool layoutrt::FFcolumnFieldHolds(const FormField* field, const FFcolumnRead& si
 bool layoutrt::FFcolumnClear() { return engineClear(); }
 
 bool layoutrt::FFreadColumnAgain(FormField* field, const FFcolumnRead& site, ValueProp* value) {
-  if (!FFcolumnReadHolds(field, site)) return false;
+  // Everything the site learned of the read, up to the record its link stands on, is as it was.
+  const FormMgr* record = FMrecord(field->manager);
+  if (!record || (record->documentFlags & kFMDocDesign) || !FFcolumnLinkHolds(site) || !FFcolumnFieldHolds(field, site))
+    return false;
   TableLink* link = field->binding.tableLink;
   const ZqeFieldDesc& d = site.descs[site.fieldNumber - 1];
   // As the read: the field's record made current first (which moves a repeated record's link).
