@@ -32,7 +32,6 @@ enum : UINT {
   kMsgPrivChanged = WM_PRIVCHG,
   kMsgHelpMenuItem = WM_HELPMENUITEM,
   kMsgChildNotify = WM_CHILDNOTIFY,
-  kMsgDocActivate = WM_DOCACTIVATE,
   kMsgSetAppMode = WM_SETAPPMODE,
   kMsgLaunchBrowser = WM_LAUNCHBROWSER,
   kMsgTaskHelpSelect = WM_TASKHELPSELECT,

@@ -48,11 +48,11 @@ void freeOld() {
   gRead.idTable.clear();
 }
 
-// Ends a read that was never closed: the catalog it made for itself (a document's stays the
+// Ends a read without closing it: the catalog it made for itself (a document's stays the
 // document's) and its older tables go with it.
 void dropRead() {
-  if (gRead.catalog && !gRead.belongsToDocument) DsvtDeleteCatalog(gRead.catalog);
   freeOld();
+  if (gRead.catalog && !gRead.belongsToDocument) DsvtDeleteCatalog(gRead.catalog);
   gRead = ReadState{};
 }
 
@@ -260,9 +260,7 @@ int dsvtBeginRead(int, UIManager* document, BIOSTRUCT* s, DsvtReadResult* result
     gRead.catalog = catalog;
     const int rc = catalog ? oldBeginRead(s, &r, head, catalog) : kUIOutOfMemory;
     if (rc) {
-      freeOld();
-      if (!gRead.belongsToDocument) DsvtDeleteCatalog(catalog);
-      gRead = ReadState{};
+      dropRead();
     } else if (result) {
       result->catalog = catalog;
       result->idTable = gRead.idTable.data();

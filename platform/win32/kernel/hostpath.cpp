@@ -180,38 +180,28 @@ size_t WalkParts(const std::string& dir, const std::vector<std::string>& parts, 
   size_t bestFound = 0;
   std::vector<std::string> best;
   mode_t bestKind = 0;
-  if (!exactTried) {
-    struct stat st;
-    if (lstat(HostChild(dir, exact).c_str(), &st) == 0) {
-      best.push_back(exact);
-      bestFound = 1;
-      bestKind = st.st_mode & S_IFMT;
-      if (left > 1) {
-        mode_t below = 0;
-        bestFound += WalkParts(HostChild(dir, exact), parts, from + 1, best, below);
-        bestKind = bestFound == left ? below : 0;
-      }
-      if (bestFound == left) {
-        hosts.insert(hosts.end(), best.begin(), best.end());
-        kind = bestKind;
-        return bestFound;
-      }
-    }
-  }
-  std::vector<std::string> others;
-  OtherSpellings(dir, dosName, exact, others);
-  for (const std::string& name : others) {
+  // Tries `name` (of type `own` when known, else 0) as the part's entry; true when it answers
+  // the whole rest of the path. Earlier names keep their place among equals.
+  auto consider = [&](const std::string& name, mode_t own) {
     std::vector<std::string> found{name};
     size_t count = 1;
-    mode_t below = 0;
+    mode_t below = own;
     if (left > 1) count += WalkParts(HostChild(dir, name), parts, from + 1, found, below);
-    // The exact spelling and earlier names keep their place among equals.
     if (count > bestFound) {
       bestFound = count;
       best.swap(found);
       bestKind = count == left ? below : 0;
     }
-    if (bestFound == left) break;  // nothing answers more
+    return bestFound == left;
+  };
+  bool whole = false;
+  struct stat st;
+  if (!exactTried && lstat(HostChild(dir, exact).c_str(), &st) == 0) whole = consider(exact, st.st_mode & S_IFMT);
+  if (!whole) {
+    std::vector<std::string> others;
+    OtherSpellings(dir, dosName, exact, others);
+    for (const std::string& name : others)
+      if (consider(name, 0)) break;  // nothing answers more
   }
   hosts.insert(hosts.end(), best.begin(), best.end());
   kind = bestKind;

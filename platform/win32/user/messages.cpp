@@ -549,9 +549,7 @@ LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (cross) --crossThreadSends;
   return result;
 }
-}  // namespace vruser
 
-namespace vruser {
 bool WindowHasTimers(HWND window) {
   std::vector<HWND> timed;
   {
