@@ -459,6 +459,9 @@ TEST_F(DesktopOnX, ASpokenNextRecordMovesTheTableWindowOn) {
     return false;
   };
   ASSERT_TRUE(shown("Record 1 of 3")) << vrtest::ReadHostFile(folder + "/status.txt") << vrtest::ReadHostFile(errors);
+  // The command has run (the panel's answer comes after it): the control listens, and what was
+  // in the folder before it started is gone, not what is said from now on.
+  ASSERT_TRUE(WaitFile(folder + "/panel.txt", 120)) << vrtest::ReadHostFile(errors);
   // Whole before it is seen: the control takes .wav files.
   std::filesystem::copy_file(said, utterances + "/next.part");
   std::filesystem::rename(utterances + "/next.part", utterances + "/next.wav");

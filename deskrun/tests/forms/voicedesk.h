@@ -43,6 +43,11 @@ class VoiceDeskTest : public xdesk_fixture::DesktopOnXTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ("30933 enabled\n", xdesk_fixture::readText(started.folder + "/command.txt"))
         << xdesk_fixture::readText(started.errors);
+    // The command has run once the panel's answer is written: the control then listens, and
+    // only what was in the folder before it started is dropped, not what is said from now on.
+    for (int tries = 0; tries < 1200 && !std::filesystem::exists(started.folder + "/panel.txt"); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(std::filesystem::exists(started.folder + "/panel.txt")) << xdesk_fixture::readText(started.errors);
   }
   // Says `words` to the desktop: the file is put whole into the folder the control hears, and
   // the wait ends once the control has taken it (false when it is not taken within a minute).
