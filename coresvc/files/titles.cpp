@@ -112,11 +112,10 @@ SRVAPI LONG IsGoodWorkDir(LPCSTR directory) {
   hZqeCur cursor = 0;
   // The probe table is not expected to exist: the engine's question for a missing table is
   // answered without a dialog, as for any table open that deals with the missing table itself.
-  VNMSession* session = VNMgetSession(AppGetDesktop());
-  const bool marked = session && !(session->flags & VNMS_OPENING_TABLE);
-  if (marked) session->flags |= VNMS_OPENING_TABLE;
-  rc = ZqeOpenTable(db, probe, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cursor);
-  if (marked) session->flags &= ~DWORD(VNMS_OPENING_TABLE);
+  {
+    const VNMOpeningTable opening(VNMgetSession(AppGetDesktop()));
+    rc = ZqeOpenTable(db, probe, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cursor);
+  }
   if (rc == ZQE_OK) ZqeCloseCursor(&cursor);
   ZqeCloseDatabase(&db);
   return rc == kDirectoryBusy ? 0 : 1;

@@ -382,12 +382,12 @@ restart:
         VNMsetCurrSession(s);
         // A read-only open marks the session, so that the engine's table-not-found request is
         // answered without a dialog and this open deals with it.
-        bool marked = readOnly && !(s->flags & VNMS_OPENING_TABLE);
-        if (marked) s->flags |= VNMS_OPENING_TABLE;
-        r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr, indexFile,
-                              link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
-                              (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
-        if (marked) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
+        {
+          const VNMOpeningTable opening(s, readOnly);
+          r = Calls().openTable(link->database, enginePart, link->tableType[0] ? link->tableType : nullptr, indexFile,
+                                link->indexDesc.tagName, id, readOnly ? 1 : 0, exclusive ? 1 : 0, 2,
+                                (flags & TLOPEN_ONE_WAY) ? 1 : 0, nullptr, &link->cursor);
+        }
         if (r == 0) {
           r = FMgetTableInfo(link, link->cursor, 0);
           if (r == 0 && (flags & TLOPEN_DATA)) {

@@ -96,12 +96,13 @@ int kelProbeTable(TableObj* t, bool* exists) {
   std::snprintf(type, sizeof type, "%s", t->type.c_str());
   if (!type[0]) kelDefaultTableType(full.c_str(), type, int(sizeof type));
   VNMSession* s = d->session;
-  const bool quiet = s && !(s->flags & VNMS_OPENING_TABLE);
   if (s) VNMsetCurrSession(s);
-  if (quiet) s->flags |= VNMS_OPENING_TABLE;
   hZqeCur cursor = 0;
-  int r = kelOpenTableCursor(d->db, full.c_str(), type, nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &cursor);
-  if (quiet) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
+  int r;
+  {
+    const VNMOpeningTable opening(s);
+    r = kelOpenTableCursor(d->db, full.c_str(), type, nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &cursor);
+  }
   if (r == 0 && cursor) Engine().closeCursor(&cursor);
   switch (r) {
     case 0:

@@ -68,10 +68,11 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue, bool
   adopt(l);
   // A table that is not there is the method's failure to report: the session answers the
   // engine's table-not-found request itself instead of asking the user.
-  VNMSession* quiet = l->session && !(l->session->flags & VNMS_OPENING_TABLE) ? l->session : nullptr;
-  if (quiet) quiet->flags |= VNMS_OPENING_TABLE;
-  int r = FMopenTable(l, TLOPEN_DATA | TLOPEN_QUIET);
-  if (quiet) quiet->flags &= ~DWORD(VNMS_OPENING_TABLE);
+  int r;
+  {
+    const VNMOpeningTable opening(l->session);
+    r = FMopenTable(l, TLOPEN_DATA | TLOPEN_QUIET);
+  }
   if (r) {
     TLfreeTableLink(l);
     kelWarnResult(r);
@@ -122,10 +123,11 @@ bool kelTableIsProtected(TableObj* t) {
   if (!l) return false;
   if (!t->type.empty()) std::snprintf(l->tableType, sizeof l->tableType, "%s", t->type.c_str());
   adopt(l);
-  VNMSession* quiet = l->session && !(l->session->flags & VNMS_OPENING_TABLE) ? l->session : nullptr;
-  if (quiet) quiet->flags |= VNMS_OPENING_TABLE;
-  const int r = FMopenTable(l, TLOPEN_QUIET);
-  if (quiet) quiet->flags &= ~DWORD(VNMS_OPENING_TABLE);
+  int r;
+  {
+    const VNMOpeningTable opening(l->session);
+    r = FMopenTable(l, TLOPEN_QUIET);
+  }
   bool answer = false;
   if (r == 0) {
     answer = l->cursorProps.protect == 1;

@@ -128,6 +128,25 @@ struct VNMSession {
   BYTE* loginBuffer;  // the engine's database-login buffer (80 bytes)
 };
 
+// For the life of a table open that deals with a missing table itself: the session answers the
+// engine's table-not-found request without a dialog. An open within another such open leaves
+// the mark to the outer one.
+class VNMOpeningTable {
+ public:
+  explicit VNMOpeningTable(VNMSession* s, bool wanted = true)
+      : marked_(wanted && s && !(s->flags & VNMS_OPENING_TABLE) ? s : nullptr) {
+    if (marked_) marked_->flags |= VNMS_OPENING_TABLE;
+  }
+  ~VNMOpeningTable() {
+    if (marked_) marked_->flags &= ~DWORD(VNMS_OPENING_TABLE);
+  }
+  VNMOpeningTable(const VNMOpeningTable&) = delete;
+  VNMOpeningTable& operator=(const VNMOpeningTable&) = delete;
+
+ private:
+  VNMSession* marked_;
+};
+
 // The database-login buffer of the engine's callback kind 28.
 #pragma pack(push, 1)
 struct VNMLoginBuffer {
