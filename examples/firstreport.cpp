@@ -140,11 +140,13 @@ bool WriteOrdersGraph(HWND desktop, const std::string& folder, std::string& erro
     };
     // A summary chart: the sum of the amounts of each customer number, one bar a customer. The
     // table binds its first field as the categories and sums the others; the order numbers' sum
-    // (the first series) goes again.
-    std::int16_t summary = 2, first = 1;
+    // (the first series) goes again. A new Graph charts at least eight places, those without a
+    // record left empty: this one charts a place a customer.
+    std::int16_t summary = 2, first = 1, fewest = 1;
     std::int32_t remove = 1;
     ok = UIOputProperty(graph, kPRidBindType, &summary) == 0 && text(kPRidTableName, "ORDERS.DB") &&
          UIOputProperty(graph, kPRidCurrentSeries, &first) == 0 && UIOputProperty(graph, kPRidRemoveField, &remove) == 0 &&
+         UIOputProperty(graph, kPRidMinXValues, &fewest) == 0 &&
          text(kPRidGraph_TitleText | kPRidTitleBox << 21 | kPRidGraph_Title << 16, "Order amounts per customer");
     // The title in a size that the graph's width holds.
     std::int32_t titleSize = 14;

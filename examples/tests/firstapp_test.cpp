@@ -6,13 +6,16 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "firstapp.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/data.h"
 #include "layoutrt/field.h"
 #include "layoutrt/layoutrt.h"
@@ -176,6 +179,54 @@ TEST_F(FirstApplication, ItsReportPreviewsTheOrdersByCustomerOverSeveralPages) {
   EXPECT_EQ(0, layoutrt::RMmodeChange(page, 0, 0, nullptr));
   FMcloseAllTables(report);
   UIOdestroy(report);
+}
+
+// The graph of the order amounts runs over the orders and draws a bar a customer, the five
+// places spread over the whole axis: no empty place after the last customer's bar.
+TEST_F(FirstApplication, ItsGraphChartsAPlaceACustomer) {
+  std::string error;
+  ASSERT_TRUE(examples::WriteFirstApplication(desk->window(), folder, error)) << error;
+  UIManager* form = CreateDesignManager(desk->window(), (folder + "\\ORDGRAPH.fsl").c_str(), 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(form);
+  static_cast<FormDocument*>(static_cast<UIObject*>(form))->session = session;
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, form, 0, nullptr);
+  ASSERT_TRUE(window);
+  // The running form closes its tables before the session ends, whatever the test finds.
+  const std::unique_ptr<HWND__, BOOL (*)(HWND)> running(window, DestroyWindow);
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(form))->first;
+  UIObject* graph = nullptr;
+  for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o && !graph; o = o->next)
+    if (o->cls && o->cls->key == kFMTypeGraph) graph = o;
+  ASSERT_TRUE(graph);
+  HBITMAP picture = nullptr;
+  ASSERT_EQ(0, FMobjectsToBitmap(form, &picture, 1, &graph));
+  ASSERT_TRUE(picture);
+  BITMAP size{};
+  ASSERT_TRUE(GetObjectA(picture, sizeof size, &size));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  // The X axis: the lowest row of the longest black lines (the plot's frame); the bars: the runs of blue columns above it.
+  int axisRow = -1, axisLeft = 0, axisRight = 0;
+  for (int y = 0; y < size.bmHeight; ++y)
+    for (int x = 0, run = 0; x < size.bmWidth; ++x) {
+      run = GetPixel(dc, x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      if (run && run >= axisRight - axisLeft) axisRow = y, axisLeft = x - run + 1, axisRight = x + 1;
+    }
+  std::vector<std::pair<int, int>> bars;
+  for (int x = axisLeft; axisRow > 0 && x < axisRight; ++x) {
+    bool blue = false;
+    for (int y = 0; y < axisRow && !blue; ++y) blue = GetPixel(dc, x, y) == RGB(0, 0, 255);
+    if (blue && (bars.empty() || bars.back().second != x)) bars.push_back({x, x + 1});
+    else if (blue) bars.back().second = x + 1;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  ASSERT_EQ(5u, bars.size()) << "a bar a customer";
+  // The places are as wide as the axis holds them: the room after the last bar is the room
+  // before the first.
+  EXPECT_NEAR(bars.front().first - axisLeft, axisRight - bars.back().second, 3)
+      << "axis " << axisLeft << ".." << axisRight << ", bars " << bars.front().first << ".." << bars.back().second;
 }
 
 }  // namespace firstapp_test

@@ -467,6 +467,45 @@ TEST_F(GraphSummaries, SummaryKindsChartTheirCategoriesInOrder) {
   EXPECT_EQ(gr::kNotBuilt, gr::collectRecords(d, noValue, c));
 }
 
+// A 1-D Summary Graph charts a place a distinct category value, in the values' order (numbers
+// by value), whatever the number of records; only the fewest places asked for (MinXValues) add
+// empty ones after the last category.
+TEST_F(GraphSummaries, ASummaryChartsAPlaceADistinctCategory) {
+  const double m = gr::kMissingValue;
+  struct Case {
+    const char* table;
+    std::vector<std::vector<std::string>> orders;  // Id, CustNo, Amount
+    int minX;
+    std::vector<std::string> labels;
+    std::vector<double> sums;
+  } cases[] = {
+      {"NONE", {}, 1, {""}, {m}},
+      {"NONE8", {}, 8, std::vector<std::string>(8), std::vector<double>(8, m)},
+      {"ONE", {{"1", "10", "5"}}, 1, {"10"}, {5}},
+      {"FIVE",
+       {{"1", "10", "1"}, {"2", "9", "2"}, {"3", "10", "4"}, {"4", "200", "8"}, {"5", "30", "16"}, {"6", "9", "32"},
+        {"7", "1005", "64"}, {"8", "30", "128"}},
+       1, {"9", "10", "30", "200", "1005"}, {34, 5, 144, 8, 64}},
+      {"FIVE8",
+       {{"1", "10", "1"}, {"2", "9", "2"}, {"3", "200", "8"}, {"4", "30", "16"}, {"5", "1005", "64"}},
+       8, {"9", "10", "30", "200", "1005", "", "", ""}, {2, 1, 16, 8, 64, m, m, m}},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, k.table,
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("CustNo", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                                                {{"", {1}}}, k.orders));
+    UIManager* d = formOver(k.table);
+    Run(d);
+    gr::Collected c;
+    ASSERT_EQ(0, gr::collectRecords(d, summaryChart(2, {{1, 0, 4, 3, kRPSum, 0}}, k.minX), c)) << k.table;
+    EXPECT_EQ(k.labels, labels(c)) << k.table;
+    EXPECT_EQ(k.sums, values(c)) << k.table;
+    EXPECT_EQ(k.labels.size(), c.points) << k.table;
+  }
+}
+
 // The data a running Graph charts are kept between draws and collected again when the data
 // layer tells of a change to its records: an edit posted, a record added.
 TEST_F(GraphSummaries, ChangesThroughTheFormReachTheChartedData) {
