@@ -126,7 +126,8 @@ struct Walk {
         } else if (!group && link) {
           rc = run->addDetailSummary(link, WORD(e.field), kind, flags, &key, c.level);
         }
-        // A summary the run does not compute (a deeper detail's) enters blank.
+        // A summary the run does not compute (of a table that is no linked detail, or at a level
+        // deeper than the report's) enters blank.
         if (rc && rc != 33026) return rc;
         if (rc == 0) element.kind = element.kSummary, element.key = key;
       }

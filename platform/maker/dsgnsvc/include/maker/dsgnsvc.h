@@ -1,7 +1,7 @@
 // dsgnsvc, the maker's design-services library: the design-services object through which
 // a window becomes a drop target for documents, the key handler of design windows, and the
 // list objects (libraries, objects, texts) that the application and the library share.
-// Design work itself (form and report design surfaces) is not part of this edition yet.
+// Design work itself (the form and report design surfaces) is layoutrt's design family.
 #pragma once
 #include "win32/types.h"
 #include "win32/user.h"
