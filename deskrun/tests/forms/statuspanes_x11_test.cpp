@@ -23,7 +23,7 @@ class StatusPanes : public xdesk_fixture::CustomersFormOnX {
 // of the third customer) and the form moves within the same command, so the status of the first
 // customer is owed and paid by the form's idle timer. The status bar shows it as soon as the
 // program is idle again, not only once a later key or pointer move wakes the bar's own update:
-// the picture of its pane does not change when the pointer moves afterwards.
+// the picture of its pane does not change when a key wakes the bar afterwards.
 TEST_F(StatusPanes, TheRecordStatusAfterAFilterShowsWithoutAnotherMessage) {
   startOnDisplay(671, 720, work + "\\CUSTOMERS.fsl", started);
   if (HasFatalFailure()) return;
@@ -48,12 +48,16 @@ TEST_F(StatusPanes, TheRecordStatusAfterAFilterShowsWithoutAnotherMessage) {
   ASSERT_EQ("1 of 5 [CUSTOMER.DB]", statusSaying(started.folder, "1 of 5"))
       << readText(started.folder + "/status.txt") << readText(started.errors);
   const Picture idle = keptShot(started.xid, started.width, started.height, "status-after-filter");
-  // The pointer moved within the form's blank part: a message that restarts the program's idle
-  // processing, after which every pane has taken what its area was given.
-  movePointer(started.xid, 600, 450);
-  movePointer(started.xid, 620, 470);
-  const Picture moved = keptShot(started.xid, started.width, started.height, "status-after-pointer");
-  EXPECT_EQ(0, differing(idle, moved, recordPane())) << "the pane showed the record status of before the filter";
+  // Shift pressed and let go, which the form takes as no command: a message that restarts the
+  // program's idle processing, after which every pane has taken what its area was given. The
+  // pointer stays where it is: moved off the button, the bar's hover timer would find it gone on
+  // a later tick and say the idle text there, which a timer message leaves on show until the next
+  // key or pointer move; moved on the button, the bar would show the button's prompt if it had
+  // lost the button while the dialog covered it.
+  press(started.xid, XK_Shift_L, true, 0);
+  press(started.xid, XK_Shift_L, false, ShiftMask);
+  const Picture woken = keptShot(started.xid, started.width, started.height, "status-after-key");
+  EXPECT_EQ(0, differing(idle, woken, recordPane())) << "the pane showed the record status of before the filter";
   endDesktop();
 }
 
