@@ -571,7 +571,8 @@ TEST(SheetLayout, StripWindowStepsBySheetWidths) {
   spooljobs::AddPrinter("PDF File", "VRPDF", 300, true);
   HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
-  const int w = GetDeviceCaps(dc, HORZSIZE) * 100 / 254 * 300 / 10, h = GetDeviceCaps(dc, VERTSIZE) * 100 / 254 * 300 / 10;
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  const int w = GetDeviceCaps(dc, HORZSIZE) * 100 / 254 * dpi / 10, h = GetDeviceCaps(dc, VERTSIZE) * 100 / 254 * dpi / 10;
   ASSERT_GT(w, 0);
   struct Case {
     uint32_t mode, scaleX;
@@ -605,7 +606,7 @@ TEST(SheetLayout, StripWindowStepsBySheetWidths) {
     EXPECT_EQ(viewport.cx, c.viewportW) << what;
     EXPECT_EQ(viewport.cy, c.viewportH) << what;
   }
-  // A vertical scale whose square is below a hundredth is taken as 100 %.
+  // A vertical scale below 10 %, whose square over a hundred is 0, is taken as 100 %.
   SheetLayout small = SheetLayout::FromSettings(LayoutBlock(0, 1, 1, 100, 9).data());
   small.strips = true;
   small.Place(dc, 1);
@@ -638,7 +639,8 @@ TEST_F(QueueCode, StripOptionPrintsAWidePageInStripsOfThePaper) {
   } cases[] = {
       {false, false, false, 1, 1, 50},  // the page on one sheet of its own size, at full size
       {true, false, false, 3, 3, 47},   // portrait: strips of the paper's width at 95 %
-      {true, true, false, 2, 0, 0},     // landscape: strips of its length, 25000 / 13200
+      {true, true, false, 2, 0, 0},     // landscape: strips of its length, 25000 / 13200; the box
+                                        // is past the second
       {true, false, true, 1, 0, 0},     // a job settings block with an orientation ends the option
   };
   for (const Case& c : cases) {
@@ -655,7 +657,6 @@ TEST_F(QueueCode, StripOptionPrintsAWidePageInStripsOfThePaper) {
     std::string pdf = out.path + "/job.pdf";
     EXPECT_EQ(processor->lastPages, c.sheets) << what;
     ASSERT_EQ(PdfPages(pdf), c.sheets) << what;
-    if (c.landscape) continue;  // 2 x 13200 covers the box: where it falls is the paper's
     for (int sheet = 1; sheet <= c.sheets; ++sheet) {
       int width = BlueWidth(pdf, out.path, sheet);
       if (sheet == c.boxSheet) EXPECT_NEAR(width, c.boxWidth, 1) << what << ": the box on sheet " << sheet;
