@@ -1,5 +1,5 @@
-// Where a job's pages go on the sheets: N-up cells with their stepping, and poster tiles, each
-// set up on the device context as a window onto the page's device units.
+// Where a job's pages go on the sheets: N-up cells with their stepping, strips and poster tiles,
+// each set up on the device context as a window onto the page's device units.
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +8,16 @@
 #include "win32/gdi.h"
 
 namespace printhost {
+
+namespace {
+
+// The device's page in device units from its size in millimetres, at least a dot each way.
+void MillimetrePage(HDC dc, int dpiX, int dpiY, int* w, int* h) {
+  *w = std::max(1, GetDeviceCaps(dc, HORZSIZE) * 100 / 254 * dpiX / 10);
+  *h = std::max(1, GetDeviceCaps(dc, VERTSIZE) * 100 / 254 * dpiY / 10);
+}
+
+}  // namespace
 
 void BindingShift(int32_t o, uint32_t flags, int pageIndex, bool landscape, int32_t* dx, int32_t* dy) {
   // (along, across): along the sheet's width for a portrait page, its height for a landscape one.
@@ -67,6 +77,12 @@ void SheetLayout::Tile(int t, int* tileColumn, int* tileRow) const {
   int across = std::max(1, int((scaleX + 99) / 100));
   *tileRow = (t + across - 1) / across - 1;
   *tileColumn = t - *tileRow * across;
+}
+
+int SheetLayout::StripCount(int32_t pageWidth, int32_t stripWidth) {
+  if (pageWidth <= 0 || stripWidth <= 0) return 1;
+  int64_t count = (int64_t(pageWidth) + stripWidth - 1) / stripWidth;
+  return int(std::min<int64_t>(count, 100));
 }
 
 bool SheetLayout::NewSheet() const {
@@ -159,7 +175,7 @@ void SheetLayout::DrawSheet(HDC dc, int count) {
   if (font) SelectObject(dc, oldFont), DeleteObject(font);
 }
 
-void SheetLayout::Place(HDC dc, int t) const {
+void SheetLayout::Place(HDC dc, int t) {
   int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
   int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
   int pageW = std::max(1, GetDeviceCaps(dc, PHYSICALWIDTH)), pageH = std::max(1, GetDeviceCaps(dc, PHYSICALHEIGHT));
@@ -180,6 +196,18 @@ void SheetLayout::Place(HDC dc, int t) const {
     SetViewportOrgEx(dc, (column - 1) * cellW + cells.left + ox, (row - 1) * cellH + cells.top + oy, nullptr);
     return;
   }
+  if (strips) {
+    // Strip t: the page's t-th sheet width of device units, at 95 % of the sheet.
+    if (int64_t(scaleY) * scaleY / 100 <= 0) scaleY = 100;
+    int w, h;
+    MillimetrePage(dc, dpiX, dpiY, &w, &h);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrgEx(dc, w * (std::max(1, t) - 1), 0, nullptr);
+    SetWindowExtEx(dc, w, h, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SetViewportExtEx(dc, std::max(1, w * 95 / 100), std::max(1, h * 95 / 100), nullptr);
+    return;
+  }
   if (mode == 1) {
     // Fit to paper: the page's device size into the paper less its margins.
     int paperW = paperWidth ? dx(paperWidth) : pageW, paperH = paperHeight ? dy(paperHeight) : pageH;
@@ -196,8 +224,8 @@ void SheetLayout::Place(HDC dc, int t) const {
   if (Tiles() > 1) {
     int tileColumn, tileRow;
     Tile(t, &tileColumn, &tileRow);
-    int w = GetDeviceCaps(dc, HORZSIZE) * 100 / 254 * dpiX / 10, h = GetDeviceCaps(dc, VERTSIZE) * 100 / 254 * dpiY / 10;
-    w = std::max(1, w), h = std::max(1, h);
+    int w, h;
+    MillimetrePage(dc, dpiX, dpiY, &w, &h);
     int vw = w * scaleX / 100, vh = h * scaleY / 100;
     if (scaleY > 100) vw = vw * 95 / 100, vh = vh * 95 / 100;
     SetMapMode(dc, MM_ANISOTROPIC);

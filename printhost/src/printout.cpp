@@ -259,6 +259,41 @@ std::u16string DefaultTitle() {
   return std::u16string(buffer, buffer + (n > 0 ? n : 0));
 }
 
+// The file a job to the port "FILE:" goes to, chosen with the Save As dialog over `owner`;
+// empty when the choice is cancelled.
+std::string ChooseOutputFile(const std::function<std::string(UINT)>& text, HWND owner) {
+  auto say = [&text](UINT id, const char* fallback) {
+    std::string t = text ? text(id) : std::string();
+    return t.empty() ? std::string(fallback) : t;
+  };
+  std::string filter = say(32782, "PDF files (*.pdf)|*.pdf|");
+  // The bundle's filter text is cut at its last blank and before its first "*".
+  if (text && !text(32782).empty()) {
+    size_t blank = filter.find_last_of(' ');
+    if (blank != std::string::npos) filter.resize(blank);
+    size_t star = filter.find('*');
+    if (star != std::string::npos && star > 0) filter.resize(star - 1);
+  }
+  for (char& c : filter)
+    if (c == '|') c = 0;
+  filter.push_back(0);
+  std::string title = say(32785, "Print to File"), extension = say(32784, "pdf");
+  char file[260] = {};
+  std::snprintf(file, sizeof(file), "%s", text ? text(32783).c_str() : "");
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof(file);
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrDefExt = extension.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_ENABLESIZING |
+              OFN_EXPLORER;
+  if (!GetSaveFileNameA(&ofn)) return std::string();
+  return file;
+}
+
 }  // namespace
 
 void CQueueCodeProcessor::Report(uint32_t code, bool fatal, const std::string& detail) {
@@ -388,40 +423,12 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   // Save As dialog; a cancelled choice ends the job without a message.
   std::string output = outputName;
   if (output.empty() && port == "FILE:" && (job.printOption & 0x8)) {
-    auto say = [this](UINT id, const char* fallback) {
-      std::string t = text ? text(id) : std::string();
-      return t.empty() ? std::string(fallback) : t;
-    };
-    std::string filter = say(32782, "PDF files (*.pdf)|*.pdf|");
-    // The bundle's filter text is cut at its last blank and before its first "*".
-    if (text && !text(32782).empty()) {
-      size_t blank = filter.find_last_of(' ');
-      if (blank != std::string::npos) filter.resize(blank);
-      size_t star = filter.find('*');
-      if (star != std::string::npos && star > 0) filter.resize(star - 1);
-    }
-    for (char& c : filter)
-      if (c == '|') c = 0;
-    filter.push_back(0);
-    std::string title = say(32785, "Print to File"), extension = say(32784, "pdf");
-    char file[260] = {};
-    std::snprintf(file, sizeof(file), "%s", text ? text(32783).c_str() : "");
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = window;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof(file);
-    ofn.lpstrTitle = title.c_str();
-    ofn.lpstrDefExt = extension.c_str();
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_ENABLESIZING |
-                OFN_EXPLORER;
-    if (!GetSaveFileNameA(&ofn)) {
+    output = ChooseOutputFile(text, window);
+    if (output.empty()) {
       abort = true;
       DeleteDC(dc);
       return;
     }
-    output = file;
   }
   bool postScriptPages = false;
   if (postScript) {
@@ -498,6 +505,9 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
       // byte at 284; a shorter block leaves the rest zero.
       std::vector<uint8_t> block(340, 0);
       std::memcpy(block.data(), payload.data(), std::min<size_t>(payload.size(), block.size()));
+      // Its orientation, portrait or landscape, ends the strip option.
+      uint32_t orientation = Get32(&block[288]);
+      if (orientation == 1 || orientation == 2) job.pageSetup.value[6] &= ~int32_t(0x200000);
       device = DeviceSetup{int32_t(Get32(&block[260])), int32_t(Get32(&block[264])), Get32(&block[288]) == 2, 0,
                            duplex, block[284]};
       haveDevice = true;
@@ -524,8 +534,15 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   while (!abort && !cancelled) {
     uint8_t end = 0;
     if (!pass.Collect(&end)) break;
+    // With the page set-up's strip option the page goes out in strips of the paper's width (its
+    // length for a page that is not portrait), else in the layout's tiles.
+    const PageSetup& page = job.pageSetup;
+    layout.strips = page.valid && (page.value[6] & 0x200000) != 0;
+    const int tiles = layout.strips
+                          ? SheetLayout::StripCount(page.value[2], landscapeOf(page) ? page.value[15] : page.value[14])
+                          : layout.Tiles();
     for (uint32_t left = byDevice ? 1 : copies; left > 0 && !abort && !cancelled; --left) {
-      for (int t = 1; t <= layout.Tiles() && !abort; ++t) {
+      for (int t = 1; t <= tiles && !abort; ++t) {
         out.tile = t;
         StatusReport(record, 4, uint32_t(++pageNumber), nullptr);
         pass.pageIndex = pageNumber - 1;

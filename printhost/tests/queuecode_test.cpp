@@ -497,10 +497,11 @@ TEST_F(QueueCode, NupJobPutsPagesOnSheetsAndPosterTilesThem) {
   }
 }
 
-// The width in pixels of the blue box on the first page of a PDF rendered at 50 dpi.
-int BlueWidth(const std::string& pdf, const std::string& folder) {
-  std::string ppm = folder + "/blue";
-  if (std::system(("pdftoppm -r 50 -singlefile '" + pdf + "' '" + ppm + "'").c_str()) != 0) return -1;
+// The width in pixels of the blue box on a page of a PDF rendered at 50 dpi (0 when none).
+int BlueWidth(const std::string& pdf, const std::string& folder, int page = 1) {
+  std::string ppm = folder + "/blue", at = std::to_string(page);
+  if (std::system(("pdftoppm -r 50 -f " + at + " -l " + at + " -singlefile '" + pdf + "' '" + ppm + "'").c_str()) != 0)
+    return -1;
   std::ifstream in(ppm + ".ppm", std::ios::binary);
   std::string magic;
   int width = 0, height = 0, maxval = 0;
@@ -545,6 +546,123 @@ TEST_F(QueueCode, FitToPaperShrinksThePageIntoItsMargins) {
   }
   ASSERT_EQ(widths[0], 200) << "four inches at 50 dpi";
   EXPECT_NEAR(widths[1], 200 * 7800 / 10200, 3);
+}
+
+TEST(SheetLayout, StripsCoverThePageWidth) {
+  struct Case {
+    int32_t page, strip;
+    int count;
+  } cases[] = {
+      {25000, 10200, 3},  // the last strip narrower
+      {10200, 10200, 1},  // a page of one strip
+      {10201, 10200, 2},  // a dot more makes a second strip
+      {0, 10200, 1},      {-1, 10200, 1}, {25000, 0, 1}, {25000, -10200, 1},
+      {INT32_MAX, 1, 100},  // bounded like posters
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SheetLayout::StripCount(c.page, c.strip), c.count) << c.page << " on " << c.strip;
+}
+
+// The window and viewport a page start sets up: strip t looks at the t-th sheet width of the page
+// and shows it at 95 %, in any layout mode but N-up; without strips one page a sheet leaves the
+// context alone.
+TEST(SheetLayout, StripWindowStepsBySheetWidths) {
+  spooljobs::OwnPrinters();
+  spooljobs::AddPrinter("PDF File", "VRPDF", 300, true);
+  HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  const int w = GetDeviceCaps(dc, HORZSIZE) * 100 / 254 * dpi / 10, h = GetDeviceCaps(dc, VERTSIZE) * 100 / 254 * dpi / 10;
+  ASSERT_GT(w, 0);
+  struct Case {
+    uint32_t mode, scaleX;
+    bool strips;
+    int t, mapMode, windowX, windowW, viewportW, viewportH;
+  } cases[] = {
+      {0, 100, false, 1, MM_TEXT, 0, 1, 1, 1},
+      {0, 100, true, 1, MM_ANISOTROPIC, 0, w, w * 95 / 100, h * 95 / 100},
+      {0, 100, true, 3, MM_ANISOTROPIC, 2 * w, w, w * 95 / 100, h * 95 / 100},
+      {1, 100, true, 2, MM_ANISOTROPIC, w, w, w * 95 / 100, h * 95 / 100},  // not fitted
+      {3, 250, true, 2, MM_ANISOTROPIC, w, w, w * 95 / 100, h * 95 / 100},  // not a poster tile
+  };
+  for (const Case& c : cases) {
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SheetLayout l = SheetLayout::FromSettings(LayoutBlock(c.mode, 1, 1, c.scaleX, 100).data());
+    l.strips = c.strips;
+    l.Place(dc, c.t);
+    POINT origin{};
+    SIZE window{}, viewport{};
+    GetWindowOrgEx(dc, &origin);
+    GetWindowExtEx(dc, &window);
+    GetViewportExtEx(dc, &viewport);
+    std::string what = "mode " + std::to_string(c.mode) + " strip " + std::to_string(c.t);
+    EXPECT_EQ(GetMapMode(dc), c.mapMode) << what;
+    EXPECT_EQ(origin.x, c.windowX) << what;
+    EXPECT_EQ(origin.y, 0) << what;
+    if (c.mapMode == MM_TEXT) continue;
+    EXPECT_EQ(window.cx, c.windowW) << what;
+    EXPECT_EQ(window.cy, h) << what;
+    EXPECT_EQ(viewport.cx, c.viewportW) << what;
+    EXPECT_EQ(viewport.cy, c.viewportH) << what;
+  }
+  // A vertical scale below 10 %, whose square over a hundred is 0, is taken as 100 %.
+  SheetLayout small = SheetLayout::FromSettings(LayoutBlock(0, 1, 1, 100, 9).data());
+  small.strips = true;
+  small.Place(dc, 1);
+  EXPECT_EQ(small.scaleY, 100);
+  DeleteDC(dc);
+  vrplat::spool::RemoveTestPrinters();
+}
+
+// A page set-up (record 75) 25000 wide and 13200 long on Letter paper (10200 x 13200), with the
+// strip option or without, for a portrait or landscape page.
+Bytes StripSetup(bool strips, bool landscape) {
+  Bytes b;
+  b.u32(5).u32(25000).u32(13200).zeros(8).u32(strips ? 0x200000 : 0).u16(0).zeros(6);
+  b.u32(16).u32(10200).u32(13200).u32(0).u32(landscape ? 32 : 16).u16(0).u8(0);
+  return b;
+}
+
+TEST_F(QueueCode, StripOptionPrintsAWidePageInStripsOfThePaper) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  // A blue box an inch wide a quarter into the third strip. The strips step by the sheet's
+  // printable width; an object's place is in device units.
+  HDC printer = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(printer, nullptr);
+  const int sheetW = GetDeviceCaps(printer, HORZSIZE) * 100 / 254 * GetDeviceCaps(printer, LOGPIXELSX) / 10;
+  DeleteDC(printer);
+  const int boxX = 2 * sheetW + sheetW / 4;
+  struct Case {
+    bool strips, landscape, cleared;
+    int sheets, boxSheet, boxWidth;
+  } cases[] = {
+      {false, false, false, 1, 1, 50},  // the page on one sheet of its own size, at full size
+      {true, false, false, 3, 3, 47},   // portrait: strips of the paper's width at 95 %
+      {true, true, false, 2, 0, 0},     // landscape: strips of its length, 25000 / 13200; the box
+                                        // is past the second
+      {true, false, true, 1, 0, 0},     // a job settings block with an orientation ends the option
+  };
+  for (const Case& c : cases) {
+    Writer w;
+    w.Setup("Strips");
+    w.Record(75, StripSetup(c.strips, c.landscape));
+    if (c.cleared) w.Record(102, Bytes().text("Letter").to(260).u32(13200).u32(10200).zeros(20).u32(1).to(340));
+    w.Object(boxX, 1200, {{14, qcwriter::Colour(1, 0, 0, 255)}, {36, qcwriter::Rect(0, 0, 1199, 599)}}).Record(71);
+    w.Record(69);
+    RunJob(w);
+    std::string what = std::string(c.strips ? "strips" : "no strips") + (c.landscape ? " landscape" : "") +
+                       (c.cleared ? " cleared" : "");
+    ASSERT_TRUE(processor->errors.empty()) << what << ": " << processor->errors.front();
+    std::string pdf = out.path + "/job.pdf";
+    EXPECT_EQ(processor->lastPages, c.sheets) << what;
+    ASSERT_EQ(PdfPages(pdf), c.sheets) << what;
+    for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+      int width = BlueWidth(pdf, out.path, sheet);
+      if (sheet == c.boxSheet) EXPECT_NEAR(width, c.boxWidth, 1) << what << ": the box on sheet " << sheet;
+      else EXPECT_EQ(width, 0) << what << ": no box on sheet " << sheet;
+    }
+  }
 }
 
 // ---- whole jobs on the PDF File printer ------------------------------------------------------

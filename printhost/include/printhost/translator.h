@@ -484,7 +484,8 @@ class PHAPI GdiGraphics : public GraphicsLibrary, public CGIWINPRINTER {
 };
 
 // How the job's pages sit on the sheets, from the layout fields of the server settings: one
-// page a sheet, several pages a sheet (N-up) or a page in poster tiles.
+// page a sheet, several pages a sheet (N-up), a page in poster tiles, or, with the page set-up's
+// strip option, a page wider than the paper in strips of the paper's width, one a sheet.
 struct PHAPI SheetLayout {
   uint32_t mode = 0;  // 0 one a sheet, 1 fit, 2 N-up, 3 poster, 4 counted like 3 for tiles
   int32_t columns = 1, rows = 1;
@@ -498,12 +499,17 @@ struct PHAPI SheetLayout {
   // The current N-up cell and the pages placed on the open sheet.
   int32_t column = 1, row = 1, placed = 0;
   bool sheetOpen = false;
+  bool strips = false;  // the page set-up's strip option: tile t is the page's strip t
 
   static SheetLayout FromSettings(const uint8_t* block);
   // Tiles of one page: poster tiles in modes 3 and 4 when a scale is above 100 %, else 1.
   int Tiles() const;
   // The poster tile t (from 1) as (column from 1, row from 0).
   void Tile(int t, int* tileColumn, int* tileRow) const;
+  // The strips of a page `pageWidth` wide on paper whose strips are `stripWidth` wide (spool
+  // units): the last one may be narrower. A page or strip without a width is one strip; a page
+  // is cut into at most a hundred strips.
+  static int StripCount(int32_t pageWidth, int32_t stripWidth);
   // The point size of the N-up page numbers.
   int NumberPoints() const { return columns * rows > 36 ? 6 : 8; }
   bool NUp() const { return mode == 2 && columns > 0 && rows > 0; }
@@ -511,8 +517,8 @@ struct PHAPI SheetLayout {
   bool NewSheet() const;
   // Steps to the next cell after a page; true when the sheet is complete.
   bool Step();
-  // Places the page (tile `t`) on the device context for the layout.
-  void Place(HDC dc, int t) const;
+  // Places the page (tile or strip `t`) on the device context for the layout.
+  void Place(HDC dc, int t);
   // Draws the borders and page numbers of a sheet whose first `count` cells hold pages; the
   // page-number counter goes on by the numbers drawn.
   void DrawSheet(HDC dc, int count);
