@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "layoutrt/designtools.h"
 #include "layoutrt/shapes.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/fieldedit.h"
@@ -135,15 +136,22 @@ UIObject* placeWithTool(UIManager* document, const LongRect& dragged) {
   o->top = point.y - origin.y;
   if (o->width <= 0) o->width = kPlacedWidth;
   if (o->height <= 0) o->height = kPlacedHeight;
+  // The object takes its first bounds as a newly placed object, where it is put (a click) and
+  // over the dragged rectangle, through the container: it lays its parts out for them.
+  const std::uint32_t kept = f->interactionFlags;
+  f->interactionFlags |= kPlacing;
   UICinsertChild(into, o, 1, nullptr, 1);
   if (where.right > where.left && where.bottom > where.top) {
-    // The dragged rectangle, through the container, so that the object lays its parts out for
-    // it as a newly placed object.
     const LongRect bounds{o->left, o->top, where.right - origin.x, where.bottom - origin.y};
-    const std::uint32_t kept = f->interactionFlags;
-    f->interactionFlags |= kPlacing;
     UIop<UICsetChildBoundsOp>(into, kSlotSetChildBounds)(into, o, &bounds);
-    f->interactionFlags = kept;
+  }
+  f->interactionFlags = kept;
+  // A crosstab whose cells could not be made is not placed.
+  if (FMcrosstabLacksCells(o)) {
+    UIOdestroy(o);
+    UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
+    FMerror(document, nullptr, kFMOutOfMemory, 0);
+    return nullptr;
   }
   const bool report = (f->documentFlags & kFMDocReport) && into == static_cast<UIObject*>(document);
   if (report) keepInsidePage(document, f, o);

@@ -657,6 +657,7 @@ void setupCrosstab(UIClassInfo* c) {
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(crossDraw);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(crossInnerRect);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(crossSetChildBounds);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(crossBoundsChanged);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(crossChildMoveRequest);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(crossHitTest);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(crossChildAt);
@@ -715,6 +716,13 @@ int FMcrosstabDefaultLayout(UIObject* crosstab) {
   findCells(x);
   UIop<UIOinvalidateOp>(crosstab, kSlotInvalidate)(crosstab, nullptr, 0);
   return 0;
+}
+
+bool FMcrosstabLacksCells(UIObject* object) {
+  if (!lrcross::isCrosstab(object)) return false;
+  for (std::int32_t kind : {kCellColumn, kCellCategories, kCellSummaries})
+    if (!lrcross::firstCellOfKind(object, kind)) return true;
+  return false;
 }
 
 void FMcrosstabShowPrint(UIObject* crosstab, const CrosstabPrint* print) {

@@ -102,6 +102,7 @@ void insetForGrid(UIObject* o, LongRect* r);
 void crossInnerRect(UIObject* o, LongRect* r);
 void crossDraw(UIObject* o, const LongRect* area);
 void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given);
+void crossBoundsChanged(UIObject* o, const LongRect* previous);
 void crossChildOrigin(UIObject* o, UIObject* child, LongPoint* out);
 int crossScrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain);
 int crossScrollBar(UIObject* o, std::uint32_t code, std::int32_t px, std::int32_t py, UIScrollBarRecord* r);

@@ -82,6 +82,18 @@ void crossSetChildBounds(UIObject* o, UIObject* child, const LongRect* given) {
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
 }
 
+// A crosstab placed by the user (its first bounds taken while the document places it, and not
+// while the document only lays out) starts with its three cells; one that holds cells, as a
+// loaded or copied crosstab does, keeps them.
+constexpr std::uint32_t kPlacingMask = 0x12, kPlacing = 0x2;
+void crossBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  const FormMgr* f = formOf(o);
+  if (!f || (f->interactionFlags & kPlacingMask) != kPlacing) return;
+  if (static_cast<UIContainer*>(o)->first) return;
+  FMcrosstabDefaultLayout(o);
+}
+
 // The vertical bar stands inside the grid's border; while the crosstab runs its thumb stands for
 // the answer: the share of its records the rows show and where the first row is. Without an
 // answer (in design, before a run) the thumb is 10 pixels, centred.

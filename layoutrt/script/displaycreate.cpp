@@ -7,6 +7,7 @@
 #include "coresvc/blob.h"
 #include "displayint.h"
 #include "layoutrt/band.h"
+#include "layoutrt/crosstab.h"
 #include "layoutrt/embed.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
@@ -116,6 +117,12 @@ UIObject* createFromTool(UIManager* document, UIObject* container, int tool, con
   if (f) f->interactionFlags |= kPlacingObject;
   UIop<UIOboundsChangedOp>(o, kSlotBoundsChanged)(o, &previous);
   if (f) f->interactionFlags = kept;
+  // A crosstab whose cells could not be made is not created.
+  if (FMcrosstabLacksCells(o)) {
+    UIOdestroy(o);
+    warn(kFMOutOfMemory);
+    return nullptr;
+  }
   LongRect r = at;
   NormalizeLongRect(&r);
   if (std::memcmp(&r, &at, sizeof r) != 0) UIop<UICsetChildBoundsOp>(container, kSlotSetChildBounds)(container, o, &r);

@@ -2,11 +2,13 @@
 // toolbars shown when the window becomes active in design, a tool button choosing the tool of
 // the document, a click placing the tool's object, and the toolbars gone with the last window.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "coresvc/deskbar.h"
+#include "crosstab.h"
 #include "designframe.h"
 #include "docfixture.h"
 #include "internal.h"
@@ -21,7 +23,10 @@
 #include "layoutrt/runcodes.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
+#include "deskproto/commands.h"
 #include "deskproto/messages.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/crosstab.h"
 #include "textobj/textobj.h"
 
 namespace designtools_test {
@@ -613,5 +618,132 @@ TEST_F(DesignTools, ADragInsideAReportBandMovesNoBand) {
       pump();
     }
   }
+}
+}  // namespace designtools_test
+
+namespace designtools_test {
+std::vector<UIObject*> inside(UIObject* c) {
+  std::vector<UIObject*> out;
+  for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) out.push_back(o);
+  return out;
+}
+// The cells of a crosstab in their order, with what they hold: its three cells as placed (the
+// column cell at the top right, the categories cell under it at the left, the summaries cell
+// under the column cell), each holding one unbound Field 75 twips in.
+void expectPlacedCells(UIObject* x) {
+  struct Want {
+    std::int32_t kind, left, top;
+    const char* name;
+  };
+  const Want wants[] = {{layoutrt::kCellColumn, 1740, 75, "Column"},
+                        {layoutrt::kCellCategories, 75, 540, "Categories"},
+                        {layoutrt::kCellSummaries, 1740, 540, "Summaries"}};
+  const std::vector<UIObject*> cells = inside(x);
+  ASSERT_EQ(3u, cells.size());
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(wants[i].name);
+    ASSERT_EQ(std::uint32_t(kFMTypeCell), cells[i]->cls->key);
+    EXPECT_EQ(wants[i].kind, static_cast<layoutrt::FormCell*>(cells[i])->kind);
+    EXPECT_EQ(wants[i].left, cells[i]->left);
+    EXPECT_EQ(wants[i].top, cells[i]->top);
+    EXPECT_EQ(1590, cells[i]->width);
+    EXPECT_EQ(390, cells[i]->height);
+    char name[64] = "";
+    UIOgetName(cells[i], name);
+    // Named after its part (a number added when the form has the name already).
+    EXPECT_EQ(0, std::strncmp(wants[i].name, name, std::strlen(wants[i].name))) << name;
+    const std::vector<UIObject*> fields = inside(cells[i]);
+    ASSERT_EQ(1u, fields.size());
+    ASSERT_EQ(std::uint32_t(kFMTypeField), fields[0]->cls->key);
+    EXPECT_EQ(75, fields[0]->left);
+    EXPECT_EQ(75, fields[0]->top);
+    EXPECT_EQ(kFBUnbound, FFfield(fields[0])->binding.kind);
+  }
+  EXPECT_FALSE(layoutrt::FMcrosstabLacksCells(x));
+}
+
+// A crosstab placed with the Crosstab tool, by a click or a drag, starts with its three cells;
+// Undo takes it out with them and Redo puts the same crosstab back, its cells not made again.
+TEST_F(DesignTools, ACrosstabPlacedWithItsToolStartsWithItsThreeCellsAndUndoTakesThemAlong) {
+  HWND window = openDesign();
+  ASSERT_NE(nullptr, window);
+  UIManager* d = DSGNgetFormMgr(window);
+  ASSERT_NE(nullptr, d);
+  pump();
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  struct Case {
+    const char* how;
+    POINT from, to;
+  };
+  const Case cases[] = {{"click", {40, 30}, {40, 30}}, {"drag", {40, 200}, {300, 330}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    FMselectTool(d, 12);
+    const std::size_t before = children(page).size();
+    SendMessageA(d->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.from.x, c.from.y));
+    if (c.to.x != c.from.x) SendMessageA(d->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.to.x, c.to.y));
+    SendMessageA(d->window, WM_LBUTTONUP, 0, MAKELPARAM(c.to.x, c.to.y));
+    pump();
+    std::vector<UIObject*> after = children(page);
+    ASSERT_EQ(before + 1, after.size());
+    UIObject* x = after.back();
+    ASSERT_EQ(std::uint32_t(kFMTypeCrosstab), x->cls->key);
+    expectPlacedCells(x);
+    if (HasFatalFailure()) return;
+
+    ASSERT_EQ(0, FMformCommand(d, DESKCMD_EDIT_UNDO, 0));
+    pump();
+    after = children(page);
+    EXPECT_EQ(before, after.size());
+    EXPECT_TRUE(std::find(after.begin(), after.end(), x) == after.end()) << "the crosstab is taken out";
+    ASSERT_EQ(0, FMformCommand(d, DESKCMD_EDIT_REDO, 0));
+    pump();
+    after = children(page);
+    ASSERT_EQ(before + 1, after.size());
+    ASSERT_EQ(x, after.back());
+    expectPlacedCells(x);
+  }
+}
+
+// A crosstab read from a saved form keeps the cells it was saved with, where they were: new
+// bounds while the document places an object make it no others.
+TEST_F(DesignTools, ACrosstabReadFromASavedFormKeepsItsOwnCells) {
+  UIManager* d = newDocument();
+  FMrecord(d)->documentFlags |= kFMDocDesign;
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* x = add(page, "Crosstab", "Sales");
+  x->width = 6000;
+  x->height = 3000;
+  ASSERT_EQ(0, layoutrt::FMcrosstabDefaultLayout(x));
+  // The categories cell made wider: the summaries and column cells move right with it.
+  UIObject* categories = children(x)[1];
+  const LongRect wider{categories->left, categories->top, categories->left + 2400, categories->top + categories->height};
+  UIop<UICsetChildBoundsOp>(x, kSlotSetChildBounds)(x, categories, &wider);
+  ASSERT_EQ(2475 + 75, children(x)[2]->left);
+
+  UIManager* back = read(write(d));
+  ASSERT_NE(nullptr, back);
+  UIObject* backPage = FormPageNth(back, 1);
+  ASSERT_NE(nullptr, backPage);
+  ASSERT_EQ(1u, children(backPage).size());
+  UIObject* y = children(backPage)[0];
+  ASSERT_EQ(std::uint32_t(kFMTypeCrosstab), y->cls->key);
+  auto expectSaved = [&] {
+    const std::vector<UIObject*> cells = children(y);
+    ASSERT_EQ(3u, cells.size());
+    const std::int32_t lefts[] = {2550, 75, 2550};
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(lefts[i], cells[i]->left) << i;
+    EXPECT_EQ(2400, cells[1]->width);
+    EXPECT_FALSE(layoutrt::FMcrosstabLacksCells(y));
+  };
+  expectSaved();
+  FormMgr* f = FMrecord(back);
+  f->documentFlags |= kFMDocDesign;
+  f->interactionFlags |= 0x2;
+  const LongRect moved{y->left + 300, y->top + 300, y->left + 6300, y->top + 3300};
+  UIop<UICsetChildBoundsOp>(backPage, kSlotSetChildBounds)(backPage, y, &moved);
+  f->interactionFlags &= ~0x2u;
+  expectSaved();
 }
 }  // namespace designtools_test

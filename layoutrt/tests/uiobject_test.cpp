@@ -686,6 +686,36 @@ TEST_F(FormScripts, CreateMakesObjectsOfAToolAndDeleteDestroysThem) {
   EXPECT_EQ("Made", nameOf(children(box1)[0]));
 }
 
+// A crosstab a script makes starts with its three cells, as one placed in design does: the
+// column cell, the categories cell and the summaries cell, each with a Field.
+TEST_F(FormScripts, ACrosstabMadeByCreateStartsWithItsThreeCells) {
+  UIObject* go = runForm(
+      "  var o UIObject endVar\r\n"
+      "  o.create(XtabTool, 3500, 200, 4000, 2000, Page1)\r\n"
+      "  o.Name = \"Made\"\r\n"
+      "  msgInfo(\"created\", o.Class)\r\n",
+      {}, "", [](UIManager* form) {
+        // The page as large as the crosstab needs.
+        UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(form))->first;
+        page->width = 8000, page->height = 6000;
+      });
+  EXPECT_EQ((std::vector<std::string>{"created=Crosstab"}), push(go));
+  UIObject* made = nullptr;
+  for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    if (nameOf(c) == "Made") made = c;
+  ASSERT_NE(nullptr, made);
+  const std::vector<UIObject*> cells = children(made);
+  ASSERT_EQ(3u, cells.size());
+  const std::int32_t lefts[] = {1740, 75, 1740}, tops[] = {75, 540, 540};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::uint32_t(kFMTypeCell), cells[i]->cls->key) << i;
+    EXPECT_EQ(lefts[i], cells[i]->left) << i;
+    EXPECT_EQ(tops[i], cells[i]->top) << i;
+    ASSERT_EQ(1u, children(cells[i]).size()) << i;
+    EXPECT_EQ(std::uint32_t(kFMTypeField), children(cells[i])[0]->cls->key) << i;
+  }
+}
+
 TEST_F(FormScripts, DeleteDestroysTheObjectAVariableDesignates) {
   UIObject* go = runForm(
       "  var o UIObject endVar\r\n"

@@ -12,6 +12,9 @@ namespace layoutrt {
 // 1590 by 390 twips and holding an unbound Field at (75, 75). 0, or 33025 when an object cannot
 // be made (nothing is left behind); 33883 when the crosstab holds cells already.
 LRTAPI int FMcrosstabDefaultLayout(UIObject* crosstab);
+// True for a crosstab without one of its three cells: one placed whose layout could not be made
+// (the placement reports 33025 and takes it away); false for any other object.
+LRTAPI bool FMcrosstabLacksCells(UIObject* object);
 
 // The dependents of a table link: the Graphs and Crosstabs of a running form that summarise its
 // data. Adding: 0 (also when it is there already), or 33025 when the link has 32 already.
