@@ -284,6 +284,16 @@ void TextToolbarShowButtons(FontToolbarContext* context) {
 
 FontToolbarContext* TextToolbarContext() { return lrtextfmt::gContext; }
 
+UIObject* TextToolbarTarget(UIObject* object) {
+  if (!object) return nullptr;
+  if (UIObject* editor = FFformattedMemoEditor(object)) return editor;
+  // A running document formats through its active object.
+  if (object->objectFlags & kUIOManager)
+    if (const FormMgr* f = FMrecord(static_cast<UIManager*>(object)); f && (f->runState & kFMRunMode))
+      if (UIObject* editor = FFformattedMemoEditor(f->activeObject)) return editor;
+  return object;
+}
+
 void TextToolbarEnable(FontToolbarContext* context, bool enable) {
   using namespace lrtextfmt;
   HWND desktop = textToolbarDesktop(context);
