@@ -22,7 +22,6 @@
 #include "layoutrt/datadefine.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
-#include "layoutrt/textfmt.h"
 #include "layoutrt/formprint.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
@@ -203,10 +202,8 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
   FormMgr* f = FMrecord(d);
   if (!f) return kFMInternal;
   if (command >= 10240 && command <= 10539) {
-    // A running form formats its active object, a field being edited on a formatted memo its
-    // rich text.
     UIObject* o = designMode(f) ? (f->pressObject ? f->pressObject : f->activeObject ? f->activeObject : firstSelected(d))
-                                : TextToolbarTarget(f->activeObject);
+                                : f->activeObject;
     return FMapplyMenuProperty(d, o, command);
   }
   if (DSGNhandleCmd(f->frame, d, command)) return 0;
