@@ -248,6 +248,12 @@ TEST_F(ShownMemoField, TheTextToolbarFormatsTheSelectionOfAFormattedMemoBeingEdi
   EXPECT_EQ(1, TextToolbarApply(c, nullptr, 102, 0, nullptr));
   EXPECT_EQ(0u, fonGetAttributes(esFontAt(s, 1)) & 0x2);
   EXPECT_EQ(0x2u, fonGetAttributes(esFontAt(s, 7)) & 0x2);
+  // Centred from the toolbar, as the frame's alignment commands click it: the text's paragraph.
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 111, 0x8, nullptr));
+  std::uint8_t alignment = 0;
+  ASSERT_EQ(0, UIOgetProperty(formatted->editor, 84, &alignment));
+  EXPECT_EQ(1, alignment);
+  EXPECT_EQ(0, formatted->alignment) << "the field's own alignment";
   // A field that cannot be edited keeps its text as it is, and the button springs back.
   formatted->fieldFlags |= kFFReadOnly;
   StoreToolBarButtonFlag(103, 0x8);
