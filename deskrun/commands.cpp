@@ -105,6 +105,9 @@ bool fieldActive(const CommandContext& c) {
   return c.documentActive && !c.tableViewActive && c.formActive && c.activeObjectType == kFieldObject;
 }
 
+// A field that takes no formatting: one that is not being edited on a formatted memo.
+bool plainFieldActive(const CommandContext& c) { return fieldActive(c) && !c.activeFieldRichText; }
+
 // Table data in view mode (not editing) takes no formatting from the toolbar.
 bool viewingTableData(const CommandContext& c) {
   return c.mode == kAppModeTableData && c.menuFlag && (c.menuFlag(7410) & MFLAG_GROUPCHECKED);
@@ -247,13 +250,15 @@ CommandState CommandUpdateState(UINT id, const CommandContext& c) {
   if (between(id, 30747, 30750)) {
     if (viewingTableData(c)) return disabled();
     s = mirror(id, c);
-    if (TextTargetAnswer(c) == 1 || in(c.mode, {kAppModeRunReport, kAppModeReportPreviewMaximised})) s.enabled = false;
-    // A field (not being edited as text) shows no alignment.
-    if (fieldActive(c)) s.check = 0;
+    // A field shows no alignment, unless its formatted memo is being edited: then the buttons'.
+    if (plainFieldActive(c)) return disabled();
+    if ((TextTargetAnswer(c) == 1 && !fieldActive(c)) || in(c.mode, {kAppModeRunReport, kAppModeReportPreviewMaximised}))
+      s.enabled = false;
     return s;
   }
   if (in(id, {30751, 30752, 32877, 32878})) {
     if (in(c.mode, {kAppModeRunReport, kAppModeReportPreviewMaximised})) return disabled();
+    if (plainFieldActive(c)) return disabled();
     if (TextTargetAnswer(c) == 1) {
       s.unchanged = true;
       return s;

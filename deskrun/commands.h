@@ -34,6 +34,7 @@ struct CommandContext {
   bool tableViewActive = false;          // the application record's table-view flag
   bool documentActive = false;           // a document window is active
   UINT activeObjectType = 0;             // the class of the active form's active object (0: none)
+  bool activeFieldRichText = false;      // that object is a field being edited on a formatted memo
   DWORD (*menuFlag)(UINT id) = nullptr;  // the menu flags of mfcsvc (null: all 0)
   // The flag word of a button of the desk bar's window-less toolbars (bit 1 disabled, bit 3
   // checked; for a button found by its texts, bit 0 checked); false when there is none.
@@ -54,7 +55,9 @@ struct CommandState {
 };
 
 // Whether the formatting commands act on text: 0 an active text object, 2 the active table view
-// takes formatting, 1 not a text target.
+// takes formatting, 1 not a text target. An active field is none either; while it is edited on a
+// formatted memo the commands that the target leaves alone keep the state of their buttons,
+// otherwise they are disabled and unchecked.
 constexpr UINT kActiveTextObject = 7;
 int TextTargetAnswer(const CommandContext& context);
 

@@ -34,6 +34,7 @@
 #include "deskproto/messages.h"
 #include "deskproto/commands.h"
 #include "layoutrt/designwin.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/reportrun.h"
@@ -268,6 +269,7 @@ CommandContext CMainFrame::UpdateContext() const {
       UIObject* current = (f->documentFlags & kFMDocDesign) ? f->currentSelection : f->activeObject;
       if (UIObject* o = current; o && o->cls) {
         c.activeObjectType = o->cls->key;
+        c.activeFieldRichText = FFformattedMemoEditor(o) != nullptr;
         std::uint32_t style = 0;
         if (c.activeObjectType == kActiveTextObject &&
             UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kStyleProperty, &style) == 0)

@@ -306,8 +306,13 @@ int putOwn(TEXTOBJ* t, std::uint32_t id, void* value) {
       if (v < 0) return kTxtOutOfRange;
       return esSetFont(s, fonPutSize(esFontAt(s, selectionStart(s)), WORD(v)), 0);
     }
-    case 0x30080:
-      return esSetFont(s, fonPutAttributes(esFontAt(s, selectionStart(s)), *static_cast<const std::uint8_t*>(value)), 0);
+    case 0x30080: {
+      // A style word as every object takes one: the bits, with FONATTR_ADD or FONATTR_REMOVE to
+      // set or clear only them.
+      std::uint16_t style = 0;
+      std::memcpy(&style, value, sizeof style);
+      return esSetFont(s, fonPutAttributes(esFontAt(s, selectionStart(s)), style), 0);
+    }
     default: return -1;
   }
 }

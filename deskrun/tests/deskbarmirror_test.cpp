@@ -117,6 +117,8 @@ TEST_F(DeskBarMirror, TextFormattingFollowsTheButtonsTheTextAndTheMode) {
   gButtons[{3015, 112, 0, 0}] = 0xA;
   CommandContext text = context(7000, kActiveTextObject);
   text.activeTextStyle = 0x2;  // bold
+  CommandContext richField = context(7001, 8);
+  richField.activeFieldRichText = true;
   const struct {
     UINT command;
     CommandContext c;
@@ -136,7 +138,15 @@ TEST_F(DeskBarMirror, TextFormattingFollowsTheButtonsTheTextAndTheMode) {
       {30748, context(7000, 8), "disabled"},
       {30748, context(7000, 5), "disabled checked"},  // a box
       {30743, context(kAppModeNoDocument), "disabled"},
-      {30751, context(7000, 8), "unchanged"},
+      {30751, context(7000, 8), "disabled"},
+      {32877, context(7001, 8), "disabled"},
+      // A field being edited on a formatted memo: its buttons' alignment, the font boxes left
+      // alone, and still no style of its own.
+      {30748, richField, "enabled checked"},
+      {30749, richField, "disabled checked"},
+      {30751, richField, "unchanged"},
+      {32878, richField, "unchanged"},
+      {30743, richField, "disabled"},
       // A running report takes no formatting.
       {30743, [&] {
          CommandContext c = text;

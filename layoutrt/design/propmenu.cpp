@@ -261,6 +261,18 @@ int CTRLsetMenuInfo(HWND desktop, int index, const FMmenuInfo* entry) {
   return 0;
 }
 
+bool FMmenuEntryValue(const FMmenuInfo* entry, void* value) {
+  if (!entry || !(entry->flags & kFMInfoValue)) return false;
+  std::memset(value, 0, 256);
+  if (entry->flags & kFMInfoPointer) {
+    if (entry->value) std::memcpy(value, reinterpret_cast<const void*>(entry->value), 256);
+  } else {
+    const auto v = std::uint32_t(entry->value);
+    std::memcpy(value, &v, sizeof v);
+  }
+  return true;
+}
+
 int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t command) {
   if (!FMrecord(document)) return lrpropmenu::kInternal;
   UIObject* o = object ? object : document;
@@ -268,21 +280,13 @@ int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t com
   if (int rc = CTRLgetMenuInfo(lrpropmenu::desktopOf(document), command, &info)) return rc;
   if (info.flags & kFMInfoNothing) return 0;
   alignas(8) std::uint8_t value[256] = {};
-  if (info.flags & kFMInfoValue) {
-    if (info.flags & kFMInfoPointer) {
-      if (info.value) std::memcpy(value, reinterpret_cast<const void*>(info.value), sizeof value);
-    } else {
-      const auto v = std::uint32_t(info.value);
-      std::memcpy(value, &v, sizeof v);
-    }
-  } else if (info.flags & kFMInfoChooser) {
+  if (!FMmenuEntryValue(&info, value)) {
+    if (!(info.flags & kFMInfoChooser)) return lrpropmenu::kInternal;
     UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, info.property, value);
     auto chooser = reinterpret_cast<FMmenuChooser>(info.value);
     if (!chooser || !chooser(lrpropmenu::desktopOf(document), value, info.property, o)) return 0;
     // The chooser's page applied what was chosen: the palette shows it.
     if (info.flags & kFMInfoPage) return FOBrefreshTearOff(o, 0, 1), 0;
-  } else {
-    return lrpropmenu::kInternal;
   }
   if ((info.property & 0xFFFF) == lrpropmenu::kNoProperty) return 0;
   return lrdesignundo::putProperty(document, o, info.property, value);

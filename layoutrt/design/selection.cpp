@@ -193,6 +193,9 @@ int FOBrefreshTearOff(UIObject* object, std::uint32_t, int mode) {
     palette(record, 0, object, 4);
     return 0;
   }
+  // A field being edited on a formatted memo shows its rich text, and so does a running
+  // document whose active object it is.
+  object = TextToolbarTarget(object);
   palette(record, 0, object, 1);
   UIManager* m = object->objectFlags & kUIOManager ? static_cast<UIManager*>(object)
                                                     : static_cast<UIContainer*>(object)->manager;

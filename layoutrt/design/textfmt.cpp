@@ -16,6 +16,7 @@
 #include "coresvc/startup.h"
 #include "deskproto/messages.h"
 #include "internal.h"
+#include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/propsheet.h"
 #include "layoutrt/textfmt.h"
@@ -100,6 +101,28 @@ bool tookValue(UIObject* o, const FMmenuInfo& entry, int group) {
     return ((entry.value & 0x100) != 0) == ((now & bit) != 0);
   }
   return now == std::uint32_t(entry.value);
+}
+
+// The field whose formatted memo the object is the rich text of, while the field is the active
+// object of its running form; null otherwise.
+FormField* richTextField(UIObject* o) {
+  if (!o || (o->objectFlags & kUIOManager)) return nullptr;
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  const FormMgr* f = m ? FMrecord(m) : nullptr;
+  if (!f || !(f->runState & kFMRunMode) || !f->activeObject) return nullptr;
+  return FFformattedMemoEditor(f->activeObject) == o ? FFfield(f->activeObject) : nullptr;
+}
+
+// A running form takes no property commands from its window: the toolbar changes the rich text
+// of its field itself, at the text's selection, as an edit of the field's value (refused, and
+// reported, where the field cannot be edited). 0 or the error.
+int applyToRichText(FormField* field, UIObject* text, const FMmenuInfo& entry) {
+  alignas(8) std::uint8_t value[256];
+  if (!FMmenuEntryValue(&entry, value)) return kFMInternal;
+  if (int rc = FFcanEdit(field, 1)) return rc;
+  const int rc = UIop<UIOpropertyOp>(text, kSlotPutProperty)(text, entry.property, value);
+  if (rc == 0) FFsetModified(field, 1);
+  return rc;
 }
 
 // The sizes of the font's face on the design context.
@@ -220,14 +243,16 @@ int TextToolbarApply(FontToolbarContext* context, HWND toolbarWindow, int source
   // into one so that the value read is never past its end.
   char value[256] = {};
   if (text) lstrcpynA(value, text, int(sizeof value));
-  if (TextToolbarEntry(context, source, state, text ? value : nullptr, &entry) && target) {
+  FormField* richField = richTextField(context->object);
+  if (TextToolbarEntry(context, source, state, text ? value : nullptr, &entry) && (target || richField)) {
     context->targetWindow = target;
     // The command answers an error code; a value the object reads back shows whether it took it.
-    applied = CTRLsendMenuCommand(context->app, reinterpret_cast<LPARAM>(toolbarWindow), target, &entry) == 0 &&
-              tookValue(context->object, entry, group);
+    const int rc = richField ? applyToRichText(richField, context->object, entry)
+                             : int(CTRLsendMenuCommand(context->app, reinterpret_cast<LPARAM>(toolbarWindow), target, &entry));
+    applied = rc == 0 && tookValue(context->object, entry, group);
   }
-  // A design changed from the toolbar asks to be saved.
-  if (applied && context->object)
+  // A design changed from the toolbar asks to be saved (a field's value is saved with its record).
+  if (applied && context->object && !richField)
     if (UIManager* document = static_cast<UIContainer*>(context->object)->manager) FMsetModified(document, 1);
   if (applied && (source == kFaceBox || source == kSizeBox || group == kStyleGroup)) {
     std::uint32_t font[64] = {};
@@ -283,6 +308,16 @@ void TextToolbarShowButtons(FontToolbarContext* context) {
 }
 
 FontToolbarContext* TextToolbarContext() { return lrtextfmt::gContext; }
+
+UIObject* TextToolbarTarget(UIObject* object) {
+  if (!object) return nullptr;
+  if (UIObject* editor = FFformattedMemoEditor(object)) return editor;
+  // A running document formats through its active object.
+  if (object->objectFlags & kUIOManager)
+    if (const FormMgr* f = FMrecord(static_cast<UIManager*>(object)); f && (f->runState & kFMRunMode))
+      if (UIObject* editor = FFformattedMemoEditor(f->activeObject)) return editor;
+  return object;
+}
 
 void TextToolbarEnable(FontToolbarContext* context, bool enable) {
   using namespace lrtextfmt;

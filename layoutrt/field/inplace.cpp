@@ -201,7 +201,18 @@ int KELopenEdit(FormField* f, UIObject* region) {
   f->state |= kFFStateEdited;
   FFsetModified(f, 0);
   FFsetFieldView(f, lrinplace::formFlag(d, kFMRunPersistView) ? 0 : 1, 1);
+  // A formatted memo's rich text is what the text formatting toolbar shows and changes now.
+  if (FFformattedMemoEditor(f)) FMdesignCallsOf().refreshTearOff(editor, 0, 1);
   return 0;
+}
+
+UIObject* FFformattedMemoEditor(UIObject* object) {
+  FormField* f = object ? FFfield(object) : nullptr;
+  if (!f || !(f->state & kFFStateEdited) || !FFhasTextEditor(f)) return nullptr;
+  const FieldBinding& b = f->binding;
+  if (b.kind != kFBTable || !b.tableLink || !b.fieldNumber) return nullptr;
+  const ZqeFieldDesc* desc = TLfieldDesc(b.tableLink, b.fieldNumber);
+  return desc && desc->type == kFTBlob && desc->subType == kFSubFormattedMemo ? f->editor : nullptr;
 }
 
 int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {

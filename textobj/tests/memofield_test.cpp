@@ -11,13 +11,15 @@
 #include "objsvc/methods.h"
 #include "objsvc/reportvalue.h"
 #include "runningform.h"
+#include "coresvc/deskbar.h"
+#include "layoutrt/textfmt.h"
 
 extern "C" void kelFiniKelDatabase(HWND window);
 
 namespace memofield_test {
 using namespace textfixture;
 
-constexpr WORD kPlain = 2, kRich = 3;
+constexpr WORD kPlain = 2, kRich = 3, kTitle = 4;
 
 // The bytes a store writes in a text kind.
 std::string savedBytes(RichTextStore* s, int kind) {
@@ -58,7 +60,8 @@ class MemoField : public runningform::RunningForm {
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES.DB",
                                                 {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                                  testsupport::ZqeField("Plain", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO),
-                                                 testsupport::ZqeField("Rich", ZQE_FLD_BLOB, 10, ZQE_SUB_FMTMEMO)},
+                                                 testsupport::ZqeField("Rich", ZQE_FLD_BLOB, 10, ZQE_SUB_FMTMEMO),
+                                                 testsupport::ZqeField("Title", ZQE_FLD_ALPHA, 20)},
                                                 {{"", {1}}}));
     // The formatted memo: "Bold plain" with its first word bold, as the text engine stores it.
     RichTextStore* s = nullptr;
@@ -176,6 +179,106 @@ TEST_F(MemoField, BothKindsOfMemoOpenInPlaceAndTypedTextPostsToTheTable) {
   EXPECT_NE(bold, esFontAt(back, 6));
   txtClose(back);
   EXPECT_EQ("Other", stored(2, kPlain)) << "the other record is untouched";
+}
+
+// The text formatting toolbar over the running form: a field being edited on a formatted memo
+// is formatted through its rich text, which the toolbar shows and changes at the selection, and
+// which keeps the change when it is posted; a field being edited on anything else, and the
+// formatted memo's field before it is edited, are formatted as themselves.
+class ShownMemoField : public MemoField {
+ protected:
+  ShownMemoField() { shownWidth = 400, shownHeight = 300; }
+};
+TEST_F(ShownMemoField, TheTextToolbarFormatsTheSelectionOfAFormattedMemoBeingEdited) {
+  RegisterDeskBar(GetModuleHandleA(nullptr));
+  DeskBar* bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
+  ASSERT_NE(nullptr, bar);
+  ASSERT_TRUE(AddToolbar(bar, kTextToolbar, "Text Formatting", TBF_IGNORESTATE, 0, nullptr));
+  desk->setActiveChild(window);
+  auto* c = reinterpret_cast<FontToolbarContext*>(TRO_FONT(desk->window(), nullptr, nullptr, 3, nullptr, 0));
+  ASSERT_NE(nullptr, c);
+  c->app = app;
+  FormField* plain = field(kPlain, 0);
+  FormField* formatted = field(kRich, 600);
+  FormField* title = field(kTitle, 1200);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+
+  // Which object each field is formatted through, before and while it is edited.
+  struct Case {
+    const char* what;
+    FormField* field;
+    bool edited, rich;
+  } cases[] = {
+      {"a formatted memo not being edited", formatted, false, false},
+      {"a plain memo being edited", plain, true, false},
+      {"a text column being edited", title, true, false},
+      {"a formatted memo being edited", formatted, true, true},
+  };
+  for (const Case& k : cases) {
+    if (k.edited) openAtEnd(k.field);
+    ASSERT_EQ(k.edited, FFhasTextEditor(k.field) != 0) << k.what;
+    UIObject* target = k.rich ? k.field->editor : k.field;
+    EXPECT_EQ(k.rich ? k.field->editor : nullptr, FFformattedMemoEditor(k.field)) << k.what;
+    EXPECT_EQ(target, TextToolbarTarget(k.field)) << k.what;
+    if (k.edited)
+      EXPECT_EQ(k.rich ? target : static_cast<UIObject*>(d), TextToolbarTarget(d)) << k.what << ": the running form";
+    EXPECT_EQ(k.rich ? target : nullptr, c->object) << k.what << ": the toolbar's object";
+  }
+
+  // "plain" selected and made bold from the toolbar: the text there is bold, "Bold" is bold as
+  // before, the field keeps its own font, and the button shows the selection bold.
+  RichTextStore* s = editorStore(formatted);
+  ASSERT_EQ("Bold plain", all(s));
+  std::int32_t from = 5, to = 10;
+  ASSERT_EQ(0, UIOputProperty(formatted->editor, 155, &from));
+  ASSERT_EQ(0, UIOputProperty(formatted->editor, 154, &to));
+  const FontId plainFont = esFontAt(s, 6);
+  ASSERT_EQ(0u, fonGetAttributes(plainFont) & 0x2);
+  StoreToolBarButtonFlag(102, 0x8);
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 102, 0x8, nullptr));
+  EXPECT_EQ(0x2u, fonGetAttributes(esFontAt(s, 6)) & 0x2);
+  EXPECT_EQ(0x2u, fonGetAttributes(esFontAt(s, 9)) & 0x2);
+  EXPECT_EQ(bold, esFontAt(s, 1));
+  EXPECT_EQ(0u, fonGetAttributes(FontId(formatted->font)) & 0x2) << "the field's own font";
+  EXPECT_EQ(0x8u, QueryToolBarButtonFlag(102) & 0x8);
+  // "Bold" selected and its bold let go of: the rest keeps its own.
+  from = 0, to = 4;
+  ASSERT_EQ(0, UIOputProperty(formatted->editor, 155, &from));
+  ASSERT_EQ(0, UIOputProperty(formatted->editor, 154, &to));
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 102, 0, nullptr));
+  EXPECT_EQ(0u, fonGetAttributes(esFontAt(s, 1)) & 0x2);
+  EXPECT_EQ(0x2u, fonGetAttributes(esFontAt(s, 7)) & 0x2);
+  // Centred from the toolbar, as the frame's alignment commands click it: the text's paragraph.
+  EXPECT_EQ(1, TextToolbarApply(c, nullptr, 111, 0x8, nullptr));
+  std::uint8_t alignment = 0;
+  ASSERT_EQ(0, UIOgetProperty(formatted->editor, 84, &alignment));
+  EXPECT_EQ(1, alignment);
+  EXPECT_EQ(0, formatted->alignment) << "the field's own alignment";
+  // A field that cannot be edited keeps its text as it is, and the button springs back.
+  formatted->fieldFlags |= kFFReadOnly;
+  StoreToolBarButtonFlag(103, 0x8);
+  EXPECT_EQ(0, TextToolbarApply(c, nullptr, 103, 0x8, nullptr));
+  EXPECT_EQ(0u, fonGetAttributes(esFontAt(s, 1)) & 0x4);
+  EXPECT_EQ(0u, QueryToolBarButtonFlag(103) & 0x8);
+  formatted->fieldFlags &= ~kFFReadOnly;
+  ClearErrorStack(app);
+
+  // Committed and left, the memo is stored so; the toolbar lets go of the editor with it.
+  EXPECT_EQ(0, KELcanCloseEdit(formatted, 0, 0));
+  KELcloseEdit(formatted);
+  EXPECT_EQ(nullptr, c->object);
+  EXPECT_EQ(0x2u, QueryToolBarButtonFlag(kFaceBox) & 0x2) << "the toolbar is disabled";
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  RichTextStore* back = storeOfBytes(stored(1, kRich), 8);
+  ASSERT_TRUE(back);
+  EXPECT_EQ("Bold plain", all(back));
+  EXPECT_EQ(0x2u, fonGetAttributes(esFontAt(back, 7)) & 0x2);
+  txtClose(back);
+
+  for (DWORD b : {102u, 103u, 104u, 105u, 110u, 111u, 112u, 113u, DWORD(kFaceBox), DWORD(kSizeBox)})
+    StoreToolBarButtonFlag(b, 0);
+  desk->setActiveChild(nullptr);
+  DestroyDeskBar(bar);
 }
 
 TEST_F(MemoField, AMemoValueReadAndWrittenBackKeepsItsStoredBytes) {

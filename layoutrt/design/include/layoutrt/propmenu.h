@@ -37,6 +37,9 @@ LRTAPI std::intptr_t CTRLsendMenuCommand(APInfo* app, LPARAM lParam, HWND window
 LRTAPI int CTRLsetMenuSize(HWND window, MEASUREITEMSTRUCT* item);
 LRTAPI int CTRLmenuDrawItem(HWND window, const DRAWITEMSTRUCT* item);
 
+// The 256-byte value that an entry holding a value gives its property (a pointer entry's bytes,
+// else its 32-bit value); false for an entry that holds none.
+LRTAPI bool FMmenuEntryValue(const FMmenuInfo* entry, void* value);
 // Applies the chosen item of a property menu to the object (none: the document).
 LRTAPI int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t command);
 // Runs an object's property menu at a point (pixels of the document window).

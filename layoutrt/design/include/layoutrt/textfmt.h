@@ -66,6 +66,10 @@ LRTAPI LRESULT CALLBACK ExpFontDlgProc(HWND window, UINT message, WPARAM wParam,
 LRTAPI void FONdrawList(HIMAGELIST images, const DRAWITEMSTRUCT* item);
 // Enables or disables the toolbar's boxes and its style and alignment buttons.
 LRTAPI void TextToolbarEnable(FontToolbarContext* context, bool enable);
+// The object that the formatting of the toolbar and of the desktop's formatting commands acts
+// on for an object (or a document, meaning its active object while it runs): the rich text of a
+// field being edited and bound to a formatted memo, else the object itself.
+LRTAPI UIObject* TextToolbarTarget(UIObject* object);
 // The current context (null before the toolbar was first shown).
 LRTAPI FontToolbarContext* TextToolbarContext();
 

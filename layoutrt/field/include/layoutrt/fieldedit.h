@@ -46,6 +46,9 @@ LRTAPI int FFisModified(FormField* field);
 LRTAPI void FFsetModified(FormField* field, int on);
 LRTAPI int FFhasTextEditor(FormField* field);
 LRTAPI UIObject* FFgetEditor(FormField* field);
+// The rich text of a field that formatting acts on: the open text editor of a Field being edited
+// and bound to a formatted memo column (BLOB, subtype 24); null for any other object.
+LRTAPI UIObject* FFformattedMemoEditor(UIObject* object);
 // Reads a text file's contents into the field's open text editor (format 3 plain text, 4 native,
 // 5 RTF; oem: a plain text in the OEM character set): 0, also when no text editor is open, or the
 // error. *changed is set when the text changed.
