@@ -1,6 +1,7 @@
 // Member chains, object expressions and properties: calls of the class library's methods on
 // values, fields of records and of cursors, the named objects of the form, properties read and
 // assigned, and automation members bound by name at run time.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -180,7 +181,7 @@ Value Compiler::applyNames(Value v, const NameRun& run, size_t i, bool members) 
 Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
   const std::uint32_t start = here();
   // After the names, a computed name in parentheses binds the object by it.
-  auto rest = [this](Value v, const NameRun& run) {
+  auto finish = [this](Value v, const NameRun& run) {
     if (run.computedNext) {
       next();
       Value key = parseExpr();
@@ -206,7 +207,7 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
     Value v = hiddenObject(text, start);
     v.object = object->name == "SELF" ? self : object;
     v.oleControl = true;
-    return rest(applyNames(v, run, 0, true), run);
+    return finish(applyNames(v, run, 0, true), run);
   }
   next();
   if (tok.term == tLPAREN) return parseChain(hiddenObject(text, start));
@@ -238,10 +239,9 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
   if (run.caretAt >= 0 && size_t(run.caretAt) == i) {
     // A caret right after the object path: the rest are the members of an OLE control. An
     // object reached from a word by its text is known only at run time, so it is not one.
-    const bool known = i == 0 || !isObjectWord(o->name);
-    if (!known || !isOleControl(i == 0 ? object : o)) errorAt(mOleControlExpected, run.caretTok);
+    if (isObjectWord(o->name) || !isOleControl(o)) errorAt(mOleControlExpected, run.caretTok);
     v.oleControl = true;
-    return rest(applyNames(v, run, i, true), run);
+    return finish(applyNames(v, run, i, true), run);
   }
   if (i < run.names.size()) {
     bool takes = false;
@@ -254,7 +254,7 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
     if (at > 0) errorAt(mObjectExpected, run.toks[i]);
   }
   (void)t;
-  return rest(applyNames(v, run, i), run);
+  return finish(applyNames(v, run, i), run);
 }
 
 // Whether a named object (or the word SELF, for the object that owns the method) is an OLE
