@@ -82,6 +82,7 @@ kelContext::kelContext()
       codeStart(0),
       objectClassName(nullptr),
       objectMethodCount(0),
+      objectOleControl(0),
       messages(nullptr),
       codeSize(0),
       debug(0),
@@ -278,6 +279,7 @@ std::uint16_t kelParser::compile(kelContext& c) {
       s.runError = code;
       return code;
     }
+    o->oleControl = c.objectOleControl != 0;
     c.self = s.handleOf(o);
     return 0;
   }

@@ -189,6 +189,7 @@ struct Symbol {
   std::uint16_t module = 0;
   std::vector<std::string> path;
   bool hasMethods = false;
+  bool oleControl = false;  // an OLE control of the document
   Symbol* nextOverload = nullptr;
 };
 
@@ -267,6 +268,7 @@ struct Value {
   bool isCall = false;
   bool builtIn = false;      // a call of the class library's method or procedure
   Symbol* object = nullptr;  // a named object of the document that the value designates
+  bool oleControl = false;   // it designates an OLE control: its members may be the control's
   // A property part left for an assignment: the object and the property id are pushed.
   bool property = false;
   int propertyObject = 0;  // the object's class
@@ -553,18 +555,23 @@ struct KCTESTAPI Compiler {
     bool method = false;
     Token methodTok;
     bool methodLate = false;  // the method name followed a caret
+    // The first caret of the run: how many names came before it (none: -1), and where it stands.
+    int caretAt = -1;
+    Token caretTok;
     bool computedNext = false;
   };
   NameRun gatherNames(bool afterCaret = false);
   Value parseChain(Value v);
-  Value applyNames(Value v, const NameRun& run, size_t from);
+  // members: the names are an OLE control's own members (they follow a caret on one).
+  Value applyNames(Value v, const NameRun& run, size_t from, bool members = false);
   Value parseObjectExpr(Symbol* object, const Token& t);
   Value parseQuotedName();
   Value hiddenObject(const std::string& text, std::uint32_t start);
   Value bindText(Value v, const std::string& text, const Token& at);
   Value bindKey(Value v, const Value& key);
   Value recordField(Value v, const std::string& name, const Token& at);
-  Value propertyPart(Value v, const std::string& name, const Token& at, bool beforeMethod);
+  Value propertyPart(Value v, const std::string& name, const Token& at, bool beforeMethod, bool member = false);
+  bool isOleControl(const Symbol* object) const;
   Value callOnValue(Value receiver, const Token& nameTok, bool late = false);
   Value automationCall(Value receiver, const Token& nameTok, size_t argCount);
   Value customMethodCall(Value receiver, const Token& nameTok, std::vector<Value> args);

@@ -1,6 +1,7 @@
 // Member chains, object expressions and properties: calls of the class library's methods on
 // values, fields of records and of cursors, the named objects of the form, properties read and
 // assigned, and automation members bound by name at run time.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -77,6 +78,10 @@ Compiler::NameRun Compiler::gatherNames(bool afterCaret) {
     }
     if (!isSeparator(tok.term)) return run;
     afterCaret = tok.term == tCARET;
+    if (afterCaret && run.caretAt < 0) {
+      run.caretAt = int(run.names.size());
+      run.caretTok = tok;
+    }
     next();
     if (tok.term == tLPAREN) {
       run.computedNext = true;
@@ -96,17 +101,17 @@ Value Compiler::parseChain(Value v) {
       continue;
     }
     if (!isSeparator(tok.term)) return v;
-    // The caret marks a member bound late by name: only an automation value has such members
-    // (an AnyType or an object may hold one at run time).
+    // The caret marks a member bound late by name: an automation value's (an AnyType may hold
+    // one at run time), or on an object the members of an OLE control.
     const int c = v.type.classId;
-    if (tok.term == tCARET && c != kelClassOleAuto && c != kelClassAnyType && c != kelClassUIObject)
-      errorAt(mOleAutoExpected, tok);
+    if (tok.term == tCARET && c != kelClassOleAuto && c != kelClassAnyType && !v.oleControl)
+      errorAt(isUserInterfaceClass(c) ? mOleControlExpected : mOleAutoExpected, tok);
     const bool caret = tok.term == tCARET;
     next();
     bool computed = tok.term == tLPAREN;
     if (!computed) {
       const NameRun run = gatherNames(caret);
-      v = applyNames(v, run, 0);
+      v = applyNames(v, run, 0, caret && v.oleControl);
       computed = run.computedNext;
     }
     if (computed) {
@@ -123,9 +128,15 @@ Value Compiler::parseChain(Value v) {
 }
 
 // The names of a run applied to a value, by the value's class.
-Value Compiler::applyNames(Value v, const NameRun& run, size_t i) {
+Value Compiler::applyNames(Value v, const NameRun& run, size_t i, bool members) {
   const size_t end = run.names.size();
   bool hadProperty = false;
+  if (members && i < end) {
+    // The control's own property, by its whole dotted name.
+    v = propertyPart(v, joined(run.names, i, end), run.toks[i], run.method, true);
+    i = end;
+    hadProperty = true;
+  }
   while (i < end) {
     const int c = v.type.classId;
     if (hadProperty) errorAt(mNoSuchProperty, run.toks[i]);
@@ -169,6 +180,17 @@ Value Compiler::applyNames(Value v, const NameRun& run, size_t i) {
 // compile time; the rest is a property or a method.
 Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
   const std::uint32_t start = here();
+  // After the names, a computed name in parentheses binds the object by it.
+  auto finish = [this](Value v, const NameRun& run) {
+    if (run.computedNext) {
+      next();
+      Value key = parseExpr();
+      if (tok.term != tRPAREN) syntaxError({tRPAREN, tOR});
+      next();
+      v = bindKey(v, key);
+    }
+    return parseChain(v);
+  };
   std::string text;
   if (isObjectWord(object->name)) {
     text = object->name;
@@ -176,9 +198,22 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
     for (const std::string& n : object->path) text += (text.empty() ? "" : ".") + upperOf(n.data(), n.size());
   }
   if (!isSeparator(tok.term)) return hiddenObject(text, start);
+  if (tok.term == tCARET) {
+    // The members of an OLE control, right after the object's name.
+    if (!isOleControl(object)) errorAt(mOleControlExpected, tok);
+    next();
+    if (tok.term == tLPAREN) return parseChain(hiddenObject(text, start));
+    const NameRun run = gatherNames(true);
+    Value v = hiddenObject(text, start);
+    v.object = object->name == "SELF" ? self : object;
+    v.oleControl = true;
+    return finish(applyNames(v, run, 0, true), run);
+  }
   next();
   if (tok.term == tLPAREN) return parseChain(hiddenObject(text, start));
   NameRun run = gatherNames();
+  // Names after a caret are members, never child objects.
+  const size_t objectsEnd = run.caretAt < 0 ? run.names.size() : size_t(run.caretAt);
   size_t i = 0;
   Symbol* o = object;
   if (isObjectWord(object->name)) {
@@ -186,10 +221,10 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
     // (all of them when there is none) are objects found from it by their text then.
     bool takes = false;
     const int at = PropertyPartStart(run.names, kelClassUIObject, &takes);
-    const size_t stop = at < 0 ? run.names.size() : size_t(at);
+    const size_t stop = std::min(at < 0 ? run.names.size() : size_t(at), objectsEnd);
     for (; i < stop; ++i) text += "." + run.names[i];
   }
-  while (i < run.names.size() && o->objectScope) {
+  while (i < objectsEnd && o->objectScope) {
     Symbol* child = o->objectScope->find(run.names[i]);
     if (!child || child->kind != kObject) break;
     o = child;
@@ -201,6 +236,13 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
   // owns the method being compiled for the word SELF.
   v.object = object->name == "SELF" && i == 0 ? self : o;
   if (isObjectWord(o->name) && o->name != "SELF") v.object = nullptr;
+  if (run.caretAt >= 0 && size_t(run.caretAt) == i) {
+    // A caret right after the object path: the rest are the members of an OLE control. An
+    // object reached from a word by its text is known only at run time, so it is not one.
+    if (isObjectWord(o->name) || !isOleControl(o)) errorAt(mOleControlExpected, run.caretTok);
+    v.oleControl = true;
+    return finish(applyNames(v, run, i, true), run);
+  }
   if (i < run.names.size()) {
     bool takes = false;
     const std::vector<std::string> rest(run.names.begin() + std::ptrdiff_t(i), run.names.end());
@@ -211,16 +253,15 @@ Value Compiler::parseObjectExpr(Symbol* object, const Token& t) {
     if (at < 0) errorAt(mObjectOrProperty, run.toks[i]);
     if (at > 0) errorAt(mObjectExpected, run.toks[i]);
   }
-  v = applyNames(v, run, i);
-  if (run.computedNext) {
-    next();
-    Value key = parseExpr();
-    if (tok.term != tRPAREN) syntaxError({tRPAREN, tOR});
-    next();
-    v = bindKey(v, key);
-  }
   (void)t;
-  return parseChain(v);
+  return finish(applyNames(v, run, i), run);
+}
+
+// Whether a named object (or the word SELF, for the object that owns the method) is an OLE
+// control; the other object words designate objects known only at run time.
+bool Compiler::isOleControl(const Symbol* object) const {
+  if (object->name == "SELF") return self && self->oleControl;
+  return !isObjectWord(object->name) && object->oleControl;
 }
 
 // '' name { . name }: an object named by its text, bound at run time from self.
@@ -321,10 +362,16 @@ Value Compiler::recordField(Value v, const std::string& name, const Token& at) {
 
 // A property part: the id from the property table (late-bound by name on automation values),
 // then the read, or the object and the id left for an assignment.
-Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, bool beforeMethod) {
+Value Compiler::propertyPart(Value v, const std::string& name, const Token& at, bool beforeMethod, bool member) {
   const int c = v.type.classId;
   std::uint32_t id = 0;
-  if (c == kelClassOleAuto) {
+  if (member) {
+    // An OLE control's own property: bound by its name at run time, never from the table.
+    if (beforeMethod) errorAt(mPropertyBeforeMethod, at);
+    const std::uint32_t index = addName(name);
+    if (!index) error(mOutOfMemory);
+    id = index | kLateBoundMark;
+  } else if (c == kelClassOleAuto) {
     if (beforeMethod) {
       // The last name is the member called; the names before it bind the value by text.
       return bindText(v, name, at);
@@ -377,7 +424,8 @@ Value Compiler::callOnValue(Value receiver, const Token& nameTok, bool late) {
   assignTarget = false;
   std::vector<Value> args = parseArguments();
   assignTarget = saved;
-  if (automation && late) return automationCall(receiver, nameTok, args.size());
+  // After a caret on an automation value or an OLE control the member is always called by name.
+  if ((automation || receiver.oleControl) && late) return automationCall(receiver, nameTok, args.size());
   std::vector<std::uint8_t> classes{argClass(receiver)};
   for (const Value& a : args) classes.push_back(argClass(a));
   int dispatch = 0, result = 0, flags = 0;

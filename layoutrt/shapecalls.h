@@ -12,6 +12,7 @@ struct APInfo;
 struct FMshapeCalls {
   void (*notebookRepeat)(UIManager* document, std::uint32_t notebook);  // NotebookRepeatCommand
   void (*expertsFini)(APInfo* app);                                     // ObjExpFini
+  int (*isOleControl)(UIObject* object);                                // OLE2isOLEControlUIO
 };
 void FMsetShapeCalls(const FMshapeCalls* calls);
 // The registered calls, or the ones that do the least.

@@ -237,6 +237,8 @@ struct Run {
       c.objectPath = info.path();
       c.objectClassName = "UIOBJECT";
       c.objectMethodCount = o->sources ? std::int32_t(o->sources->count) : 0;
+      const ObjFormsEngine* engine = objsvc::formsEngine();
+      c.objectOleControl = engine && engine->isOleControl ? engine->isOleControl(o) : 0;
       if (const int rc = parser->compile(c)) return rc;
       self[o] = c.self;
       if (o->sources && !placesOnly) o->sources->scopeToken = std::uint32_t(self.size());

@@ -332,6 +332,115 @@ TEST_F(CompilerTest, AutomationMembersAreBoundByName) {
   EXPECT_EQ(dispatches, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 0}, {0, 0x80000000LL}}));
 }
 
+// The members after a caret on an object are an OLE control's own: bound by name at run time on
+// a control of the form (or on self in a control's method), refused with 27574 at the caret on
+// any other object, while a caret on a value that is no object still gives 27575.
+TEST_F(CompilerTest, ControlMembersNeedAnOleControlObject) {
+  struct Object {
+    std::vector<std::string> path;
+    bool control;
+  };
+  const Object objects[] = {{{"SELF"}, false},
+                            {{"CONTAINER"}, false},
+                            {{"#FORM1", "ole1"}, true},
+                            {{"#FORM1", "field1"}, false},
+                            {{"#FORM1", "button1"}, false},
+                            {{"#FORM1", "box1"}, false},
+                            {{"#FORM1", "box1", "ole2"}, true}};
+  struct Case {
+    const char* object;  // whose method the body is (null: the form's)
+    const char* body;
+    int message;  // 0: compiles
+  };
+  const Case cases[] = {
+      {nullptr, "ole1^DoIt(1, 2)", 0},
+      {nullptr, "var x AnyType endVar x = ole1^Caption", 0},
+      {nullptr, "ole1^Caption = 2", 0},
+      {nullptr, "box1.ole2^Refresh()", 0},
+      {"ole1", "self^DoIt()", 0},
+      {nullptr, "var o OleAuto endVar o^Run()", 0},
+      {nullptr, "field1^DoIt()", mOleControlExpected},
+      {nullptr, "var x AnyType endVar x = button1^Caption", mOleControlExpected},
+      {nullptr, "box1^DoIt()", mOleControlExpected},
+      {nullptr, "box1.field9^DoIt()", mObjectOrProperty},
+      {"field1", "self^DoIt()", mOleControlExpected},
+      {nullptr, "container^DoIt()", mOleControlExpected},
+      {nullptr, "var u UIObject endVar u^DoIt()", mOleControlExpected},
+      {nullptr, "var f Form endVar f^DoIt()", mOleControlExpected},
+      {nullptr, "var s String endVar s^DoIt()", mOleAutoExpected},
+      {nullptr, "var n LongInt endVar n^Caption = 1", mOleAutoExpected},
+  };
+  for (const Case& c : cases) {
+    Job job;
+    std::map<std::string, kelSymbolHandle*> handles;
+    for (const Object& o : objects) {
+      kelContext k;
+      k.kind = kelRequestObject;
+      k.document = &job.doc;
+      k.objectPath = o.path;
+      k.objectClassName = "UIOBJECT";
+      k.objectOleControl = o.control;
+      k.objectMethodCount = 1;
+      ASSERT_EQ(job.parser.compile(k), 0);
+      handles[o.path.back()] = k.self;
+    }
+    kelSymbolHandle* on = c.object ? handles[c.object] : nullptr;
+    const std::string src = std::string("method pushButton(var eventInfo Event)\r\n") + c.body + "\r\nendMethod\r\n";
+    ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, src, 22, 1, on)), "") << c.body;
+    const auto m = job.request(kelRequestMethodBody, src, 22, 1, on);
+    if (c.message == 0) {
+      EXPECT_EQ(Job::firstError(m), "") << c.body;
+      continue;
+    }
+    ASSERT_FALSE(m.empty()) << c.body;
+    EXPECT_EQ(m[0].text, msg(c.message)) << c.body;
+    EXPECT_EQ(m[0].line, 2) << c.body;
+    if (c.message != mObjectOrProperty) {
+      EXPECT_EQ(m[0].column, int(std::string(c.body).find('^'))) << c.body;
+    }
+  }
+
+  // What a control's members compile to: a call by name over the object's value, and property
+  // ids late-bound by name through the UIObject's property intrinsics.
+  Job job;
+  kelContext k;
+  k.kind = kelRequestObject;
+  k.document = &job.doc;
+  k.objectPath = {"#FORM1", "ole1"};
+  k.objectOleControl = 1;
+  ASSERT_EQ(job.parser.compile(k), 0);
+  const char* src =
+      "method pushButton(var eventInfo Event)\r\n"
+      "  var x AnyType endVar\r\n"
+      "  ole1^DoIt(1, 2)\r\n"
+      "  x = ole1^Count()\r\n"
+      "  x = ole1^Caption\r\n"
+      "  ole1^Caption = x\r\n"
+      "endMethod\r\n";
+  ASSERT_EQ(Job::firstError(job.request(kelRequestHeaders, src, 22, 1)), "");
+  ASSERT_EQ(Job::firstError(job.request(kelRequestMethodBody, src, 22, 1)), "");
+  ASSERT_EQ(job.finish(), 0);
+  const kelModuleOutput& out = *job.parser.output();
+  const auto code = decode(out.code, out.methods[0].entry);
+  const auto& names = out.names;
+  const auto caption = std::find(names.begin(), names.end(), "CAPTION");
+  ASSERT_NE(caption, names.end());
+  const std::int64_t id = 0x4200000 | std::int64_t(caption - names.begin() + 1);
+  std::vector<std::int64_t> ids;
+  std::vector<std::pair<std::int64_t, std::int64_t>> dispatches;
+  for (const Insn& i : code) {
+    if (i.op == kelexec::opPushLong) ids.push_back(i.operands[0]);
+    if (i.op == kelexec::opIDispatch) dispatches.push_back({i.operands[0], i.operands[1]});
+  }
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{id, id}));
+  EXPECT_EQ(dispatches, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 0}, {0, 0x80000000LL}}));
+  const auto got = calls(code);
+  const std::string put = M("opCallTHREE", "KEL$PUTPROPERTY", {kelClassUIObject, kelClassCLONG, kelClassAnyType});
+  const std::string get = M("opCallTempTWO", "KEL$GETPROPERTY", {kelClassUIObject, kelClassCLONG, kelClassAnyType});
+  EXPECT_EQ(std::count(got.begin(), got.end(), put), 1);
+  EXPECT_EQ(std::count(got.begin(), got.end(), get), 1);
+}
+
 // Scan loops and forEach loops: their intrinsics and their type checks.
 TEST_F(CompilerTest, ScanAndForEachLoopsCallTheirIntrinsics) {
   Built b(

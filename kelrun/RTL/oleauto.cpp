@@ -518,7 +518,28 @@ inline bool answersScalarInPlace(VARTYPE vt, const D* target) {
 // scalar class), which takes the answer as the assignment from an AnyType would.
 constexpr std::uint32_t kReadIntoTarget = 0x80000000u;
 
+IDispatch* (*gControlDispatch)(kelDatum*) = nullptr;
+
 void invoke(kelOleCall& c, bool intoTarget = false) {
+  // An OLE control's own member (the UIObject value itself, not its Value): called through a
+  // value bound to the control's automation object for this call.
+  if (c.object && c.object->classId == kelClassUIObject && gControlDispatch) {
+    if (IDispatch* d = gControlDispatch(c.object)) {
+      alignas(8) unsigned char storage[sizeof(kelOleAuto)] = {};
+      D* control = reinterpret_cast<D*>(storage);
+      kelInitOleAuto(control);
+      struct Release {
+        D* v;
+        ~Release() { kelDestroy(v); }
+      } release{control};
+      kelOleAutoAttach(control, d);
+      kelOleCall through = c;
+      through.object = control;
+      invoke(through, intoTarget);
+      c.mask = through.mask;
+      return;
+    }
+  }
   D* object = kelResolveOperand(c.object);
   if (object->classId != kelClassOleAuto) {
     kelScriptError e{129, 33026};
@@ -1157,6 +1178,7 @@ const kelRoutineBinding kBindings[] = {
 }  // namespace kroleauto
 
 void kelOleAutoAttach(kelDatum* value, IDispatch* dispatch) { kroleauto::attach(value, nullptr, dispatch); }
+void kelSetControlDispatch(IDispatch* (*controlDispatch)(kelDatum*)) { kroleauto::gControlDispatch = controlDispatch; }
 
 void kelFillOleAutoSlots(kelSlotTable& t) {
   namespace k = kroleauto;

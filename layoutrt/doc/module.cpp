@@ -112,6 +112,8 @@ struct ScriptHooks {
     if (!f) return nullptr;
     return which == 0 ? f->activeObject : which == 1 ? f->run.mouseDownObject : f->run.rightDownObject;
   }
+  // Whether an object is an OLE control, for the compiler's view of the document's objects.
+  static int isOleControl(UIObject* object) { return object ? FMshapeCallsOf().isOleControl(object) : 0; }
 };
 // A report opened only to print, through the report run.
 struct ReportHooks {
@@ -121,7 +123,8 @@ struct ReportHooks {
 const ObjFormsEngine kEngine{StartHooks::start,      StartHooks::stop,       OpenHooks::create,
                              OpenHooks::window,      ScriptHooks::deliver,   ScriptHooks::session,
                              OpenHooks::design,      OpenHooks::expert,      ReportHooks::isPrintOnly,
-                             ReportHooks::iconPrint, ScriptHooks::runObject, OpenHooks::newNamed};
+                             ReportHooks::iconPrint, ScriptHooks::runObject, OpenHooks::newNamed,
+                             ScriptHooks::isOleControl};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

@@ -4,8 +4,9 @@
 namespace lrshapecalls {
 void noRepeat(UIManager*, std::uint32_t) {}
 void noExperts(APInfo*) {}
+int noControl(UIObject*) { return 0; }
 
-const FMshapeCalls kLeast = {noRepeat, noExperts};
+const FMshapeCalls kLeast = {noRepeat, noExperts, noControl};
 const FMshapeCalls* gCalls = nullptr;
 }  // namespace lrshapecalls
 

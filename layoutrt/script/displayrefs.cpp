@@ -16,10 +16,13 @@
 #include "displayint.h"
 #include "fieldint.h"
 #include "kelcomp/kelcomp.h"
+#include "kelrun/RTL/cells.h"
+#include "kelrun/RTL/oledispatch.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/ui/display.h"
+#include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 #include "zqe/zqe.h"
 
@@ -297,11 +300,52 @@ int checkRead(UIObject* o, std::uint32_t object, std::uint32_t id, const PRpropE
   return rc;
 }
 
+// The automation object of an OLE control, with a reference for the caller; null for any other
+// object.
+IDispatch* controlDispatchOf(UIObject* o) {
+  IDispatch* d = nullptr;
+  return o && OLE2isOLEControl(o) && OLE2GetCtrlIDispatch(o, &d) ? d : nullptr;
+}
+IDispatch* valueControlDispatch(kelDatum* value) { return controlDispatchOf(UIOfromHandle(resolveReference(value))); }
+[[gnu::constructor]] void registerControlDispatch() { kelSetControlDispatch(valueControlDispatch); }
+
+// A property that the script names after "^" on an OLE control is the control's own, read (kind
+// 2) or written (kind 4) through its automation object by the name the compiled id carries. False
+// when the id is not such a name or the object is no control.
+bool controlProperty(UIObject* o, std::int32_t id, int kind, kelDatum* value) {
+  const std::uint32_t u = std::uint32_t(id);
+  if (((u >> 26) & 0x1F) != 1 || ((u >> 21) & 0x1F) != 1) return false;
+  IDispatch* d = controlDispatchOf(o);
+  if (!d) return false;
+  alignas(8) unsigned char storage[sizeof(kelOleAuto)] = {};
+  kelDatum* control = reinterpret_cast<kelDatum*>(storage);
+  kelInitOleAuto(control);
+  struct Release {
+    kelDatum* v;
+    ~Release() { kelDestroy(v); }
+  } release{control};
+  kelOleAutoAttach(control, d);
+  kelDatum* args[] = {value};
+  kelOleCall c;
+  c.object = control;
+  c.kind = kind;
+  c.name = kelStringConstText(u & 0x1FFFFF);
+  if (kind == 4) {
+    c.argCount = 1;
+    c.args = args;
+  } else {
+    c.result = value;
+  }
+  kelOleInvoke(c);
+  return true;
+}
+
 }  // namespace
 
 int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destination) {
   UIObject* o = UIOfromHandle(object);
   if (!o || !destination) return kErrInternal;
+  if (controlProperty(o, id, 2, destination)) return 0;
   const PRpropEntry* entry = nullptr;
   if (const int rc = checkRead(o, object, std::uint32_t(id), &entry)) {
     kelClear(destination);
@@ -540,6 +584,7 @@ int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) 
   UIObject* o = UIOfromHandle(object);
   if (!o || !source) return kErrInternal;
   if (!kelCheckAssigned(source)) return kErrInternal;
+  if (controlProperty(o, id, 4, source)) return 0;
   ValueProp v;
   kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(source, kelSlotToValueProp)(source,
                                                                             reinterpret_cast<std::uint8_t*>(&v));

@@ -3,8 +3,9 @@
 
 #include "layoutrt/notebook.h"
 #include "layoutrt/objexperts.h"
+#include "layoutrt/shapes.h"
 
 namespace lrshaperegister {
-const FMshapeCalls kShapeCalls = {NotebookRepeatCommand, ObjExpFini};
+const FMshapeCalls kShapeCalls = {NotebookRepeatCommand, ObjExpFini, OLE2isOLEControlUIO};
 [[gnu::constructor]] void announce() { FMsetShapeCalls(&kShapeCalls); }
 }  // namespace lrshaperegister

@@ -603,6 +603,44 @@ TEST_F(OleActiveXTest, AScriptsOleAutoValueAttachesToTheFormsControl) {
   EXPECT_EQ((std::vector<std::string>{"attach=TrueFalse", "driven=hello 2"}), seen);
 }
 
+// The members a script names after "^" on the form's OLE control are the control's own: called,
+// read and written late-bound through the object itself, with no OleAuto value between.
+TEST_F(OleActiveXTest, TheControlsOwnMembersAreReachedThroughItsObject) {
+  UIObject* o = add(page, "OLE", "Srv");
+  FormOle* x = asOle(o);
+  std::memcpy(x->identity, &vrtest::kTestServerClass, sizeof vrtest::kTestServerClass);
+  x->kind = kOleKindControl;
+  UIObject* go = add(page, "Button", "Go");
+  data_test::SetPushButtonMethod(go,
+                                 "  Srv^Add(\"first\") Srv^Add(\"second\") Srv^Title = \"hello\"\r\n"
+                                 "  msgInfo(\"driven\", Srv^Title + \" \" + String(Srv^Count))\r\n");
+  ASSERT_EQ(0, compile()) << lastMessage();
+  run();
+  ASSERT_EQ(0, OLE2createControl(o, d)) << lastMessage();
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(0, ButtonPush(go)) << lastMessage();
+  std::vector<std::string> seen;
+  for (const auto& m : vrplat::headless::TakeMessageBoxLog()) seen.push_back(m.caption + "=" + m.text);
+  EXPECT_EQ((std::vector<std::string>{"driven=hello 2"}), seen);
+}
+
+// A control's member named on an object of the form that is not an OLE control stops the
+// form's compile at the caret, with the message's own text.
+TEST_F(OleObjectTest, AControlMemberOnAnObjectThatIsNoControlDoesNotCompile) {
+  UIObject* o = add(page, "OLE", "Srv");
+  asOle(o)->kind = kOleKindControl;
+  add(page, "Button", "Other");
+  UIObject* go = add(page, "Button", "Go");
+  data_test::SetPushButtonMethod(go, "  Srv^Add(1)\r\n  Other^Add(1)");
+  int errors = 0;
+  DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+  EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
+  EXPECT_EQ(1, errors);
+  EXPECT_STREQ("OLE2 control object expected.", getCompileTimes()->ErrorMessage);
+  EXPECT_EQ(3u, getCompileTimes()->ErrorLine);
+  EXPECT_EQ(7u, getCompileTimes()->ErrorColumn);
+}
+
 // An ActiveX control of a server of this process (the tests' automation server) in a running
 // form: its events reach the object's script methods through its connection point, a
 // by-reference argument coming back changed; its default bindable property (Title) is the

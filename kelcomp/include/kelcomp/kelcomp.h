@@ -129,11 +129,13 @@ struct KCAPI kelContext {
   kelSymbolHandle* self;
   std::uint32_t entryOffset;  // result: the routine's entry in the code block
   std::uint32_t codeStart;    // result
-  // Kind-0 input: the object's dotted path (names from the outermost inward), its class name and
-  // the number of its script methods.
+  // Kind-0 input: the object's dotted path (names from the outermost inward), its class name,
+  // the number of its script methods, and whether it is an OLE control (its members after "^"
+  // are the control's own, bound by name at run time).
   std::vector<std::string> objectPath;
   const char* objectClassName;
   std::int32_t objectMethodCount;
+  std::int32_t objectOleControl;
   DSTerrors* messages;
   std::uint32_t codeSize;                       // result
   std::unique_ptr<AggregatorInfo> aggregators;  // kind-10 result

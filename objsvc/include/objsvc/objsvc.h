@@ -365,6 +365,9 @@ struct ObjFormsEngine {
   // over a table when one is named: null, with `exists` set, when a document file of the name is
   // there already (it is opened instead), or when none can be made.
   UIManager* (*newDocument)(HWND desktop, const char* name, int kind, const char* table, int* exists);
+  // 1 when the object is an OLE control: the members its scripts name after "^" are the
+  // control's own.
+  int (*isOleControl)(UIObject* object);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // The engine that the runtime calls now (null before one is loaded).

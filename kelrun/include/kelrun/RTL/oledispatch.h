@@ -26,3 +26,8 @@ struct IDispatch;
 // Binds an OleAuto value to an automation object through its IDispatch, taking over the reference
 // given; the object pointer, the type information and the type library are completed from it.
 KELCPPAPI void kelOleAutoAttach(kelDatum* value, IDispatch* dispatch);
+
+// The automation object of the OLE control that a UIObject value designates, with a reference
+// for the caller, or null when it designates none: the forms engine registers it, and the calls
+// above then take such a value in place of an OleAuto one (the members of a control).
+KELCPPAPI void kelSetControlDispatch(IDispatch* (*controlDispatch)(kelDatum* uiObject));
