@@ -9,6 +9,7 @@
 
 #include "coresvc/appstate.h"
 #include "coresvc/bmpcache.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/dosfile.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
@@ -255,8 +256,8 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
       }
       return wParam == kOpenTableCommand ? OpenTableFromDialog(desktop) : 0;
     case DRIFTAL_NETWORK_MENU:
-      // Not built: the network menu of the database services; no menu, no command.
-      return 0;
+      // The database services own the network menu and answer its commands.
+      return VNSRVNetMsg(desktop, LONG(wParam));
     default: return 0;
   }
 }
