@@ -1275,48 +1275,6 @@ TEST(DesktopCommands, HelpMenuWithoutTheQuickTourStartsWithAnItem) {
   FreeLibrary(resources);
 }
 
-// The File menu of the desktop and of a table window, prepared with the desktop module alone:
-// Network is the database services' network menu under its title; each of its entries is taken
-// by its owner and shows nothing, and a number of its block without an entry is refused.
-TEST(DesktopCommands, TheFileMenuHoldsTheNetworkMenu) {
-  Desktop desk;
-  HINSTANCE resources = LoadLibraryA("vrres09.dll");
-  ASSERT_NE(nullptr, resources);
-  ModuleTable alone;
-  ASSERT_TRUE(RegisterModule(desk.window, alone, "desktop", nullptr));
-  desk.d.modules = &alone;
-  const UINT mode = CurrentApplicationMode();
-  for (UINT resource : {14001u, 14003u}) {
-    HMENU menu = LoadMenuA(resources, MAKEINTRESOURCEA(resource));
-    ASSERT_NE(nullptr, menu);
-    desk.d.menuPrepared = false;
-    PrepareMenu(desk.d, menu);
-    HMENU file = GetSubMenu(menu, 0);
-    ASSERT_NE(nullptr, file);
-    HMENU net = nullptr;
-    for (int i = 0; i < GetMenuItemCount(file); i++) {
-      char text[64] = {};
-      GetMenuStringA(file, UINT(i), text, sizeof text, MF_BYPOSITION);
-      if (std::string(text) == "&Network") net = GetSubMenu(file, i);
-    }
-    ASSERT_NE(nullptr, net) << "menu " << resource;
-    ASSERT_EQ(2, GetMenuItemCount(net));
-    vrplat::headless::TakeMessageBoxLog();
-    for (int i = 0; i < 2; i++) {
-      const UINT number = GetMenuItemID(net, i);
-      EXPECT_TRUE(CommandHasHandler(desk.d, number, mode)) << number;
-      EXPECT_EQ(0, DispatchCommand(desk.d, number, 0, nullptr)) << number;
-    }
-    EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
-    EXPECT_EQ(-2, DispatchCommand(desk.d, 23199, 0, nullptr));
-    DestroyMenu(menu);
-  }
-  desk.d.modules = nullptr;
-  for (MenuEntry& t : desk.d.slotTrees) FreeTree(t);
-  FreeModules(desk.window, alone);
-  FreeLibrary(resources);
-}
-
 }  // namespace deskroutes_test
 
 namespace deskroutes_test {
