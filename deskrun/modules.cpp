@@ -247,13 +247,7 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
       return reinterpret_cast<LRESULT>(g_desktopIcons);
     case DRIFTAL_OPEN_MENU:
       // The desktop opens tables itself: its Open menu holds the Table entry.
-      if (wParam == 0) {
-        HMENU loaded = LoadMenuA(GetResourceInst(), MAKEINTRESOURCEA(kDesktopOpenMenu));
-        HMENU popup = loaded ? GetSubMenu(loaded, 0) : nullptr;
-        if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
-        if (loaded) DestroyMenu(loaded);
-        return reinterpret_cast<LRESULT>(popup);
-      }
+      if (wParam == 0) return reinterpret_cast<LRESULT>(coresvc::ResourcePopupMenu(kDesktopOpenMenu));
       return wParam == kOpenTableCommand ? OpenTableFromDialog(desktop) : 0;
     case DRIFTAL_NETWORK_MENU:
       // The database services own the network menu and answer its commands.

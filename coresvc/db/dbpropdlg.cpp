@@ -316,16 +316,10 @@ void FillPage(HWND desktop, PROPSHEETPAGEA* page, UINT templ, DLGPROC proc) {
   page->lParam = reinterpret_cast<LPARAM>(desktop);
 }
 
-// The menu resource holds its entries under one untitled popup; that popup is the menu handed
-// over, taken out of the loaded resource.
+// The menu resource holds its entries under one untitled popup: that popup is the menu handed over.
 LONG_PTR MenuOrQuery(LONG query, UINT menu) {
   if (query) return 1;
-  HMENU loaded = LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(menu));
-  if (!loaded) return 0;
-  HMENU popup = GetSubMenu(loaded, 0);
-  if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
-  DestroyMenu(loaded);
-  return reinterpret_cast<LONG_PTR>(popup);
+  return reinterpret_cast<LONG_PTR>(coresvc::ResourcePopupMenu(menu));
 }
 
 }  // namespace csdbpropdlg
