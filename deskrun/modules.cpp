@@ -9,6 +9,7 @@
 
 #include "coresvc/appstate.h"
 #include "coresvc/bmpcache.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/dosfile.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
@@ -246,17 +247,11 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
       return reinterpret_cast<LRESULT>(g_desktopIcons);
     case DRIFTAL_OPEN_MENU:
       // The desktop opens tables itself: its Open menu holds the Table entry.
-      if (wParam == 0) {
-        HMENU loaded = LoadMenuA(GetResourceInst(), MAKEINTRESOURCEA(kDesktopOpenMenu));
-        HMENU popup = loaded ? GetSubMenu(loaded, 0) : nullptr;
-        if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
-        if (loaded) DestroyMenu(loaded);
-        return reinterpret_cast<LRESULT>(popup);
-      }
+      if (wParam == 0) return reinterpret_cast<LRESULT>(coresvc::ResourcePopupMenu(kDesktopOpenMenu));
       return wParam == kOpenTableCommand ? OpenTableFromDialog(desktop) : 0;
     case DRIFTAL_NETWORK_MENU:
-      // Not built: the network menu of the database services; no menu, no command.
-      return 0;
+      // The database services own the network menu and answer its commands.
+      return VNSRVNetMsg(desktop, LONG(wParam));
     default: return 0;
   }
 }

@@ -166,12 +166,8 @@ LRESULT objsvc::designObjectMenu(const char* file) {
   const int kind = DesignKindOfFile(file);
   const unsigned id = kind == DOCKIND_FORM ? 7800 : kind == DOCKIND_REPORT ? 7820 : kind == DOCKIND_SCRIPT ? 7830 : 0;
   if (!id) return 0;
-  HMENU loaded = LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(id));
-  if (!loaded) return 0;
   // The popup of the resource, without the design entry 7801.
-  HMENU popup = GetSubMenu(loaded, 0);
-  if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
-  DestroyMenu(loaded);
+  HMENU popup = coresvc::ResourcePopupMenu(id);
   if (popup) RemoveMenu(popup, 7801, MF_BYCOMMAND);
   return reinterpret_cast<LRESULT>(popup);
 }
@@ -224,12 +220,7 @@ LRESULT objsvc::designOpenByName(HWND desktop, const void* saved) {
 }
 
 LRESULT objsvc::designOpenMenu() {
-  HMENU loaded = LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kOpenMenu));
-  if (!loaded) return 0;
-  HMENU popup = GetSubMenu(loaded, 0);
-  if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
-  DestroyMenu(loaded);
-  return reinterpret_cast<LRESULT>(popup);
+  return reinterpret_cast<LRESULT>(coresvc::ResourcePopupMenu(kOpenMenu));
 }
 
 LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const char* extension) {

@@ -260,6 +260,14 @@ namespace coresvc {
 
 HINSTANCE LibraryInstance() { return libraryInstance; }
 HINSTANCE ResourceLibrary() { return resourceLibrary; }
+HMENU ResourcePopupMenu(UINT id) {
+  HMENU loaded = LoadMenuA(resourceLibrary, MAKEINTRESOURCEA(id));
+  if (!loaded) return nullptr;
+  HMENU popup = GetSubMenu(loaded, 0);
+  if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
+  DestroyMenu(loaded);
+  return popup;
+}
 DWORD NewShellFlag() { return newShell; }
 void SetNewShellFlag(DWORD flag) { newShell = flag; }
 LONG ButtonImageSet() { return buttonImageSet; }

@@ -71,10 +71,6 @@ SRVAPI LONG VNMaskUser(VNMSession* session, LPCSTR alias, LONG* count, ZqeFieldD
                        LPSTR password);
 SRVAPI LONG VNMaskPassword(VNMSession* session, LPCSTR table);
 SRVAPI HWND VNMgetFocusWindow(HWND window);
-// The menus of the desktop's network and engine information commands (1 when only queried);
-// its property pages are in coresvc/dbsvc.h.
-SRVAPI LONG_PTR VNSRVNetMsg(HWND window, LONG query);
-SRVAPI LONG_PTR VNSRVInfoMsg(HWND window, LONG query);
 
 namespace coresvc::db {
 

@@ -316,9 +316,10 @@ void FillPage(HWND desktop, PROPSHEETPAGEA* page, UINT templ, DLGPROC proc) {
   page->lParam = reinterpret_cast<LPARAM>(desktop);
 }
 
+// The menu resource holds its entries under one untitled popup: that popup is the menu handed over.
 LONG_PTR MenuOrQuery(LONG query, UINT menu) {
   if (query) return 1;
-  return reinterpret_cast<LONG_PTR>(LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(menu)));
+  return reinterpret_cast<LONG_PTR>(coresvc::ResourcePopupMenu(menu));
 }
 
 }  // namespace csdbpropdlg

@@ -280,13 +280,19 @@ TEST_F(PropertyPages, PageRecordsAndMenus) {
     UINT first, second;
   } menus[] = {{VNSRVNetMsg, 24102, 24103}, {VNSRVInfoMsg, 24201, 24202}};
   for (const auto& m : menus) {
+    // The menu itself, its two commands at its top level, each a new handle.
     HMENU menu = reinterpret_cast<HMENU>(m.get(desk->window(), 0));
     ASSERT_NE(nullptr, menu);
-    HMENU popup = GetSubMenu(menu, 0);
-    ASSERT_NE(nullptr, popup);
-    EXPECT_EQ(m.first, GetMenuItemID(popup, 0));
-    EXPECT_EQ(m.second, GetMenuItemID(popup, 1));
+    ASSERT_EQ(2, GetMenuItemCount(menu));
+    EXPECT_EQ(nullptr, GetSubMenu(menu, 0));
+    EXPECT_EQ(m.first, GetMenuItemID(menu, 0));
+    EXPECT_EQ(m.second, GetMenuItemID(menu, 1));
+    HMENU again = reinterpret_cast<HMENU>(m.get(desk->window(), 0));
+    EXPECT_NE(menu, again);
+    DestroyMenu(again);
     DestroyMenu(menu);
+    EXPECT_EQ(1, m.get(desk->window(), LONG(m.first)));
+    EXPECT_EQ(1, m.get(desk->window(), LONG(m.second)));
   }
 }
 

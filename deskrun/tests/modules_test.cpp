@@ -128,6 +128,68 @@ TEST_F(Modules, TheSlotItemsOfAMenuBarTakeTheModulesMenus) {
   DestroyMenu(bar);
 }
 
+// The desktop module's answers to the slot codes: the network menu of the database services
+// for code 12, nothing for the slots it does not fill; the network commands answer 1.
+TEST(DesktopModule, AnswersTheNetworkSlotWithTheDatabaseServicesMenu) {
+  HMENU net = reinterpret_cast<HMENU>(DesktopModuleEntry(nullptr, DRIFTAL_NETWORK_MENU, 0, 0));
+  ASSERT_NE(nullptr, net);
+  ASSERT_EQ(2, GetMenuItemCount(net));
+  const struct {
+    const char* text;
+    UINT id;
+  } entries[] = {{"&User Name...", 24102}, {"&All Users...", 24103}};
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(entries[i].text, itemText(net, i));
+    EXPECT_EQ(entries[i].id, GetMenuItemID(net, i));
+    EXPECT_EQ(0u, GetMenuState(net, UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED)) << i;
+    EXPECT_EQ(1, DesktopModuleEntry(nullptr, DRIFTAL_NETWORK_MENU, entries[i].id, 0)) << entries[i].text;
+  }
+  DestroyMenu(net);
+  const UINT others[] = {DRIFTAL_NEW_MENU,  DRIFTAL_UTILITIES_MENU,  DRIFTAL_SETTINGS_MENU, DRIFTAL_FILE_MENU,
+                         DRIFTAL_PROPERTIES_MENU, DRIFTAL_TOOLS_MENU, DRIFTAL_HELP_MENU};
+  for (UINT code : others)
+    EXPECT_EQ(0, DesktopModuleEntry(nullptr, code, 0, 0)) << "code " << code;
+}
+
+// With the desktop module alone, the File menu keeps Open (its Table entry) and Network (the
+// network menu under its title, sorted, numbered in the Network block); the other titled slots
+// are removed. A network entry chosen reaches the desktop module with its own id.
+TEST(DesktopModule, AloneItFillsTheNetworkSlotOfTheMenuBar) {
+  DesktopIcons().clear();
+  ModuleTable alone;
+  ASSERT_TRUE(RegisterModule(nullptr, alone, "desktop", nullptr));
+  HMENU bar = CreateMenu(), file = CreatePopupMenu();
+  for (UINT id : {30600u, 30601u, 30602u, 30603u, 30604u, 30622u}) AppendMenuA(file, MF_STRING, id, "item");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  MenuEntry trees[kModuleSlotCount];
+  FillModuleSlots(nullptr, bar, alone, trees);
+  ASSERT_EQ(3, GetMenuItemCount(file));
+  EXPECT_EQ("&Open Table...", itemText(file, 0));
+  EXPECT_EQ("&Network", itemText(file, 1));
+  EXPECT_EQ(30622u, GetMenuItemID(file, 2));
+  HMENU net = GetSubMenu(file, 1);
+  ASSERT_NE(nullptr, net);
+  ASSERT_EQ(2, GetMenuItemCount(net));
+  const struct {
+    const char* text;
+    UINT ownId;
+  } sorted[] = {{"&All Users...", 24103}, {"&User Name...", 24102}};
+  for (int i = 0; i < 2; i++) {
+    const UINT number = GetMenuItemID(net, i);
+    EXPECT_EQ(sorted[i].text, itemText(net, i));
+    EXPECT_EQ(3, ModuleSlotOfCommand(number)) << sorted[i].text;
+    MenuEntry* e = FindByNumber(trees[3], LONG(number), nullptr);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(sorted[i].ownId, e->ownId);
+    EXPECT_EQ(DesktopModuleEntry, e->ownerRoutine);
+    EXPECT_EQ(1, RunSlotCommand(nullptr, LONG(number), trees[3], DRIFTAL_NETWORK_MENU));
+  }
+  EXPECT_EQ(0, RunSlotCommand(nullptr, 23199, trees[3], DRIFTAL_NETWORK_MENU)) << "no entry of that number";
+  for (MenuEntry& t : trees) FreeTree(t);
+  DestroyMenu(bar);
+  FreeModules(nullptr, alone);
+}
+
 TEST_F(Modules, ObjectMenusMergeOverFilesAndRunTheirOwnersIds) {
   ObjectMenuState state;
   HMENU one = BuildObjectMenu(nullptr, state, "C:\\a.fsl", table);

@@ -1,5 +1,6 @@
 // The desktop's table windows: File|Open|Table and the Open Table button choose a table and open
-// it in a table window, and the desktop's commands reach the grid of the active table window.
+// it in a table window, and the desktop's commands reach the grid of the active table window;
+// the File menus' Network slot, filled from the desktop module.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -124,6 +125,42 @@ class TableWindow : public ::testing::Test {
   DesktopRecord d;
   ModuleTable modules;
 };
+
+// The File menu of the desktop and of a table window, prepared with the desktop module alone:
+// Network is the database services' network menu under its title; each of its entries is taken
+// by its owner and shows nothing, and a number of its block without an entry is refused.
+TEST_F(TableWindow, TheFileMenuHoldsTheNetworkMenu) {
+  HINSTANCE resources = LoadLibraryA("vrres09.dll");
+  ASSERT_NE(nullptr, resources);
+  const UINT mode = CurrentApplicationMode();
+  for (UINT resource : {14001u, 14003u}) {
+    HMENU menu = LoadMenuA(resources, MAKEINTRESOURCEA(resource));
+    ASSERT_NE(nullptr, menu);
+    d.menuPrepared = false;
+    PrepareMenu(d, menu);
+    HMENU file = GetSubMenu(menu, 0);
+    ASSERT_NE(nullptr, file);
+    HMENU net = nullptr;
+    for (int i = 0; i < GetMenuItemCount(file); i++) {
+      char text[64] = {};
+      GetMenuStringA(file, UINT(i), text, sizeof text, MF_BYPOSITION);
+      if (std::string(text) == "&Network") net = GetSubMenu(file, i);
+    }
+    ASSERT_NE(nullptr, net) << "menu " << resource;
+    ASSERT_EQ(2, GetMenuItemCount(net));
+    vrplat::headless::TakeMessageBoxLog();
+    for (int i = 0; i < 2; i++) {
+      const UINT number = GetMenuItemID(net, i);
+      EXPECT_TRUE(CommandHasHandler(d, number, mode)) << number;
+      EXPECT_EQ(0, DispatchCommand(d, number, 0, nullptr)) << number;
+    }
+    EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+    EXPECT_EQ(0, tableWindows());
+    EXPECT_EQ(-2, DispatchCommand(d, 23199, 0, nullptr));
+    DestroyMenu(menu);
+  }
+  FreeLibrary(resources);
+}
 
 TEST_F(TableWindow, OpenTableChoosesATableAndOpensItInATableWindow) {
   // The desktop module's Open menu holds the Table entry under the Open Table button's id.

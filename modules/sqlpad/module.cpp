@@ -37,16 +37,6 @@ bool IsSqlFile(const char* file) {
   return dot && (!sep || dot > sep) && lstrcmpiA(dot + 1, "SQL") == 0;
 }
 
-// The popup of a menu of the resource library.
-HMENU Popup(UINT id) {
-  HMENU loaded = LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(id));
-  if (!loaded) return nullptr;
-  HMENU popup = GetSubMenu(loaded, 0);
-  if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
-  DestroyMenu(loaded);
-  return popup;
-}
-
 // A saved SQL document's window: a hidden MDI child of the window class the SQL editor's windows
 // use (class 4 of the class table), given the document's data. Without that class nothing is made.
 LRESULT Restore(HWND window, LPARAM reference) {
@@ -79,7 +69,7 @@ extern "C" SQLPADAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam
       return DRIFTAL_HANDSHAKE;
     case DRIFTAL_STOP: SqlRegisterDocumentActions(false); return 0;
     case DRIFTAL_OBJECT_MENU:
-      return IsSqlFile(reinterpret_cast<const char*>(lParam)) ? reinterpret_cast<LRESULT>(Popup(kObjectMenuId)) : 0;
+      return IsSqlFile(reinterpret_cast<const char*>(lParam)) ? reinterpret_cast<LRESULT>(coresvc::ResourcePopupMenu(kObjectMenuId)) : 0;
     case DRIFTAL_RUN_COMMAND:
       // "&Open SQL File in editor" and "in VQB" (12301, 12303) have no editor in this edition.
       if (wParam == kRunSqlFile) CreateSQLTable(desktop, reinterpret_cast<LPCSTR>(lParam));

@@ -371,3 +371,7 @@ SRVAPI LONG VNMdbDlg(VNMSession* session);
 struct _PROPSHEETPAGEA;
 SRVAPI void GetDatabasePropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
 SRVAPI void GetZQEPropPage(HWND desktop, struct _PROPSHEETPAGEA* page);
+// The menus of the desktop's network and engine information commands: for query 0 a new
+// popup menu that the caller destroys; for a command of that menu (any other query) 1.
+SRVAPI LONG_PTR VNSRVNetMsg(HWND window, LONG query);
+SRVAPI LONG_PTR VNSRVInfoMsg(HWND window, LONG query);

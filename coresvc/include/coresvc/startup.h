@@ -51,6 +51,9 @@ namespace coresvc {
 // Library-wide state kept by start-up.
 SRVCPPAPI HINSTANCE LibraryInstance();
 SRVCPPAPI HINSTANCE ResourceLibrary();
+// The popup of a menu of the resource library, taken out of the loaded menu: a new menu that the
+// caller destroys; null when the menu or its popup is missing.
+SRVCPPAPI HMENU ResourcePopupMenu(UINT id);
 SRVCPPAPI DWORD NewShellFlag();
 void SetNewShellFlag(DWORD flag);
 LONG ButtonImageSet();
