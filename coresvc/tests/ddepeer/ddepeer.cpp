@@ -7,6 +7,20 @@
 #include "orderstopic.h"
 #include "win32/user.h"
 
+namespace {
+
+// The topic of orderstopic.h, and the end of the message loop: the conversations come as sent
+// messages, which the process answers while it waits for a posted one, so a conversation may
+// begin and end within one wait; the loop is told.
+LRESULT CALLBACK PeerTopic(HCONV conv, int code, LPCSTR item, void* data, LPARAM user) {
+  LRESULT r = ddepeer::OrdersTopic(conv, code, item, data, user);
+  const ddepeer::Orders& orders = *reinterpret_cast<const ddepeer::Orders*>(user);
+  if (orders.quit || (code == DDETOPIC_DISCONNECT && orders.conversations == 0)) PostQuitMessage(0);
+  return r;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   alarm(120);
@@ -14,15 +28,10 @@ int main(int argc, char** argv) {
   HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   if (!window || !InitServer(window, argv[1])) return 1;
   ddepeer::Orders orders;
-  orders.topic = DDERegisterTopic(argv[1], topic, ddepeer::OrdersTopic, reinterpret_cast<LPARAM>(&orders));
+  orders.topic = DDERegisterTopic(argv[1], topic, PeerTopic, reinterpret_cast<LPARAM>(&orders));
   if (!orders.topic) return 1;
-  bool served = false;
   MSG msg;
-  while (!orders.quit && !(served && orders.conversations == 0)) {
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) break;
-    DispatchMessageA(&msg);
-    served = served || orders.conversations > 0;
-  }
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
   if (orders.advises) DDEUnregisterAdvise(orders.advises, nullptr, nullptr);
   KillServer();
   DestroyWindow(window);

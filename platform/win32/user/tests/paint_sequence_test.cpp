@@ -302,7 +302,10 @@ INT_PTR CALLBACK CountingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return TRUE;
     case WM_PAINT: ++paintsOf[dialog]; return FALSE;
     case WM_TIMER:
-      // Timers come when nothing is left to paint.
+      // A modal dialog shows when its queue is first empty, and a timer due before then
+      // comes first: the count starts at the first tick after it shows. Timers come when
+      // nothing is left to paint.
+      if (!IsWindowVisible(dialog)) return TRUE;
       KillTimer(dialog, 1);
       painted = Painted(dialog);
       EndDialog(dialog, 1);
