@@ -876,39 +876,77 @@ TEST_F(FieldEditor, LeavingAFieldReadsItsRecordAgainAndARecordDeletedMeanwhileKe
 
 namespace fieldeditor_test {
 // The object menu of a field in a running form: Filter for a column that is not a BLOB and Spell
-// Checker for a text column come before the editing items; the page, explorer and toolbar items
-// are left out.
+// Checker for a text column come before the editing items, each with its text; the page,
+// explorer and toolbar items are left out. The checker is offered only while the field's text is
+// edited in field view and a dictionary is installed.
+struct FieldMenuItem {
+  UINT command;  // 0 for a separator
+  std::string text;
+  bool greyed;
+  bool operator==(const FieldMenuItem& o) const { return command == o.command && text == o.text && greyed == o.greyed; }
+  friend void PrintTo(const FieldMenuItem& i, std::ostream* os) {
+    *os << i.command << " \"" << i.text << "\"" << (i.greyed ? " greyed" : "");
+  }
+};
 TEST_F(FieldEditor, ARunningFieldsObjectMenuOffersFilterAndSpellCheckingWithoutTheDesignItems) {
-  auto commands = [&](FormField* f) {
+  auto items = [&](FormField* f) {
     FMmenuRequest r{};
     r.window = d->window;
-    std::vector<UINT> out;
+    std::vector<FieldMenuItem> out;
     auto step = [&](int n) { return UIop<UIOpropertyMenuOp>(f, kSlotPropertyMenu)(f, n, &r); };
     EXPECT_EQ(0, step(0));
     EXPECT_EQ(0, step(1));
     for (int i = 0; r.menu && i < GetMenuItemCount(r.menu); ++i) {
+      char text[64] = {};
       MENUITEMINFOA info{};
       info.cbSize = sizeof info;
-      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU | MIIM_STATE | MIIM_STRING;
+      info.dwTypeData = text;
+      info.cch = sizeof text;
       GetMenuItemInfoA(r.menu, UINT(i), TRUE, &info);
-      if (!info.hSubMenu) out.push_back((info.fType & MFT_SEPARATOR) ? 0 : info.wID);
+      if (info.hSubMenu) continue;
+      if (info.fType & MFT_SEPARATOR)
+        out.push_back({0, "", false});
+      else
+        out.push_back({info.wID, text, (info.fState & MFS_GRAYED) != 0});
     }
     step(5);
     return out;
   };
-  const std::vector<UINT> text = commands(name), date = commands(due);
-  const std::vector<UINT> editing{0, 30651, 30652, 30653};
-  auto ending = [&](const std::vector<UINT>& all, std::size_t lead) {
-    return std::vector<UINT>(all.end() - std::min(all.size(), editing.size() + lead), all.end());
+  auto commandsOf = [](const std::vector<FieldMenuItem>& all) {
+    std::vector<UINT> ids;
+    for (const FieldMenuItem& i : all) ids.push_back(i.command);
+    return ids;
   };
-  std::vector<UINT> textTail{7470, 30766}, dateTail{7470};
-  textTail.insert(textTail.end(), editing.begin(), editing.end());
-  dateTail.insert(dateTail.end(), editing.begin(), editing.end());
-  EXPECT_EQ(textTail, ending(text, 2));
-  EXPECT_EQ(dateTail, ending(date, 1));
-  for (UINT left : {7225u, 7213u, 7342u}) {
-    EXPECT_EQ(text.end(), std::find(text.begin(), text.end(), left)) << left;
-    EXPECT_EQ(date.end(), std::find(date.begin(), date.end(), left)) << left;
+  const std::vector<UINT> editing{0, 30651, 30652, 30653};
+  const bool dictionary = IsSpellCheckerAvailable() != 0;
+  struct Case {
+    const char* what;
+    FormField* field;
+    std::uint32_t runState;  // added to the form's while the menu is built
+    std::vector<FieldMenuItem> lead;  // the items before the editing items
+  };
+  const Case cases[] = {
+      {"a text field", name, 0, {{7470, "Filter...", false}, {30766, "Spell Chec&ker...", true}}},
+      {"a text field edited in field view", name, kFMRunMemoView | kFMRunEditing,
+       {{7470, "Filter...", false}, {30766, "Spell Chec&ker...", !dictionary}}},
+      {"a date field", due, 0, {{7470, "Filter...", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t before = FMrecord(d)->runState;
+    FMrecord(d)->runState |= c.runState;
+    const std::vector<FieldMenuItem> all = items(c.field);
+    FMrecord(d)->runState = before;
+    const std::size_t tail = c.lead.size() + editing.size();
+    ASSERT_GE(all.size(), tail);
+    const std::vector<FieldMenuItem> lead(all.end() - std::ptrdiff_t(tail), all.end() - std::ptrdiff_t(editing.size()));
+    EXPECT_EQ(c.lead, lead);
+    const std::vector<UINT> ids = commandsOf(all);
+    EXPECT_EQ(editing, std::vector<UINT>(ids.end() - std::ptrdiff_t(editing.size()), ids.end()));
+    for (const FieldMenuItem& i : all)
+      if (i.command) EXPECT_NE("", i.text) << "item " << i.command << " has a text";
+    for (UINT left : {7225u, 7213u, 7342u}) EXPECT_EQ(ids.end(), std::find(ids.begin(), ids.end(), left)) << left;
   }
 }
 }  // namespace fieldeditor_test
