@@ -221,6 +221,35 @@ bool finishFrame(HWND window, UIManager* document, int mode, const FMplacement* 
   return true;
 }
 
+// The document moved between design and run mode: the window changes counters when the
+// document's mode is no longer the one it is counted in.
+LRESULT modeSwitched(HWND window, DesignWindowRecord* r) {
+  UIManager* d = documentOf(r);
+  if (r && r->closing) return 0;
+  if (r && d && inDesignMode(d) != r->countedDesign) {
+    leaveCounter(r->countedDesign);
+    r->countedDesign = !r->countedDesign;
+    ++counterOf(r->countedDesign);
+    // A form that starts to run keeps its design's changes for the design it returns to, or for
+    // the question when it is closed while running.
+    const auto* doc = static_cast<const FormDocument*>(static_cast<UIObject*>(d));
+    r->runOverChanges =
+        !r->countedDesign && doc->documentType != DOCKIND_REPORT && (FMrecord(d)->state & kFMStModified);
+    // The close that was asked to save: once the switch is over, saved and closed; a save that
+    // does not happen leaves the close asking again.
+    if (r->countedDesign && r->saveWhenDesigned) {
+      r->saveWhenDesigned = false;
+      PostMessageA(window, WM_COMMAND, kSave, 0);
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+  if (d) FMsetTitle(d, nullptr);
+  if (d && GetParent(window) && reinterpret_cast<HWND>(SendMessageA(GetParent(window), WM_MDIGETACTIVE, 0, 0)) == window)
+    DSGNshowDesignTools(window, d);
+  layOut(window);
+  return 0;
+}
+
 LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DesignWindowRecord* r = recordOf(window);
   switch (message) {
@@ -374,35 +403,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_TOOLBARCONTEXT: return lrdesignmenus::toolbarContext(documentOf(r), wParam, lParam);
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
     case kIdentify: return kHandshake;
-    case kModeSwitch: {
-      // The document moved between design and run mode: the window changes counters when the
-      // document's mode is no longer the one it is counted in.
-      UIManager* d = documentOf(r);
-      if (r && r->closing) return 0;
-      if (r && d && inDesignMode(d) != r->countedDesign) {
-        leaveCounter(r->countedDesign);
-        r->countedDesign = !r->countedDesign;
-        ++counterOf(r->countedDesign);
-        // A form that starts to run keeps its design's changes for the design it returns to,
-        // or for the question when it is closed while running.
-        const auto* doc = static_cast<const FormDocument*>(static_cast<UIObject*>(d));
-        r->runOverChanges = !r->countedDesign && doc->documentType != DOCKIND_REPORT &&
-                            (FMrecord(d)->state & kFMStModified);
-        // The close that was asked to save: once the switch is over, saved and closed; a save
-        // that does not happen leaves the close asking again.
-        if (r->countedDesign && r->saveWhenDesigned) {
-          r->saveWhenDesigned = false;
-          PostMessageA(window, WM_COMMAND, kSave, 0);
-          PostMessageA(window, WM_CLOSE, 0, 0);
-        }
-      }
-      if (d) FMsetTitle(d, nullptr);
-      if (d && GetParent(window) &&
-          reinterpret_cast<HWND>(SendMessageA(GetParent(window), WM_MDIGETACTIVE, 0, 0)) == window)
-        DSGNshowDesignTools(window, d);
-      layOut(window);
-      return 0;
-    }
+    case kModeSwitch: return modeSwitched(window, r);
     case kToolbarChoice: {
       // Value 0: the document is back in design and the window takes its design toolbar (and
       // the desktop the design's tools) while it is the active one.
