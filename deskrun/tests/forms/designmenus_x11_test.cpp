@@ -5,8 +5,8 @@
 // design back; Properties|Align Toolbar hides and shows the floating Align toolbar;
 // Properties|Designer opens the preferences on the designer's page. The design
 // saved at the end holds the redone move. A changed design closed while it runs asks to be
-// saved: Cancel keeps it running, Yes saves the change; a form run over an unchanged design
-// closes without a question.
+// saved: Cancel keeps it running, Yes saves the change, No closes it unsaved; a form run over an
+// unchanged design closes without a question.
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -182,7 +182,28 @@ TEST_F(DesignMenusOnTheDesktop, AChangedDesignClosedWhileItRunsAsksToBeSaved) {
   settle(query);
   key(query, XK_Return);
   EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << shown() << readText(started.errors);
-  EXPECT_GT(savedField(file).x, 1500) << "the change was saved";
+  const std::int32_t saved = savedField(file).x;
+  EXPECT_GT(saved, 1500) << "the change was saved";
+
+  // Changed again, run and closed, No: the window closes and the file stays as saved.
+  openDesigning(frame, "designed.fsl", designing, started.errors);
+  if (HasFatalFailure()) return;
+  testsupport::WaitXIdle(display, frame);
+  click(frame, (field.left + field.right) / 2 + 1, (field.top + field.bottom) / 2);
+  testsupport::WaitXIdle(display, frame);
+  key(frame, XK_Right);
+  ASSERT_EQ(designing + " *", titleSaying(frame, designing + " *"));
+  choose(frame, XK_v, 0);
+  ASSERT_EQ(running, titleSaying(frame, running)) << readText(started.errors);
+  testsupport::WaitXIdle(display, frame);
+  closeWindow();
+  query = boxOf(frame, "Vandrel", 30);
+  ASSERT_NE(0u, query) << "no question: " << shown();
+  settle(query);
+  key(query, XK_n);
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << shown();
+  EXPECT_EQ(saved, savedField(file).x) << "No saves nothing";
+  testsupport::WaitXIdle(display, frame);
 
   // Opened in design again, unchanged, run and closed: nothing to ask.
   openDesigning(frame, "designed.fsl", designing, started.errors);
