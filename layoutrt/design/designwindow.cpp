@@ -16,6 +16,7 @@
 #include "layoutrt/designtools.h"
 #include "layoutrt/designwin.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/runcodes.h"
 #include "maker/menuflags.h"
 #include "win32/module.h"
 #include "deskproto/messages.h"
@@ -27,7 +28,7 @@ constexpr int kFirstClass = 27, kLastClass = 30, kEditClass = 23;
 constexpr int kWorkAreaId = 1;
 constexpr UINT kSavedRecord = WM_SAVESTATE, kIdentify = WM_ACCEPTTEAROFF, kCloseAllQuery = WM_CLOSEALL, kModeSwitch = 7007, kToolbarChoice = 7014,
                kWorkArea = 7008, kBarWindow = 7010, kNewFrame = 7011;
-constexpr UINT kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE, kPropertyCommand = 10240;
+constexpr UINT kRunModeSwitch = 7400, kCloseCheck = 7102, kCloseDocument = 7522, kSave = DESKCMD_FILE_SAVE, kPropertyCommand = 10240;
 constexpr std::int32_t kUseDefault = std::int32_t(0x80000000u);
 constexpr std::uint32_t kDefaultStyle = 0x40302000u;
 constexpr std::uint32_t kRunStateScript = 0x4000;
@@ -45,6 +46,8 @@ struct DesignWindowRecord {
   bool closing;        // taken off its counter: a mode switch of its closing document counts no more
   bool creating;
   bool sessionAnswered;  // the end of the session asked about the document's changes and may go on
+  bool runOverChanges;   // the form runs over a design with unsaved changes
+  bool saveWhenDesigned; // back in design, the design is saved and the window closed
   DSGNsavedDocument* saved;
 };
 
@@ -176,11 +179,27 @@ bool barCommand(HWND window, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
 
 // A design with unsaved changes is saved, or left, only as the user says: true when the window
 // may close (saved, or not to be saved), false to keep it.
+// A form run from a changed design is asked about in the same way: Yes takes it back to its
+// design, which is then saved and closed, once the run has ended (the window stays until then).
 bool querySave(HWND window, UIManager* d) {
   const FormMgr* f = FMrecord(d);
-  if (!f || !(f->documentFlags & kFMDocDesign) || !(f->state & kFMStModified)) return true;
+  if (!f) return true;
+  DesignWindowRecord* r = recordOf(window);
+  const bool design = f->documentFlags & kFMDocDesign;
+  const bool running = !design && r && r->runOverChanges;
+  if (!running && (!design || !(f->state & kFMStModified))) return true;
   switch (QuerySaveDialogWithHelp(window, 1, nullptr, nullptr, 0)) {
     case IDYES:
+      if (running) {
+        r->saveWhenDesigned = true;
+        if (d->window) SendMessageA(d->window, WM_COMMAND, kRunModeSwitch, 1);
+        // Left at once, or once the form is no longer in use; a refusal to leave keeps it
+        // running and nothing is to follow.
+        if ((r = recordOf(window)) && documentOf(r) == d && !inDesignMode(d) &&
+            !(FMrecord(d)->run.modeFlags & kFDMCloseRequested))
+          r->saveWhenDesigned = false;
+        return false;
+      }
       forward(window, WM_COMMAND, kSave, 0);
       return documentOf(recordOf(window)) != d || !(FMrecord(d)->state & kFMStModified);
     case IDNO: return true;
@@ -200,6 +219,35 @@ bool finishFrame(HWND window, UIManager* document, int mode, const FMplacement* 
   layOut(window);
   if (!IsWindowVisible(work)) ShowWindow(work, SW_SHOW);
   return true;
+}
+
+// The document moved between design and run mode: the window changes counters when the
+// document's mode is no longer the one it is counted in.
+LRESULT modeSwitched(HWND window, DesignWindowRecord* r) {
+  UIManager* d = documentOf(r);
+  if (r && r->closing) return 0;
+  if (r && d && inDesignMode(d) != r->countedDesign) {
+    leaveCounter(r->countedDesign);
+    r->countedDesign = !r->countedDesign;
+    ++counterOf(r->countedDesign);
+    // A form that starts to run keeps its design's changes for the design it returns to, or for
+    // the question when it is closed while running.
+    const auto* doc = static_cast<const FormDocument*>(static_cast<UIObject*>(d));
+    r->runOverChanges =
+        !r->countedDesign && doc->documentType != DOCKIND_REPORT && (FMrecord(d)->state & kFMStModified);
+    // The close that was asked to save: once the switch is over, saved and closed; a save that
+    // does not happen leaves the close asking again.
+    if (r->countedDesign && r->saveWhenDesigned) {
+      r->saveWhenDesigned = false;
+      PostMessageA(window, WM_COMMAND, kSave, 0);
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+  if (d) FMsetTitle(d, nullptr);
+  if (d && GetParent(window) && reinterpret_cast<HWND>(SendMessageA(GetParent(window), WM_MDIGETACTIVE, 0, 0)) == window)
+    DSGNshowDesignTools(window, d);
+  layOut(window);
+  return 0;
 }
 
 LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -355,23 +403,7 @@ LRESULT CALLBACK designWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_TOOLBARCONTEXT: return lrdesignmenus::toolbarContext(documentOf(r), wParam, lParam);
     case kSavedRecord: return reinterpret_cast<LRESULT>(DSGNsavedRecord(window));
     case kIdentify: return kHandshake;
-    case kModeSwitch: {
-      // The document moved between design and run mode: the window changes counters when the
-      // document's mode is no longer the one it is counted in.
-      UIManager* d = documentOf(r);
-      if (r && r->closing) return 0;
-      if (r && d && inDesignMode(d) != r->countedDesign) {
-        leaveCounter(r->countedDesign);
-        r->countedDesign = !r->countedDesign;
-        ++counterOf(r->countedDesign);
-      }
-      if (d) FMsetTitle(d, nullptr);
-      if (d && GetParent(window) &&
-          reinterpret_cast<HWND>(SendMessageA(GetParent(window), WM_MDIGETACTIVE, 0, 0)) == window)
-        DSGNshowDesignTools(window, d);
-      layOut(window);
-      return 0;
-    }
+    case kModeSwitch: return modeSwitched(window, r);
     case kToolbarChoice: {
       // Value 0: the document is back in design and the window takes its design toolbar (and
       // the desktop the design's tools) while it is the active one.

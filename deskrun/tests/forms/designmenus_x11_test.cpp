@@ -4,7 +4,9 @@
 // Edit|Redo; View|Run Form runs the form and the running form's View|Design Form brings the
 // design back; Properties|Align Toolbar hides and shows the floating Align toolbar;
 // Properties|Designer opens the preferences on the designer's page. The design
-// saved at the end holds the redone move.
+// saved at the end holds the redone move. A changed design closed while it runs asks to be
+// saved: Cancel keeps it running, Yes saves the change, No closes it unsaved; a form run over an
+// unchanged design closes without a question.
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -128,6 +130,91 @@ TEST_F(DesignMenusOnTheDesktop, UndoRedoRunAndTheDesignersPageComeFromTheDesignW
   const LongPoint saved = savedField(file);
   EXPECT_GT(saved.x, 1500) << "the redone move was saved";
   EXPECT_EQ(900, saved.y);
+  endDesktop();
+}
+
+TEST_F(DesignMenusOnTheDesktop, AChangedDesignClosedWhileItRunsAsksToBeSaved) {
+  const std::string jwm = testsupport::FindProgram("jwm");
+  if (jwm.empty()) GTEST_SKIP() << "jwm is not installed";
+  const std::string file = saveForm();
+  if (HasFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(851, 900, "", started);
+  if (HasFatalFailure()) return;
+  const ::Window frame = started.xid;
+  ASSERT_TRUE(manageFrame(frame, jwm));
+  const std::string designing = "Vandrel Varevur - Form Design : DESIGNED.FSL";
+  const std::string running = "Vandrel Varevur - Form : DESIGNED.FSL";
+  auto closeWindow = [&] {
+    press(frame, XK_Control_L, true, 0);
+    key(frame, XK_F4, ControlMask);
+    press(frame, XK_Control_L, false, ControlMask);
+  };
+  openDesigning(frame, "designed.fsl", designing, started.errors);
+  if (HasFatalFailure()) return;
+  testsupport::WaitXIdle(display, frame);
+
+  // The field nudged right: the design is changed, and then run.
+  const RECT field{24 + 1500 / 15, 119 + 900 / 15, 24 + 3900 / 15, 119 + 1200 / 15};
+  click(frame, (field.left + field.right) / 2, (field.top + field.bottom) / 2);
+  testsupport::WaitXIdle(display, frame);
+  key(frame, XK_Right);
+  ASSERT_EQ(designing + " *", titleSaying(frame, designing + " *"));
+  choose(frame, XK_v, 0);
+  ASSERT_EQ(running, titleSaying(frame, running)) << readText(started.errors);
+  testsupport::WaitXIdle(display, frame);
+
+  // Closed while running: asked; Cancel leaves the form running and the file as it was.
+  closeWindow();
+  ::Window query = boxOf(frame, "Vandrel", 30);
+  ASSERT_NE(0u, query) << "no question: " << shown();
+  settle(query);
+  key(query, XK_Escape);
+  waitGone("Vandrel");
+  testsupport::WaitXIdle(display, frame);
+  EXPECT_EQ(running, titleOf(frame)) << "Cancel keeps the form";
+  EXPECT_EQ(1500, savedField(file).x) << "nothing saved";
+
+  // Asked again, Yes: the design window closes and the file holds the nudge.
+  closeWindow();
+  query = boxOf(frame, "Vandrel", 30);
+  ASSERT_NE(0u, query) << "no question: " << shown();
+  settle(query);
+  key(query, XK_Return);
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << shown() << readText(started.errors);
+  const std::int32_t saved = savedField(file).x;
+  EXPECT_GT(saved, 1500) << "the change was saved";
+
+  // Changed again, run and closed, No: the window closes and the file stays as saved.
+  openDesigning(frame, "designed.fsl", designing, started.errors);
+  if (HasFatalFailure()) return;
+  testsupport::WaitXIdle(display, frame);
+  click(frame, (field.left + field.right) / 2 + 1, (field.top + field.bottom) / 2);
+  testsupport::WaitXIdle(display, frame);
+  key(frame, XK_Right);
+  ASSERT_EQ(designing + " *", titleSaying(frame, designing + " *"));
+  choose(frame, XK_v, 0);
+  ASSERT_EQ(running, titleSaying(frame, running)) << readText(started.errors);
+  testsupport::WaitXIdle(display, frame);
+  closeWindow();
+  query = boxOf(frame, "Vandrel", 30);
+  ASSERT_NE(0u, query) << "no question: " << shown();
+  settle(query);
+  key(query, XK_n);
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << shown();
+  EXPECT_EQ(saved, savedField(file).x) << "No saves nothing";
+  testsupport::WaitXIdle(display, frame);
+
+  // Opened in design again, unchanged, run and closed: nothing to ask.
+  openDesigning(frame, "designed.fsl", designing, started.errors);
+  if (HasFatalFailure()) return;
+  testsupport::WaitXIdle(display, frame);
+  choose(frame, XK_v, 0);
+  ASSERT_EQ(running, titleSaying(frame, running)) << readText(started.errors);
+  testsupport::WaitXIdle(display, frame);
+  closeWindow();
+  EXPECT_EQ("Vandrel Varevur", titleSaying(frame, "Vandrel Varevur")) << shown();
+  EXPECT_EQ(0u, boxOf(frame, "Vandrel", 2)) << "asked about an unchanged design";
   endDesktop();
 }
 
